@@ -1,0 +1,10 @@
+// Start-up and shut-down of the picture loaders, shape cache and card quirks
+// that the framework and the command line call.
+#pragma once
+
+void setup_SUR();
+void init_image_buffers();
+void free_image_buffers();
+void setup_shape(const char* directory);
+void set_graphics_card_option(const char* name);
+void set_ramp_size(int size);

@@ -1,0 +1,10 @@
+// Stand-ins until the SUR loader, image files, shapes, card quirks and
+// lighting exist.
+#include "dunmoss/graphics/image_setup.h"
+
+void setup_SUR() {}
+void init_image_buffers() {}
+void free_image_buffers() {}
+void setup_shape(const char*) {}
+void set_graphics_card_option(const char*) {}
+void set_ramp_size(int) {}

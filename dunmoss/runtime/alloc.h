@@ -1,0 +1,21 @@
+// Block allocator: small blocks from 4 KiB chunks recycled through per-size
+// free lists, large blocks from the heap. The caller passes the size again
+// when freeing, so blocks carry no header.
+#pragma once
+
+#include <cstddef>
+
+void block_alloc_setup();
+void* block_alloc(size_t size);
+void* block_alloc_zeroed(size_t size);
+void block_free(void* block, size_t size);
+void* block_alloc_hdr(size_t size);
+void block_free_hdr(void* block);
+
+// Test seam: the heap the allocator takes chunks and large blocks from.
+// Passing none restores malloc and free.
+using BlockHeapAlloc = void* (*)(size_t size);
+using BlockHeapFree = void (*)(void* block);
+void block_alloc_set_heap(BlockHeapAlloc heap_alloc, BlockHeapFree heap_free);
+// Test seam: forgets every free list and the current chunk (chunks leak).
+void block_alloc_reset();

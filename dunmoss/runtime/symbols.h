@@ -1,0 +1,46 @@
+// The symbol table: interned, case-insensitive names carrying tagged values.
+#pragma once
+
+#include <cstdint>
+
+enum : int32_t {
+    TAG_INT = 1,
+    TAG_SELF = 4,  // a symbol that stands for itself (t and ")")
+    TAG_SYMBOL = 8,
+    TAG_OBJECT = 128,
+    TAG_CLASS = 4096,
+};
+
+// Payloads are pointer-sized: symbol and class payloads are addresses.
+struct TaggedValue {
+    int32_t tag;
+    intptr_t payload;
+};
+
+struct Symbol {
+    TaggedValue value;
+    TaggedValue class_binding;
+    TaggedValue spare;
+    TaggedValue message_number;  // TAG_INT; 0 = no message number
+    char* name;
+};
+
+inline constexpr int SYMBOL_NAME_MAX = 32;
+inline constexpr int SYMBOL_BUCKETS = 503;
+
+extern Symbol* sym_nil;  // the symbol nil, set by setup_symbols
+extern Symbol* sym_t;    // the symbol t, set by setup_symbol_t
+
+void setup_symbols();
+void setup_symbol_t();
+Symbol* getsym(const char* name);
+void map_symbols(void (*fn)(Symbol* symbol, void* data), void* data);
+void freesym();
+// The bucket a name hashes to.
+int symbol_bucket(const char* name);
+
+TaggedValue make_int_value(int32_t value);
+TaggedValue make_object_value(int32_t object_id);
+TaggedValue make_class_value(void* class_record);
+TaggedValue make_symbol_value(Symbol* symbol);
+intptr_t value_payload(TaggedValue value);

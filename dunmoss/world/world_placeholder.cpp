@@ -1,0 +1,4 @@
+// Stand-in until the world classes exist.
+#include "dunmoss/world/world.h"
+
+void setup_world() {}

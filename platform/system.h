@@ -1,0 +1,32 @@
+// Process services: time, the program's directory, message boxes and the
+// single-instance lock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Milliseconds since an arbitrary start; wraps after 49 days.
+uint32_t plat_tick_count();
+void plat_sleep_ms(uint32_t ms);
+
+// Records the program's own path (argv[0]) for plat_program_dir.
+void plat_set_program_path(const char* argv0);
+// The directory that holds the program file, with a trailing '/'.
+std::string plat_program_dir();
+
+enum class PlatBoxIcon { error, warning, information, question };
+
+// Shows a message box with an OK button and waits for it to be closed. On a
+// headless run (no display) the caption and text go to standard error.
+// Returns 1 (the OK button).
+int plat_message_box(PlatBoxIcon icon, const char* caption, const char* text);
+
+// The single-instance test of a program named `name`. Returns true when a
+// copy with that name already runs; that copy is asked to bring its main
+// window to the front. Otherwise this process becomes the running copy until
+// it ends. A request from a later copy arrives as PLAT_MSG_BRING_TO_FRONT.
+bool plat_claim_single_instance(const char* name);
+
+// Thread message the platform posts when a later copy asks this one to come
+// to the front.
+inline constexpr uint32_t PLAT_MSG_BRING_TO_FRONT = 0x8F00;
