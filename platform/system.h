@@ -24,9 +24,6 @@ int plat_message_box(PlatBoxIcon icon, const char* caption, const char* text);
 // The single-instance test of a program named `name`. Returns true when a
 // copy with that name already runs; that copy is asked to bring its main
 // window to the front. Otherwise this process becomes the running copy until
-// it ends. A request from a later copy arrives as PLAT_MSG_BRING_TO_FRONT.
+// it ends, and the platform brings its main window to the front whenever a
+// later copy asks.
 bool plat_claim_single_instance(const char* name);
-
-// Thread message the platform posts when a later copy asks this one to come
-// to the front.
-inline constexpr uint32_t PLAT_MSG_BRING_TO_FRONT = 0x8F00;

@@ -1,0 +1,196 @@
+// Windows on SDL2: creation, the procedure table, painting through the
+// window surface and the cursor.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/sdl_internal.h"
+
+namespace {
+
+std::vector<PlatWindow*> windows;
+
+SDL_Rect to_sdl(const PlatRect& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
+
+}  // namespace
+
+bool sdl_ensure_started() {
+    static bool started = false;
+    if (started) return true;
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        const char* wanted = std::getenv("SDL_VIDEODRIVER");
+        if (wanted && *wanted) return false;
+        std::fprintf(stderr, "platform: no display (%s), running headless\n", SDL_GetError());
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    }
+    started = true;
+    return true;
+}
+
+bool sdl_is_headless() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return !driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
+    }
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    if (wanted && (std::strcmp(wanted, "dummy") == 0 || std::strcmp(wanted, "offscreen") == 0))
+        return true;
+    return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+}
+
+PlatWindow* sdl_window_from_id(uint32_t id) {
+    for (PlatWindow* w : windows)
+        if (SDL_GetWindowID(w->sdl) == id) return w;
+    return nullptr;
+}
+
+PlatWindow* sdl_main_window() {
+    for (PlatWindow* w : windows)
+        if (w->style == PlatWindowStyle::main) return w;
+    return nullptr;
+}
+
+PlatWindow* plat_create_window(const PlatWindowDesc& desc) {
+    if (!sdl_ensure_started()) return nullptr;
+    Uint32 flags = desc.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    if (desc.style == PlatWindowStyle::main) {
+        flags |= SDL_WINDOW_RESIZABLE;
+        if (desc.full_screen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    } else {
+        flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+    }
+    SDL_Window* sdl = SDL_CreateWindow(desc.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       desc.client_width, desc.client_height, flags);
+    if (!sdl) return nullptr;
+    if (desc.style == PlatWindowStyle::main) SDL_SetWindowMinimumSize(sdl, 10, 10);
+    auto* window = new PlatWindow{sdl, desc.title ? desc.title : "", desc.style, desc.proc,
+                                  desc.visible};
+    windows.push_back(window);
+    plat_send_message(window, WM_CREATE, 0, 0);
+    if (desc.visible) plat_post_message(window, WM_PAINT, 0, 0);
+    return window;
+}
+
+void plat_destroy_window(PlatWindow* window) {
+    if (!plat_window_exists(window)) return;
+    plat_send_message(window, WM_DESTROY, 0, 0);
+    windows.erase(std::find(windows.begin(), windows.end(), window));
+    SDL_DestroyWindow(window->sdl);
+    delete window;
+}
+
+bool plat_window_exists(const PlatWindow* window) {
+    return window && std::find(windows.begin(), windows.end(), window) != windows.end();
+}
+
+void plat_show_window(PlatWindow* window, bool show) {
+    if (show)
+        SDL_ShowWindow(window->sdl);
+    else
+        SDL_HideWindow(window->sdl);
+}
+
+void plat_bring_to_front(PlatWindow* window) {
+    if (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window->sdl);
+    SDL_RaiseWindow(window->sdl);
+}
+
+bool plat_is_minimised(const PlatWindow* window) {
+    return (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void plat_set_window_title(PlatWindow* window, const char* title) {
+    window->title = title;
+    SDL_SetWindowTitle(window->sdl, title);
+}
+
+PlatWindowProc plat_set_window_proc(PlatWindow* window, PlatWindowProc proc) {
+    PlatWindowProc old = window->proc;
+    window->proc = proc;
+    return old;
+}
+
+void plat_set_topmost(PlatWindow* window, bool topmost) {
+    SDL_SetWindowAlwaysOnTop(window->sdl, topmost ? SDL_TRUE : SDL_FALSE);
+}
+
+PlatRect plat_client_rect(const PlatWindow* window) {
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window->sdl, &x, &y);
+    SDL_GetWindowSize(window->sdl, &w, &h);
+    return {x, y, x + w, y + h};
+}
+
+PlatRect plat_screen_rect() {
+    SDL_DisplayMode mode;
+    if (!sdl_ensure_started() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return {0, 0, 640, 480};
+    return {0, 0, mode.w, mode.h};
+}
+
+intptr_t plat_send_message(PlatWindow* window, uint32_t message, uintptr_t wparam,
+                           intptr_t lparam) {
+    if (!plat_window_exists(window) || !window->proc) return 0;
+    return window->proc(window, message, wparam, lparam);
+}
+
+intptr_t plat_default_window_proc(PlatWindow* window, uint32_t message, uintptr_t, intptr_t) {
+    switch (message) {
+    case WM_PAINT: {
+        // Nobody painted: validate the window so the request is not repeated.
+        PlatPaint* paint = plat_begin_paint(window);
+        plat_end_paint(window, paint);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void plat_invalidate_window(PlatWindow* window) {
+    if (!plat_window_exists(window) || window->invalid) return;
+    window->invalid = true;
+    plat_post_message(window, WM_PAINT, 0, 0);
+}
+
+void plat_update_window(PlatWindow* window) {
+    if (plat_window_exists(window) && window->invalid) plat_send_message(window, WM_PAINT, 0, 0);
+}
+
+PlatPaint* plat_begin_paint(PlatWindow* window) {
+    window->invalid = false;
+    return new PlatPaint{window, SDL_GetWindowSurface(window->sdl)};
+}
+
+void plat_end_paint(PlatWindow* window, PlatPaint* paint) {
+    if (paint && paint->target) SDL_UpdateWindowSurface(window->sdl);
+    delete paint;
+}
+
+void plat_paint_image(PlatPaint* paint, const uint32_t* pixels, int width, int height,
+                      const PlatRect& dest) {
+    if (!paint || !paint->target) return;
+    SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(pixels), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!image) return;
+    SDL_Rect to = to_sdl(dest);
+    SDL_BlitScaled(image, nullptr, paint->target, &to);
+    SDL_FreeSurface(image);
+}
+
+void plat_paint_fill(PlatPaint* paint, uint32_t colour, const PlatRect& dest) {
+    if (!paint || !paint->target) return;
+    const SDL_Rect to = to_sdl(dest);
+    const Uint32 mapped = SDL_MapRGB(paint->target->format, (colour >> 16) & 0xFF,
+                                     (colour >> 8) & 0xFF, colour & 0xFF);
+    SDL_FillRect(paint->target, &to, mapped);
+}
+
+void plat_show_cursor(bool show) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}

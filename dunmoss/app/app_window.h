@@ -13,6 +13,9 @@ void destroy_main_window();
 void repaint_main_window();
 void free_window_gdi_objects();
 int restore_screen_after_activation();
+// 1 suspends the application (menu loop), 0 resumes it; nested with
+// deactivation, so play resumes only when every reason has ended.
+void app_set_suspended(int32_t suspend);
 
 // The main window's state, read by the framework's main loop.
 struct MainWindowState {

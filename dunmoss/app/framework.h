@@ -52,6 +52,10 @@ extern int32_t quit_flag;
 extern int32_t netplay_active;
 extern int32_t ground_mode;          // -GM<digit>
 extern int32_t ground_texture_flag;  // -GT
+// The procedure a taken-over host window had before; unhandled messages go
+// there.
+extern intptr_t (*host_previous_proc)(PlatWindow* window, uint32_t message, uintptr_t wparam,
+                                      intptr_t lparam);
 
 // The program entry: the whole life of the program. The command-line text is
 // modified while it is parsed and restored afterwards.

@@ -1,0 +1,40 @@
+// Shared state of the SDL implementation of the platform layer (private to
+// platform/).
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/window.h"
+
+struct PlatWindow {
+    SDL_Window* sdl;
+    std::string title;
+    PlatWindowStyle style;
+    PlatWindowProc proc;
+    bool invalid;  // a WM_PAINT is owed
+};
+
+struct PlatPaint {
+    PlatWindow* window;
+    SDL_Surface* target;
+};
+
+// Starts SDL's video and event subsystems once; falls back to the dummy
+// video driver when no display can be opened.
+bool sdl_ensure_started();
+bool sdl_is_headless();
+
+// The window behind an SDL window id; none when unknown.
+PlatWindow* sdl_window_from_id(uint32_t id);
+// The first open main window, which receives desktop-wide requests.
+PlatWindow* sdl_main_window();
+
+// Turns one SDL event into zero or more queued window messages.
+void sdl_translate_event(const SDL_Event& event);
+void sdl_translate_input_event(const SDL_Event& event, PlatWindow* window);
+
+// Single-instance: accepts requests from later copies and brings the main
+// window to the front.
+void instance_poll_requests();

@@ -1,0 +1,6 @@
+// The splash picture painted while no frame is drawn.
+#pragma once
+
+struct PlatPaint;
+
+void paint_splash(PlatPaint* paint);
