@@ -1,4 +1,0 @@
-// Stand-in until the object system exists.
-#include "dunmoss/world/objects.h"
-
-void setup_objects() {}
