@@ -1,9 +1,18 @@
 // Block allocator: small blocks from 4 KiB chunks recycled through per-size
 // free lists, large blocks from the heap. The caller passes the size again
 // when freeing, so blocks carry no header.
+//
+// Sizes are raised to a multiple of BLOCK_GRAIN, the pointer size: every
+// block is then aligned for the pointers stored in it, and a free block can
+// hold the link of its free list. Not thread-safe.
 #pragma once
 
 #include <cstddef>
+
+inline constexpr size_t BLOCK_GRAIN = sizeof(void*);
+inline constexpr size_t BLOCK_SMALL_MAX = 2048;   // larger blocks come from the heap
+inline constexpr size_t BLOCK_CHUNK_SIZE = 4096;  // what a chunk asks the heap for
+inline constexpr size_t BLOCK_HEADER_SIZE = BLOCK_GRAIN;  // of block_alloc_hdr
 
 void block_alloc_setup();
 void* block_alloc(size_t size);

@@ -1,5 +1,7 @@
 // Circular doubly linked lists of untyped items with a sentinel head. Items
-// are compared by identity.
+// are compared by identity. Nodes and heads are blocks of the block
+// allocator; operations that create nodes return none when it has no memory
+// and leave the list unchanged. A list argument of none is ignored.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@ ListNode* list_prepend(ListItem item, List* list);
 ListNode* list_append(ListItem item, List* list);
 ListNode* list_insert_before(ListItem item, ListNode* node);
 ListNode* list_add_unique(ListItem item, List* list);
+// A head is not a node of its list: given one, nothing happens.
 void list_remove_node(ListNode* node);
 void list_remove(ListItem item, List* list);
 ListItem list_first(const List* list);
@@ -30,6 +33,7 @@ ListItem list_prev_cyclic(ListItem item, const List* list);
 int list_contains(ListItem item, const List* list);
 int list_count(const List* list);
 List* list_copy(const List* list);
+// Both do nothing when given something that is not a head.
 void list_clear(List* list);
 void list_free(List* list);
 // compare(a, b) is non-zero when a must come before b; stable.
