@@ -9,20 +9,12 @@
 
 #include "dunmoss/files/fastpack.h"
 #include "dunmoss/files/fileio.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void write_file(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using namespace test_files;
 
 FastpackMember member(const std::string& name, const std::string& data) {
     return {name, std::vector<uint8_t>(data.begin(), data.end())};
@@ -35,12 +27,6 @@ std::string archive_bytes(const std::vector<FastpackMember>& members) {
 
 void put_u32(std::string& bytes, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
-}
-
-std::string read_all(FileHandle* file) {
-    std::string out;
-    for (int c = sfgetc(file); c >= 0; c = sfgetc(file)) out += static_cast<char>(c);
-    return out;
 }
 
 class FastfileTest : public ::testing::Test {

@@ -1,4 +1,5 @@
 #include "dunmoss/files/fileio.h"
+#include "support/files.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -17,16 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void write_file(const fs::path& file, const std::string& bytes) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using namespace test_files;
 
 void write_archive(const fs::path& file, const std::vector<FastpackMember>& members) {
     const std::vector<uint8_t> bytes = fastpack_build(members);
@@ -38,12 +30,6 @@ FastpackMember member(const std::string& name, const std::string& data) {
 }
 
 // Everything up to end of file, through the byte reader.
-std::string read_all(FileHandle* file) {
-    std::string out;
-    for (int c = sfgetc(file); c >= 0; c = sfgetc(file)) out += static_cast<char>(c);
-    return out;
-}
-
 int open_descriptors() {
     int n = 0;
     DIR* d = opendir("/proc/self/fd");

@@ -15,6 +15,7 @@
 
 #include "dunmoss/files/fastpack.h"
 #include "dunmoss/files/fileio.h"
+#include "support/files.h"
 #include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
@@ -22,23 +23,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test_files;
 using namespace std::string_literals;
 
-void write_file(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // What is left in the stream, through the byte reader.
-std::string rest_of(FileHandle* file) {
-    std::string out;
-    for (int c = sfgetc(file); c >= 0; c = sfgetc(file)) out += static_cast<char>(c);
-    return out;
-}
+std::string rest_of(FileHandle* file) { return read_all(file); }
 
 // Text readers get a heap buffer of exactly n bytes, so that AddressSanitizer
 // reports a write even one byte past it.
