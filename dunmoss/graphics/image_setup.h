@@ -2,9 +2,10 @@
 // that the framework and the command line call.
 #pragma once
 
+#include "dunmoss/graphics/card_quirks.h"  // set_graphics_card_option, for the command line
+
 void setup_SUR();
 void init_image_buffers();
 void free_image_buffers();
 void setup_shape(const char* directory);
-void set_graphics_card_option(const char* name);
 void set_ramp_size(int size);

@@ -6,5 +6,3 @@ void setup_SUR() {}
 void init_image_buffers() {}
 void free_image_buffers() {}
 void setup_shape(const char*) {}
-void set_graphics_card_option(const char*) {}
-void set_ramp_size(int) {}
