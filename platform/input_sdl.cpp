@@ -42,6 +42,9 @@ constexpr std::array<KeyInfo, SDL_NUM_SCANCODES> build_key_table() {
         t[SDL_SCANCODE_F1 + i] = {static_cast<uint8_t>(VK_F1 + i), static_cast<uint8_t>(0x3B + i), false};
     t[SDL_SCANCODE_F11] = {VK_F1 + 10, 0x57, false};
     t[SDL_SCANCODE_F12] = {VK_F1 + 11, 0x58, false};
+    constexpr uint8_t f13_scan[12] = {0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x76};
+    for (int i = 0; i < 12; ++i)  // F13..F24
+        t[SDL_SCANCODE_F13 + i] = {static_cast<uint8_t>(VK_F1 + 12 + i), f13_scan[i], false};
     t[SDL_SCANCODE_RETURN] = {VK_RETURN, 0x1C, false};
     t[SDL_SCANCODE_ESCAPE] = {VK_ESCAPE, 0x01, false};
     t[SDL_SCANCODE_BACKSPACE] = {VK_BACK, 0x0E, false};
@@ -166,6 +169,16 @@ void translate_text(const char* text, PlatWindow* window) {
 }
 
 }  // namespace
+
+// The virtual-key number a key message would carry for a scan code; 0 for a
+// key without one. The keyboard state snapshot (input_state_sdl.cpp) reads
+// the table through this.
+uint8_t sdl_scancode_vk(int scancode) {
+    if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return 0;
+    const auto code = static_cast<SDL_Scancode>(scancode);
+    const KeyInfo info = key_table[code];
+    return info.vk ? keypad_key(code, info).vk : 0;
+}
 
 void sdl_translate_input_event(const SDL_Event& event, PlatWindow* window) {
     if (!window) return;
