@@ -4,9 +4,6 @@
 #include "platform/input.h"
 #include "platform/sdl_internal.h"
 
-// Defined beside the key table in input_sdl.cpp.
-uint8_t sdl_scancode_vk(int scancode);
-
 namespace {
 
 struct SideKey {

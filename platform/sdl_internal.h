@@ -16,10 +16,20 @@ struct PlatWindow {
     bool invalid;  // a WM_PAINT is owed
 };
 
+// Painting goes to the window surface, or through the display's renderer
+// while the display is open on the window (SDL allows only one of the two).
 struct PlatPaint {
     PlatWindow* window;
     SDL_Surface* target;
+    SDL_Renderer* renderer;
 };
+
+// The display's renderer when the display is open on this window, else none.
+SDL_Renderer* sdl_display_renderer(const PlatWindow* window);
+// A paint over the display starts from the last presented picture, draws in
+// window pixels and is presented by its end.
+void sdl_display_paint_begin();
+void sdl_display_paint_end();
 
 // Starts SDL's video and event subsystems once; falls back to the dummy
 // video driver when no display can be opened.
@@ -34,6 +44,9 @@ PlatWindow* sdl_main_window();
 // Turns one SDL event into zero or more queued window messages.
 void sdl_translate_event(const SDL_Event& event);
 void sdl_translate_input_event(const SDL_Event& event, PlatWindow* window);
+// The virtual-key number a key message would carry for a scan code; 0 for a
+// key without one.
+uint8_t sdl_scancode_vk(int scancode);
 
 // Single-instance: accepts requests from later copies and brings the main
 // window to the front.

@@ -1,5 +1,5 @@
-// Windows on SDL2: creation, the procedure table, painting through the
-// window surface and the cursor.
+// Windows on SDL2: creation, the procedure table, painting (through the
+// window surface, or the display's renderer while it has one) and the cursor.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -164,31 +164,56 @@ void plat_update_window(PlatWindow* window) {
 
 PlatPaint* plat_begin_paint(PlatWindow* window) {
     window->invalid = false;
-    return new PlatPaint{window, SDL_GetWindowSurface(window->sdl)};
+    if (SDL_Renderer* renderer = sdl_display_renderer(window)) {
+        sdl_display_paint_begin();
+        return new PlatPaint{window, nullptr, renderer};
+    }
+    // A window surface kept by SDL through a renderer of its own would stop
+    // the display from giving the window its renderer later.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return new PlatPaint{window, SDL_GetWindowSurface(window->sdl), nullptr};
 }
 
 void plat_end_paint(PlatWindow* window, PlatPaint* paint) {
-    if (paint && paint->target) SDL_UpdateWindowSurface(window->sdl);
+    if (paint && paint->renderer)
+        sdl_display_paint_end();
+    else if (paint && paint->target)
+        SDL_UpdateWindowSurface(window->sdl);
     delete paint;
 }
 
 void plat_paint_image(PlatPaint* paint, const uint32_t* pixels, int width, int height,
                       const PlatRect& dest) {
-    if (!paint || !paint->target) return;
+    if (!paint) return;
+    SDL_Rect to = to_sdl(dest);
+    if (paint->renderer) {
+        SDL_Texture* image = SDL_CreateTexture(paint->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                               SDL_TEXTUREACCESS_STATIC, width, height);
+        if (!image) return;
+        SDL_UpdateTexture(image, nullptr, pixels, width * 4);
+        SDL_RenderCopy(paint->renderer, image, nullptr, &to);
+        SDL_DestroyTexture(image);
+        return;
+    }
+    if (!paint->target) return;
     SDL_Surface* image = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<uint32_t*>(pixels), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!image) return;
-    SDL_Rect to = to_sdl(dest);
     SDL_BlitScaled(image, nullptr, paint->target, &to);
     SDL_FreeSurface(image);
 }
 
 void plat_paint_fill(PlatPaint* paint, uint32_t colour, const PlatRect& dest) {
-    if (!paint || !paint->target) return;
+    if (!paint) return;
     const SDL_Rect to = to_sdl(dest);
-    const Uint32 mapped = SDL_MapRGB(paint->target->format, (colour >> 16) & 0xFF,
-                                     (colour >> 8) & 0xFF, colour & 0xFF);
-    SDL_FillRect(paint->target, &to, mapped);
+    const Uint8 red = (colour >> 16) & 0xFF, green = (colour >> 8) & 0xFF, blue = colour & 0xFF;
+    if (paint->renderer) {
+        SDL_SetRenderDrawColor(paint->renderer, red, green, blue, 255);
+        SDL_RenderFillRect(paint->renderer, &to);
+        return;
+    }
+    if (!paint->target) return;
+    SDL_FillRect(paint->target, &to, SDL_MapRGB(paint->target->format, red, green, blue));
 }
 
 void plat_show_cursor(bool show) {

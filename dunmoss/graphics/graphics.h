@@ -201,6 +201,8 @@ struct GraphicsOperations {
     void (*clear_viewport)(int mode, const sColour* colour);
     void (*draw_3d_points)(int count, const DriverVertex* vertices);
     void (*draw_3d_line)(const DriverVertex* a, const DriverVertex* b);
+    // count is the number of vertices: a line joins each consecutive pair,
+    // count / 2 lines in all; an odd last vertex is ignored.
     void (*draw_3d_lines)(int count, const DriverVertex* vertices);
     int (*draw_3d_polygon)(int count, const DriverVertex* vertices);
     void (*set_translucency)();
@@ -220,6 +222,10 @@ void register_graphics_driver(GraphicsDriver* driver);
 void unregister_graphics_driver(GraphicsDriver* driver);
 // Creates the driver list once and registers the program's driver.
 void init_graphics_drivers();
+// Supplied by each program (and by tests that set up graphics): registers
+// the renderer drivers the program links, with register_graphics_driver.
+// vortak registers the software renderer.
+void register_program_drivers();
 
 int setup_graphics(ScreenConfig* config);
 int config_graphics(ScreenConfig* config);

@@ -11,7 +11,6 @@
 #include "dunmoss/graphics/view_draw.h"
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/maths/trig.h"
-#include "dunmoss/render_soft/soft_driver.h"  // the program's driver: soft_register_driver
 #include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/fatal.h"
 
@@ -101,7 +100,7 @@ void init_graphics_drivers() {
     if (graphics_driver_list != nullptr) return;
     graphics_driver_list = list_new();
     if (graphics_driver_list == nullptr) stop("No memory for graphics driver list");
-    soft_register_driver();
+    register_program_drivers();
 }
 
 int setup_graphics(ScreenConfig* config) {

@@ -13,6 +13,7 @@
 
 #include "dunmoss/app/app_window.h"
 #include "dunmoss/app/framework.h"
+#include "dunmoss/render_soft/soft_driver.h"
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/fatal.h"
 #include "platform/double.h"
@@ -67,6 +68,7 @@ int set_application_hooks() {
     app_hooks.pre_window_hook = [] { record("pre_window"); };
     app_hooks.post_exit_hook = [] { record("post_exit"); };
     app_hooks.video_mode_hook = [](ScreenConfig* c) {
+        c->screen_type = 11;  // the software renderer, on the display double
         record("video_mode " + std::to_string(c->width) + "x" + std::to_string(c->height));
     };
     app_hooks.start_hook = [] {
@@ -81,6 +83,8 @@ int set_application_hooks() {
     app_hooks.no_flash_window = scenario.flash_window ? 0 : 1;
     return scenario.registration_result;
 }
+
+void register_program_drivers() { soft_register_driver(); }
 
 int create_main_window(int) {
     record("create_main_window");

@@ -145,7 +145,7 @@ protected:
 }  // namespace
 
 // The program's driver, as init_graphics_drivers registers it.
-void soft_register_driver() {
+void register_program_drivers() {
     test_driver = GraphicsDriver{};
     test_driver.screen_type = SCREEN_TYPE_SOFTWARE;
     test_driver.name = "test driver";
