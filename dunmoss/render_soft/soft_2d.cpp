@@ -69,3 +69,12 @@ void swr_put_rect(int x0, int y0, int x1, int y1, const sColour* colour) {
     const GfxRect rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
     swr_fill_surface_rect(graphics_state.render_target, 0, &rect, colour);
 }
+
+void swr_install_2d_operations() {
+    GraphicsOperations& o = graphics_ops;
+    o.clear_surface_rows = swr_clear_surface_rows;
+    o.fill_surface_rect = swr_fill_surface_rect;
+    o.clear_rows = swr_clear_rows;
+    o.put_rect = swr_put_rect;
+    o.clear_viewport = swr_clear_viewport;
+}

@@ -10,3 +10,6 @@ void swr_clear_rows(int top, int bottom, const sColour* colour);
 void swr_clear_viewport(int which, const sColour* colour);
 // Columns x0..x1 of rows y0..y1, all edges included.
 void swr_put_rect(int x0, int y0, int x1, int y1, const sColour* colour);
+
+// Puts the 2D operations into the graphics operation table.
+void swr_install_2d_operations();

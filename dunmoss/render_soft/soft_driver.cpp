@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dunmoss/render_soft/soft_2d.h"
+#include "dunmoss/render_soft/soft_3d.h"
 #include "dunmoss/render_soft/soft_surface.h"
 #include "dunmoss/runtime/lists.h"
 
@@ -417,8 +418,8 @@ bool swr_result(uint32_t result) {
 
 // ---- installer -------------------------------------------------------------
 
-// The 2D blits and primitives other than fills, and the polygon rasteriser,
-// keep the null driver's operations until they are built.
+// The driver's own operations; the 2D operations and the 3D ones (points,
+// lines, polygons) are installed by their modules.
 void swr_install_operations() {
     GraphicsOperations& o = graphics_ops;
     o.set_render_state = swr_set_render_state;
@@ -430,8 +431,6 @@ void swr_install_operations() {
     o.set_front_buffer_mode = swr_set_front_buffer_mode;
     o.create_surface_store = swr_create_surface_store;
     o.destroy_surface_store = swr_destroy_surface_store;
-    o.clear_surface_rows = swr_clear_surface_rows;
-    o.fill_surface_rect = swr_fill_surface_rect;
     o.lock_surface_store = swr_lock_surface_store;
     o.unlock_surface_store = swr_unlock_surface_store;
     o.create_palette_store = swr_create_palette_store;
@@ -443,11 +442,10 @@ void swr_install_operations() {
     o.update_texture_palette = swr_update_texture_palette;
     o.get_texture_memory = swr_get_texture_memory;
     o.set_render_target = swr_set_render_target;
-    o.clear_rows = swr_clear_rows;
-    o.put_rect = swr_put_rect;
     o.change_render_flags = swr_change_render_flags;
     o.set_render_flags = swr_set_render_flags;
     o.set_texture_modes = swr_set_texture_modes;
-    o.clear_viewport = swr_clear_viewport;
     o.set_translucency = swr_set_translucency;
+    swr_install_2d_operations();
+    swr_install_3d_operations();
 }
