@@ -4,7 +4,7 @@
 
 #include "dunmoss/graphics/card_quirks.h"  // set_graphics_card_option, for the command line
 
-void setup_SUR();
+int setup_SUR();  // 1: the SUR loader needs nothing prepared
 void init_image_buffers();
 void free_image_buffers();
 void setup_shape(const char* directory);

@@ -1,0 +1,30 @@
+// Image files: surfaces loaded from PCX and TGA pictures, and the screen
+// grab written as a 24-bit PCX. init_image_buffers and free_image_buffers
+// are declared in image_setup.h; load_surface_callback, the load routine of
+// create_file_surface, in surface.h.
+#pragma once
+
+#include "dunmoss/graphics/surface.h"
+
+struct FilePath;
+
+// The widest image row the work buffers take, in pixels; wider images are
+// refused.
+inline constexpr int IMAGE_MAX_WIDTH = 4098;
+
+// Each loads the rectangle of the image at (x, y), at most width by height
+// pixels, into the surface level that load_surface_callback holds locked; a
+// call without that lock loads nothing. 0 when the file cannot be opened or
+// is refused (cut short, or too wide for the work buffers), else 1, also
+// when the rectangle lies outside the image and nothing is loaded. A header
+// that is not a PCX (manufacturer 10, version 2 or 5) or not an uncompressed
+// 32-bit TARGA is fatal.
+int read_pcx_image(const FilePath* directory, const char* file_name, sSurface* surface, int x, int y,
+                   int width, int height);
+int read_tga_image(const FilePath* directory, const char* file_name, sSurface* surface, int x, int y,
+                   int width, int height);
+
+// Writes the current render target as a run-length coded 24-bit PCX file.
+// Nothing is written when the file cannot be created or the target is wider
+// than IMAGE_MAX_WIDTH.
+void save_screen_pcx(const FilePath* directory, const char* file_name);

@@ -1,0 +1,76 @@
+// SUR files from outside: any bytes must give a refused file or a surface
+// whose levels were written within their bounds, also when the surface is
+// reloaded for another texture detail. The first input byte sets the
+// loader: texture, flag merging, texture detail, minimum texture width and
+// format choice; the rest is the file.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "dunmoss/files/fileio.h"
+#include "dunmoss/graphics/graphics.h"
+#include "dunmoss/graphics/image_setup.h"
+#include "dunmoss/graphics/sur.h"
+#include "dunmoss/runtime/alloc.h"
+#include "tools/imagekit/memory_driver.h"
+
+namespace {
+
+constexpr char FILE_NAME[] = "fuzz.sur";
+
+struct Setup {
+    std::string dir;
+    FilePath* path;
+    Setup() {
+        block_alloc_setup();
+        fileio_setup();
+        char pattern[] = "/tmp/vortak-sur-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        dir = std::string(made ? made : "/tmp") + "/";
+        path = fileio_new_path(dir.c_str(), nullptr);
+        imagekit::install_memory_driver();
+        imagekit::memory_driver().pixel_budget = size_t{1} << 20;
+        init_image_buffers();
+    }
+};
+
+// A linked image naming the input itself would hand SUR bytes to the image
+// readers, whose malformed headers end the process by design.
+bool names_itself(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text.find(FILE_NAME) != std::string::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Setup setup;
+    if (size < 1 || names_itself(data, size)) return 0;
+    const uint8_t settings = data[0];
+    const std::string file = setup.dir + FILE_NAME;
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out) return 0;
+    std::fwrite(data + 1, 1, size - 1, out);
+    std::fclose(out);
+
+    uint16_t flags = (settings & 1) ? SURFACE_TEXTURE : 0;
+    if (settings & 2) flags |= SURFACE_MERGE_FLAGS;
+    const int detail = (settings >> 2) & 3;
+    texture_detail = detail;
+    graphics_state.min_texture_width = 1 << ((settings >> 4) & 3);
+    set_SUR_format_choice(((settings >> 6) & 3) - 1);
+
+    sSurface* surface = create_SUR_surface(setup.path, FILE_NAME, flags);
+    if (surface != nullptr) {
+        reload_SUR_surfaces(detail ^ 1);
+        reload_SUR_surface(surface);
+        free_SUR_surface(surface);
+    }
+    free_all_surfaces();
+    return 0;
+}
