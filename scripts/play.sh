@@ -6,6 +6,6 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/deps.sh"
 cmake -S "$top" -B "$top/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DVORTAK_TESTS=OFF -DVORTAK_BENCHMARKS=OFF >/dev/null
-cmake --build "$top/build/release" --target vortak
+cmake --build "$top/build/release" --target vortak demo_data
 cd "$top/data"
 exec "$top/build/release/sim/vortak" "$@"
