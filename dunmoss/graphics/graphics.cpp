@@ -93,10 +93,9 @@ void null_set_3d_window(int, int, int, int, int32_t, int32_t) {}
 void null_clear_viewport(int, const sColour*) {}
 void null_draw_3d_points(int, const DriverVertex*) {}
 void null_draw_3d_line(const DriverVertex*, const DriverVertex*) {}
-// Here count is a number of lines, each a pair of consecutive vertices.
 void null_draw_3d_lines(int count, const DriverVertex* vertices) {
     if (vertices == nullptr) return;
-    for (int i = 0; i < count; ++i) graphics_ops.draw_3d_line(&vertices[2 * i], &vertices[2 * i + 1]);
+    for (int i = 0; i + 1 < count; i += 2) graphics_ops.draw_3d_line(&vertices[i], &vertices[i + 1]);
 }
 int null_draw_3d_polygon(int, const DriverVertex*) { return 0; }
 void null_set_translucency() {}

@@ -233,10 +233,14 @@ TEST_F(GraphicsSystem, NullDrawLinesCallsTheLineOperationForEachPair) {
     static std::vector<std::pair<int32_t, int32_t>> lines;
     lines.clear();
     graphics_ops.draw_3d_line = [](const DriverVertex* a, const DriverVertex* b) { lines.emplace_back(a->x, b->x); };
-    DriverVertex v[4]{};
-    for (int i = 0; i < 4; ++i) v[i].x = i;
-    graphics_ops.draw_3d_lines(2, v);
+    DriverVertex v[5]{};
+    for (int i = 0; i < 5; ++i) v[i].x = i;
+    // The count is of vertices: four make two lines, a fifth on its own none.
+    graphics_ops.draw_3d_lines(4, v);
     EXPECT_EQ(lines, (std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {2, 3}}));
+    lines.clear();
+    graphics_ops.draw_3d_lines(5, v);
+    EXPECT_EQ(lines.size(), 2u);
 }
 
 TEST_F(GraphicsSystem, SetUpReachesTheDriverAndStartsIn2D) {
