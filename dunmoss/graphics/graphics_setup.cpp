@@ -3,6 +3,7 @@
 // code that only draws does not pull in the program's driver.
 #include <cstring>
 
+#include "dunmoss/graphics/draw2d.h"
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/graphics/light.h"
 #include "dunmoss/graphics/projection.h"
@@ -62,6 +63,7 @@ void reset_screen_window() {
     set_clip_window(0, width - 1, 0, height - 1);
     set_view_centre(width / 2, height / 2);
     set_view_zoom(width >= 400 ? 2.0f : 1.0f);
+    select_digit_glyphs();
 }
 
 void free_driver_list() {
@@ -121,6 +123,7 @@ int setup_graphics(ScreenConfig* config) {
         graphics_state.supported_render_flags & graphics_state.config.render_flags;
     reset_screen_window();
     matrix_stack_reset();
+    set_stroke_text_size(5, 7, 2);
     init_view();
     init_lighting();
     set_draw_mode(SCENE_2D);

@@ -1,6 +1,7 @@
 // Colour fills: one display fill for the screen, rows of pixels written
 // through a lock for the driver's own stores. Rectangles pass the same lock
 // checks as every other lock, so a fill never writes outside its surface.
+// Also the installer of every 2D operation.
 #include "dunmoss/render_soft/soft_2d.h"
 
 #include <algorithm>
@@ -74,7 +75,20 @@ void swr_install_2d_operations() {
     GraphicsOperations& o = graphics_ops;
     o.clear_surface_rows = swr_clear_surface_rows;
     o.fill_surface_rect = swr_fill_surface_rect;
+    o.blit_prim = swr_blit_prim;
+    o.blit_alpha_prim = swr_blit_alpha_prim;
+    o.stretch_blit_prim = swr_stretch_blit_prim;
+    o.blit_fx_prim = swr_blit_fx_prim;
     o.clear_rows = swr_clear_rows;
+    o.put_pixel = swr_put_pixel;
+    o.put_pixels = swr_put_pixels;
+    o.put_hline = swr_put_hline;
+    o.put_pattern_hline = swr_put_pattern_hline;
+    o.put_line = swr_put_line;
     o.put_rect = swr_put_rect;
+    o.put_polygon = swr_put_polygon;
     o.clear_viewport = swr_clear_viewport;
+    o.draw_3d_points = swr_draw_3d_points;
+    o.draw_3d_line = swr_draw_3d_line;
+    o.draw_3d_lines = swr_draw_3d_lines;
 }
