@@ -6,43 +6,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "dunmoss/graphics/draw2d.h"
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/render_soft/soft_driver.h"
 #include "dunmoss/render_soft/soft_surface.h"
-#include "dunmoss/runtime/alloc.h"
-#include "platform/window.h"
 
 void register_program_drivers() { soft_register_driver(); }
 
 namespace {
 
 constexpr int W = 640, H = 480;
-
-intptr_t plain_proc(PlatWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    return plat_default_window_proc(window, message, wparam, lparam);
-}
-
-class Screen {
-public:
-    Screen() {
-        block_alloc_setup();
-        const PlatWindowDesc desc = {"bench", PlatWindowStyle::main, W, H, false, true, plain_proc};
-        window_ = plat_create_window(desc);
-        ScreenConfig config = {SCREEN_TYPE_SOFTWARE, W, H, 16, 0, 0, 0, 0, ""};
-        ready_ = window_ && setup_graphics(&config) == 1;
-    }
-    ~Screen() {
-        tidyup_graphics();
-        plat_destroy_window(window_);
-    }
-    bool ready() const { return ready_; }
-
-private:
-    PlatWindow* window_ = nullptr;
-    bool ready_ = false;
-};
 
 // A square sprite whose pixels are half transparent in a checker of 4 x 4
 // cells, in the kind's own transparency.
@@ -64,11 +39,8 @@ sSurface* make_sprite(uint16_t flags, int size) {
 
 // Sprites across the whole screen, some of them cut by its edges.
 void BM_BlitToScreen(benchmark::State& state) {
-    Screen screen;
-    if (!screen.ready()) {
-        state.SkipWithError("no display");
-        return;
-    }
+    const bench::Screen screen(W, H);
+    if (!bench::have_display(state, screen.ready())) return;
     const int size = static_cast<int>(state.range(0));
     const int flags = static_cast<int>(state.range(1));
     sSurface* sprite = make_sprite(SURFACE_KEYED, size);
@@ -96,11 +68,8 @@ BENCHMARK(BM_BlitToScreen)
 
 // Texture to texture, transparency bit per pixel.
 void BM_BlitTextureToTexture(benchmark::State& state) {
-    Screen screen;
-    if (!screen.ready()) {
-        state.SkipWithError("no display");
-        return;
-    }
+    const bench::Screen screen(W, H);
+    if (!bench::have_display(state, screen.ready())) return;
     const int size = static_cast<int>(state.range(0));
     sSurface* from = make_sprite(SURFACE_TEXTURE, size);
     sSurface* to = make_sprite(SURFACE_TEXTURE, size);
@@ -114,11 +83,8 @@ BENCHMARK(BM_BlitTextureToTexture)->Arg(64)->Arg(256)->Unit(benchmark::kMicrosec
 // A diamond of the given half-height centred on the screen; the largest
 // reaches past every edge and is clipped.
 void BM_FillPolygon(benchmark::State& state) {
-    Screen screen;
-    if (!screen.ready()) {
-        state.SkipWithError("no display");
-        return;
-    }
+    const bench::Screen screen(W, H);
+    if (!bench::have_display(state, screen.ready())) return;
     const int r = static_cast<int>(state.range(0));
     const GfxPoint diamond[] = {{W / 2, H / 2 - r}, {W / 2 + r, H / 2}, {W / 2, H / 2 + r}, {W / 2 - r, H / 2}};
     const sColour colour = {30, 60, 200, 255};
@@ -129,11 +95,8 @@ BENCHMARK(BM_FillPolygon)->Arg(8)->Arg(64)->Arg(239)->Arg(400)->Unit(benchmark::
 
 // Small triangles scattered over the screen, as an overlay draws them.
 void BM_FillPolygonScattered(benchmark::State& state) {
-    Screen screen;
-    if (!screen.ready()) {
-        state.SkipWithError("no display");
-        return;
-    }
+    const bench::Screen screen(W, H);
+    if (!bench::have_display(state, screen.ready())) return;
     const sColour colour = {200, 60, 30, 255};
     int x = 0, y = 0;
     for (auto _ : state) {

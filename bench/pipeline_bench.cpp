@@ -7,17 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "dunmoss/graphics/graphics.h"
-#include "dunmoss/graphics/light.h"
+#include "bench/bench_support.h"
 #include "dunmoss/graphics/pipeline.h"
-#include "dunmoss/graphics/projection.h"
 #include "dunmoss/graphics/shape_types.h"
 #include "dunmoss/graphics/surface.h"
-#include "dunmoss/graphics/view.h"
-#include "dunmoss/graphics/view_draw.h"
-#include "dunmoss/maths/matrix.h"
-#include "dunmoss/maths/trig.h"
-#include "dunmoss/runtime/alloc.h"
 
 namespace {
 
@@ -83,26 +76,6 @@ struct BoxShape {
     }
 };
 
-void set_up_view() {
-    static const bool done = [] {
-        block_alloc_setup();
-        setup_trig_tables();
-        install_null_driver();
-        graphics_state.scene_type = SCENE_2D;
-        set_view_centre(320, 240);
-        set_projection_window(0, 639, 0, 479);
-        set_view_zoom(2.0f);
-        init_view();
-        init_lighting();
-        return true;
-    }();
-    (void)done;
-    matrix_stack_reset();
-    clear_view();
-    Matrix identity = identity_matrix;
-    move_viewer({0, 0, 0}, &identity);
-}
-
 // Boxes ahead of the viewer, turned every way; `spread` sets how far off
 // the view axis they lie, so that more or fewer cross the window's sides.
 void place_boxes(const BoxShape& box, std::vector<Matrix>& matrices, int count, int32_t spread,
@@ -124,7 +97,7 @@ void place_boxes(const BoxShape& box, std::vector<Matrix>& matrices, int count, 
 }
 
 void run_frames(benchmark::State& state, int32_t spread, int32_t nearest, int32_t depth_range) {
-    set_up_view();
+    bench::set_up_view();
     BoxShape box;
     std::vector<Matrix> matrices;
     const int count = static_cast<int>(state.range(0));

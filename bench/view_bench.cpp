@@ -4,38 +4,11 @@
 
 #include <random>
 
-#include "dunmoss/graphics/graphics.h"
-#include "dunmoss/graphics/light.h"
-#include "dunmoss/graphics/projection.h"
-#include "dunmoss/graphics/view.h"
-#include "dunmoss/graphics/view_draw.h"
-#include "dunmoss/maths/matrix.h"
-#include "dunmoss/maths/trig.h"
-#include "dunmoss/runtime/alloc.h"
+#include "bench/bench_support.h"
 
 namespace {
 
 int draw_nothing(ViewElement*, int32_t, int32_t) { return 1; }
-
-void set_up_view() {
-    static const bool done = [] {
-        block_alloc_setup();
-        setup_trig_tables();
-        install_null_driver();
-        graphics_state.scene_type = SCENE_2D;
-        set_view_centre(320, 240);
-        set_projection_window(0, 639, 0, 479);
-        set_view_zoom(2.0f);
-        init_view();
-        init_lighting();
-        return true;
-    }();
-    (void)done;
-    matrix_stack_reset();
-    clear_view();
-    Matrix identity = identity_matrix;
-    move_viewer({0, 0, 0}, &identity);
-}
 
 // Elements spread over the view's range, most of them in front of the viewer.
 void fill_view(int count) {
@@ -51,7 +24,7 @@ void fill_view(int count) {
 }
 
 void BM_draw_view(benchmark::State& state) {
-    set_up_view();
+    bench::set_up_view();
     fill_view(static_cast<int>(state.range(0)));
     for (auto _ : state) draw_view(nullptr, nullptr);
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -61,7 +34,7 @@ BENCHMARK(BM_draw_view)->Arg(1000)->Arg(10000);
 
 // The viewer flies forward 100 m a frame, so elements change buckets.
 void BM_draw_view_moving_viewer(benchmark::State& state) {
-    set_up_view();
+    bench::set_up_view();
     fill_view(static_cast<int>(state.range(0)));
     Matrix identity = identity_matrix;
     int32_t z = 0;

@@ -114,7 +114,44 @@ uint16_t stroke_mask(char character) {
 
 // ---- digit glyphs -----------------------------------------------------------------
 
-using DigitGlyph = void (*)(int x, int y, const sColour* colour);
+using Stroke = void (*)(int x, int y, const sColour* colour);
+
+// The seven segments of a digit, in the order they are drawn.
+enum : uint8_t {
+    SEG_TOP = 1 << 0,
+    SEG_UPPER_LEFT = 1 << 1,
+    SEG_UPPER_RIGHT = 1 << 2,
+    SEG_MIDDLE = 1 << 3,
+    SEG_LOWER_LEFT = 1 << 4,
+    SEG_LOWER_RIGHT = 1 << 5,
+    SEG_BOTTOM = 1 << 6,
+};
+using Segments = std::array<Stroke, 7>;  // by bit number
+
+// A digit: its segments, then its own strokes (none for segments alone).
+struct DigitGlyph {
+    uint8_t segments;
+    Stroke strokes;
+};
+using DigitGlyphs = std::array<DigitGlyph, 10>;
+
+// A set's ten digits from the five it draws its own way; 2, 5, 6, 8 and 9
+// are segments alone in both sets.
+constexpr DigitGlyphs digit_glyph_table(DigitGlyph zero, DigitGlyph one, DigitGlyph three, DigitGlyph four,
+                                        DigitGlyph seven) {
+    constexpr uint8_t five = SEG_TOP | SEG_UPPER_LEFT | SEG_MIDDLE | SEG_LOWER_RIGHT | SEG_BOTTOM;
+    constexpr uint8_t eight = 0x7F;  // all seven
+    return {{zero,
+             one,
+             {SEG_TOP | SEG_UPPER_RIGHT | SEG_MIDDLE | SEG_LOWER_LEFT | SEG_BOTTOM, nullptr},
+             three,
+             four,
+             {five, nullptr},
+             {five | SEG_LOWER_LEFT, nullptr},
+             seven,
+             {eight, nullptr},
+             {eight & ~SEG_LOWER_LEFT, nullptr}}};
+}
 
 // Small set, 3 x 5 pixels around the centre.
 namespace small {
@@ -125,46 +162,23 @@ void upper_left(int x, int y, const sColour* c) { plot_pixel(x - 1, y - 1, c); }
 void upper_right(int x, int y, const sColour* c) { plot_pixel(x + 1, y - 1, c); }
 void lower_left(int x, int y, const sColour* c) { plot_pixel(x - 1, y + 1, c); }
 void lower_right(int x, int y, const sColour* c) { plot_pixel(x + 1, y + 1, c); }
+constexpr Segments segments = {top, upper_left, upper_right, middle, lower_left, lower_right, bottom};
 
-void digit0(int x, int y, const sColour* c) {
-    top(x, y, c);
-    bottom(x, y, c);
+void sides0(int x, int y, const sColour* c) {
     draw_vline(y - 1, y + 1, x - 1, c);
     draw_vline(y - 1, y + 1, x + 1, c);
 }
 void digit1(int x, int y, const sColour* c) { draw_vline(y - 2, y + 2, x, c); }
-void digit2(int x, int y, const sColour* c) {
-    top(x, y, c); upper_right(x, y, c); middle(x, y, c); lower_left(x, y, c); bottom(x, y, c);
-}
-void digit3(int x, int y, const sColour* c) {
-    top(x, y, c); upper_right(x, y, c); middle(x, y, c); lower_right(x, y, c); bottom(x, y, c);
-}
 void digit4(int x, int y, const sColour* c) {
     draw_vline(y - 2, y, x - 1, c);
     draw_hline(x, x + 1, y, c);
     draw_vline(y - 1, y + 2, x + 1, c);
 }
-void digit5(int x, int y, const sColour* c) {
-    top(x, y, c); upper_left(x, y, c); middle(x, y, c); lower_right(x, y, c); bottom(x, y, c);
-}
-void digit6(int x, int y, const sColour* c) {
-    top(x, y, c); upper_left(x, y, c); middle(x, y, c); lower_left(x, y, c); lower_right(x, y, c);
-    bottom(x, y, c);
-}
-void digit7(int x, int y, const sColour* c) {
-    top(x, y, c);
-    draw_vline(y - 1, y + 2, x + 1, c);
-}
-void digit8(int x, int y, const sColour* c) {
-    top(x, y, c); upper_left(x, y, c); upper_right(x, y, c); middle(x, y, c);
-    lower_left(x, y, c); lower_right(x, y, c); bottom(x, y, c);
-}
-void digit9(int x, int y, const sColour* c) {
-    top(x, y, c); upper_left(x, y, c); upper_right(x, y, c); middle(x, y, c);
-    lower_right(x, y, c); bottom(x, y, c);
-}
-constexpr std::array<DigitGlyph, 10> glyphs = {digit0, digit1, digit2, digit3, digit4,
-                                               digit5, digit6, digit7, digit8, digit9};
+void stem7(int x, int y, const sColour* c) { draw_vline(y - 1, y + 2, x + 1, c); }
+constexpr DigitGlyphs glyphs = digit_glyph_table(
+    {SEG_TOP | SEG_BOTTOM, sides0}, {0, digit1},
+    {SEG_TOP | SEG_UPPER_RIGHT | SEG_MIDDLE | SEG_LOWER_RIGHT | SEG_BOTTOM, nullptr}, {0, digit4},
+    {SEG_TOP, stem7});
 }  // namespace small
 
 // Large set, 5 x 9 pixels around the centre.
@@ -176,57 +190,43 @@ void upper_left(int x, int y, const sColour* c) { draw_vline(y - 3, y - 1, x - 2
 void upper_right(int x, int y, const sColour* c) { draw_vline(y - 3, y - 1, x + 2, c); }
 void lower_left(int x, int y, const sColour* c) { draw_vline(y + 1, y + 3, x - 2, c); }
 void lower_right(int x, int y, const sColour* c) { draw_vline(y + 1, y + 3, x + 2, c); }
+constexpr Segments segments = {top, upper_left, upper_right, middle, lower_left, lower_right, bottom};
 
-void digit0(int x, int y, const sColour* c) {
-    top(x, y, c);
-    bottom(x, y, c);
+void sides0(int x, int y, const sColour* c) {
     draw_vline(y - 3, y + 3, x - 2, c);
     draw_vline(y - 3, y + 3, x + 2, c);
 }
 void digit1(int x, int y, const sColour* c) { draw_vline(y - 4, y + 4, x, c); }
-void digit2(int x, int y, const sColour* c) {
-    top(x, y, c); upper_right(x, y, c); middle(x, y, c); lower_left(x, y, c); bottom(x, y, c);
-}
-void digit3(int x, int y, const sColour* c) {
-    top(x, y, c); upper_right(x, y, c); lower_right(x, y, c); bottom(x, y, c);
-    draw_hline(x - 1, x + 1, y, c);
-}
+void bar3(int x, int y, const sColour* c) { draw_hline(x - 1, x + 1, y, c); }
 void digit4(int x, int y, const sColour* c) {
     draw_vline(y - 4, y - 1, x - 2, c);
     middle(x, y, c);
     draw_vline(y - 2, y + 4, x + 2, c);
 }
-void digit5(int x, int y, const sColour* c) {
-    top(x, y, c); upper_left(x, y, c); middle(x, y, c); lower_right(x, y, c); bottom(x, y, c);
-}
-void digit6(int x, int y, const sColour* c) {
-    top(x, y, c); upper_left(x, y, c); middle(x, y, c); lower_left(x, y, c); lower_right(x, y, c);
-    bottom(x, y, c);
-}
-void digit7(int x, int y, const sColour* c) {
-    top(x, y, c);
-    draw_vline(y - 3, y + 4, x + 2, c);
-}
-void digit8(int x, int y, const sColour* c) {
-    top(x, y, c); upper_left(x, y, c); upper_right(x, y, c); middle(x, y, c);
-    lower_left(x, y, c); lower_right(x, y, c); bottom(x, y, c);
-}
-void digit9(int x, int y, const sColour* c) {
-    top(x, y, c); upper_left(x, y, c); upper_right(x, y, c); middle(x, y, c);
-    lower_right(x, y, c); bottom(x, y, c);
-}
-constexpr std::array<DigitGlyph, 10> glyphs = {digit0, digit1, digit2, digit3, digit4,
-                                               digit5, digit6, digit7, digit8, digit9};
+void stem7(int x, int y, const sColour* c) { draw_vline(y - 3, y + 4, x + 2, c); }
+constexpr DigitGlyphs glyphs = digit_glyph_table(
+    {SEG_TOP | SEG_BOTTOM, sides0}, {0, digit1},
+    {SEG_TOP | SEG_UPPER_RIGHT | SEG_LOWER_RIGHT | SEG_BOTTOM, bar3}, {0, digit4},
+    {SEG_TOP, stem7});
 }  // namespace large
 
 struct DigitGlyphSet {
-    const std::array<DigitGlyph, 10>* glyphs;
+    const Segments* segments;
+    const DigitGlyphs* glyphs;
     int advance;
 };
 
-constexpr DigitGlyphSet small_digits = {&small::glyphs, 4};
-constexpr DigitGlyphSet large_digits = {&large::glyphs, 7};
+constexpr DigitGlyphSet small_digits = {&small::segments, &small::glyphs, 4};
+constexpr DigitGlyphSet large_digits = {&large::segments, &large::glyphs, 7};
 DigitGlyphSet digit_glyphs = small_digits;
+
+void draw_digit_glyph(const DigitGlyphSet& set, int digit, int x, int y, const sColour* colour) {
+    const DigitGlyph& glyph = (*set.glyphs)[static_cast<size_t>(digit)];
+    for (size_t bit = 0; bit < set.segments->size(); ++bit) {
+        if (glyph.segments & (1u << bit)) (*set.segments)[bit](x, y, colour);
+    }
+    if (glyph.strokes) glyph.strokes(x, y, colour);
+}
 
 // ---- circles ------------------------------------------------------------------------
 
@@ -475,7 +475,7 @@ void select_digit_glyphs() {
 
 void draw_digit(int x, int y, int digit, const sColour* colour) {
     if (digit < 0 || digit > 9) return;
-    (*digit_glyphs.glyphs)[digit](x, y, colour);
+    draw_digit_glyph(digit_glyphs, digit, x, y, colour);
 }
 
 int digit_glyph_advance() { return digit_glyphs.advance; }

@@ -5,41 +5,26 @@
 // The fatal exit is replaced here: this file defines every function of the
 // fatal module, so the engine's own is not linked, and `stop` throws back to
 // the fuzzer instead of ending the process.
-#include <unistd.h>
-
-#include <cstdio>
-#include <string>
+#include <cstdint>
 #include <vector>
 
-#include "dunmoss/files/fileio.h"
 #include "dunmoss/input/channels.h"
 #include "dunmoss/input/device_io.h"
 #include "dunmoss/input/input_map.h"
 #include "dunmoss/input/vbutton.h"
-#include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/fatal.h"
-#include "dunmoss/runtime/symbols.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
 struct MapStopped {};
 
-struct Setup {
-    std::string dir;
-    FilePath* path;
-    Setup() {
-        block_alloc_setup();
-        setup_symbols();
-        setup_symbol_t();
-        fileio_setup();
-        char pattern[] = "/tmp/vortak-iom-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        dir = std::string(made ? made : "/tmp") + "/";
-        path = fileio_new_path(dir.c_str(), nullptr);
-        init_device_io();
-        setup_device_io();
-    }
-};
+fuzz::Files set_up() {
+    fuzz::Files files = fuzz::set_up_symbols_and_files("iom");
+    init_device_io();
+    setup_device_io();
+    return files;
+}
 
 intptr_t fired(intptr_t, int32_t) { return 0; }
 
@@ -54,15 +39,10 @@ int message_box(int, const char*, const char*, ...) { return 1; }
 void debug_trace(const char*, const char*, ...) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Setup setup;
-    {
-        FILE* out = std::fopen((setup.dir + "fuzz.iom").c_str(), "wb");
-        if (!out) return 0;
-        std::fwrite(data, 1, size, out);
-        std::fclose(out);
-    }
+    static const fuzz::Files files = set_up();
+    if (!fuzz::write_file(files.dir + "fuzz.iom", data, size)) return 0;
     try {
-        load_map(setup.path, "fuzz.iom");
+        load_map(files.path, "fuzz.iom");
     } catch (const MapStopped&) {
         // Records read before the fault stay loaded; they are unloaded below.
     }

@@ -3,40 +3,23 @@
 // reloaded for another texture detail. The first input byte sets the
 // loader: texture, flag merging, texture detail, minimum texture width and
 // format choice; the rest is the file.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <string>
 
-#include "dunmoss/files/fileio.h"
-#include "dunmoss/graphics/graphics.h"
-#include "dunmoss/graphics/image_setup.h"
 #include "dunmoss/graphics/sur.h"
-#include "dunmoss/runtime/alloc.h"
-#include "tools/imagekit/memory_driver.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
 constexpr char FILE_NAME[] = "fuzz.sur";
 
-struct Setup {
-    std::string dir;
-    FilePath* path;
-    Setup() {
-        block_alloc_setup();
-        fileio_setup();
-        char pattern[] = "/tmp/vortak-sur-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        dir = std::string(made ? made : "/tmp") + "/";
-        path = fileio_new_path(dir.c_str(), nullptr);
-        imagekit::install_memory_driver();
-        imagekit::memory_driver().pixel_budget = size_t{1} << 20;
-        init_image_buffers();
-    }
-};
+fuzz::Files set_up() {
+    fuzz::Files files = fuzz::set_up_images("sur");
+    imagekit::memory_driver().pixel_budget = size_t{1} << 20;
+    return files;
+}
 
 // A linked image naming the input itself would hand SUR bytes to the image
 // readers, whose malformed headers end the process by design.
@@ -49,14 +32,10 @@ bool names_itself(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Setup setup;
+    static const fuzz::Files files = set_up();
     if (size < 1 || names_itself(data, size)) return 0;
     const uint8_t settings = data[0];
-    const std::string file = setup.dir + FILE_NAME;
-    FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out) return 0;
-    std::fwrite(data + 1, 1, size - 1, out);
-    std::fclose(out);
+    if (!fuzz::write_file(files.dir + FILE_NAME, data + 1, size - 1)) return 0;
 
     uint16_t flags = (settings & 1) ? SURFACE_TEXTURE : 0;
     if (settings & 2) flags |= SURFACE_MERGE_FLAGS;
@@ -65,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     graphics_state.min_texture_width = 1 << ((settings >> 4) & 3);
     set_SUR_format_choice(((settings >> 6) & 3) - 1);
 
-    sSurface* surface = create_SUR_surface(setup.path, FILE_NAME, flags);
+    sSurface* surface = create_SUR_surface(files.path, FILE_NAME, flags);
     if (surface != nullptr) {
         reload_SUR_surfaces(detail ^ 1);
         reload_SUR_surface(surface);

@@ -1,33 +1,13 @@
 // Text data from outside: every token reader over any bytes stays inside its
 // buffers and terminates them.
-#include <unistd.h>
-
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
-#include "dunmoss/files/fileio.h"
 #include "dunmoss/files/tokens.h"
-#include "dunmoss/runtime/alloc.h"
-#include "dunmoss/runtime/symbols.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
-
-struct Setup {
-    std::string dir;
-    FilePath* path;
-    Setup() {
-        block_alloc_setup();
-        setup_symbols();
-        setup_symbol_t();
-        fileio_setup();
-        char pattern[] = "/tmp/vortak-tokens-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        dir = std::string(made ? made : "/tmp") + "/";
-        path = fileio_new_path(dir.c_str(), nullptr);
-    }
-};
 
 // Exactly-sized heap buffers, so that one byte too far is caught.
 template <int N>
@@ -40,17 +20,12 @@ void read_text(int (*reader)(FileHandle*, char*, int), FileHandle* file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Setup setup;
+    static const fuzz::Files files = fuzz::set_up_symbols_and_files("tokens");
     if (size == 0) return 0;
     // The first byte picks the order of readers; the rest is the file.
     const uint8_t plan = data[0];
-    {
-        FILE* out = std::fopen((setup.dir + "in.dat").c_str(), "wb");
-        if (!out) return 0;
-        std::fwrite(data + 1, 1, size - 1, out);
-        std::fclose(out);
-    }
-    FileHandle* file = sfopen(setup.path, "in.dat", (plan & 0x80) ? "rt" : "rb");
+    if (!fuzz::write_file(files.dir + "in.dat", data + 1, size - 1)) return 0;
+    FileHandle* file = sfopen(files.path, "in.dat", (plan & 0x80) ? "rt" : "rb");
     if (!file) return 0;
     for (int step = 0; step < 64 && !sfeof(file); ++step) {
         int i = 0, j = 0, k = 0;

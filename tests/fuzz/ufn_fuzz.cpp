@@ -1,31 +1,17 @@
 // Fonts from outside: any bytes as a ".ufn" file must give a refused font or
 // one whose every glyph measures, draws and caches within its bitmap and
 // within the render target.
-#include <unistd.h>
-
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "dunmoss/files/fileio.h"
 #include "dunmoss/graphics/font.h"
-#include "dunmoss/graphics/graphics.h"
-#include "dunmoss/graphics/surface.h"
-#include "dunmoss/runtime/alloc.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
 constexpr int SCREEN_W = 64, SCREEN_H = 48;
-
-const std::string& work_dir() {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/vortak-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp") + "/";
-    }();
-    return dir;
-}
 
 // A driver whose stores are sColour arrays; every write is checked against
 // the surface it lands in.
@@ -85,9 +71,8 @@ void blit(sSurface* source, int, const GfxRect* r, sSurface* destination, int, i
 int create_palette(sPalette*) { return 1; }
 void destroy_palette(sPalette*) {}
 
-sSurface* set_up() {
-    block_alloc_setup();
-    fileio_setup();
+// The render target; the file layer is set up already.
+sSurface* set_up_screen() {
     install_null_driver();
     graphics_ops.create_surface_store = create_store;
     graphics_ops.destroy_surface_store = destroy_store;
@@ -132,15 +117,12 @@ void exercise(sFont* font) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static sSurface* const screen = set_up();
+    static const fuzz::Files files = fuzz::set_up_files("ufn");
+    static sSurface* const screen = set_up_screen();
     (void)screen;
-    static FilePath* const path = fileio_new_path(work_dir().c_str(), nullptr);
-    FILE* out = std::fopen((work_dir() + "fuzz.ufn").c_str(), "wb");
-    if (!out) return 0;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
+    if (!fuzz::write_file(files.dir + "fuzz.ufn", data, size)) return 0;
 
-    FileHandle* file = sfopen(path, "fuzz.ufn", "rb");
+    FileHandle* file = sfopen(files.path, "fuzz.ufn", "rb");
     if (!file) return 0;
     sFont* font = read_font(file);
     sfclose(file);
