@@ -50,7 +50,10 @@ void swr_fill_surface_rect(sSurface* surface, int level, const GfxRect* rect, co
 
 void swr_clear_surface_rows(sSurface* surface, int level, int top, int bottom, const sColour* colour) {
     if (!surface) return;
-    const GfxRect rect{0, top, surface->width, bottom - top + 1};
+    // As wide as the level cleared; a level that does not exist is refused
+    // by the lock.
+    const int width = surface->width >> std::clamp(level, 0, SWR_MAX_LEVELS - 1);
+    const GfxRect rect{0, top, width, bottom - top + 1};
     swr_fill_surface_rect(surface, level, &rect, colour);
 }
 

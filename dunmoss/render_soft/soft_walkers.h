@@ -1,0 +1,48 @@
+// Polygon walkers: they turn the set-up's edges into horizontal spans.
+// Triangles are walked in an upper and a lower part; the affine
+// quadrilateral with a horizontal top and bottom in one pass; other
+// quadrilaterals and fans as triangles around their first vertex.
+#pragma once
+
+#include "dunmoss/render_soft/soft_spans.h"
+
+// A polygon corner on a whole pixel. s and t are texels; in perspective
+// mode they and w (1 / distance) are multiplied together.
+struct SwrSetupVertex {
+    float x, y;
+    float w;
+    float s, t;
+};
+
+// The edge from `from` to `to` (polygon order) with its upper and lower
+// ends and its gradients per row; all gradients are 0 for a horizontal edge.
+struct SwrRasterEdge {
+    const SwrSetupVertex* from;
+    const SwrSetupVertex* to;
+    const SwrSetupVertex* top;  // smaller y; on a tie `from`
+    const SwrSetupVertex* bottom;
+    float dx, ds, dt, dw;
+};
+
+// Fills an edge record; dw only when perspective.
+void swr_make_edge(SwrRasterEdge& edge, const SwrSetupVertex* from, const SwrSetupVertex* to,
+                   bool perspective);
+
+// One polygon's span loop and what its spans share.
+struct SwrWalk {
+    const SwrSpanContext* context;
+    SwrSpanLoop span;
+};
+
+// The three edges of a triangle in any order.
+void draw_affine_triangle(const SwrWalk& walk, const SwrRasterEdge& e1, const SwrRasterEdge& e2,
+                          const SwrRasterEdge& e3);
+void draw_perspective_triangle(const SwrWalk& walk, const SwrRasterEdge& e1, const SwrRasterEdge& e2,
+                               const SwrRasterEdge& e3);
+// Four edges in polygon order.
+void draw_affine_quad(const SwrWalk& walk, const SwrRasterEdge* edges);
+void draw_perspective_quad(const SwrWalk& walk, const SwrRasterEdge* edges);
+// count (4 to 8) edges in polygon order, overwritten in place: the
+// triangles (0, 1, 2), (0, 2, 3), ... around vertex 0.
+void draw_affine_fan(const SwrWalk& walk, int count, SwrRasterEdge* edges);
+void draw_perspective_fan(const SwrWalk& walk, int count, SwrRasterEdge* edges);
