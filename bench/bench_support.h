@@ -16,6 +16,7 @@
 #include "dunmoss/maths/trig.h"
 #include "dunmoss/runtime/alloc.h"
 #include "platform/window.h"
+#include "tests/support/soft_screen.h"
 
 namespace bench {
 
@@ -42,10 +43,6 @@ inline void set_up_view() {
     move_viewer({0, 0, 0}, &identity);
 }
 
-inline intptr_t plain_proc(PlatWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    return plat_default_window_proc(window, message, wparam, lparam);
-}
-
 // A window with the software renderer of the given size set up in it, for
 // the length of a bench; the program registers the renderer
 // (register_program_drivers).
@@ -53,11 +50,8 @@ class Screen {
 public:
     Screen(int width, int height) {
         block_alloc_setup();
-        const PlatWindowDesc desc = {"bench", PlatWindowStyle::main, width, height, false, true,
-                                     plain_proc};
-        window_ = plat_create_window(desc);
-        ScreenConfig config = {SCREEN_TYPE_SOFTWARE, width, height, 16, 0, 0, 0, 0, ""};
-        ready_ = window_ && setup_graphics(&config) == 1;
+        window_ = soft_screen::open_window("bench", width, height);
+        ready_ = window_ != nullptr && soft_screen::set_up(width, height) == 1;
     }
     ~Screen() {
         tidyup_graphics();

@@ -4,7 +4,6 @@
 // by pixel. Fonts are the shipped ones in data/fonts.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -14,7 +13,7 @@
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/render_soft/soft_driver.h"
 #include "dunmoss/runtime/alloc.h"
-#include "platform/window.h"
+#include "tests/support/soft_screen.h"
 
 void register_program_drivers() { soft_register_driver(); }
 
@@ -24,19 +23,12 @@ constexpr int WIDTH = 640, HEIGHT = 480;
 const char* const LINE = "The quick brown fox jumps over the lazy dog, 0123456789 times!";
 const char* const FONT_NAMES[] = {"san8", "fontm", "vkf12y", "vkf12g"};  // 1, 16, 8 and 24-bit glyphs
 
-intptr_t window_proc(PlatWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    return plat_default_window_proc(window, message, wparam, lparam);
-}
-
 bool set_up() {
     static const bool ready = [] {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        block_alloc_setup();
+        soft_screen::go_headless();
         fileio_setup();
-        const PlatWindowDesc desc = {"font bench", PlatWindowStyle::main, WIDTH, HEIGHT, false, true, window_proc};
-        if (plat_create_window(desc) == nullptr) return false;
-        ScreenConfig config = {SCREEN_TYPE_SOFTWARE, WIDTH, HEIGHT, 16, 0, 0, 0, 0, ""};
-        if (setup_graphics(&config) != 1) return false;
+        if (soft_screen::open_window("font bench", WIDTH, HEIGHT) == nullptr) return false;
+        if (soft_screen::set_up(WIDTH, HEIGHT) != 1) return false;
         set_clip_window(0, WIDTH - 1, 0, HEIGHT - 1);
         const std::filesystem::path dir =
             std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "fonts";

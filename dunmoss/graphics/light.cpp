@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <utility>
 
 #include "dunmoss/maths/sun.h"
@@ -48,20 +47,6 @@ int64_t dot(const Vector& a, const Vector& b) {
     return int64_t{a.x} * b.x + int64_t{a.y} * b.y + int64_t{a.z} * b.z;
 }
 
-int64_t approx_length(int64_t x, int64_t y, int64_t z) {
-    const int64_t a = std::llabs(x);
-    const int64_t b = std::llabs(y);
-    const int64_t c = std::llabs(z);
-    if (a >= b && a >= c) return a + (b >> 2) + (c >> 2);
-    if (b >= c) return b + (a >> 2) + (c >> 2);
-    return c + (a >> 2) + (b >> 2);
-}
-
-int32_t saturate(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 // Shifts right by n, or left by -n.
 int64_t shift_signed(int64_t v, int n) {
     if (n >= 0) return v >> std::min(n, 63);
@@ -90,7 +75,7 @@ void store_range(LightRecord& light, int32_t range_shift) {
 
 // The attenuated colour of a light at v (vertex minus light, light units).
 void add_attenuated(const LightRecord& light, const Vector& v, LightAccumulators& sums) {
-    const int64_t n = approx_length(v.x, v.y, v.z);
+    const int64_t n = view_approx_length(v.x, v.y, v.z);
     const int64_t k = (n << view_state.coordinate_shift) >> light.range_shift;
     if (k > 255) return;
     const int32_t f = (*light.attenuation)[static_cast<size_t>(k)];
@@ -102,9 +87,9 @@ void add_attenuated(const LightRecord& light, const Vector& v, LightAccumulators
 }
 
 Vector from_light(const LightRecord& light, const Vector& position) {
-    return {saturate(int64_t{position.x} - light.view_position.x),
-            saturate(int64_t{position.y} - light.view_position.y),
-            saturate(int64_t{position.z} - light.view_position.z)};
+    return {view_saturate(int64_t{position.x} - light.view_position.x),
+            view_saturate(int64_t{position.y} - light.view_position.y),
+            view_saturate(int64_t{position.z} - light.view_position.z)};
 }
 
 // A face lit from behind gets nothing.
@@ -179,14 +164,15 @@ bool lights_reach_element() { return table.count > 0 && vertex_lighting.light_ma
 // The point's view position (4096 per element view unit) in light units.
 Vector vertex_light_position(const ViewPoint* point) {
     const int n = view_state.coordinate_shift - point->shift + 12;
-    return {saturate(shift_signed(point->view.x, n)), saturate(shift_signed(point->view.y, n)),
-            saturate(shift_signed(point->view.z, n))};
+    return {view_saturate(shift_signed(point->view.x, n)),
+            view_saturate(shift_signed(point->view.y, n)),
+            view_saturate(shift_signed(point->view.z, n))};
 }
 
 Vector line_light_position(const ViewPoint* point) {
     auto convert = [point](int32_t c) {
         const int64_t units = int64_t{c >> 12} << point->shift;
-        return saturate(units >> view_state.coordinate_shift);
+        return view_saturate(units >> view_state.coordinate_shift);
     };
     return {convert(point->view.x), convert(point->view.y), convert(point->view.z)};
 }
@@ -307,7 +293,7 @@ LightRecord* light_at(int index) {
 }
 
 int32_t light_range(const LightRecord& light) {
-    return saturate((int64_t{256} << light.range_shift) >> view_state.coordinate_shift);
+    return view_saturate((int64_t{256} << light.range_shift) >> view_state.coordinate_shift);
 }
 
 void light_vertex(ViewPoint* point, const Vector& normal, DriverVertex* vertex) {

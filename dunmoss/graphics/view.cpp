@@ -22,6 +22,20 @@ ViewState view_state = {
     {0, 0, 0}, identity_matrix, 0, 0, nullptr, {}, 0, VIEW_DEFAULT_RANGE, 10, 2, false, {},
 };
 
+int64_t view_approx_length(int64_t x, int64_t y, int64_t z) {
+    const int64_t a = std::llabs(x);
+    const int64_t b = std::llabs(y);
+    const int64_t c = std::llabs(z);
+    if (a >= b && a >= c) return a + (b >> 2) + (c >> 2);
+    if (b >= c) return b + (a >> 2) + (c >> 2);
+    return c + (a >> 2) + (b >> 2);
+}
+
+int32_t view_saturate(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
 namespace {
 
 // Pools. A free record holds the link to the next free one in its first
@@ -97,21 +111,9 @@ struct Wide {
     int64_t x, y, z;
 };
 
-int64_t approx_length_wide(const Wide& v) {
-    const int64_t a = std::llabs(v.x);
-    const int64_t b = std::llabs(v.y);
-    const int64_t c = std::llabs(v.z);
-    if (a >= b && a >= c) return a + (b >> 2) + (c >> 2);
-    if (b >= c) return b + (a >> 2) + (c >> 2);
-    return c + (a >> 2) + (b >> 2);
-}
+int64_t approx_length_wide(const Wide& v) { return view_approx_length(v.x, v.y, v.z); }
 
-int32_t saturate(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
-int32_t shifted_up(int32_t value, int32_t shift) { return saturate(int64_t{value} << shift); }
+int32_t shifted_up(int32_t value, int32_t shift) { return view_saturate(int64_t{value} << shift); }
 
 int32_t clamp_shift(int32_t shift) { return std::clamp(shift, 0, 31); }
 
@@ -168,7 +170,7 @@ void raise_reach(const ViewElement* e) {
     if ((e->flags & ELEMENT_NO_REACH) != 0) return;
     const Wide offset = {int64_t{e->offset.x} << e->shift, int64_t{e->offset.y} << e->shift,
                          int64_t{e->offset.z} << e->shift};
-    const int32_t reach = saturate(approx_length_wide(offset) + e->radius);
+    const int32_t reach = view_saturate(approx_length_wide(offset) + e->radius);
     if (reach > view_state.reach) view_state.reach = reach;
 }
 
@@ -371,9 +373,9 @@ ViewElement* split_piece(const ViewElement* source, const GPolygon* polygon, boo
     piece->radius = shifted_up(r, piece->shift);
     piece->sort_radius = piece->radius;
     // The piece's points are centred on its position, so its sphere is too.
-    piece->position = {saturate(int64_t{source->position.x} + (int64_t{turned.x} << piece->shift)),
-                       saturate(int64_t{source->position.y} + (int64_t{turned.y} << piece->shift)),
-                       saturate(int64_t{source->position.z} + (int64_t{turned.z} << piece->shift))};
+    piece->position = {view_saturate(int64_t{source->position.x} + (int64_t{turned.x} << piece->shift)),
+                       view_saturate(int64_t{source->position.y} + (int64_t{turned.y} << piece->shift)),
+                       view_saturate(int64_t{source->position.z} + (int64_t{turned.z} << piece->shift))};
     piece->bounds_min = {source->bounds_min.x - offset.x, source->bounds_min.y - offset.y,
                          source->bounds_min.z - offset.z};
     piece->bounds_max = {source->bounds_max.x - offset.x, source->bounds_max.y - offset.y,
@@ -506,7 +508,7 @@ int32_t polygon_bounds(const GPolygon* polygon, Vector& offset, Vector* bounds_m
     }
     if (bounds_min != nullptr) *bounds_min = lo;
     if (bounds_max != nullptr) *bounds_max = hi;
-    return saturate(r + (r >> 2));
+    return view_saturate(r + (r >> 2));
 }
 
 ViewElement* new_polygon_list_group(List* polygons, const Vector& position, int32_t radius,
@@ -559,7 +561,7 @@ ViewElement* new_polygon_group(const ViewShape* shape, const Vector& position, M
         GPolygon* polygon = new_gpolygon(shape->polygons[i], shape_points(shape), group, table);
         ViewElement* child = new_group_polygon(group, polygon);
         child->matrix = nullptr;
-        child->user_value = saturate(int64_t{user_value} + group->radius);
+        child->user_value = view_saturate(int64_t{user_value} + group->radius);
         child->flags = flags | static_cast<uint32_t>(graphics_state.shading_other);
         put_into_view(child);
         append_child(group->instance, child);
@@ -757,7 +759,7 @@ void init_system_palette() {
 
 Vector element_centre(const ViewElement* element) {
     const Wide c = centre_wide(element);
-    return {saturate(c.x), saturate(c.y), saturate(c.z)};
+    return {view_saturate(c.x), view_saturate(c.y), view_saturate(c.z)};
 }
 
 int32_t element_bucket_number(const ViewElement* element) {

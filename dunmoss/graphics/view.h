@@ -200,6 +200,14 @@ void reapply_element_shading(int32_t shape_bits, int32_t other_bits, int32_t fla
 
 void init_system_palette();
 
+// Wide arithmetic shared by the view, its lights and its drawing, where
+// offsets shifted up and world distances pass 32 bits. The approximate
+// length is approx_length_3d's: the largest component plus a quarter of
+// each of the other two.
+int64_t view_approx_length(int64_t x, int64_t y, int64_t z);
+// v clamped into the int32_t range.
+int32_t view_saturate(int64_t v);
+
 // Buckets. The centre of the element's sphere, its bucket for the current
 // viewer, and its key within a bucket (|dx| + |dy| + |dz| plus sort radius).
 Vector element_centre(const ViewElement* element);

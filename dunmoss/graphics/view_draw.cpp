@@ -1,9 +1,6 @@
 // View drawing, distance buckets and the viewer.
 #include "dunmoss/graphics/view_draw.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <limits>
 #include <vector>
 
 #include "dunmoss/graphics/graphics.h"
@@ -17,20 +14,6 @@ namespace {
 struct Wide {
     int64_t x, y, z;
 };
-
-int32_t saturate(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
-int64_t approx_length(const Wide& v) {
-    const int64_t a = std::llabs(v.x);
-    const int64_t b = std::llabs(v.y);
-    const int64_t c = std::llabs(v.z);
-    if (a >= b && a >= c) return a + (b >> 2) + (c >> 2);
-    if (b >= c) return b + (a >> 2) + (c >> 2);
-    return c + (a >> 2) + (b >> 2);
-}
 
 // v·M of the current stack matrix, not shifted back (4096 per unit).
 Wide times_stack_matrix(const Wide& v) {
@@ -65,9 +48,9 @@ void place_lights() {
     const int64_t far_units = int64_t{graphics_state.far_distance} >> coordinate_shift;
     for (int i = 0; i < light_count(); ++i) {
         LightRecord& light = *light_at(i);
-        const Vector offset = {saturate((int64_t{light.position.x} - viewer.x) >> coordinate_shift),
-                               saturate((int64_t{light.position.y} - viewer.y) >> coordinate_shift),
-                               saturate((int64_t{light.position.z} - viewer.z) >> coordinate_shift)};
+        const Vector offset = {view_saturate((int64_t{light.position.x} - viewer.x) >> coordinate_shift),
+                               view_saturate((int64_t{light.position.y} - viewer.y) >> coordinate_shift),
+                               view_saturate((int64_t{light.position.z} - viewer.z) >> coordinate_shift)};
         vector_times_stack_matrix(offset, light.view_position);
         vector_times_stack_matrix(light.direction, light.view_direction);
         light.range = light_range(light);
@@ -88,7 +71,7 @@ uint32_t element_light_mask(const ViewElement* e, const Wide& centre) {
         const Wide d = {((centre.x << e->shift) >> coordinate_shift) - light.view_position.x,
                         ((centre.y << e->shift) >> coordinate_shift) - light.view_position.y,
                         ((centre.z << e->shift) >> coordinate_shift) - light.view_position.z};
-        if (approx_length(d) < int64_t{light.range} + (e->radius >> coordinate_shift)) {
+        if (view_approx_length(d.x, d.y, d.z) < int64_t{light.range} + (e->radius >> coordinate_shift)) {
             mask |= 1u << i;
         }
     }
@@ -130,7 +113,7 @@ void draw_element(ViewElement* e) {
     const Vector& viewer = view_state.viewer_position;
     const Wide d = {(int64_t{e->position.x} - viewer.x) >> s, (int64_t{e->position.y} - viewer.y) >> s,
                     (int64_t{e->position.z} - viewer.z) >> s};
-    matrix_set_translation(saturate(d.x), saturate(d.y), saturate(d.z));
+    matrix_set_translation(view_saturate(d.x), view_saturate(d.y), view_saturate(d.z));
     // The sphere is placed in 64 bits: the stack's translation word may not
     // hold a far element at a small shift.
     const Wide t = times_stack_matrix(d);
@@ -155,8 +138,8 @@ void draw_element(ViewElement* e) {
     if ((side_value_y(centre.y, centre.z) >> 12) < r) flags |= ELEMENT_CROSSES_Y;
     e->flags = flags;
 
-    set_projection_depth_limits(saturate(near_scaled), saturate(far_scaled));
-    if (e->draw != nullptr) e->draw(e, saturate(centre.z), saturate(r));
+    set_projection_depth_limits(view_saturate(near_scaled), view_saturate(far_scaled));
+    if (e->draw != nullptr) e->draw(e, view_saturate(centre.z), view_saturate(r));
     matrix_pop();
 }
 

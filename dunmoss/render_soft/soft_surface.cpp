@@ -47,6 +47,20 @@ uint8_t widen5(uint32_t five) { return static_cast<uint8_t>(five << 3 | five >> 
 constexpr uint32_t TRANSPARENCY_555 = 0x8000;
 constexpr uint32_t TRANSPARENCY_565 = 0x0020;
 
+// A texel is opaque when its layout's transparency bit is set; a keyed
+// pixel when it is not 0; a plain pixel always.
+uint8_t unpacked_alpha(const sSurface* surface, uint32_t p, uint32_t transparency_bit) {
+    switch (kind_of(surface)) {
+    case Kind::texture:
+        return (p & transparency_bit) ? 255 : 0;
+    case Kind::keyed:
+        return (p & 0xFFFF) ? 255 : 0;
+    case Kind::plain:
+        break;
+    }
+    return 255;
+}
+
 // ---- row functions -----------------------------------------------------------
 
 // The part of a row request that lies inside the locked rectangle; false
@@ -262,17 +276,7 @@ void swr_unpack_555(const sSurface* surface, uint32_t p, sColour* c) {
     c->blue = widen5(p & 31);
     c->green = widen5(p >> 5 & 31);
     c->red = widen5(p >> 10 & 31);
-    switch (kind_of(surface)) {
-    case Kind::texture:
-        c->alpha = (p & TRANSPARENCY_555) ? 255 : 0;
-        break;
-    case Kind::keyed:
-        c->alpha = (p & 0xFFFF) ? 255 : 0;
-        break;
-    case Kind::plain:
-        c->alpha = 255;
-        break;
-    }
+    c->alpha = unpacked_alpha(surface, p, TRANSPARENCY_555);
 }
 
 void swr_unpack_565(const sSurface* surface, uint32_t p, sColour* c) {
@@ -280,17 +284,7 @@ void swr_unpack_565(const sSurface* surface, uint32_t p, sColour* c) {
     const uint32_t g5 = p >> 6 & 31;  // the lowest green bit counts as 0
     c->green = static_cast<uint8_t>(g5 << 3 | g5 >> 3);
     c->red = widen5(p >> 11 & 31);
-    switch (kind_of(surface)) {
-    case Kind::texture:
-        c->alpha = (p & TRANSPARENCY_565) ? 255 : 0;
-        break;
-    case Kind::keyed:
-        c->alpha = (p & 0xFFFF) ? 255 : 0;
-        break;
-    case Kind::plain:
-        c->alpha = 255;
-        break;
-    }
+    c->alpha = unpacked_alpha(surface, p, TRANSPARENCY_565);
 }
 
 // ---- scene type and the screen lock ---------------------------------------------

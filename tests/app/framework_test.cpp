@@ -227,36 +227,36 @@ TEST(Framework, EarlyExitsCreateNoWindow) {
     }
 }
 
-TEST(Framework, QuitDuringStartHookSkipsTheLoop) {
-    Scenario s;
-    s.quit_in_start_hook = true;
-    const ProgramRun run = run_program(s);
+// Loops that run no frame: the program quits in its start hook; or, with
+// nothing to do (no idle or frame hook) or an inactive window, it blocks on
+// the message queue until the desktop's close request.
+struct NoFrameCase {
+    const char* name;
+    Scenario scenario;
+    std::vector<std::string> events;    // each among the program's events
+    std::vector<std::string> platform;  // each among the double's log
+};
+
+class NoFrame : public ::testing::TestWithParam<NoFrameCase> {};
+
+TEST_P(NoFrame, LoopRunsNoFrameAndNoIdleHook) {
+    const NoFrameCase& c = GetParam();
+    const ProgramRun run = run_program(c.scenario);
     EXPECT_EQ(count(run.events, "frame"), 0);
     EXPECT_EQ(count(run.events, "idle"), 0);
-    EXPECT_GE(find(run.events, "stop"), 0);
-    EXPECT_GE(find(run.events, "post_exit"), 0);
+    for (const std::string& e : c.events) EXPECT_GE(find(run.events, e), 0) << e;
+    for (const std::string& p : c.platform) EXPECT_GE(find(run.platform, p), 0) << p;
 }
 
-TEST(Framework, IdleFrameworkWaitsForMessagesBeforeEachPump) {
-    Scenario s;
-    s.idle_hook = false;
-    s.frame_hook = false;
-    const ProgramRun run = run_program(s);
-    // With nothing to do, the loop blocks until the desktop's close request.
-    EXPECT_GE(find(run.platform, "wait_message"), 0);
-    EXPECT_GE(find(run.events, "close"), 0);
-    EXPECT_EQ(count(run.events, "frame"), 0);
-}
-
-TEST(Framework, InactiveWindowRunsNoFrame) {
-    Scenario s;
-    s.window_inactive = true;
-    const ProgramRun run = run_program(s);
-    EXPECT_EQ(count(run.events, "frame"), 0);
-    EXPECT_EQ(count(run.events, "idle"), 0);
-    EXPECT_GE(find(run.platform, "wait_message"), 0);
-    EXPECT_GE(find(run.events, "close"), 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Framework, NoFrame,
+    ::testing::Values(NoFrameCase{"QuitDuringStartHookSkipsTheLoop", Scenario{.quit_in_start_hook = true},
+                                  {"stop", "post_exit"}, {}},
+                      NoFrameCase{"IdleFrameworkWaitsForMessagesBeforeEachPump",
+                                  Scenario{.idle_hook = false, .frame_hook = false}, {"close"}, {"wait_message"}},
+                      NoFrameCase{"InactiveWindowRunsNoFrame", Scenario{.window_inactive = true}, {"close"},
+                                  {"wait_message"}}),
+    [](const ::testing::TestParamInfo<NoFrameCase>& info) { return std::string(info.param.name); });
 
 TEST(Framework, CommandLineReachesTheScreenConfiguration) {
     const ProgramRun run = run_program(Scenario{}, "-R8 -W");

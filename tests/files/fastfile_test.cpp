@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -32,31 +31,14 @@ void put_u32(std::string& bytes, size_t at, uint32_t value) {
 class FastfileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/fastfile_test_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        top = templ;
-        fs::create_directories(top / "data");
-        fileio_lookup_mode = 4;
-        ASSERT_EQ(fileio_setup(), 1);
-        root = fileio_new_root(top.c_str(), nullptr);
-        ASSERT_NE(root, nullptr);
-        path = fileio_new_path("data", root);
+        ASSERT_FALSE(top.empty());
+        path = set_up_file_path(top, "data");
         ASSERT_NE(path, nullptr);
     }
-    void TearDown() override {
-        fileio_tidyup();
-        fs::remove_all(top);
-    }
+    void TearDown() override { fileio_tidyup(); }
     void archive(const std::string& bytes) { write_file(top / "data/FASTFILE.DAT", bytes); }
-    std::string open_and_read(const char* name, const char* mode = "rb") {
-        FileHandle* file = sfopen(path, name, mode);
-        if (!file) return "<none>";
-        std::string text = read_all(file);
-        sfclose(file);
-        return text;
-    }
-    fs::path top;
-    FileRoot* root = nullptr;
+    const TempDir temp{"fastfile_test"};
+    const fs::path top = temp.path();
     FilePath* path = nullptr;
 };
 
@@ -83,7 +65,7 @@ TEST_F(FastfileTest, CharacterReadsEndAtTheMemberEnd) {
     bytes[end_mark] = 'X';
     archive(bytes);
     sffree_archives();
-    EXPECT_EQ(open_and_read("M1"), std::string("ab\x1A", 3));
+    EXPECT_EQ(open_and_read(path, "M1"), std::string("ab\x1A", 3));
 }
 
 // Positions, seeks and the end test of a member count from its own bytes.
@@ -158,7 +140,7 @@ TEST_F(FastfileTest, MemberNamesMatchByPrefixInUpperCase) {
         {"SKY.PCXX", "<none>"},  {"sub\\b.txt", "sub"},    {"SUB/B.TXT", "sub"},
         {"twelve12.txt", "twelve"}, {"twelve12.txtx", "<none>"}, {"", "<none>"},
     };
-    for (const Case& c : cases) EXPECT_EQ(open_and_read(c.name), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(open_and_read(path, c.name), c.expected) << c.name;
 }
 
 // Damaged archives are treated as absent: no member opens, nothing is read
@@ -200,10 +182,10 @@ TEST_F(FastfileTest, CorruptArchivesAreRefused) {
         archive(c.bytes);
         sffree_archives();
         fs::remove(top / "data/a.txt");
-        EXPECT_EQ(open_and_read("a.txt"), c.a == std::string("member") ? "member" : "<none>") << c.what;
+        EXPECT_EQ(open_and_read(path, "a.txt"), c.a == std::string("member") ? "member" : "<none>") << c.what;
         write_file(top / "data/a.txt", "plain");
         fileio_lookup_mode = 5;
-        EXPECT_EQ(open_and_read("A.TXT"), c.a) << c.what;
+        EXPECT_EQ(open_and_read(path, "A.TXT"), c.a) << c.what;
         fileio_lookup_mode = 4;
     }
 }
@@ -227,9 +209,9 @@ TEST_F(FastfileTest, WritingNeverReachesTheArchive) {
     EXPECT_EQ(sfwrite_block(file, "plain", 1, 5), 1);
     sfclose(file);
     EXPECT_EQ(read_file(top / "data/FASTFILE.DAT"), bytes);
-    EXPECT_EQ(open_and_read("A.TXT"), "member");  // members first
+    EXPECT_EQ(open_and_read(path, "A.TXT"), "member");  // members first
     fileio_lookup_mode = 4;
-    EXPECT_EQ(open_and_read("A.TXT"), "plain");
+    EXPECT_EQ(open_and_read(path, "A.TXT"), "plain");
 }
 
 TEST_F(FastfileTest, MembersOpenAtOnceKeepTheirOwnPositions) {
@@ -260,10 +242,10 @@ TEST_F(FastfileTest, PackedDirectoryReadsBack) {
     EXPECT_EQ(fastpack_directory(source.c_str(), (top / "data/fastfile.dat").c_str(), 1, &report), 3);
     EXPECT_NE(report.find("averylongname.txt"), std::string::npos) << report;
     EXPECT_NE(report.find("already packed"), std::string::npos) << report;
-    EXPECT_EQ(open_and_read("SKY.PCX"), "sky");
-    EXPECT_EQ(open_and_read("sub\\b.txt"), "bee");
-    EXPECT_EQ(open_and_read("dup.txt"), "upper");  // the name sorted first is packed
-    EXPECT_EQ(open_and_read("averylongname.txt"), "<none>");
+    EXPECT_EQ(open_and_read(path, "SKY.PCX"), "sky");
+    EXPECT_EQ(open_and_read(path, "sub\\b.txt"), "bee");
+    EXPECT_EQ(open_and_read(path, "dup.txt"), "upper");  // the name sorted first is packed
+    EXPECT_EQ(open_and_read(path, "averylongname.txt"), "<none>");
     EXPECT_EQ(fastpack_directory((top / "missing").c_str(), (top / "x.dat").c_str(), 0, &report), -1);
 }
 

@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +28,7 @@ FastpackMember member(const std::string& name, const std::string& data) {
     return {name, std::vector<uint8_t>(data.begin(), data.end())};
 }
 
-// Everything up to end of file, through the byte reader.
+// Descriptors the process holds open, counted from /proc.
 int open_descriptors() {
     int n = 0;
     DIR* d = opendir("/proc/self/fd");
@@ -41,29 +40,16 @@ int open_descriptors() {
 class FileioTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/fileio_test_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        top = templ;
-        fs::create_directories(top / "root");
-        fileio_lookup_mode = 4;
-        ASSERT_EQ(fileio_setup(), 1);
-        root = fileio_new_root((top / "root").c_str(), nullptr);
+        ASSERT_FALSE(top.empty());
+        root = set_up_file_root(top / "root");
         ASSERT_NE(root, nullptr);
     }
     void TearDown() override {
         fileio_tidyup();
         fileio_lookup_mode = 4;
-        fs::remove_all(top);
     }
-    // Opens and reads a whole file; "<none>" when the open fails.
-    std::string open_and_read(const FilePath* path, const char* name) {
-        FileHandle* file = sfopen(path, name, "rb");
-        if (!file) return "<none>";
-        std::string text = read_all(file);
-        sfclose(file);
-        return text;
-    }
-    fs::path top;
+    const TempDir temp{"fileio_test"};
+    const fs::path top = temp.path();
     FileRoot* root = nullptr;
 };
 

@@ -1,7 +1,6 @@
 #include "dunmoss/files/tokens.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "dunmoss/files/fastpack.h"
@@ -42,25 +42,36 @@ TextRead read_text(int (*reader)(FileHandle*, char*, int), FileHandle* file, int
     return {result, std::string(buffer.data(), strnlen(buffer.data(), buffer.size()))};
 }
 
+// A read of one number: the reader's result, the value it leaves and what
+// is left in the stream.
+template <typename T>
+struct ReadCase {
+    std::string input;
+    int result;
+    T value;
+    std::string rest;
+};
+
+struct TextCase {
+    std::string input;
+    int n;
+    int result;
+    std::string text;
+    std::string rest;
+};
+
 class Tokens : public ::testing::Test {
 protected:
     void SetUp() override {
-        char templ[] = "/tmp/tokens_test_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        top = templ;
+        ASSERT_FALSE(top.empty());
         block_alloc_setup();
         setup_symbols();
-        fileio_lookup_mode = 4;
-        ASSERT_EQ(fileio_setup(), 1);
-        FileRoot* root = fileio_new_root(top.c_str(), nullptr);
-        ASSERT_NE(root, nullptr);
-        path = fileio_new_path("", root);
+        path = set_up_file_path(top, "");
         ASSERT_NE(path, nullptr);
     }
     void TearDown() override {
         fileio_tidyup();
         freesym();
-        fs::remove_all(top);
     }
     // A fresh file holding `bytes`, opened for reading.
     FileHandle* open_with(const std::string& bytes, const char* mode = "rb") {
@@ -78,7 +89,38 @@ protected:
         EXPECT_EQ(sfclose(file), 1);
         return read_file(top / "out.txt");
     }
-    fs::path top;
+    // One number read from each case's input into a value that starts at 99.
+    template <typename T>
+    void expect_reads(int (*reader)(FileHandle*, T*), const std::vector<ReadCase<T>>& cases) {
+        for (const ReadCase<T>& c : cases) {
+            SCOPED_TRACE(c.input);
+            FileHandle* file = open_with(c.input);
+            T got = static_cast<T>(99);
+            EXPECT_EQ(reader(file, &got), c.result);
+            if constexpr (std::is_same_v<T, float>)
+                EXPECT_FLOAT_EQ(got, c.value);
+            else if constexpr (std::is_same_v<T, double>)
+                EXPECT_DOUBLE_EQ(got, c.value);
+            else
+                EXPECT_EQ(got, c.value);
+            EXPECT_EQ(rest_of(file), c.rest);
+            sfclose(file);
+        }
+    }
+    // One text read from each case's input into a buffer of the case's size.
+    void expect_text_reads(int (*reader)(FileHandle*, char*, int), const std::vector<TextCase>& cases) {
+        for (const TextCase& c : cases) {
+            SCOPED_TRACE(c.input);
+            FileHandle* file = open_with(c.input);
+            const TextRead got = read_text(reader, file, c.n);
+            EXPECT_EQ(got.result, c.result);
+            EXPECT_EQ(got.text, c.text);
+            EXPECT_EQ(rest_of(file), c.rest);
+            sfclose(file);
+        }
+    }
+    const TempDir temp{"tokens_test"};
+    const fs::path top = temp.path();
     FilePath* path = nullptr;
 };
 
@@ -116,42 +158,19 @@ TEST_F(Tokens, IntegersSkipCommentsAndStopAtTheFirstForeignCharacter) {
     }
 }
 
-struct HexCase {
-    std::string input;
-    int result;
-    int value;
-    std::string rest;
-};
-
 TEST_F(Tokens, HexadecimalDigitsInEitherCase) {
-    const HexCase cases[] = {
+    expect_reads<int>(sfread_hex, {
         {"1aF", 1, 0x1AF, ""},
         {" # c\n ffG", 1, 0xFF, "G"},
         {"FFFFFFFF", 1, -1, ""},
         {"0x10", 1, 0, "x10"},  // no prefix: the 0 is the number
         {"xyz", 0, 0, "xyz"},
         {"", 0, 0, ""},
-    };
-    for (const HexCase& c : cases) {
-        SCOPED_TRACE(c.input);
-        FileHandle* file = open_with(c.input);
-        int got = 99;
-        EXPECT_EQ(sfread_hex(file, &got), c.result);
-        EXPECT_EQ(got, c.value);
-        EXPECT_EQ(rest_of(file), c.rest);
-        sfclose(file);
-    }
+    });
 }
 
-struct DoubleCase {
-    std::string input;
-    int result;
-    double value;
-    std::string rest;
-};
-
 TEST_F(Tokens, DoublesTakeOnePointAndNoExponent) {
-    const DoubleCase cases[] = {
+    expect_reads<double>(sfread_double, {
         {"-.25", 1, -0.25, ""},
         {"1e3", 1, 1.0, "e3"},
         {"-3.", 1, -3.0, ""},
@@ -161,25 +180,11 @@ TEST_F(Tokens, DoublesTakeOnePointAndNoExponent) {
         {"#c\n 0.125", 1, 0.125, ""},
         {"-", 0, 0.0, ""},
         {"abc", 0, 0.0, "abc"},
-    };
-    for (const DoubleCase& c : cases) {
-        SCOPED_TRACE(c.input);
-        FileHandle* file = open_with(c.input);
-        double got = 99.0;
-        EXPECT_EQ(sfread_double(file, &got), c.result);
-        EXPECT_DOUBLE_EQ(got, c.value);
-        EXPECT_EQ(rest_of(file), c.rest);
-        sfclose(file);
-    }
+    });
 }
 
 TEST_F(Tokens, FormattedScansOfFloatsUnsignedAndTriples) {
-    const struct FloatCase {
-        std::string input;
-        int result;
-        float value;
-        std::string rest;
-    } floats[] = {
+    expect_reads<float>(sfread_float, {
         {"1.5", 1, 1.5f, ""},
         {"# c\n -2e2,", 1, -200.0f, ","},
         {"+.5 ", 1, 0.5f, " "},
@@ -187,38 +192,15 @@ TEST_F(Tokens, FormattedScansOfFloatsUnsignedAndTriples) {
         {"1e999", 1, std::numeric_limits<float>::infinity(), ""},
         {"abc", 0, 99.0f, "abc"},
         {"1ex", 0, 99.0f, "x"},  // an exponent mark without digits
-    };
-    for (const FloatCase& c : floats) {
-        SCOPED_TRACE(c.input);
-        FileHandle* file = open_with(c.input);
-        float got = 99.0f;
-        EXPECT_EQ(sfread_float(file, &got), c.result);
-        EXPECT_FLOAT_EQ(got, c.value);
-        EXPECT_EQ(rest_of(file), c.rest);
-        sfclose(file);
-    }
+    });
 
-    const struct UintCase {
-        std::string input;
-        int result;
-        unsigned value;
-        std::string rest;
-    } uints[] = {
+    expect_reads<unsigned>(sfread_uint, {
         {"42 ", 1, 42u, " "},
         {"#c\n+7", 1, 7u, ""},
         {"4294967295", 1, 4294967295u, ""},
         {"-1", 1, 4294967295u, ""},
         {"x", 0, 99u, "x"},
-    };
-    for (const UintCase& c : uints) {
-        SCOPED_TRACE(c.input);
-        FileHandle* file = open_with(c.input);
-        unsigned got = 99u;
-        EXPECT_EQ(sfread_uint(file, &got), c.result);
-        EXPECT_EQ(got, c.value);
-        EXPECT_EQ(rest_of(file), c.rest);
-        sfclose(file);
-    }
+    });
 
     const struct TripleCase {
         std::string input;
@@ -244,23 +226,8 @@ TEST_F(Tokens, FormattedScansOfFloatsUnsignedAndTriples) {
 
 // ---- texts ----
 
-struct TextCase {
-    std::string input;
-    int n;
-    int result;
-    std::string text;
-    std::string rest;
-};
-
-void check_text_reader(int (*reader)(FileHandle*, char*, int), const TextCase& c, FileHandle* file) {
-    const TextRead got = read_text(reader, file, c.n);
-    EXPECT_EQ(got.result, c.result);
-    EXPECT_EQ(got.text, c.text);
-    EXPECT_EQ(rest_of(file), c.rest);
-}
-
 TEST_F(Tokens, QuotedStringsWithBackslashEscapes) {
-    const TextCase cases[] = {
+    expect_text_reads(sfread_string, {
         {"\"a\\\"b\" z", 80, 1, "a\"b", " z"},
         {"\"a\\nb\\\\\"", 80, 1, "anb\\", ""},
         {"# c\n  \"two\nlines\"", 80, 1, "two\nlines", ""},
@@ -271,18 +238,12 @@ TEST_F(Tokens, QuotedStringsWithBackslashEscapes) {
         {"\"ab\\", 80, 0, "ab", ""},
         {"abc", 80, 0, "", "abc"},            // not a quoted string
         {"", 80, 0, "", ""},
-    };
-    for (const TextCase& c : cases) {
-        SCOPED_TRACE(c.input);
-        FileHandle* file = open_with(c.input);
-        check_text_reader(sfread_string, c, file);
-        sfclose(file);
-    }
+    });
 }
 
 TEST_F(Tokens, TokensAreWordsOrQuotedTexts) {
     const std::string long_word(300, 'w');
-    const TextCase cases[] = {
+    expect_text_reads(sfread_token, {
         {"\"a b\" c", 80, 1, "a b", " c"},
         {"a\"b c", 80, 1, "a\"b", " c"},
         {"  word\tnext", 80, 1, "word", "\tnext"},
@@ -301,17 +262,11 @@ TEST_F(Tokens, TokensAreWordsOrQuotedTexts) {
         {long_word + " end", 32, 1, long_word.substr(0, 31), " end"},
         {"", 80, 0, "", ""},
         {"# only a comment\n", 80, 0, "", ""},
-    };
-    for (const TextCase& c : cases) {
-        SCOPED_TRACE(c.input);
-        FileHandle* file = open_with(c.input);
-        check_text_reader(sfread_token, c, file);
-        sfclose(file);
-    }
+    });
 }
 
 TEST_F(Tokens, WordsEndAtWhiteSpaceAZeroByteOrTheEnd) {
-    const TextCase cases[] = {
+    expect_text_reads(sfread_word, {
         {"abc def", 10, 1, "abc", "def"},   // the blank is consumed
         {"abcd", 5, 1, "abcd", ""},
         {"abcd f", 5, 1, "abcd", "f"},
@@ -319,13 +274,7 @@ TEST_F(Tokens, WordsEndAtWhiteSpaceAZeroByteOrTheEnd) {
         {"ab\0cd"s, 10, 1, "ab", "cd"},
         {"# c\n(x)", 10, 1, "(x)", ""},
         {"", 10, 0, "", ""},
-    };
-    for (const TextCase& c : cases) {
-        SCOPED_TRACE(c.input);
-        FileHandle* file = open_with(c.input);
-        check_text_reader(sfread_word, c, file);
-        sfclose(file);
-    }
+    });
 }
 
 // ---- symbols ----

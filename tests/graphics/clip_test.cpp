@@ -9,6 +9,7 @@
 #include "dunmoss/graphics/projection.h"
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/maths/trig.h"
+#include "support/graphics.h"
 
 namespace {
 
@@ -41,12 +42,8 @@ ViewPoint point_at(At at) {
 class Clipper : public ::testing::Test {
 protected:
     void SetUp() override {
-        setup_trig_tables();
-        matrix_stack_reset();
-        install_null_driver();
-        set_view_centre(320, 240);
-        set_projection_window(0, 639, 0, 479);
-        set_view_zoom(1.0f);
+        test_graphics::reset_3d();
+        test_graphics::project_640x480();
         set_projection_depth_limits(NEAR_SCALED, FAR_SCALED);
         graphics_state.frame_counter = FRAME;
         reset_clip_pools();

@@ -18,91 +18,19 @@
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/runtime/alloc.h"
 #include "support/files.h"
+#include "support/graphics.h"
 #include "tools/fontbuild/ufn_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// ------------------------------------------------------------ memory driver
+// ------------------------------------------------------------ pixels
 
-struct Store {
-    int width, height;
-    std::vector<sColour> pixels;
-};
-
-int plots = 0;
-int blits = 0;
-bool refuse_stores = false;
-
-Store* store_of(const sSurface* s) { return static_cast<Store*>(s->store); }
-
-void put_row(sSurfaceLock* lock, int x, int y, int count, const sColour* colours) {
-    Store* st = store_of(lock->surface);
-    for (int i = 0; i < count; ++i)
-        st->pixels[static_cast<size_t>(lock->y + y) * st->width + lock->x + x + i] = colours[i];
-}
-
-int create_store(sSurface* s) {
-    if (refuse_stores) return 0;
-    s->store = new Store{s->width, s->height, std::vector<sColour>(static_cast<size_t>(s->width) * s->height)};
-    return 1;
-}
-
-void unlock_store(sSurfaceLock* lock) {
-    if (lock->flags & LOCK_NOT_HELD) return;
-    list_remove(reinterpret_cast<ListItem>(lock), lock->surface->locks);
-    lock->surface = nullptr;
-    lock->pixels = nullptr;
-    lock->pitch = 0;
-    lock->flags |= LOCK_NOT_HELD;
-}
-
-void destroy_store(sSurface* s) {
-    while (list_count(s->locks) > 0) unlock_store(reinterpret_cast<sSurfaceLock*>(list_first(s->locks)));
-    delete store_of(s);
-    s->store = nullptr;
-}
-
-int lock_store(sSurface* s, sSurfaceLock* lock) {
-    Store* st = store_of(s);
-    if (lock->flags & LOCK_WHOLE_LEVEL) {
-        lock->x = lock->y = 0;
-        lock->width = st->width;
-        lock->height = st->height;
-    }
-    lock->pitch = 4 * st->width;
-    lock->pixels = reinterpret_cast<uint8_t*>(st->pixels.data());
-    lock->rows = {put_row, nullptr, nullptr, nullptr};
-    lock->surface = s;
-    lock->flags &= ~LOCK_NOT_HELD;
-    list_append(reinterpret_cast<ListItem>(lock), s->locks);
-    return 1;
-}
+using test_graphics::colour_driver;
+using test_graphics::colour_store;
 
 bool blank(sColour c) { return c.blue == 0 && c.green == 0 && c.red == 0 && c.alpha == 0; }
-
-void put_pixel(int x, int y, const sColour* colour) {
-    Store* st = store_of(graphics_state.render_target);
-    st->pixels[static_cast<size_t>(y) * st->width + x] = *colour;
-    ++plots;
-}
-
-// Keyed blits skip all-zero source pixels, as a keyed surface stores them.
-void blit(sSurface* source, int, const GfxRect* r, sSurface* destination, int, int x, int y, int flags) {
-    const Store* from = store_of(source);
-    Store* to = store_of(destination);
-    for (int j = 0; j < r->height; ++j)
-        for (int i = 0; i < r->width; ++i) {
-            const sColour c = from->pixels[static_cast<size_t>(r->y + j) * from->width + r->x + i];
-            if ((flags & 1) && blank(c)) continue;
-            to->pixels[static_cast<size_t>(y + j) * to->width + x + i] = c;
-        }
-    ++blits;
-}
-
-int create_palette(sPalette*) { return 1; }
-void destroy_palette(sPalette*) {}
 
 std::string text_of(sColour c) {
     if (blank(c)) return "-";
@@ -164,27 +92,8 @@ constexpr sColour BLUE = {255, 0, 0, 200};
 class Fonts : public testing::Test {
 protected:
     void SetUp() override {
-        install_null_driver();
-        graphics_ops.create_surface_store = create_store;
-        graphics_ops.destroy_surface_store = destroy_store;
-        graphics_ops.lock_surface_store = lock_store;
-        graphics_ops.unlock_surface_store = unlock_store;
-        graphics_ops.create_palette_store = create_palette;
-        graphics_ops.destroy_palette_store = destroy_palette;
-        graphics_ops.put_pixel = put_pixel;
-        graphics_ops.blit_prim = blit;
-        graphics_state.config.width = 640;
-        graphics_state.config.height = 480;
-        graphics_state.clip_left = 0;
-        graphics_state.clip_right = 639;
-        graphics_state.clip_top = 0;
-        graphics_state.clip_bottom = 479;
-        refuse_stores = false;
-        plots = blits = 0;
-        if (surface_list == nullptr) init_surface_list();
-        screen = create_surface(0, 640, 480, 0, 0, nullptr, nullptr);
+        screen = test_graphics::set_up_colour_screen(640, 480);
         ASSERT_NE(screen, nullptr);
-        graphics_state.render_target = screen;
         // Every test starts from the font set up at start: san8 alone.
         for (const std::string& name : loaded_names())
             if (name != "san8") free_font(name.c_str());
@@ -208,7 +117,7 @@ protected:
         sFontEntry* entry = load_font(nullptr, name.c_str());
         return entry != nullptr ? entry->font : nullptr;
     }
-    std::string pixel(int x, int y) const { return text_of(store_of(screen)->pixels[static_cast<size_t>(y) * 640 + x]); }
+    std::string pixel(int x, int y) const { return text_of(colour_store(screen)->pixels[static_cast<size_t>(y) * 640 + x]); }
     // The w x h block of the screen at (x, y), row by row.
     std::vector<std::string> block(int x, int y, int w, int h) const {
         std::vector<std::string> out;
@@ -216,8 +125,8 @@ protected:
             for (int i = 0; i < w; ++i) out.push_back(pixel(x + i, y + j));
         return out;
     }
-    std::vector<sColour> snapshot() const { return store_of(screen)->pixels; }
-    void clear_screen() const { std::fill(store_of(screen)->pixels.begin(), store_of(screen)->pixels.end(), sColour{}); }
+    std::vector<sColour> snapshot() const { return colour_store(screen)->pixels; }
+    void clear_screen() const { std::fill(colour_store(screen)->pixels.begin(), colour_store(screen)->pixels.end(), sColour{}); }
     sSurface* screen = nullptr;
 };
 
@@ -527,10 +436,10 @@ TEST_F(Text, PixelsOutsideTheClipWindowAreDropped) {
     graphics_state.clip_top = 0;
     graphics_state.clip_bottom = 479;
     EXPECT_EQ(draw_glyph(10, 20, 'A', &RED), 6);
-    EXPECT_EQ(plots, 7 * 2);  // columns 12 and 13 of 7 rows
-    plots = 0;
+    EXPECT_EQ(colour_driver().plots, 7 * 2);  // columns 12 and 13 of 7 rows
+    colour_driver().plots = 0;
     EXPECT_EQ(draw_glyph(20, 20, 'A', &RED), 6);  // wholly right of the window
-    EXPECT_EQ(plots, 0);
+    EXPECT_EQ(colour_driver().plots, 0);
 }
 
 // ------------------------------------------------------------ glyph cache
@@ -571,13 +480,13 @@ TEST_F(Cache, EvictsTheLeastUsedSlotOnlyForAMoreUsedCode) {
         bool m_cached;
     } steps[] = {{1, 0, false}, {2, 0, false}, {2, 1, true}};
     for (const auto& step : steps) {
-        plots = blits = 0;
+        colour_driver().plots = colour_driver().blits = 0;
         draw_text("M", 50, 50, &RED);
         EXPECT_EQ(cache->fell_back, static_cast<uint32_t>(step.fell_back));
         EXPECT_EQ(cache->taken, static_cast<uint32_t>(step.taken));
         EXPECT_EQ(slot_of('M') != nullptr, step.m_cached);
-        EXPECT_EQ(plots > 0, !step.m_cached);  // the fallback plots, the cache blits
-        EXPECT_EQ(blits, step.m_cached ? 1 : 0);
+        EXPECT_EQ(colour_driver().plots > 0, !step.m_cached);  // the fallback plots, the cache blits
+        EXPECT_EQ(colour_driver().blits, step.m_cached ? 1 : 0);
     }
     EXPECT_EQ(slot_of('M'), &cache->slots[1]);
     EXPECT_EQ(slot_of('L'), nullptr);
@@ -640,11 +549,11 @@ TEST_F(Cache, SpacesAndGlyphsOutsideTheWindowStayOutOfTheCache) {
 
 TEST_F(Cache, StatusCodesAndHooks) {
     EXPECT_EQ(cache_glyph(font, 'K', &RED), FONT_CACHE_NONE);
-    refuse_stores = true;
+    colour_driver().refuse_stores = true;
     EXPECT_EQ(cache_font(font, SURFACE_KEYED, 4, 1), FONT_CACHE_NO_SURFACE);
     EXPECT_EQ(font->cache, nullptr);
     EXPECT_EQ(font->draw, draw_glyph_1bit);
-    refuse_stores = false;
+    colour_driver().refuse_stores = false;
     EXPECT_EQ(cache_font(font, SURFACE_KEYED, 0, 1), FONT_CACHE_NO_SURFACE);
     EXPECT_EQ(cache_font(font, SURFACE_KEYED, 30000, 1), FONT_CACHE_NO_SURFACE);  // wider than a surface
 
@@ -677,14 +586,14 @@ TEST_F(Cache, ReloadRendersTheCellsAgain) {
     ASSERT_EQ(cache_font(font, SURFACE_KEYED, 2, 1), FONT_CACHE_OK);
     draw_text("LK", 0, 0, &RED);
     sSurface* surface = font->cache->surface;
-    const std::vector<sColour> cells = store_of(surface)->pixels;
+    const std::vector<sColour> cells = colour_store(surface)->pixels;
     EXPECT_EQ(text_of(cells[3]), "255,0,0,200");  // K's first pixel, in the second cell
 
     // The driver loses the store and makes it again, then calls the loader.
     graphics_ops.destroy_surface_store(surface);
     ASSERT_EQ(graphics_ops.create_surface_store(surface), 1);
     ASSERT_EQ(surface->load(surface, surface->load_data), 1);
-    EXPECT_TRUE(same_pixels(store_of(surface)->pixels, cells));
+    EXPECT_TRUE(same_pixels(colour_store(surface)->pixels, cells));
 }
 
 }  // namespace

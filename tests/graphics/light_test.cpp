@@ -10,6 +10,7 @@
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/maths/sun.h"
 #include "dunmoss/maths/trig.h"
+#include "support/graphics.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ constexpr Vector ACROSS = {4096, 0, 0};
 class Lighting : public ::testing::Test {
 protected:
     void SetUp() override {
-        setup_trig_tables();
-        matrix_stack_reset();
-        install_null_driver();
+        test_graphics::reset_3d();
         graphics_ops.set_render_state = record_render_state;
         graphics_state.scene_type = SCENE_2D;
         graphics_state.capability_flags = GFX_CAP_COLOURED_LIGHTING;

@@ -1,7 +1,6 @@
 // Palette files and nearest colour: the system palette loaded from ".FCD"
 // texts, with and without the ".FPI" inverse table.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -12,12 +11,12 @@
 #include "dunmoss/graphics/palette_file.h"
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/runtime/alloc.h"
+#include "support/image_files.h"
 #include "tools/imagekit/memory_driver.h"
 #include "tools/imagekit/palette_write.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace imagekit;
 
 bool same(sColour a, sColour b) { return same_colour(a, b); }
@@ -28,15 +27,11 @@ void record_update(sPalette* palette, int first, int count) {
                       std::to_string(count));
 }
 
-class PaletteFiles : public testing::Test {
+class PaletteFiles : public test_images::ImageFileTest {
 protected:
+    PaletteFiles() : ImageFileTest("palette_test") {}
     void SetUp() override {
-        char templ[] = "/tmp/palette_test_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        top = templ;
-        ASSERT_EQ(fileio_setup(), 1);
-        path = fileio_new_path((top.string() + "/").c_str(), nullptr);
-        install_memory_driver();
+        ImageFileTest::SetUp();
         graphics_ops.update_palette_store = record_update;
         updates.clear();
         saved.assign(system_palette.entries, system_palette.entries + PALETTE_SIZE);
@@ -45,24 +40,17 @@ protected:
         graphics_state.config.screen_flags = 0;
     }
     void TearDown() override {
-        free_all_surfaces();
+        ImageFileTest::TearDown();
         drop_table();
         std::copy(saved.begin(), saved.end(), system_palette.entries);
-        install_null_driver();
-        fileio_free_path(path);
-        fileio_tidyup();
-        fs::remove_all(top);
     }
     static void drop_table() {
         if (system_palette.inverse_table) block_free(system_palette.inverse_table, PALETTE_INVERSE_SIZE);
         system_palette.inverse_table = nullptr;
     }
-    void save(const std::string& name, const std::string& text) {
-        ASSERT_TRUE(save_bytes((top / name).string(), Bytes(text.begin(), text.end())));
-    }
+    using ImageFileTest::save;
+    void save(const std::string& name, const std::string& text) { save(name, Bytes(text.begin(), text.end())); }
 
-    fs::path top;
-    FilePath* path = nullptr;
     std::vector<sColour> saved;
 };
 
@@ -110,7 +98,7 @@ TEST_F(PaletteFiles, InverseTableBesideTheFile) {
     const Palette palette = standard_palette();
     save("COLS.FCD", write_fcd(palette));
     const Bytes table = make_inverse_table(palette);
-    ASSERT_TRUE(save_bytes((top / "COLS.FPI").string(), table));
+    save("COLS.FPI", table);
     ASSERT_EQ(load_palette_file(path, "COLS.FCD", 0, 255), 1);
     ASSERT_NE(system_palette.inverse_table, nullptr);
     EXPECT_TRUE(std::equal(table.begin(), table.end(), system_palette.inverse_table));
@@ -126,12 +114,12 @@ TEST_F(PaletteFiles, InverseTableBesideTheFile) {
     }
 
     // A short table is no table; so is a missing one.
-    ASSERT_TRUE(save_bytes((top / "COLS.FPI").string(), Bytes(100, 1)));
+    save("COLS.FPI", Bytes(100, 1));
     ASSERT_EQ(load_palette_file(path, "COLS.FCD", 0, 255), 1);
     EXPECT_EQ(system_palette.inverse_table, nullptr);
-    ASSERT_TRUE(save_bytes((top / "COLS.FPI").string(), table));
+    save("COLS.FPI", table);
     ASSERT_EQ(load_palette_file(path, "COLS.FCD", 0, 255), 1);
-    fs::remove(top / "COLS.FPI");
+    std::filesystem::remove(top / "COLS.FPI");
     ASSERT_EQ(load_palette_file(path, "COLS.FCD", 0, 255), 1);
     EXPECT_EQ(system_palette.inverse_table, nullptr);
 }

@@ -1,7 +1,6 @@
 // PCX images: surfaces read from files the PCX writer makes, the screen
 // grab read back, and the run-length code both ways.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <array>
 #include <filesystem>
@@ -16,12 +15,12 @@
 #include "dunmoss/graphics/image_setup.h"
 #include "dunmoss/graphics/pcx_code.h"
 #include "dunmoss/graphics/surface.h"
+#include "support/image_files.h"
 #include "tools/imagekit/memory_driver.h"
 #include "tools/imagekit/pcx_write.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace imagekit;
 
 IndexedPicture indexed_picture(int w, int h) {
@@ -42,38 +41,18 @@ Picture colour_picture(int w, int h) {
     return p;
 }
 
-class PcxFiles : public testing::Test {
+class PcxFiles : public test_images::ImageFileTest {
 protected:
+    PcxFiles() : ImageFileTest("pcx_test") {}
     void SetUp() override {
-        char templ[] = "/tmp/pcx_test_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        top = templ;
-        ASSERT_EQ(fileio_setup(), 1);
-        path = fileio_new_path((top.string() + "/").c_str(), nullptr);
-        install_memory_driver();
-        memory_driver() = {};
-        graphics_state.render_target = nullptr;
+        ImageFileTest::SetUp();
         init_image_buffers();
     }
-    void TearDown() override {
-        graphics_state.render_target = nullptr;
-        free_all_surfaces();
-        free_image_buffers();
-        EXPECT_EQ(memory_driver().stores_created, memory_driver().stores_destroyed);
-        install_null_driver();
-        fileio_free_path(path);
-        fileio_tidyup();
-        fs::remove_all(top);
-    }
-    void save(const std::string& name, const Bytes& bytes) { ASSERT_TRUE(save_bytes((top / name).string(), bytes)); }
     sSurface* load(const Bytes& bytes, int w, int h, int x = 0, int y = 0, uint16_t flags = 0, int levels = 0,
                    const char* name = "pic.pcx") {
         save(name, bytes);
         return create_file_surface(flags, w, h, levels, 0, path, name, x, y);
     }
-
-    fs::path top;
-    FilePath* path = nullptr;
 };
 
 TEST_F(PcxFiles, EightBitPictureWithItsPalette) {

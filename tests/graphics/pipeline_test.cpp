@@ -15,15 +15,14 @@
 #include "dunmoss/graphics/view_draw.h"
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/maths/trig.h"
+#include "support/graphics.h"
 
 namespace {
 
-// A 640 x 480 window at zoom 1: screen x = 1024 x / z + 1282 and screen
-// y = 962 - 1024 y / z quarter pixels for a point (x, y, z) in view units.
+// The near and far planes in view units, in front of the 640 x 480 window
+// of test_graphics::project_640x480.
 constexpr int32_t NEAR_Z = 100;
 constexpr int32_t FAR_Z = 10000;
-constexpr int32_t CENTRE_QX = 1282;
-constexpr int32_t CENTRE_QY = 962;
 constexpr uint32_t FRAME = 7;
 constexpr Vector FACING_EYE = {0, 0, -4096};
 
@@ -142,18 +141,14 @@ sSurface texture_of_width(uint16_t width, int32_t texel_size = 1024, uint16_t mi
 class Pipeline : public ::testing::Test {
 protected:
     void SetUp() override {
-        setup_trig_tables();
-        matrix_stack_reset();
-        install_null_driver();
+        test_graphics::reset_3d();
         graphics_ops.set_texture = record_set_texture;
         graphics_ops.set_translucency = record_translucency;
         graphics_ops.draw_3d_polygon = record_polygon;
         graphics_ops.draw_3d_points = record_points;
         graphics_ops.draw_3d_line = record_line;
         graphics_ops.change_render_flags = record_change_render_flags;
-        set_view_centre(320, 240);
-        set_projection_window(0, 639, 0, 479);
-        set_view_zoom(1.0f);
+        test_graphics::project_640x480();
         set_projection_depth_limits(NEAR_Z << 12, (FAR_Z << 12) >> 8);
         graphics_state.frame_counter = FRAME;
         graphics_state.translucency_mode = TRANSLUCENCY_OPAQUE;
@@ -377,7 +372,7 @@ TEST_F(Pipeline, TexturePairsFollowTheClippedCorners) {
             EXPECT_LE(v.depth, FAR_Z);
             EXPECT_GE(v.x, 0);
             EXPECT_LE(v.x, 4 * 639 + 3);
-            const double x = (v.x - CENTRE_QX) * static_cast<double>(v.depth) / 1024.0;
+            const double x = (v.x - test_graphics::VIEW_CENTRE_QX) * static_cast<double>(v.depth) / 1024.0;
             EXPECT_NEAR(v.u, 16 * x, 16 * 3 + 16 * v.depth / 1024.0);
             EXPECT_NEAR(v.v, 16 * v.depth, 16 * 2);
         }

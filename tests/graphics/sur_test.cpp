@@ -1,10 +1,8 @@
 // SUR surface files, made by the SUR writer in a temporary directory and
 // loaded through the memory driver.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <bit>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,13 +11,13 @@
 #include "dunmoss/graphics/image_setup.h"
 #include "dunmoss/graphics/sur.h"
 #include "dunmoss/graphics/surface.h"
+#include "support/image_files.h"
 #include "tools/imagekit/memory_driver.h"
 #include "tools/imagekit/pcx_write.h"
 #include "tools/imagekit/sur_write.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace imagekit;
 
 // Bytes with runs of three and values all over 0..255, so that run-length
@@ -51,17 +49,11 @@ SurSpec colour_file(int version, int w, int h, int extra, int compression = SUR_
 int loads = 0;
 void count_load() { ++loads; }
 
-class SurFiles : public testing::Test {
+class SurFiles : public test_images::ImageFileTest {
 protected:
+    SurFiles() : ImageFileTest("sur_test") {}
     void SetUp() override {
-        char templ[] = "/tmp/sur_test_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        top = templ;
-        ASSERT_EQ(fileio_setup(), 1);
-        path = fileio_new_path((top.string() + "/").c_str(), nullptr);
-        ASSERT_NE(path, nullptr);
-        install_memory_driver();
-        memory_driver() = {};
+        ImageFileTest::SetUp();
         texture_detail = 0;
         graphics_state.min_texture_width = 1;
         graphics_state.capability_flags = 0;
@@ -70,25 +62,16 @@ protected:
         set_SUR_load_hook(nullptr);
     }
     void TearDown() override {
-        free_all_surfaces();
-        EXPECT_EQ(memory_driver().stores_created, memory_driver().stores_destroyed);
-        install_null_driver();
+        ImageFileTest::TearDown();
         texture_detail = 0;
         set_SUR_format_choice(-1);
         set_SUR_load_hook(nullptr);
-        fileio_free_path(path);
-        fileio_tidyup();
-        fs::remove_all(top);
     }
-    void save(const std::string& name, const Bytes& bytes) { ASSERT_TRUE(save_bytes((top / name).string(), bytes)); }
     sSurface* load(const Bytes& bytes, uint16_t flags = SURFACE_TEXTURE, const std::string& name = "pic.sur") {
         save(name, bytes);
         return create_SUR_surface(path, name.c_str(), flags);
     }
     static int listed() { return surface_list == nullptr ? 0 : list_count(surface_list); }
-
-    fs::path top;
-    FilePath* path = nullptr;
 };
 
 // Level `level` of the surface holds `expected`, pixel for pixel.

@@ -7,8 +7,11 @@
 
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/graphics/surface.h"
+#include "support/graphics.h"
 
 namespace {
+
+using test_graphics::lock_of;
 
 struct MemoryStore {
     std::vector<std::vector<uint16_t>> levels;
@@ -36,18 +39,9 @@ int memory_create_store(sSurface* s) {
     return 1;
 }
 
-void memory_unlock(sSurfaceLock* lock) {
-    if (lock->flags & LOCK_NOT_HELD) return;
-    list_remove(reinterpret_cast<ListItem>(lock), lock->surface->locks);
-    lock->surface = nullptr;
-    lock->pixels = nullptr;
-    lock->pitch = 0;
-    lock->flags |= LOCK_NOT_HELD;
-}
-
 void memory_destroy_store(sSurface* s) {
     if (s->store == nullptr) return;
-    while (list_count(s->locks) > 0) memory_unlock(reinterpret_cast<sSurfaceLock*>(list_first(s->locks)));
+    test_graphics::release_locks(s);
     delete static_cast<MemoryStore*>(s->store);
     s->store = nullptr;
     ++stores_destroyed;
@@ -64,9 +58,7 @@ int memory_lock(sSurface* s, sSurfaceLock* lock) {
     lock->pixels = reinterpret_cast<uint8_t*>(store->levels[lock->mip_level].data()) + lock->y * lock->pitch +
                    2 * lock->x;
     lock->rows = *s->format.rows;
-    lock->surface = s;
-    lock->flags &= ~LOCK_NOT_HELD;
-    list_append(reinterpret_cast<ListItem>(lock), s->locks);
+    test_graphics::hold_lock(s, lock);
     return 1;
 }
 
@@ -103,7 +95,7 @@ protected:
         graphics_ops.create_surface_store = memory_create_store;
         graphics_ops.destroy_surface_store = memory_destroy_store;
         graphics_ops.lock_surface_store = memory_lock;
-        graphics_ops.unlock_surface_store = memory_unlock;
+        graphics_ops.unlock_surface_store = test_graphics::release_lock;
         graphics_ops.create_palette_store = memory_create_palette;
         graphics_ops.destroy_palette_store = memory_destroy_palette;
         graphics_ops.update_palette_store = memory_update_palette;
@@ -314,13 +306,7 @@ TEST_F(Surfaces, LocksAreCheckedBeforeTheDriverSeesThem) {
         {LOCK_READ | LOCK_WRITE, 0, 0, 0, 4, 4, false},
     };
     for (const Case& c : cases) {
-        sSurfaceLock lock{};
-        lock.flags = c.flags;
-        lock.mip_level = c.level;
-        lock.x = c.x;
-        lock.y = c.y;
-        lock.width = c.width;
-        lock.height = c.height;
+        sSurfaceLock lock = lock_of(c.flags, c.level, c.x, c.y, c.width, c.height);
         EXPECT_EQ(lock_surface(texture, &lock), c.locks ? 1 : 0)
             << c.flags << " level " << c.level << " " << c.x << "," << c.y << " " << c.width << "x" << c.height;
         if (c.locks) {
@@ -335,16 +321,6 @@ TEST_F(Surfaces, LocksAreCheckedBeforeTheDriverSeesThem) {
 
 TEST_F(Surfaces, HeldLocksAreNotTakenTwice) {
     sSurface* s = make(64, 64, SURFACE_TEXTURE, 1);
-    const auto lock_of = [](uint32_t flags, int level, int x, int y, int w, int h) {
-        sSurfaceLock lock{};
-        lock.flags = flags;
-        lock.mip_level = level;
-        lock.x = x;
-        lock.y = y;
-        lock.width = w;
-        lock.height = h;
-        return lock;
-    };
     sSurfaceLock top = lock_of(LOCK_WRITE, 0, 0, 0, 32, 32);
     ASSERT_EQ(lock_surface(s, &top), 1);
     EXPECT_EQ(lock_surface(s, &top), 0);  // the same record again

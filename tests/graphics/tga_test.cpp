@@ -1,9 +1,7 @@
 // TARGA images: 32-bit true-colour files made by the TARGA writer, loaded
 // through the memory driver.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "dunmoss/files/fileio.h"
@@ -11,12 +9,12 @@
 #include "dunmoss/graphics/image.h"
 #include "dunmoss/graphics/image_setup.h"
 #include "dunmoss/graphics/surface.h"
+#include "support/image_files.h"
 #include "tools/imagekit/memory_driver.h"
 #include "tools/imagekit/tga_write.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace imagekit;
 
 Picture picture(int w, int h) {
@@ -28,33 +26,13 @@ Picture picture(int w, int h) {
     return p;
 }
 
-class TgaFiles : public testing::Test {
+class TgaFiles : public test_images::ImageFileTest {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/tga_test_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        top = templ;
-        ASSERT_EQ(fileio_setup(), 1);
-        path = fileio_new_path((top.string() + "/").c_str(), nullptr);
-        install_memory_driver();
-        memory_driver() = {};
-    }
-    void TearDown() override {
-        free_all_surfaces();
-        free_image_buffers();
-        EXPECT_EQ(memory_driver().stores_created, memory_driver().stores_destroyed);
-        install_null_driver();
-        fileio_free_path(path);
-        fileio_tidyup();
-        fs::remove_all(top);
-    }
+    TgaFiles() : ImageFileTest("tga_test") {}
     sSurface* load(const Bytes& bytes, int w, int h, int x = 0, int y = 0, const char* name = "pic.tga") {
-        EXPECT_TRUE(save_bytes((top / name).string(), bytes));
+        save(name, bytes);
         return create_file_surface(0, w, h, 0, 0, path, name, x, y);
     }
-
-    fs::path top;
-    FilePath* path = nullptr;
 };
 
 struct Window {
@@ -105,18 +83,22 @@ using TgaFilesDeathTest = TgaFiles;
 
 TEST_F(TgaFilesDeathTest, UnsupportedKindsAreFatal) {
     const Bytes good = write_tga(picture(2, 2));
-    Bytes id = good;
-    id[0] = 1;
-    EXPECT_EXIT(load(id, 2, 2), testing::ExitedWithCode(1), "Not a supported TARGA image file pic.tga");
-    Bytes mapped = good;
-    mapped[1] = 1;
-    EXPECT_EXIT(load(mapped, 2, 2), testing::ExitedWithCode(1), "Not a supported TARGA image file pic.tga");
-    Bytes bits = good;
-    bits[16] = 24;
-    EXPECT_EXIT(load(bits, 2, 2), testing::ExitedWithCode(1), "Not 32 bit pixels in pic.tga");
-    Bytes type = good;
-    type[2] = 10;
-    EXPECT_EXIT(load(type, 2, 2), testing::ExitedWithCode(1), "Bad TARGA image type: pic.tga: 10");
+    struct Case {
+        size_t offset;  // of the header byte changed
+        uint8_t value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, 1, "Not a supported TARGA image file pic.tga"},  // an image id
+        {1, 1, "Not a supported TARGA image file pic.tga"},  // a colour map
+        {16, 24, "Not 32 bit pixels in pic.tga"},
+        {2, 10, "Bad TARGA image type: pic.tga: 10"},
+    };
+    for (const Case& c : cases) {
+        Bytes bytes = good;
+        bytes[c.offset] = c.value;
+        EXPECT_EXIT(load(bytes, 2, 2), testing::ExitedWithCode(1), c.message) << "byte " << c.offset;
+    }
 }
 
 }  // namespace

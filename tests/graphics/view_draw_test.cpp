@@ -10,6 +10,7 @@
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/graphics/view.h"
 #include "dunmoss/maths/trig.h"
+#include "support/graphics.h"
 
 namespace {
 
@@ -58,9 +59,7 @@ ViewElement* custom(Vector position, int32_t radius, int32_t user_value, int32_t
 class ViewDrawing : public ::testing::Test {
 protected:
     void SetUp() override {
-        setup_trig_tables();
-        matrix_stack_reset();
-        install_null_driver();
+        test_graphics::reset_3d();
         graphics_ops.set_render_state = record_render_state;
         graphics_ops.clear_viewport = record_clear_viewport;
         graphics_ops.set_texture = record_set_texture;
@@ -72,9 +71,7 @@ protected:
         graphics_state.view_background_mode = 0;
         graphics_state.capability_flags = GFX_CAP_COLOURED_LIGHTING;
         graphics_state.shading_shape = 0;
-        set_view_centre(320, 240);
-        set_projection_window(0, 639, 0, 479);
-        set_view_zoom(1.0f);
+        test_graphics::project_640x480();
         clear_view();
         init_view();
         init_lighting();

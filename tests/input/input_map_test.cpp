@@ -2,7 +2,6 @@
 #include "support/files.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -19,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_files::set_up_file_path;
 using test_files::write_file;
 
 constexpr int32_t SPACE = 0x20, SHIFT = 16, CTRL = 17;
@@ -33,15 +33,10 @@ intptr_t record(intptr_t data, int32_t) {
 class InputMapTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/input_map_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        top = pattern;
-        fs::create_directories(top / "iom");
+        ASSERT_FALSE(top.empty());
         block_alloc_setup();
         setup_symbols();
-        ASSERT_EQ(fileio_setup(), 1);
-        root = fileio_new_root(top.c_str(), nullptr);
-        path = fileio_new_path("iom", root);
+        path = set_up_file_path(top, "iom");
         ASSERT_NE(path, nullptr);
         input_double_reset();
         ASSERT_EQ(init_device_io(), 1);
@@ -51,14 +46,13 @@ protected:
     void TearDown() override {
         tidyup_device_io();
         fileio_tidyup();
-        fs::remove_all(top);
     }
     int load(const std::string& name, const std::string& text) {
         write_file(top / "iom" / name, text);
         return load_map(path, name.c_str());
     }
-    fs::path top;
-    FileRoot* root = nullptr;
+    const test_files::TempDir temp{"input_map_test"};
+    const fs::path top = temp.path();
     FilePath* path = nullptr;
 };
 

@@ -26,45 +26,41 @@ TEST(Vectors, ApproxLength2d) {
     }
 }
 
+// out = b - a as the function works it out, and the approximate length it
+// returns; every component of out is written.
+struct DeltaCase {
+    Vector a;
+    Vector b;
+    Vector delta;
+    int32_t length;
+};
+
+void expect_deltas(int32_t (*delta_length)(const Vector&, const Vector&, Vector&),
+                   const std::vector<DeltaCase>& cases) {
+    for (const auto& c : cases) {
+        Vector out = {9, 9, 9};
+        EXPECT_EQ(delta_length(c.a, c.b, out), c.length) << c.b;
+        EXPECT_EQ(out, c.delta);
+    }
+}
+
 TEST(Vectors, DeltaLengthTakesTheLargestAxisAndQuarters) {
-    struct Case {
-        Vector a;
-        Vector b;
-        Vector delta;
-        int32_t length;
-    };
-    const std::vector<Case> cases = {
+    expect_deltas(vector_delta_length, {
         {{0, 0, 0}, {4096, 1024, 1024}, {4096, 1024, 1024}, 4608},
         {{100, 100, 100}, {100, 100, 100}, {0, 0, 0}, 0},
         {{0, 0, 0}, {5, 5, 5}, {5, 5, 5}, 7},       // ties fall to z
         {{0, 0, 0}, {5, 5, 0}, {5, 5, 0}, 6},       // x wins a tie with y
         {{0, 0, 0}, {0, 5, 5}, {0, 5, 5}, 6},
         {{10, 20, 30}, {-10, -2000, 40}, {-20, -2020, 10}, 2020 + 5 + 2},
-    };
-    for (const auto& c : cases) {
-        Vector out = {9, 9, 9};
-        EXPECT_EQ(vector_delta_length(c.a, c.b, out), c.length) << c.b;
-        EXPECT_EQ(out, c.delta);
-    }
+    });
 }
 
 TEST(Vectors, CoarseDeltaShiftsBeforeMeasuring) {
-    struct Case {
-        Vector a;
-        Vector b;
-        Vector delta;
-        int32_t length;
-    };
-    const std::vector<Case> cases = {
+    expect_deltas(vector_delta_length_coarse, {
         {{0, 0, 0}, {-1000, 128 * 4096, 0}, {-8, 4096, 0}, 4098},  // -7.8 floors to -8
         // A difference that does not fit 32 bits is still measured.
         {{INT32_MIN + 1, 0, 0}, {INT32_MAX, 0, 0}, {(1 << 25) - 1, 0, 0}, (1 << 25) - 1},
-    };
-    for (const auto& c : cases) {
-        Vector out = {};
-        EXPECT_EQ(vector_delta_length_coarse(c.a, c.b, out), c.length) << c.b;
-        EXPECT_EQ(out, c.delta);
-    }
+    });
 }
 
 TEST(Vectors, ExactLengthDropsTheFraction) {

@@ -142,8 +142,9 @@ TEST_F(PlatformSdl, KeysBecomeKeyMessagesWithTheirKeyData) {
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->wparam, c.vk);
         EXPECT_EQ(static_cast<uint32_t>(m->lparam) & c.flags, c.flags);
-        if (!c.repeat && c.down)
+        if (!c.repeat && c.down) {
             EXPECT_EQ(static_cast<uint32_t>(m->lparam) & KEYDATA_PREVIOUS_DOWN, 0u);
+        }
     }
 }
 

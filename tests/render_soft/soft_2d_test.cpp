@@ -4,7 +4,6 @@
 // and the engine's clipped primitives drawn through the operation table.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,9 +13,9 @@
 #include "dunmoss/render_soft/soft_2d.h"
 #include "dunmoss/render_soft/soft_driver.h"
 #include "dunmoss/render_soft/soft_surface.h"
-#include "dunmoss/runtime/alloc.h"
 #include "platform/display.h"
 #include "platform/window.h"
+#include "support/soft_screen.h"
 
 void register_program_drivers() { soft_register_driver(); }
 
@@ -27,13 +26,13 @@ constexpr int S = 32;
 const sColour black = {0, 0, 0, 255};
 const sColour ink = {0x40, 0xC0, 0xF8, 255};
 
-intptr_t plain_proc(PlatWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    return plat_default_window_proc(window, message, wparam, lparam);
-}
-
 // Pictures: one character a pixel, '.' the background, '#' the ink; rows
 // and columns left out are background.
 using Picture = std::vector<std::string>;
+
+struct ClipWindow {
+    int left, right, top, bottom;
+};
 
 struct DrawCase {
     const char* what;
@@ -43,17 +42,12 @@ struct DrawCase {
 
 class Soft2d : public ::testing::TestWithParam<PlatPixelLayout> {
 protected:
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        block_alloc_setup();
-    }
+    static void SetUpTestSuite() { soft_screen::go_headless(); }
     void SetUp() override {
-        const PlatWindowDesc desc = {"2d", PlatWindowStyle::main, S, S, false, true, plain_proc};
-        window = plat_create_window(desc);
+        window = soft_screen::open_window("2d", S, S);
         ASSERT_NE(window, nullptr);
         plat_display_set_layout(GetParam());
-        ScreenConfig config = {SCREEN_TYPE_SOFTWARE, S, S, 16, 0, 0, 0, 0, ""};
-        ASSERT_EQ(setup_graphics(&config), 1);
+        ASSERT_EQ(soft_screen::set_up(S, S), 1);
         ASSERT_EQ(graphics_state.config.width, S);
         screen = graphics_state.render_target;
         graphics_ops.clear_rows(0, S - 1, &black);
@@ -137,11 +131,13 @@ protected:
         return surface;
     }
 
-    // Each case draws on a cleared screen with the whole screen as clip window.
-    void run_cases(const std::vector<DrawCase>& cases) {
+    // Each case draws on a cleared screen within the clip window; the whole
+    // screen is the window again afterwards.
+    void run_cases(const std::vector<DrawCase>& cases, const ClipWindow& clip = {0, S - 1, 0, S - 1}) {
         for (const DrawCase& c : cases) {
             SCOPED_TRACE(c.what);
             graphics_ops.clear_rows(0, S - 1, &black);
+            set_clip_window(clip.left, clip.right, clip.top, clip.bottom);
             c.draw();
             expect_screen(c.expected);
             set_clip_window(0, S - 1, 0, S - 1);
@@ -351,8 +347,7 @@ TEST_P(Soft2d, WrappedTransparentBlitIsCutToTheClipWindow) {
     blit_whole_surface(sprite, nullptr, 25, 26, 1);
     blit_whole_surface(sprite, nullptr, -6, 10, 1);
     expect_screen({
-        "",
-        "",
+        "", "",
         "......#",
         "......#",
         "......#",
@@ -441,19 +436,17 @@ TEST_P(Soft2d, StretchTakesTheNearestPixelUpAndDown) {
 
 // The engine's primitives on the screen with the clip window 3..28 x 2..29:
 // what falls outside the window is cut off.
-void clip_window() { set_clip_window(3, 28, 2, 29); }
+constexpr ClipWindow INNER_WINDOW = {3, 28, 2, 29};
 
 TEST_P(Soft2d, ClippedPrimitivesDrawTheirPictures) {
     const std::vector<DrawCase> cases = {
         {"lines", [] {
-             clip_window();
              draw_line(-4, 0, 35, 13, &ink);
              draw_line(10, 40, 20, 20, &ink);
              draw_line(31, 20, 0, 31, &ink);
          },
          {
-             "",
-             "",
+             "", "",
              "...##",
              ".....###",
              "........##",
@@ -464,14 +457,7 @@ TEST_P(Soft2d, ClippedPrimitivesDrawTheirPictures) {
              "......................##",
              "........................###",
              "...........................##",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
+             "", "", "", "", "", "", "", "",
              "....................#",
              "...................#.......##",
              "...................#....###",
@@ -484,63 +470,38 @@ TEST_P(Soft2d, ClippedPrimitivesDrawTheirPictures) {
              ".....##........#",
          }},
         {"rectangles", [] {
-             clip_window();
              fill_rectangle(0, 0, 5, 4, &ink);
              fill_rectangle(40, 40, 26, 27, &ink);
              fill_rectangle(10, 10, 12, 10, &ink);
          },
          {
-             "",
-             "",
+             "", "",
              "...###",
              "...###",
              "...###",
-             "",
-             "",
-             "",
-             "",
-             "",
+             "", "", "", "", "",
              "..........###",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
+             "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
              "..........................###",
              "..........................###",
              "..........................###",
          }},
         {"pattern runs", [] {
-             clip_window();
              draw_pattern_hline(0, 2, 16, 0xFFFF, &ink);
              draw_pattern_hline(20, 3, 16, 0xAAAA, &ink);
              draw_pattern_hline(5, 1, 16, 0xFFFF, &ink);
          },
          {
-             "",
-             "",
+             "", "",
              "...#############",
              "....................#.#.#.#.#",
          }},
         {"polygon", [] {
-             clip_window();
              const GfxPoint points[] = {{-6, 14}, {15, -6}, {36, 14}, {15, 36}};
              fill_polygon(4, points, &ink);
          },
          {
-             "",
-             "",
+             "", "",
              "......##################",
              ".....####################",
              "....######################",
@@ -571,13 +532,11 @@ TEST_P(Soft2d, ClippedPrimitivesDrawTheirPictures) {
              ".........##############",
          }},
         {"circle", [] {
-             clip_window();
              draw_circle(15, 15, 14, &ink);
              draw_circle(8, 8, 3, &ink);
          },
          {
-             "",
-             "",
+             "", "",
              ".........###.......###",
              "........#.............#",
              "......##...............##",
@@ -588,13 +547,7 @@ TEST_P(Soft2d, ClippedPrimitivesDrawTheirPictures) {
              ".....#.....#................#",
              "......#...#.................#",
              ".......###..................#",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
+             "", "", "", "", "", "", "",
              "............................#",
              "............................#",
              "............................#",
@@ -608,15 +561,11 @@ TEST_P(Soft2d, ClippedPrimitivesDrawTheirPictures) {
              "............#######",
          }},
         {"disc", [] {
-             clip_window();
              fill_circle(6, 20, 7, &ink);
              fill_circle(22, 8, 4, &ink);
          },
          {
-             "",
-             "",
-             "",
-             "",
+             "", "", "", "",
              ".....................###",
              "...................#######",
              "...................#######",
@@ -643,16 +592,13 @@ TEST_P(Soft2d, ClippedPrimitivesDrawTheirPictures) {
              "....#####",
          }},
         {"stroke text", [] {
-             clip_window();
              draw_stroke_text(-2, 3, "V2.X", &ink);
              set_stroke_text_size(9, 11, 1);
              draw_stroke_text(4, 20, "ok", &ink);
              set_stroke_text_size(5, 7, 2);
          },
          {
-             "",
-             "",
-             "",
+             "", "", "",
              ".....#####.........#...#",
              ".........#..........#.#",
              ".........#..........#.#",
@@ -660,16 +606,7 @@ TEST_P(Soft2d, ClippedPrimitivesDrawTheirPictures) {
              ".....#..............#.#",
              ".....#..............#.#",
              ".....#####.........#...#",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
-             "",
+             "", "", "", "", "", "", "", "", "", "",
              "....#########.#.......#",
              "....#.......#.#......#",
              "....#.......#.#.....#",
@@ -682,7 +619,6 @@ TEST_P(Soft2d, ClippedPrimitivesDrawTheirPictures) {
              "....#.......#.#.......#",
          }},
         {"digits", [] {
-             clip_window();
              for (int d = 0; d < 7; ++d) draw_digit(4 + d * digit_glyph_advance(), 4, d, &ink);
              for (int d = 7; d < 10; ++d) draw_digit(4 + (d - 7) * digit_glyph_advance(), 10, d, &ink);
              draw_digit(27, 28, 8, &ink);
@@ -694,8 +630,7 @@ TEST_P(Soft2d, ClippedPrimitivesDrawTheirPictures) {
              select_digit_glyphs();
          },
          {
-             "",
-             "",
+             "", "",
              "...###..#..###.###.#...###.##",
              "...#.#..#....#...#.#.#.#...#",
              "...#.#..#..###.###.###.###.##",
@@ -726,7 +661,7 @@ TEST_P(Soft2d, ClippedPrimitivesDrawTheirPictures) {
              ".......#......#..#...#....#.#",
          }},
     };
-    run_cases(cases);
+    run_cases(cases, INNER_WINDOW);
 }
 
 

@@ -5,8 +5,8 @@
 // row by row at their own width.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,9 +17,9 @@
 #include "dunmoss/graphics/view.h"
 #include "dunmoss/render_soft/soft_driver.h"
 #include "dunmoss/render_soft/soft_surface.h"
-#include "dunmoss/runtime/alloc.h"
 #include "platform/display.h"
 #include "platform/window.h"
+#include "support/soft_screen.h"
 
 void register_program_drivers() {
     soft_register_driver();
@@ -30,10 +30,6 @@ namespace {
 constexpr int W = 64, H = 48;
 constexpr uint16_t BACKGROUND = 0x0c63;
 constexpr int32_t NEAR_Z = 100;
-
-intptr_t plain_proc(PlatWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    return plat_default_window_proc(window, message, wparam, lparam);
-}
 
 int polygons_drawn = 0;
 int (*rasterise)(int, const DriverVertex*) = nullptr;
@@ -50,13 +46,9 @@ const Layout LAYOUTS[] = {{PlatPixelLayout::rgb565, "5-6-5"}, {PlatPixelLayout::
 
 class Scene : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        block_alloc_setup();
-    }
+    static void SetUpTestSuite() { soft_screen::go_headless(); }
     void SetUp() override {
-        const PlatWindowDesc desc = {"scene", PlatWindowStyle::main, W, H, false, true, plain_proc};
-        window = plat_create_window(desc);
+        window = soft_screen::open_window("scene", W, H);
         ASSERT_NE(window, nullptr);
     }
     void TearDown() override {
@@ -65,16 +57,11 @@ protected:
     }
     void start(const Layout& l) {
         plat_display_set_layout(l.display);
-        ScreenConfig config = {SCREEN_TYPE_SOFTWARE, W, H, 16, 0, 0, 0, 0, ""};
-        ASSERT_EQ(setup_graphics(&config), 1);
+        ASSERT_EQ(soft_screen::set_up(W, H), 1);
         ASSERT_EQ(swr_lock_screen(), 1);
         for (int y = 0; y < H; ++y) std::fill(row(y), row(y) + W, BACKGROUND);
     }
-    static uint16_t* row(int y) {
-        EXPECT_EQ(swr_lock_screen(), 1);
-        const sSurfaceLock& lock = swr_state.screen_lock;
-        return reinterpret_cast<uint16_t*>(lock.pixels + static_cast<ptrdiff_t>(y) * lock.pitch);
-    }
+    static uint16_t* row(int y) { return soft_screen::row(y); }
     PlatWindow* window = nullptr;
 };
 

@@ -4,16 +4,15 @@
 // changes, lost surfaces, suspension and front-buffer mode.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/render_soft/soft_driver.h"
 #include "dunmoss/render_soft/soft_surface.h"
-#include "dunmoss/runtime/alloc.h"
 #include "platform/display.h"
 #include "platform/window.h"
+#include "support/soft_screen.h"
 
 // The renderer under test is the program's driver.
 void register_program_drivers() { soft_register_driver(); }
@@ -22,23 +21,15 @@ namespace {
 
 constexpr int W = 64, H = 48;
 
-intptr_t plain_proc(PlatWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    return plat_default_window_proc(window, message, wparam, lparam);
-}
-
 ScreenConfig config_of(int32_t flags, int width = W, int height = H) {
     return {SCREEN_TYPE_SOFTWARE, width, height, 16, flags, 0, 0, 0, ""};
 }
 
 class SoftDriver : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        block_alloc_setup();
-    }
+    static void SetUpTestSuite() { soft_screen::go_headless(); }
     void SetUp() override {
-        const PlatWindowDesc desc = {"driver", PlatWindowStyle::main, W, H, false, true, plain_proc};
-        window = plat_create_window(desc);
+        window = soft_screen::open_window("driver", W, H);
         ASSERT_NE(window, nullptr);
         plat_display_set_layout(PlatPixelLayout::rgb565);
     }

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,9 +19,9 @@
 #include "dunmoss/render_soft/soft_driver.h"
 #include "dunmoss/render_soft/soft_subdivide.h"
 #include "dunmoss/render_soft/soft_surface.h"
-#include "dunmoss/runtime/alloc.h"
 #include "platform/display.h"
 #include "platform/window.h"
+#include "support/soft_screen.h"
 
 // The renderer under test is the program's driver.
 void register_program_drivers() {
@@ -39,10 +39,6 @@ constexpr int32_t KEYING = 0x40;
 constexpr int32_t TRANSLUCENT = 0x80;
 constexpr int32_t TINTING = 0x400;
 constexpr int32_t ADDITIVE = 0x8000;
-
-intptr_t plain_proc(PlatWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    return plat_default_window_proc(window, message, wparam, lparam);
-}
 
 // A corner at whole pixel (x, y) with texture coordinates in texels of the
 // 16 x 16 test texture.
@@ -69,13 +65,9 @@ const Layout LAYOUTS[] = {{PlatPixelLayout::rgb565, SwrLayout::rgb565, "5-6-5"},
 
 class Raster : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        block_alloc_setup();
-    }
+    static void SetUpTestSuite() { soft_screen::go_headless(); }
     void SetUp() override {
-        const PlatWindowDesc desc = {"raster", PlatWindowStyle::main, W, H, false, true, plain_proc};
-        window = plat_create_window(desc);
+        window = soft_screen::open_window("raster", W, H);
         ASSERT_NE(window, nullptr);
     }
     void TearDown() override {
@@ -88,8 +80,7 @@ protected:
     void start(const Layout& l, int32_t render_flags = TEXTURING, uint16_t texture_flags = 0,
                int filter = 1) {
         plat_display_set_layout(l.display);
-        ScreenConfig config = {SCREEN_TYPE_SOFTWARE, W, H, 16, 0, 0, 0, 0, ""};
-        ASSERT_EQ(setup_graphics(&config), 1);
+        ASSERT_EQ(soft_screen::set_up(W, H), 1);
         ASSERT_EQ(swr_state.layout, l.layout);
         graphics_ops.set_render_flags(render_flags);
         graphics_ops.set_texture_modes(filter, 4);
@@ -115,11 +106,7 @@ protected:
             for (int x = 0; x < TEXTURE_SIZE; ++x) store->levels[0][y * TEXTURE_SIZE + x] = texel(x, y);
         graphics_ops.set_texture(texture, 0);
     }
-    static uint16_t* row(int y) {
-        EXPECT_EQ(swr_lock_screen(), 1);
-        const sSurfaceLock& lock = swr_state.screen_lock;
-        return reinterpret_cast<uint16_t*>(lock.pixels + static_cast<ptrdiff_t>(y) * lock.pitch);
-    }
+    static uint16_t* row(int y) { return soft_screen::row(y); }
     static void fill_target(uint16_t value) {
         for (int y = 0; y < H; ++y) std::fill(row(y), row(y) + W, value);
     }
@@ -150,6 +137,23 @@ protected:
         return rows;
     }
 
+    // Draws the polygon opaque and translucent (mode 1) in each layout: the
+    // covered spans are those that `expected` gives for each.
+    void expect_opaque_and_translucent_spans(const std::vector<DriverVertex>& polygon,
+                                             std::vector<std::array<int, 3>> (*expected)(bool translucent)) {
+        for (const Layout& l : LAYOUTS) {
+            for (const bool translucent : {false, true}) {
+                SCOPED_TRACE(std::string(l.name) + (translucent ? " translucent" : " opaque"));
+                start(l, TEXTURING | TRANSLUCENT);
+                graphics_state.translucency_mode = translucent ? 1 : TRANSLUCENCY_OPAQUE;
+                graphics_ops.set_translucency();
+                EXPECT_EQ(draw(polygon), 1);
+                EXPECT_EQ(coverage(), spans(expected(translucent)));
+                stop();
+            }
+        }
+    }
+
     PlatWindow* window = nullptr;
     sSurface* texture = nullptr;
 };
@@ -174,22 +178,14 @@ TEST_F(Raster, TheInstallerPicksTheBuildOfTheDisplayLayout) {
 // include the right column, translucent ones stop short of it but keep one
 // pixel.
 TEST_F(Raster, TriangleRowsAndColumnsOpaqueAndTranslucent) {
-    for (const Layout& l : LAYOUTS) {
-        for (const bool translucent : {false, true}) {
-            SCOPED_TRACE(std::string(l.name) + (translucent ? " translucent" : " opaque"));
-            start(l, TEXTURING | TRANSLUCENT);
-            graphics_state.translucency_mode = translucent ? 1 : TRANSLUCENCY_OPAQUE;
-            graphics_ops.set_translucency();
-            EXPECT_EQ(draw({corner(10, 5), corner(20, 5), corner(10, 15)}), 1);
-            std::vector<std::array<int, 3>> expected;
-            for (int y = 5; y <= 14; ++y) {
-                const int right = 20 - (y - 5);
-                expected.push_back({y, 10, translucent ? std::max(right - 1, 10) : right});
-            }
-            EXPECT_EQ(coverage(), spans(expected));
-            stop();
+    expect_opaque_and_translucent_spans({corner(10, 5), corner(20, 5), corner(10, 15)}, [](bool translucent) {
+        std::vector<std::array<int, 3>> rows;
+        for (int y = 5; y <= 14; ++y) {
+            const int right = 20 - (y - 5);
+            rows.push_back({y, 10, translucent ? std::max(right - 1, 10) : right});
         }
-    }
+        return rows;
+    });
 }
 
 // A rectangle is filled in one pass: the span from column 0 to 8 steps the
@@ -273,19 +269,12 @@ TEST_F(Raster, CornersSnapToWholePixelsAndWrapAt16Bits) {
 
 // Corners beyond the target are drawn only where they cover it.
 TEST_F(Raster, PolygonsReachingPastTheTargetDrawOnlyItsInside) {
-    for (const Layout& l : LAYOUTS) {
-        for (const bool translucent : {false, true}) {
-            SCOPED_TRACE(std::string(l.name) + (translucent ? " translucent" : " opaque"));
-            start(l, TEXTURING | TRANSLUCENT);
-            graphics_state.translucency_mode = translucent ? 1 : TRANSLUCENCY_OPAQUE;
-            graphics_ops.set_translucency();
-            EXPECT_EQ(draw({corner(40, 30), corner(16000, 30), corner(16000, 16000), corner(40, 16000)}), 1);
-            std::vector<std::array<int, 3>> expected;
-            for (int y = 30; y < H; ++y) expected.push_back({y, 40, W - 1});
-            EXPECT_EQ(coverage(), spans(expected));
-            stop();
-        }
-    }
+    expect_opaque_and_translucent_spans(
+        {corner(40, 30), corner(16000, 30), corner(16000, 16000), corner(40, 16000)}, [](bool) {
+            std::vector<std::array<int, 3>> rows;
+            for (int y = 30; y < H; ++y) rows.push_back({y, 40, W - 1});
+            return rows;
+        });
 }
 
 TEST_F(Raster, NothingIsDrawnWithoutATextureOrATarget) {

@@ -18,6 +18,7 @@
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/maths/trig.h"
 #include "dunmoss/render_soft/soft_driver.h"
+#include "support/graphics.h"
 
 void register_program_drivers() {
     soft_register_driver();
@@ -26,10 +27,10 @@ void register_program_drivers() {
 namespace {
 
 // At zoom 1 and depth 1024 view units a point lies x quarter pixels right
-// of the centre (1282) and y quarter pixels below it (962) for view
-// position (x, -y, 1024).
-constexpr int32_t CENTRE_QX = 1282;
-constexpr int32_t CENTRE_QY = 962;
+// of the centre and y quarter pixels below it for view position
+// (x, -y, 1024).
+using test_graphics::VIEW_CENTRE_QX;
+using test_graphics::VIEW_CENTRE_QY;
 constexpr int32_t PLANE_Z = 1024;
 constexpr int32_t NEAR_Z = 100;
 constexpr uint32_t FRAME = 9;
@@ -89,15 +90,11 @@ struct TestPolygon {
 class Subdivision : public ::testing::Test {
 protected:
     void SetUp() override {
-        setup_trig_tables();
-        matrix_stack_reset();
-        install_null_driver();
+        test_graphics::reset_3d();
         graphics_ops.draw_3d_polygon = record_polygon;
         graphics_ops.draw_3d_line = record_line;
         graphics_ops.draw_3d_points = record_points;
-        set_view_centre(320, 240);
-        set_projection_window(0, 639, 0, 479);
-        set_view_zoom(1.0f);
+        test_graphics::project_640x480();
         set_projection_depth_limits(NEAR_Z << 12, 1 << 30);
         graphics_state.frame_counter = FRAME;
         graphics_state.translucency_mode = TRANSLUCENCY_OPAQUE;
@@ -106,15 +103,29 @@ protected:
         init_lighting();
         driver = {};
     }
-};
 
-TEST_F(Subdivision, PiecesAreCutWhileTheyAreLargeAndTheBudgetLasts) {
-    struct Case {
+    struct PieceCase {
         std::string name;
         std::vector<At> corners;
         size_t pieces;
     };
-    const std::vector<Case> cases = {
+    // Each polygon is cut into the case's number of pieces, none of them
+    // behind the near plane.
+    static void expect_pieces(const std::vector<PieceCase>& cases) {
+        for (const PieceCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            TestPolygon t(c.corners);
+            driver = {};
+            EXPECT_EQ(swr_subdivide_polygon(&t.polygon), 1);
+            EXPECT_EQ(driver.polygons.size(), c.pieces);
+            for (const std::vector<DriverVertex>& piece : driver.polygons)
+                for (const DriverVertex& v : piece) EXPECT_GE(v.depth, NEAR_Z - 1);
+        }
+    }
+};
+
+TEST_F(Subdivision, PiecesAreCutWhileTheyAreLargeAndTheBudgetLasts) {
+    expect_pieces({
         {"edges from p0 of 800 + 800: whole", {on_screen(0, 0), on_screen(800, 0), on_screen(0, 800)}, 1},
         {"one quarter pixel more: four", {on_screen(0, 0), on_screen(801, 0), on_screen(0, 800)}, 4},
         // p1-p2 is not measured: the same triangle started at another corner
@@ -127,14 +138,7 @@ TEST_F(Subdivision, PiecesAreCutWhileTheyAreLargeAndTheBudgetLasts) {
         {"diagonals 901 + 700: four",
          {on_screen(0, 350), on_screen(450, 0), on_screen(901, 350), on_screen(450, 700)},
          4},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestPolygon t(c.corners);
-        driver = {};
-        EXPECT_EQ(swr_subdivide_polygon(&t.polygon), 1);
-        EXPECT_EQ(driver.polygons.size(), c.pieces);
-    }
+    });
 }
 
 TEST_F(Subdivision, TheBudgetStopsAtSixtyFourPieces) {
@@ -175,8 +179,8 @@ TEST_F(Subdivision, PiecesCarryMidpointsAndHalvedTexturePairs) {
         const std::vector<DriverVertex>& first = driver.polygons[0];
         ASSERT_EQ(first.size(), c.first_piece.size());
         for (size_t i = 0; i < first.size(); ++i) {
-            EXPECT_EQ(first[i].x - CENTRE_QX, c.first_piece[i][0]) << i;
-            EXPECT_EQ(first[i].y - CENTRE_QY, c.first_piece[i][1]) << i;
+            EXPECT_EQ(first[i].x - VIEW_CENTRE_QX, c.first_piece[i][0]) << i;
+            EXPECT_EQ(first[i].y - VIEW_CENTRE_QY, c.first_piece[i][1]) << i;
             EXPECT_EQ(first[i].u, c.first_piece[i][2]) << i;
             EXPECT_EQ(first[i].v, c.first_piece[i][3]) << i;
         }
@@ -186,27 +190,13 @@ TEST_F(Subdivision, PiecesCarryMidpointsAndHalvedTexturePairs) {
 // A point behind the near plane makes a piece large whatever its size, so
 // it is cut to the end of the budget; pieces wholly behind are dropped.
 TEST_F(Subdivision, PiecesReachingBehindTheNearPlaneAreCutToTheEndOfTheBudget) {
-    struct Case {
-        std::string name;
-        std::vector<At> corners;
-        size_t pieces;
-    };
-    const std::vector<Case> cases = {
+    expect_pieces({
         // Three of the four pieces of each level are wholly in front and
         // small; the one at p0 is cut again: 3 + 3 + 4.
         {"one corner behind", {{0, 0, NEAR_Z / 2}, {100, 0, 1000}, {0, 100, 1000}}, 10},
         {"all behind", {{0, 0, NEAR_Z / 2}, {100, 0, NEAR_Z / 2}, {0, 100, NEAR_Z - 1}}, 0},
         {"small and in front", {{0, 0, 1000}, {100, 0, 1000}, {0, 100, 1000}}, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestPolygon t(c.corners);
-        driver = {};
-        EXPECT_EQ(swr_subdivide_polygon(&t.polygon), 1);
-        EXPECT_EQ(driver.polygons.size(), c.pieces);
-        for (const std::vector<DriverVertex>& piece : driver.polygons)
-            for (const DriverVertex& v : piece) EXPECT_GE(v.depth, NEAR_Z - 1);
-    }
+    });
 }
 
 TEST_F(Subdivision, TwoPointsAreALineOtherCountsNothing) {
@@ -235,14 +225,14 @@ TEST_F(Subdivision, SubdivisionPointsUseTheDividingProjection) {
     ViewPoint divided{};
     divided.view = view;
     project_subdivision_point(&divided, 3);
-    EXPECT_EQ(divided.screen_x, CENTRE_QX + 1000);  // 2047000 / 2047
+    EXPECT_EQ(divided.screen_x, VIEW_CENTRE_QX + 1000);  // 2047000 / 2047
     EXPECT_EQ(divided.depth, 1024);
     EXPECT_EQ(divided.shift, 3);
     EXPECT_EQ(divided.stamp, static_cast<int32_t>(FRAME));
     EXPECT_EQ(divided.clip_code, 0);
     // The shifting routine puts the same view position one quarter pixel
     // to the left: 2047000 >> 11 = 999.
-    EXPECT_EQ(view.x / (view.z >> 11) + CENTRE_QX, CENTRE_QX + 999);
+    EXPECT_EQ(view.x / (view.z >> 11) + VIEW_CENTRE_QX, VIEW_CENTRE_QX + 999);
 
     struct Case {
         Vector view;

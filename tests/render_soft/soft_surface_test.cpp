@@ -4,28 +4,26 @@
 // translucency.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/render_soft/soft_driver.h"
 #include "dunmoss/render_soft/soft_surface.h"
-#include "dunmoss/runtime/alloc.h"
 #include "platform/display.h"
 #include "platform/window.h"
+#include "support/soft_screen.h"
+#include "support/graphics.h"
 
 // The renderer under test is the program's driver.
 void register_program_drivers() { soft_register_driver(); }
 
 namespace {
 
+using test_graphics::lock_of;
+
 constexpr int W = 64, H = 48;
 constexpr uint16_t PLAIN = 0, KEYED = SURFACE_KEYED, TEXTURE = SURFACE_TEXTURE;
-
-intptr_t plain_proc(PlatWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    return plat_default_window_proc(window, message, wparam, lparam);
-}
 
 sSurface kind(uint16_t flags) {
     sSurface s{};
@@ -112,34 +110,19 @@ TEST(SoftConverters, UnpackEachKindInEachLayout) {
 // A driver set up in a window, in the layout of the test's choice.
 class SoftSurface : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        block_alloc_setup();
-    }
+    static void SetUpTestSuite() { soft_screen::go_headless(); }
     void SetUp() override {
-        const PlatWindowDesc desc = {"surfaces", PlatWindowStyle::main, W, H, false, true, plain_proc};
-        window = plat_create_window(desc);
+        window = soft_screen::open_window("surfaces", W, H);
         ASSERT_NE(window, nullptr);
         set_up(PlatPixelLayout::rgb565);
     }
     void set_up(PlatPixelLayout layout) {
         plat_display_set_layout(layout);
-        ScreenConfig config = {SCREEN_TYPE_SOFTWARE, W, H, 16, 0, 0, 0, 0, ""};
-        ASSERT_EQ(setup_graphics(&config), 1);
+        ASSERT_EQ(soft_screen::set_up(W, H), 1);
     }
     void TearDown() override {
         tidyup_graphics();
         plat_destroy_window(window);
-    }
-    static sSurfaceLock lock_of(uint32_t flags, int level, int x, int y, int w, int h) {
-        sSurfaceLock lock{};
-        lock.flags = flags;
-        lock.mip_level = level;
-        lock.x = x;
-        lock.y = y;
-        lock.width = w;
-        lock.height = h;
-        return lock;
     }
     // Every pixel of level 0, read straight from the store.
     static std::vector<uint16_t> pixels_of(sSurface* s) {
