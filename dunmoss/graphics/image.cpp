@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dunmoss/files/fileio.h"
-#include "dunmoss/graphics/image_setup.h"
+#include "dunmoss/graphics/sur.h"
 #include "dunmoss/graphics/pcx_code.h"
 #include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/fatal.h"

@@ -1,12 +1,16 @@
 // Image files: surfaces loaded from PCX and TGA pictures, and the screen
-// grab written as a 24-bit PCX. init_image_buffers and free_image_buffers
-// are declared in image_setup.h; load_surface_callback, the load routine of
-// create_file_surface, in surface.h.
+// grab written as a 24-bit PCX. load_surface_callback, the load routine of
+// create_file_surface, is declared in surface.h.
 #pragma once
 
 #include "dunmoss/graphics/surface.h"
 
 struct FilePath;
+
+// The work buffers of the image readers, made at start-up and freed at
+// shut-down.
+void init_image_buffers();
+void free_image_buffers();
 
 // The widest image row the work buffers take, in pixels; wider images are
 // refused.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dunmoss/files/fileio.h"
-#include "dunmoss/graphics/image_setup.h"
+#include "dunmoss/graphics/image.h"
 #include "dunmoss/maths/trig.h"
 #include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/fatal.h"

@@ -57,4 +57,5 @@ int reload_SUR_surfaces(int detail);
 // -1 decides from the display and driver; 0 to 3 force that choice.
 void set_SUR_format_choice(int choice);
 void set_SUR_load_hook(SurLoadHook hook);
-// setup_SUR is declared in image_setup.h.
+// Start-up of the SUR loader; 1 (it needs nothing prepared).
+int setup_SUR();

@@ -15,7 +15,6 @@
 #include "dunmoss/graphics/font.h"
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/graphics/image.h"
-#include "dunmoss/graphics/image_setup.h"
 #include "dunmoss/graphics/sur.h"
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/render_soft/soft_driver.h"

@@ -11,7 +11,7 @@
 
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/graphics/graphics.h"
-#include "dunmoss/graphics/image_setup.h"
+#include "dunmoss/graphics/image.h"
 #include "dunmoss/graphics/sur.h"
 #include "tools/imagekit/memory_driver.h"
 #include "tools/imagekit/png.h"
