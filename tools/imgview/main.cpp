@@ -90,16 +90,19 @@ int main(int argc, char** argv) {
     if (s == nullptr) {
         std::fprintf(stderr, "imgview: %s did not load%s\n", input.c_str(),
                      std::string(ext) == "SUR" ? "" : " (PCX and TGA need --size)");
+        fileio_tidyup();
         return 1;
     }
     std::string error;
     if (!write_png(output, levels_side_by_side(s), &error)) {
         std::fprintf(stderr, "imgview: %s\n", error.c_str());
+        fileio_tidyup();
         return 1;
     }
     std::printf("%s: %dx%d, %d extra levels\n", input.c_str(), s->width, s->height,
                 (s->flags & SURFACE_TEXTURE) ? s->mip_levels : 0);
     free_all_surfaces();
     free_image_buffers();
+    fileio_tidyup();
     return 0;
 }
