@@ -6,6 +6,7 @@
 #include "dunmoss/input/device_io.h"
 #include "dunmoss/runtime/clock.h"
 #include "platform/window.h"
+#include "sim/shell/screen_snapshot.h"
 
 MainWindowState main_window = {};
 
@@ -30,6 +31,7 @@ void record_client_rect() {
 
 // The first deactivation or suspension.
 void take_out_of_play() {
+    if (graphics_ready && running_flag && !quit_flag) snapshot_take();
     pause_clock(1);
     if (running_flag && app_hooks.deactivate_hook) app_hooks.deactivate_hook();
     main_window.paused = 1;
@@ -76,11 +78,12 @@ intptr_t paint(PlatWindow* window) {
         return plat_default_window_proc(window, WM_PAINT, 0, 0);  // the renderer owns the window
     PlatPaint* paint = plat_begin_paint(window);
     if (main_window.paused) {
+        const PlatRect whole = {0, 0, win.client.right - win.client.left,
+                                win.client.bottom - win.client.top};
         if (app_hooks.paused_paint_hook)
             app_hooks.paused_paint_hook(paint);
-        else
-            plat_paint_fill(paint, 0, {0, 0, win.client.right - win.client.left,
-                                       win.client.bottom - win.client.top});
+        else if (!snapshot_paint(paint, whole))
+            plat_paint_fill(paint, 0, whole);
     } else {
         void (*hook)(PlatPaint*) = quit_flag ? app_hooks.shutdown_paint_hook : app_hooks.startup_paint_hook;
         if (hook)
@@ -197,12 +200,10 @@ void repaint_main_window() {
     plat_update_window(main_window.window);
 }
 
-// The snapshot shown while inactive is taken from the screen surface; until
-// surfaces exist there is nothing to free or write back.
-void free_window_gdi_objects() {}
+void free_window_gdi_objects() { snapshot_free_picture(); }
 
 int restore_screen_after_activation() {
     free_window_gdi_objects();
     if (!graphics_ready || !running_flag || quit_flag) return 0;
-    return 1;
+    return snapshot_restore();
 }
