@@ -8,13 +8,14 @@
 #include <cstdint>
 
 #include "dunmoss/graphics/graphics.h"
-#include "dunmoss/graphics/light.h"
-#include "dunmoss/graphics/projection.h"
-#include "dunmoss/graphics/view.h"
-#include "dunmoss/graphics/view_draw.h"
+#include "dunmoss/scene/light.h"
+#include "dunmoss/scene/projection.h"
+#include "dunmoss/scene/view.h"
+#include "dunmoss/scene/view_draw.h"
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/maths/trig.h"
 #include "dunmoss/runtime/alloc.h"
+#include "dunmoss/scene/graphics_setup.h"
 #include "platform/window.h"
 #include "tests/support/soft_screen.h"
 

@@ -13,6 +13,7 @@
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/render_soft/soft_driver.h"
 #include "dunmoss/runtime/alloc.h"
+#include "dunmoss/scene/view_window.h"
 #include "tests/support/soft_screen.h"
 
 void register_program_drivers() { soft_register_driver(); }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "dunmoss/graphics/pipeline.h"
-#include "dunmoss/graphics/shape_types.h"
+#include "dunmoss/scene/pipeline.h"
+#include "dunmoss/scene/shape_types.h"
 #include "dunmoss/graphics/surface.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "bench/bench_support.h"
 #include "dunmoss/graphics/graphics.h"
-#include "dunmoss/graphics/pipeline.h"
+#include "dunmoss/scene/pipeline.h"
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/render_soft/soft_driver.h"
 #include "dunmoss/render_soft/soft_spans.h"

@@ -7,7 +7,7 @@
 #include "dunmoss/app/framework.h"
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/graphics/card_quirks.h"
-#include "dunmoss/graphics/light.h"
+#include "dunmoss/scene/light.h"
 #include "dunmoss/runtime/fatal.h"
 
 namespace {

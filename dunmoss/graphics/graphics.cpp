@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include "dunmoss/graphics/projection.h"
-#include "dunmoss/graphics/view.h"
 
 GraphicsState graphics_state = {
     .config = {},
@@ -239,39 +237,17 @@ void set_clip_window_2d(int left, int right, int top, int bottom) {
                                         graphics_state.clip_top, graphics_state.clip_bottom);
 }
 
-void set_clip_window(int left, int right, int top, int bottom) {
-    set_clip_window_2d(left, right, top, bottom);
-    set_projection_window(graphics_state.clip_left, graphics_state.clip_right, graphics_state.clip_top,
-                          graphics_state.clip_bottom);
-}
 
 void set_near_clip(int32_t distance) {
     if (distance >= graphics_state.min_near_distance) graphics_state.near_distance = distance;
 }
 
-void set_far_clip(int32_t distance) {
-    if (distance == graphics_state.far_distance) return;
-    if (graphics_state.far_distance <= graphics_state.near_distance) return;
-    graphics_state.far_distance = distance;
-    const Projection& p = view_projection;
-    graphics_ops.set_3d_window(p.left, p.top, p.right, p.bottom, graphics_state.min_near_distance, distance);
-}
 
 void set_view_background(int mode, const sColour* colour) {
     graphics_state.view_background_mode = mode;
     if (colour != nullptr) graphics_state.background_colour = *colour;
 }
 
-int set_element_shading(int reapply, int32_t shape_bits, int32_t other_bits, int32_t flagged_bits) {
-    // New elements take these; reapplying gives them to the elements in view.
-    graphics_state.shading_shape = shape_bits & SHADING_BITS_MASK;
-    graphics_state.shading_other = other_bits & SHADING_BITS_MASK;
-    graphics_state.shading_flagged = flagged_bits & SHADING_BITS_MASK;
-    if (reapply)
-        reapply_element_shading(graphics_state.shading_shape, graphics_state.shading_other,
-                                graphics_state.shading_flagged);
-    return 1;
-}
 
 int64_t get_free_texture_memory() {
     if ((graphics_state.capability_flags & GFX_CAP_TEXTURE_MEMORY) == 0) return -1;

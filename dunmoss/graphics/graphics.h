@@ -227,9 +227,6 @@ void init_graphics_drivers();
 // vortak registers the software renderer.
 void register_program_drivers();
 
-int setup_graphics(ScreenConfig* config);
-int config_graphics(ScreenConfig* config);
-void tidyup_graphics();
 // The current configuration as the system reports it (flag bit 0 set).
 void get_graphics_config(ScreenConfig* config);
 const ScreenConfig* get_screen_config();
@@ -239,13 +236,9 @@ int set_draw_mode(int mode);  // returns the previous mode
 int set_render_flag(int32_t bits, int on);
 int32_t set_config_render_flags(int32_t flags);
 int select_texture_modes(int filter, int mipmap);
-void set_clip_window(int left, int right, int top, int bottom);
 void set_clip_window_2d(int left, int right, int top, int bottom);
 void set_near_clip(int32_t distance);
-void set_far_clip(int32_t distance);
 void set_view_background(int mode, const sColour* colour);
-int set_element_shading(int reapply, int32_t shape_bits, int32_t other_bits,
-                        int32_t flagged_bits);
 int64_t get_free_texture_memory();  // -1 without GFX_CAP_TEXTURE_MEMORY
 int is_true_colour_display();
 int texture_format_preference();  // 0..3

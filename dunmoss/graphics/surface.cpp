@@ -288,26 +288,3 @@ int unlock_surface(sSurfaceLock* lock) {
     return 1;
 }
 
-sSurface* create_file_surface(uint16_t flags, int width, int height, int mip_levels,
-                              int32_t texel_size, FilePath* directory, const char* file_name,
-                              int x, int y) {
-    auto* data = static_cast<SurfaceLoadData*>(block_alloc_zeroed(sizeof(SurfaceLoadData)));
-    if (data == nullptr) return nullptr;
-    data->directory = directory;
-    if (file_name != nullptr) std::strncpy(data->file_name, file_name, SURFACE_FILE_NAME_SIZE - 1);
-    data->file = nullptr;
-    data->x = x;
-    data->y = y;
-    sSurface* surface =
-        create_surface(flags, width, height, mip_levels, texel_size, load_surface_callback, data);
-    // A surface that could not be made never owned the descriptor.
-    if (surface == nullptr) block_free(data, sizeof(SurfaceLoadData));
-    return surface;
-}
-
-void free_file_surface(sSurface* surface) {
-    if (surface == nullptr || surface == graphics_state.render_target) return;
-    if (surface->load_data != nullptr) block_free(surface->load_data, sizeof(SurfaceLoadData));
-    surface->load_data = nullptr;
-    destroy_surface(surface);
-}

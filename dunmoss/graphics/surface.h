@@ -78,7 +78,11 @@ struct sSurfaceLock {
     sSurface* surface;
 };
 
-// Index of the palette entry nearest to the colour (palette-file module).
+// Flag bytes of palette entries.
+inline constexpr uint8_t PALETTE_FLAG_CANDIDATE = 0x01;  // searched by the flagged-entry search
+inline constexpr uint8_t PALETTE_FLAG_LISTED = 0x03;     // given to colours a palette file lists
+
+// Index of the palette entry nearest to the colour (palette.cpp).
 int nearest_colour(const sPalette* palette, sColour colour);
 
 // Surface list: every surface made by create_surface, newest first.
@@ -112,21 +116,3 @@ const char* check_surface_lock(const sSurface* surface, const sSurfaceLock* lock
 int lock_surface(sSurface* surface, sSurfaceLock* lock);
 int unlock_surface(sSurfaceLock* lock);
 
-// What a surface made from a file loads from; owned by the surface and freed
-// by free_SUR_surface or free_file_surface.
-inline constexpr int SURFACE_FILE_NAME_SIZE = 16;  // 15 characters and the terminator
-struct SurfaceLoadData {
-    FilePath* directory;
-    char file_name[SURFACE_FILE_NAME_SIZE];
-    FileHandle* file;  // SUR only: open from creation to the first load
-    int32_t x;         // SUR: leading mip levels skipped; image: x in the image
-    int32_t y;         // SUR: file version; image: y in the image
-};
-
-// Surfaces whose pixels come from a PCX or TGA image; the loader is the
-// image-file module's.
-int load_surface_callback(sSurface* surface, void* data);
-sSurface* create_file_surface(uint16_t flags, int width, int height, int mip_levels,
-                              int32_t texel_size, FilePath* directory, const char* file_name,
-                              int x, int y);
-void free_file_surface(sSurface* surface);

@@ -5,7 +5,7 @@
 #include "dunmoss/render_soft/soft_3d.h"
 
 #include "dunmoss/graphics/graphics.h"
-#include "dunmoss/graphics/pipeline.h"
+#include "dunmoss/scene/pipeline.h"
 #include "dunmoss/render_soft/soft_poly_setup.h"
 #include "dunmoss/render_soft/soft_subdivide.h"
 #include "dunmoss/render_soft/soft_surface.h"

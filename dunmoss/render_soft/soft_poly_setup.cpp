@@ -9,7 +9,7 @@
 #include <bit>
 #include <cstdlib>
 
-#include "dunmoss/graphics/light.h"
+#include "dunmoss/scene/light.h"
 #include "dunmoss/render_soft/soft_driver.h"
 #include "dunmoss/render_soft/soft_surface.h"
 

@@ -10,8 +10,8 @@
 #include <limits>
 
 #include "dunmoss/graphics/graphics.h"
-#include "dunmoss/graphics/pipeline.h"
-#include "dunmoss/graphics/projection.h"
+#include "dunmoss/scene/pipeline.h"
+#include "dunmoss/scene/projection.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdint>
 
-#include "dunmoss/graphics/shape_types.h"
-#include "dunmoss/graphics/view.h"
+#include "dunmoss/scene/shape_types.h"
+#include "dunmoss/scene/view.h"
 
 // Times a polygon may still be split: at most 4^3 = 64 pieces.
 inline constexpr int SWR_SUBDIVISION_BUDGET = 3;

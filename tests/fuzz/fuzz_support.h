@@ -12,8 +12,8 @@
 
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/graphics/graphics.h"
-#include "dunmoss/graphics/image.h"
-#include "dunmoss/graphics/sur.h"
+#include "dunmoss/image/image.h"
+#include "dunmoss/image/sur.h"
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/symbols.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dunmoss/graphics/pcx_code.h"
+#include "dunmoss/image/pcx_code.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

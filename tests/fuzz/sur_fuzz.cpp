@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dunmoss/graphics/sur.h"
+#include "dunmoss/image/sur.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dunmoss/graphics/graphics.h"
-#include "dunmoss/graphics/projection.h"
+#include "dunmoss/scene/projection.h"
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/maths/trig.h"

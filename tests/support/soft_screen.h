@@ -12,6 +12,7 @@
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/render_soft/soft_surface.h"
 #include "dunmoss/runtime/alloc.h"
+#include "dunmoss/scene/graphics_setup.h"
 #include "platform/window.h"
 
 namespace soft_screen {

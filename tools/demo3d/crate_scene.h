@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "dunmoss/graphics/graphics.h"
-#include "dunmoss/graphics/light.h"
-#include "dunmoss/graphics/shape_types.h"
+#include "dunmoss/scene/light.h"
+#include "dunmoss/scene/shape_types.h"
 #include "dunmoss/graphics/surface.h"
-#include "dunmoss/graphics/view.h"
-#include "dunmoss/graphics/view_draw.h"
+#include "dunmoss/scene/view.h"
+#include "dunmoss/scene/view_draw.h"
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/maths/trig.h"
 

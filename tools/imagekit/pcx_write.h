@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "dunmoss/graphics/pcx_code.h"
+#include "dunmoss/image/pcx_code.h"
 #include "tools/imagekit/bytes.h"
 #include "tools/imagekit/picture.h"
 

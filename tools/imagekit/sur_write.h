@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dunmoss/graphics/sur.h"
+#include "dunmoss/image/sur.h"
 #include "tools/imagekit/bytes.h"
 #include "tools/imagekit/picture.h"
 

@@ -11,8 +11,8 @@
 
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/graphics/graphics.h"
-#include "dunmoss/graphics/image.h"
-#include "dunmoss/graphics/sur.h"
+#include "dunmoss/image/image.h"
+#include "dunmoss/image/sur.h"
 #include "tools/imagekit/memory_driver.h"
 #include "tools/imagekit/png.h"
 
