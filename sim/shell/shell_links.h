@@ -1,0 +1,21 @@
+// Functions the shell helpers call that belong to other game modules (the
+// terrain's height queries, the HUD's text, the GUI objects). Each is
+// defined by its own module; until that module exists a stand-in in
+// *_placeholder.cpp answers as an empty world would.
+#pragma once
+
+#include <cstdint>
+
+#include "dunmoss/graphics/graphics.h"
+
+// Terrain height queries (world units; INT32_MIN = no data).
+int32_t get_terrain_height(int32_t x, int32_t z);
+int32_t get_terrain_type(int32_t x, int32_t z);  // -1 outside the terrain window
+int32_t get_terrain_sample_height(int32_t x, int32_t z);
+
+// The HUD's text routine (screen position, shifted by the HUD's shake).
+void draw_hud_text(int x, int y, const char* text, const sColour* colour);
+
+// The GUI manager and the GUI controller objects; 0 while there are none.
+int32_t gui_manager_object();
+int32_t gui_controller_object();
