@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "dunmoss/graphics/graphics.h"
+#include "dunmoss/runtime/lists.h"
 
 // Terrain height queries (world units; INT32_MIN = no data).
 int32_t get_terrain_height(int32_t x, int32_t z);
@@ -19,3 +20,8 @@ void draw_hud_text(int x, int y, const char* text, const sColour* colour);
 // The GUI manager and the GUI controller objects; 0 while there are none.
 int32_t gui_manager_object();
 int32_t gui_controller_object();
+
+// The world module's list that new objects attach to and the world passes
+// walk; returns the previous one.
+List* set_world_list(List* list);
+List* current_world_list();
