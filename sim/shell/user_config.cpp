@@ -18,10 +18,6 @@ namespace {
 
 constexpr const char* CONFIG_FILE_NAME = "vrtkcfgs.dat";
 
-// What the file holds before any file was read: the start values.
-constexpr std::array<int32_t, CFG_SETTING_COUNT> SETTINGS_START = {
-    3, 5, 4, 5, 0, 1, 0, 5, 2, 5, 2, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0};
-
 // The values each setting may take; anything else in a file takes the
 // setting's default.
 struct SettingRange {
@@ -61,7 +57,7 @@ int32_t setting_default(int setting) {
     case CFG_WORLD_DETAIL: return software ? 1 : 5;
     case CFG_ZBUFFER: return 0;
     case CFG_VIDEO_MEMORY: return selected_driver == RENDERER_OWN_SOFTWARE ? 1 : 0;
-    default: return SETTINGS_START[static_cast<size_t>(setting)];
+    default: return USER_SETTINGS_START[static_cast<size_t>(setting)];
     }
 }
 
@@ -180,7 +176,7 @@ void reset_settings_to_defaults() {
                   CFG_WEAPON_ACCURACY, CFG_UNLIMITED_AMMO, CFG_RADAR_JAMMING, CFG_HUD_RADAR,
                   CFG_TARGET_INFO, CFG_EXTRA_STABILITY, CFG_GROUND_EFFECT, CFG_WIND_EFFECTS,
                   CFG_BLAST_EFFECTS, CFG_REVERSE_THROTTLE})
-        user_settings[static_cast<size_t>(s)] = SETTINGS_START[static_cast<size_t>(s)];
+        user_settings[static_cast<size_t>(s)] = USER_SETTINGS_START[static_cast<size_t>(s)];
     if (is_software_renderer()) {
         user_settings[CFG_WORLD_DETAIL] = 1;
         render_switches.runway_lights = 0;
@@ -194,7 +190,7 @@ void reset_settings_to_defaults() {
 
 }  // namespace
 
-std::array<int32_t, CFG_SETTING_COUNT> user_settings = SETTINGS_START;
+std::array<int32_t, CFG_SETTING_COUNT> user_settings = USER_SETTINGS_START;
 PendingDisplaySettings pending_display_settings = {0, 0, 1};
 int32_t terrain_detail = 2;
 float sfx_master_volume = 1.0f;

@@ -56,6 +56,9 @@ enum UserSetting : int {
     CFG_SETTING_COUNT,
 };
 extern std::array<int32_t, CFG_SETTING_COUNT> user_settings;
+// The values before any file was read.
+inline constexpr std::array<int32_t, CFG_SETTING_COUNT> USER_SETTINGS_START = {
+    3, 5, 4, 5, 0, 1, 0, 5, 2, 5, 2, 1, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0};
 
 // What the options screen edits before it applies them.
 struct PendingDisplaySettings {
