@@ -25,6 +25,18 @@ FilePath* video_path = nullptr;
 
 std::array<List*, GLOBAL_LIST_COUNT + 1> global_lists{};
 
+int32_t mission_weather = 0;
+int32_t mission_start_time = 0;
+int32_t game_type = 0;
+int32_t mission_area = 0;
+int32_t mission_type = 0;
+FilePath* mission_path = nullptr;
+char world_file_name[32] = "";
+int32_t last_setup_area = -1;
+int32_t terrain_area = 0;
+int32_t ground_texture_area = 0;
+int32_t area_changed = 0;
+
 const char* main_font_name = "hudfont";
 const char* red_font_name = "fontm";
 const char* yellow_font_name = "vkf12y";

@@ -35,6 +35,19 @@ extern const char* green_font_name;
 extern const char* white_font_name;
 extern const char* blue_font_name;
 
+// Mission set-up state (set at each mission start).
+extern int32_t mission_weather;      // 0..7
+extern int32_t mission_start_time;   // time of day, centiseconds
+extern int32_t game_type;
+extern int32_t mission_area;         // 1 "co", 2 "me", 3 "ru", 4 "utah"
+extern int32_t mission_type;         // game type + area
+extern FilePath* mission_path;
+extern char world_file_name[32];
+extern int32_t last_setup_area;      // -1 before the first set-up
+extern int32_t terrain_area;         // whose terrain is set up
+extern int32_t ground_texture_area;  // whose ground textures are loaded; 0 none
+extern int32_t area_changed;         // the area differs from the last set-up's
+
 int setup_data_directories();
 int init_global_lists();
 int select_global_list(int n);
