@@ -51,6 +51,7 @@ void BM_update_loading_bar(benchmark::State& state) {
         benchmark::DoNotOptimize(update_loading_bar());
     }
     state.SetItemsProcessed(state.iterations());
+    tidyup_loading_bar();
     fileio_tidyup();
 }
 BENCHMARK(BM_update_loading_bar)->Unit(benchmark::kMicrosecond);

@@ -108,3 +108,10 @@ int update_loading_bar() {
     show_frame();
     return 0;
 }
+
+void tidyup_loading_bar() {
+    if (loading_bar.bar) free_SUR_surface(loading_bar.bar);
+    if (loading_bar.background) free_SUR_surface(loading_bar.background);
+    loading_bar.bar = nullptr;
+    loading_bar.background = nullptr;
+}

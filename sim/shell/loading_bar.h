@@ -33,3 +33,5 @@ extern LoadingBar loading_bar;
 void start_loading_bar(int32_t total_steps, const char* background, int32_t mode);
 void set_loading_bar_timed();
 int update_loading_bar();
+// Frees the bar's pictures (before the graphics system goes down).
+void tidyup_loading_bar();
