@@ -72,3 +72,10 @@ int draw_event_messages(Event_message_handler* handler, int x, int y) {
     }
     return y;
 }
+
+void free_event_message_handler(Event_message_handler* handler) {
+    if (!handler) return;
+    while (handler->lines->next != handler->lines) drop_line(handler, handler->lines->next);
+    list_free(handler->lines);
+    delete handler;
+}

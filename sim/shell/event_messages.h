@@ -32,3 +32,5 @@ Event_message_handler* new_event_message_handler(int32_t max_lines, EventDuratio
 int32_t add_event_message(Event_message_handler* handler, int32_t number, const char* text,
                           int32_t colour);
 int draw_event_messages(Event_message_handler* handler, int x, int y);
+// Frees the handler with its lines.
+void free_event_message_handler(Event_message_handler* handler);

@@ -138,6 +138,8 @@ TEST_F(SimHelpersTest, EventMessagesKeepBelowTheMaximum) {
     EXPECT_EQ(three->count, 0);
     event_messages_on = 0;
     EXPECT_EQ(add_event_message(three, 1, "off", 0), 0);
+    free_event_message_handler(one);
+    free_event_message_handler(three);
 }
 
 TEST_F(SimHelpersTest, TextHelpers) {
