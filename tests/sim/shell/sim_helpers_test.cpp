@@ -157,8 +157,15 @@ TEST_F(SimHelpersTest, TextHelpers) {
 
 TEST_F(SimHelpersTest, SmallServices) {
     EXPECT_EQ(is_true(5, 0, 0, 0, 0), 1);
-    print_heap_report("start");
-    print_heap_report(nullptr);
+    EXPECT_EXIT(
+        {
+            setenv("VORTAK_TRACE", "1", 1);
+            print_heap_report("start");
+            print_heap_report(nullptr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "^MEMORY:                start Used +[0-9]+  Free +[0-9]+\nMEMORY: Used +[0-9]+  Free +[0-9]+\n$");
     test_files::TempDir temp{"sim_misc"};
     fileio_setup();
     FileRoot* root = fileio_new_root(temp.dir_name().c_str(), nullptr);
