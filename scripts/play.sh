@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Command 1: install what is missing, build, and start vortak on the demo data.
-# Extra arguments go to vortak (for example -W for a window).
+# Extra arguments go to vortak (for example -W for a window); -aoss chooses
+# its software renderer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/deps.sh"
@@ -8,4 +9,4 @@ cmake -S "$top" -B "$top/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DVORTAK_TESTS=OFF -DVORTAK_BENCHMARKS=OFF >/dev/null
 cmake --build "$top/build/release" --target vortak demo_data
 cd "$top/data"
-exec "$top/build/release/sim/vortak" "$@"
+exec "$top/build/release/sim/vortak" -aoss "$@"

@@ -16,6 +16,7 @@
 #include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/fatal.h"
+#include "dunmoss/runtime/rt_random.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
@@ -51,7 +52,7 @@ void clear_window_hooks(ApplicationHooks& hooks) {
 }
 
 void start_engine_modules() {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    rt_srand(static_cast<uint32_t>(std::time(nullptr)));
     block_alloc_setup();
     read_wfm_mode();
     setup_symbols();

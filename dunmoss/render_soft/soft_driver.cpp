@@ -13,6 +13,7 @@
 
 GraphicsDriver swr_driver = {};
 SwrDisplay swr_display = {};
+int32_t extra_buffer_count = 0;
 
 namespace {
 
@@ -189,6 +190,7 @@ bool create_screen_surfaces(const ScreenConfig* config) {
         swr_display.method = SwrPresentation::window_copy;
     swr_display.flip_parity = false;
     graphics_state.page_flipping = swr_display.method == SwrPresentation::flip ? 1 : 0;
+    extra_buffer_count = graphics_state.page_flipping;
     return true;
 }
 

@@ -63,6 +63,9 @@ struct SwrDisplay {
 };
 extern SwrDisplay swr_display;
 extern GraphicsDriver swr_driver;
+// Further frames in which a rectangle drawn once must be drawn again to
+// reach every buffer shown: 1 while the screen page-flips, else 0.
+extern int32_t extra_buffer_count;
 
 // Locks and fills of the front-buffer screen in a window are moved by the
 // client area's position on the visible surface; true when they are.

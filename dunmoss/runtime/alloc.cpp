@@ -5,6 +5,7 @@
 // neighbouring free blocks before it gives up.
 #include "dunmoss/runtime/alloc.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -154,6 +155,21 @@ void remember(void* pointer) {
     forgotten->push_back(pointer);
 }
 
+size_t small_in_use = 0;  // bytes of small blocks handed out
+size_t large_in_use = 0;  // bytes of large blocks handed out
+
+void* take_block(size_t bytes) {
+    const size_t cls = class_of(bytes);
+    if (void* block = pop_free(cls)) return block;
+    if (void* block = carve(bytes)) return block;
+    new_chunk();
+    if (void* block = carve(bytes)) return block;
+    if (void* block = split_larger(bytes)) return block;
+    merge_free_blocks();
+    if (void* block = pop_free(cls)) return block;
+    return split_larger(bytes);
+}
+
 }  // namespace
 
 void block_alloc_setup() {
@@ -165,16 +181,9 @@ void block_alloc_setup() {
 void* block_alloc(size_t size) {
     size_t bytes = 0;
     if (size == 0 || !raise_size(size, &bytes)) return nullptr;
-    if (bytes > BLOCK_SMALL_MAX) return heap_alloc(bytes);
-    const size_t cls = class_of(bytes);
-    if (void* block = pop_free(cls)) return block;
-    if (void* block = carve(bytes)) return block;
-    new_chunk();
-    if (void* block = carve(bytes)) return block;
-    if (void* block = split_larger(bytes)) return block;
-    merge_free_blocks();
-    if (void* block = pop_free(cls)) return block;
-    return split_larger(bytes);
+    void* block = bytes > BLOCK_SMALL_MAX ? heap_alloc(bytes) : take_block(bytes);
+    if (block != nullptr) (bytes > BLOCK_SMALL_MAX ? large_in_use : small_in_use) += bytes;
+    return block;
 }
 
 void* block_alloc_zeroed(size_t size) {
@@ -188,9 +197,19 @@ void block_free(void* block, size_t size) {
     if (block == nullptr || size == 0 || !raise_size(size, &bytes)) return;
     if (bytes > BLOCK_SMALL_MAX) {
         heap_free(block);
+        large_in_use -= std::min(large_in_use, bytes);
         return;
     }
     push_free(class_of(bytes), block);
+    small_in_use -= std::min(small_in_use, bytes);  // blocks from before a reset
+}
+
+void block_alloc_totals(size_t* used, size_t* free_bytes) {
+    size_t spare = chunk_free != nullptr ? chunk_left : 0;
+    for (size_t cls = 1; cls <= BLOCK_CLASSES; ++cls)
+        for (const FreeBlock* b = free_lists[cls]; b != nullptr; b = b->next) spare += cls * BLOCK_GRAIN;
+    *used = small_in_use + large_in_use;
+    *free_bytes = spare;
 }
 
 // The header holds the raised size; the block handed out starts after it and

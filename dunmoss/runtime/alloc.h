@@ -18,6 +18,9 @@ void block_alloc_setup();
 void* block_alloc(size_t size);
 void* block_alloc_zeroed(size_t size);
 void block_free(void* block, size_t size);
+// Bytes handed out and not given back, and bytes held ready on the free
+// lists and in the current chunk.
+void block_alloc_totals(size_t* used, size_t* free_bytes);
 void* block_alloc_hdr(size_t size);
 void block_free_hdr(void* block);
 

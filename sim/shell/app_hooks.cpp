@@ -9,6 +9,7 @@
 #include "platform/messages.h"
 #include "sim/shell/game_options.h"
 #include "sim/shell/splash.h"
+#include "sim/shell/user_config.h"
 
 int32_t gui_direct_mode = 1;
 int32_t campaign_end_skip = 0;
@@ -24,7 +25,7 @@ void game_pre_window_init() {}
 
 void game_window_created(ScreenConfig* config) {
     detect_cpu();
-    config->screen_type = 11;  // the software renderer
+    init_user_configs(config);
 }
 
 void init_game() {}
@@ -56,6 +57,7 @@ int parse_game_option(const char* option) {
     case 'o':
         std::strncpy(renderer_option, rest + 1, sizeof renderer_option - 1);
         renderer_option[sizeof renderer_option - 1] = '\0';
+        parse_renderer_option(renderer_option);
         return 1;
     case 'R':
     case 'r':

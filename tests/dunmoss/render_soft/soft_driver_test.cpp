@@ -148,6 +148,7 @@ TEST_F(SoftDriver, SurfaceStrategiesFallBackInTheirOrder) {
         if (c.result) {
             EXPECT_EQ(swr_display.method, c.method);
             EXPECT_EQ(graphics_state.page_flipping, c.page_flipping);
+            EXPECT_EQ(extra_buffer_count, c.page_flipping);
         } else {
             EXPECT_FALSE(plat_display_is_open());
             EXPECT_EQ(swr_driver.capability_flags & 1, 0);

@@ -288,3 +288,24 @@ TEST(BlockAllocDefaultHeap, ServesAndRecyclesBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BlockAllocTotals, UsedAndFreeFollowTheBlocks) {
+    block_alloc_setup();
+    size_t used0 = 0, free0 = 0;
+    block_alloc_totals(&used0, &free0);
+    void* small = block_alloc(20);  // raised to 24
+    void* large = block_alloc(5000);
+    size_t used = 0, spare = 0;
+    block_alloc_totals(&used, &spare);
+    EXPECT_EQ(used, used0 + 24 + 5000);
+    block_free(small, 20);
+    block_free(large, 5000);
+    size_t used2 = 0, spare2 = 0;
+    block_alloc_totals(&used2, &spare2);
+    EXPECT_EQ(used2, used0);
+    EXPECT_EQ(spare2, spare + 24);
+}
+
+}  // namespace

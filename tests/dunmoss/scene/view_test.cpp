@@ -9,6 +9,7 @@
 #include "dunmoss/scene/pipeline.h"
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/scene/view_draw.h"
+#include "dunmoss/scene/view_normals.h"
 #include "dunmoss/maths/trig.h"
 #include "dunmoss/runtime/alloc.h"
 
@@ -610,6 +611,27 @@ TEST_F(ViewElements, SystemPalette) {
         EXPECT_EQ(e.red, c.expected.red) << c.index;
         EXPECT_EQ(e.alpha, c.expected.alpha) << c.index;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewElements, NormalsFollowMovedPoints) {
+    TestShape shape = square();
+    ViewElement* e = new_shape_instance(&shape.shape, {0, 0, 0}, nullptr, 0, 1);
+    GPolygon* p = e->instance->polygons;
+    refresh_element_normals(e);
+    const Vector flat = p->normal;
+    EXPECT_EQ(std::abs(flat.z), 4096);
+    // Tilt the square about y: the first point moves back.
+    for (ViewPoint* point : {p->points[0], p->next->points[2]}) point->local.z = 100;
+    EXPECT_EQ(refresh_element_normals(e), 1);
+    EXPECT_NE(p->normal.x, 0);
+    EXPECT_EQ(p->points[1]->normal, p->normal);  // only on the first triangle
+    ViewElement* custom = new_custom_element(draw_nothing, {0, 0, 0}, nullptr, 1, 0, 0);
+    EXPECT_EQ(refresh_element_normals(custom), 0);
+    EXPECT_EQ(refresh_element_normals(nullptr), 0);
 }
 
 }  // namespace

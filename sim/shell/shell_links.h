@@ -1,0 +1,54 @@
+// Functions the shell helpers call that belong to other game modules (the
+// terrain's height queries, the HUD's text, the GUI objects). Each is
+// defined by its own module; until that module exists a stand-in in
+// *_placeholder.cpp answers as an empty world would.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "dunmoss/graphics/graphics.h"
+#include "dunmoss/runtime/lists.h"
+
+// Terrain height queries (world units; INT32_MIN = no data).
+int32_t get_terrain_height(int32_t x, int32_t z);
+int32_t get_terrain_type(int32_t x, int32_t z);  // -1 outside the terrain window
+int32_t get_terrain_sample_height(int32_t x, int32_t z);
+
+// The HUD's text routine (screen position, shifted by the HUD's shake).
+void draw_hud_text(int x, int y, const char* text, const sColour* colour);
+
+// The GUI manager and the GUI controller objects; 0 while there are none.
+int32_t gui_manager_object();
+int32_t gui_controller_object();
+
+// The world module's list that new objects attach to and the world passes
+// walk; returns the previous one.
+List* set_world_list(List* list);
+List* current_world_list();
+
+// The run time's quoted text lines (the world-file module's): read_quoted
+// gives the length, or -1 when no complete quoted text of at most n
+// characters stands on the line; write_quoted_line writes "text" and a line
+// feed.
+int read_quoted(char* buffer, int n, std::FILE* stream);
+void write_quoted_line(const char* text, std::FILE* stream);
+
+// The movie player (the engine's video module).
+struct FilePath;
+struct sSurface;
+struct Movie {
+    int32_t width, height;
+};
+Movie* movie_open(const FilePath* directory, const char* name, int buffer_size);
+// flags bit 0 plays the sound, bit 3 doubles the size; 1 on success.
+int movie_set_output(Movie* movie, sSurface* target, int unused, int x, int y, int width,
+                     int height, int flags);
+int movie_update(Movie* movie);  // 0 once the last frame has been shown
+void movie_close(Movie* movie);
+// The renderer's movie drawing mode: 1 while a movie draws into the screen.
+void set_movie_drawing(int on);
+
+// Start-up and game-mode state (the start-up and game-mode modules').
+extern int32_t use_640_videos;       // the 640-wide story videos, at natural size
+extern int32_t pending_story_video;  // a story video waiting for the CD
