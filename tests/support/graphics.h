@@ -4,8 +4,11 @@
 // Header only: each test program and fuzz target is one source file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "dunmoss/graphics/graphics.h"
@@ -122,7 +125,7 @@ inline int colour_lock(sSurface* surface, sSurfaceLock* lock) {
 }
 
 inline void colour_put_pixel(int x, int y, const sColour* colour) {
-    colour_at(graphics_state.render_target, x, y) = *colour;
+    colour_at(graphics_state.driver_kept->render_target, x, y) = *colour;
     ++colour_driver().plots;
 }
 
@@ -167,8 +170,49 @@ inline sSurface* set_up_colour_screen(int width, int height) {
     graphics_state.clip_bottom = height - 1;
     if (surface_list == nullptr) init_surface_list();
     sSurface* screen = create_surface(0, width, height, 0, 0, nullptr, nullptr);
-    graphics_state.render_target = screen;
+    graphics_state.driver_kept->render_target = screen;
     return screen;
+}
+
+// ---- operation tables ----------------------------------------------------------
+
+// The operations of GraphicsOperations in the order of its fields.
+inline constexpr std::array<const char*, GRAPHICS_OPERATION_COUNT> GRAPHICS_OPERATION_NAMES = {
+    "set_render_state", "wait_vertical_blank", "flip_frame", "set_driver_clip_window",
+    "restore_surfaces", "set_display_suspended", "set_front_buffer_mode", "create_surface_store",
+    "destroy_surface_store", "clear_surface_rows", "fill_surface_rect", "blit_prim",
+    "blit_alpha_prim", "stretch_blit_prim", "blit_fx_prim", "lock_surface_store",
+    "unlock_surface_store", "create_palette_store", "destroy_palette_store", "update_palette_store",
+    "upload_texture", "evict_texture", "set_texture", "update_texture_palette",
+    "get_texture_memory", "set_render_target", "clear_rows", "put_pixel",
+    "put_pixels", "put_hline", "put_pattern_hline", "put_line",
+    "put_rect", "put_polygon", "change_render_flags", "set_render_flags",
+    "set_texture_modes", "set_3d_window", "clear_viewport", "draw_3d_points",
+    "draw_3d_line", "draw_3d_lines", "draw_3d_polygon", "set_translucency",
+};
+
+using OperationWords = std::array<uintptr_t, GRAPHICS_OPERATION_COUNT>;
+static_assert(sizeof(GraphicsOperations) == sizeof(OperationWords), "the table is its operations only");
+
+inline OperationWords operation_words(const GraphicsOperations& table) {
+    OperationWords words{};
+    std::memcpy(words.data(), &table, sizeof words);
+    return words;
+}
+
+// The operations of a table that are empty (marked "(empty)") or still the
+// null driver's, in table order.
+inline std::vector<std::string> operations_left_null(const GraphicsOperations& table) {
+    const OperationWords words = operation_words(table);
+    const OperationWords null_words = operation_words(null_driver_operations());
+    std::vector<std::string> names;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i] == 0)
+            names.push_back(std::string(GRAPHICS_OPERATION_NAMES[i]) + " (empty)");
+        else if (words[i] == null_words[i])
+            names.push_back(GRAPHICS_OPERATION_NAMES[i]);
+    }
+    return names;
 }
 
 // ---- the 3D view --------------------------------------------------------------

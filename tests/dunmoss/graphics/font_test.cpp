@@ -103,7 +103,7 @@ protected:
     void TearDown() override {
         for (const std::string& name : loaded_names())
             if (name != "san8") free_font(name.c_str());
-        graphics_state.render_target = nullptr;
+        graphics_state.driver_kept->render_target = nullptr;
         destroy_surface(screen);
         install_null_driver();
     }
