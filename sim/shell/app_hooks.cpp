@@ -24,7 +24,7 @@ void game_pre_window_init() {}
 
 void game_window_created(ScreenConfig* config) {
     detect_cpu();
-    config->screen_type = 11;  // the software renderer
+    config->screen_type = SCREEN_TYPE_SOFTWARE;
 }
 
 void init_game() {}

@@ -104,7 +104,7 @@ TEST_F(SoftDriver, RegistersOneRecordWithItsSevenModes) {
     ASSERT_NE(graphics_driver_list, nullptr);
     ASSERT_EQ(list_count(graphics_driver_list), 1);
     const auto* driver = reinterpret_cast<const GraphicsDriver*>(list_first(graphics_driver_list));
-    EXPECT_EQ(driver->screen_type, 11);
+    EXPECT_EQ(driver->screen_type, SCREEN_TYPE_SOFTWARE);
     EXPECT_STREQ(driver->name, "Tirel Software Renderer");
     EXPECT_EQ(driver->capability_flags, 0x1B25448);
     EXPECT_EQ(driver->render_flags, 0x84F1);
@@ -128,10 +128,10 @@ TEST_F(SoftDriver, SetUpNormalisesTheConfigurationAndTidyUpUndoesIt) {
         int32_t flags, render_flags;
     };
     const Case cases[] = {
-        {{11, 0, 0, 8, 0, 0, 0, 0, ""}, 640, 480, 0x80, 0x84F1},
-        {{11, W, H, 16, 0x08, 0x20, 0, 0, ""}, W, H, 0x80, 0x20},
-        {{11, W, H, 32, 0x40, 0, 0, 0, ""}, W, H, 0x40, 0x84F1},
-        {{11, W, H, 16, 0x84, 0, 0, 0, ""}, W, H, 0x84, 0x84F1},
+        {{SCREEN_TYPE_SOFTWARE, 0, 0, 8, 0, 0, 0, 0, ""}, 640, 480, 0x80, 0x84F1},
+        {{SCREEN_TYPE_SOFTWARE, W, H, 16, 0x08, 0x20, 0, 0, ""}, W, H, 0x80, 0x20},
+        {{SCREEN_TYPE_SOFTWARE, W, H, 32, 0x40, 0, 0, 0, ""}, W, H, 0x40, 0x84F1},
+        {{SCREEN_TYPE_SOFTWARE, W, H, 16, 0x84, 0, 0, 0, ""}, W, H, 0x84, 0x84F1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
