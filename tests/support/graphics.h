@@ -1,6 +1,7 @@
 // Helpers for tests of the graphics engine over drivers of their own: lock
-// requests and the lock bookkeeping that every memory driver does, a driver
-// whose stores are sColour pixels, and the 3D view of a 640 x 480 window.
+// requests and the lock bookkeeping that every memory driver does, a screen
+// over the shared memory driver, the names of the operation table and the
+// 3D view of a 640 x 480 window.
 // Header only: each test program and fuzz target is one source file.
 #pragma once
 
@@ -17,6 +18,7 @@
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/maths/trig.h"
 #include "dunmoss/runtime/lists.h"
+#include "tools/imagekit/memory_driver.h"
 
 namespace test_graphics {
 
@@ -58,110 +60,15 @@ inline void release_locks(sSurface* surface) {
         release_lock(reinterpret_cast<sSurfaceLock*>(list_first(surface->locks)));
 }
 
-// ---- a driver of colour pixels ------------------------------------------------
+// ---- a screen over the memory driver ------------------------------------------
 
-// Level 0 of a surface, each pixel the sColour written to it.
-struct ColourStore {
-    int width, height;
-    std::vector<sColour> pixels;
-};
-
-struct ColourDriverState {
-    int plots = 0;  // put_pixel calls
-    int blits = 0;  // blit_prim calls
-    bool refuse_stores = false;
-};
-
-inline ColourDriverState& colour_driver() {
-    static ColourDriverState state;
-    return state;
-}
-
-inline ColourStore* colour_store(const sSurface* surface) { return static_cast<ColourStore*>(surface->store); }
-
-namespace detail {
-
-// Any write outside a store ends the program: drawing must stay inside the
-// surface it lands in, whatever a test or fuzz input asks for.
-inline sColour& colour_at(const sSurface* surface, int x, int y) {
-    ColourStore* store = colour_store(surface);
-    if (x < 0 || y < 0 || x >= store->width || y >= store->height) std::abort();
-    return store->pixels[static_cast<size_t>(y) * store->width + x];
-}
-
-inline bool all_zero(sColour c) { return c.blue == 0 && c.green == 0 && c.red == 0 && c.alpha == 0; }
-
-// Rows are written within their lock's rectangle only.
-inline void colour_put_row(sSurfaceLock* lock, int x, int y, int count, const sColour* colours) {
-    if (x < 0 || y < 0 || count < 0 || x + count > lock->width || y >= lock->height) std::abort();
-    for (int i = 0; i < count; ++i) colour_at(lock->surface, lock->x + x + i, lock->y + y) = colours[i];
-}
-
-inline int colour_create_store(sSurface* surface) {
-    if (colour_driver().refuse_stores) return 0;
-    surface->store = new ColourStore{surface->width, surface->height,
-                                     std::vector<sColour>(static_cast<size_t>(surface->width) * surface->height)};
-    return 1;
-}
-
-inline void colour_destroy_store(sSurface* surface) {
-    release_locks(surface);
-    delete colour_store(surface);
-    surface->store = nullptr;
-}
-
-inline int colour_lock(sSurface* surface, sSurfaceLock* lock) {
-    ColourStore* store = colour_store(surface);
-    if (lock->flags & LOCK_WHOLE_LEVEL) {
-        lock->x = lock->y = 0;
-        lock->width = store->width;
-        lock->height = store->height;
-    }
-    lock->pitch = 4 * store->width;
-    lock->pixels = reinterpret_cast<uint8_t*>(store->pixels.data());
-    lock->rows = {colour_put_row, nullptr, nullptr, nullptr};
-    hold_lock(surface, lock);
-    return 1;
-}
-
-inline void colour_put_pixel(int x, int y, const sColour* colour) {
-    colour_at(graphics_state.driver_kept->render_target, x, y) = *colour;
-    ++colour_driver().plots;
-}
-
-// Keyed blits (flag 1) skip all-zero source pixels, as a keyed surface
-// stores them.
-inline void colour_blit(sSurface* source, int, const GfxRect* r, sSurface* destination, int, int x, int y,
-                        int flags) {
-    for (int j = 0; j < r->height; ++j)
-        for (int i = 0; i < r->width; ++i) {
-            const sColour c = colour_at(source, r->x + i, r->y + j);
-            if ((flags & 1) && all_zero(c)) continue;
-            colour_at(destination, x + i, y + j) = c;
-        }
-    ++colour_driver().blits;
-}
-
-inline int colour_create_palette(sPalette*) { return 1; }
-inline void colour_destroy_palette(sPalette*) {}
-
-}  // namespace detail
-
-// The null driver with stores of colour pixels, put_pixel into the render
-// target and blits between stores, the driver's counts cleared, and a
-// width x height screen configuration with the clip window over all of it.
-// The screen surface itself is made here too and becomes the render target.
-inline sSurface* set_up_colour_screen(int width, int height) {
-    install_null_driver();
-    graphics_ops.create_surface_store = detail::colour_create_store;
-    graphics_ops.destroy_surface_store = detail::colour_destroy_store;
-    graphics_ops.lock_surface_store = detail::colour_lock;
-    graphics_ops.unlock_surface_store = release_lock;
-    graphics_ops.create_palette_store = detail::colour_create_palette;
-    graphics_ops.destroy_palette_store = detail::colour_destroy_palette;
-    graphics_ops.put_pixel = detail::colour_put_pixel;
-    graphics_ops.blit_prim = detail::colour_blit;
-    colour_driver() = {};
+// The shared memory driver (tools/imagekit/memory_driver.h) with its counts
+// cleared, and a width x height screen configuration with the clip window
+// over all of it. The screen surface itself is made here too and becomes the
+// render target.
+inline sSurface* set_up_memory_screen(int width, int height) {
+    imagekit::install_memory_driver();
+    imagekit::memory_driver() = {};
     graphics_state.config.width = width;
     graphics_state.config.height = height;
     graphics_state.clip_left = 0;
