@@ -60,8 +60,7 @@ void enter_graphics_state(const ScreenConfig* config) {
     swr_kept.filter_mode = 1;
     swr_kept.mipmap_mode = 4;
     graphics_state.allowed_render_flags = swr_driver.render_flags & config->render_flags;
-    swr_kept.render_flags =
-        graphics_state.wanted_render_flags & graphics_state.allowed_render_flags;
+    swr_kept.render_flags = graphics_state.wanted_render_flags & graphics_state.allowed_render_flags;
 }
 
 bool place_window(const ScreenConfig* config) {
