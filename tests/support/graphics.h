@@ -66,7 +66,7 @@ inline void release_locks(sSurface* surface) {
 // cleared, and a width x height screen configuration with the clip window
 // over all of it. The screen surface itself is made here too and becomes the
 // render target.
-inline sSurface* set_up_memory_screen(int width, int height) {
+inline sSurface* setup_memory_screen(int width, int height) {
     imagekit::install_memory_driver();
     imagekit::memory_driver() = {};
     graphics_state.config.width = width;

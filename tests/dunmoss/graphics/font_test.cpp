@@ -91,7 +91,7 @@ constexpr sColour BLUE = {255, 0, 0, 200};
 class Fonts : public testing::Test {
 protected:
     void SetUp() override {
-        screen = test_graphics::set_up_memory_screen(640, 480);
+        screen = test_graphics::setup_memory_screen(640, 480);
         ASSERT_NE(screen, nullptr);
         // Every test starts from the font set up at start: san8 alone.
         for (const std::string& name : loaded_names())
