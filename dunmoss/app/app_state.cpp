@@ -31,7 +31,7 @@ ApplicationHooks app_hooks = {
     .shutdown_paint_hook = nullptr,
     .no_default_paint = 0,
     .host_window = nullptr,
-    .screen_config = {5, 640, 480, 16, 0x0E, 0, 0, 0, ""},
+    .screen_config = {SCREEN_TYPE_DIRECT3D, 640, 480, 16, 0x0E, 0, 0, 0, ""},
 };
 
 int exit_code = 0;

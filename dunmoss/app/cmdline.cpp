@@ -114,7 +114,7 @@ void video_option(const char* text) {
     switch (upper(text[0])) {
         case 'A': c.screen_type = 3; return;
         case 'D':
-            c.screen_type = 5;
+            c.screen_type = SCREEN_TYPE_DIRECT3D;
             switch (upper(text[1])) {
                 case 'H': c.screen_flags = (c.screen_flags | 0x8) & ~0x10; break;
                 case 'M': c.screen_flags = (c.screen_flags | 0x10) & ~0x8; break;
@@ -130,7 +130,7 @@ void video_option(const char* text) {
             c.depth = 16;
             return;
         case 'S': c.screen_type = 1; return;
-        case 'W': c.screen_type = 11; return;
+        case 'W': c.screen_type = SCREEN_TYPE_SOFTWARE; return;
         default: break;
     }
     stop("Unrecognised video mode option -V%s", text);

@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr char kMagic[8] = {'F', 'A', 'S', 'T', 'F', '1', '0', '1'};
-constexpr size_t kHeaderSize = 28;
-constexpr size_t kEntrySize = 24;
-constexpr size_t kNameSize = 12;
+constexpr char MAGIC[8] = {'F', 'A', 'S', 'T', 'F', '1', '0', '1'};
+constexpr size_t HEADER_SIZE = 28;
+constexpr size_t ENTRY_SIZE = 24;
+constexpr size_t NAME_SIZE = 12;
 
 // Newest first; never shrinks until fileio_tidyup.
 std::vector<std::unique_ptr<FastArchive>> archives;
@@ -42,10 +42,10 @@ std::unique_ptr<FastArchive> read_directory(FILE* f, const char* archive_path) {
     const long size = file_size(f);
     uint8_t header[16];
     if (size < 0 || std::fread(header, 1, sizeof header, f) != sizeof header) return nullptr;
-    if (std::memcmp(header, kMagic, sizeof kMagic) != 0 || (get_u32(header + 12) & 1) != 0)
+    if (std::memcmp(header, MAGIC, sizeof MAGIC) != 0 || (get_u32(header + 12) & 1) != 0)
         return nullptr;
     const uint32_t block_size = get_u32(header + 8);
-    if (block_size < kHeaderSize || block_size > static_cast<uint64_t>(size)) {
+    if (block_size < HEADER_SIZE || block_size > static_cast<uint64_t>(size)) {
         debug_trace("FIOWARN", "fileio notice: archive, %s, directory size %u invalid",
                     archive_path, block_size);
         return nullptr;
@@ -65,8 +65,8 @@ std::unique_ptr<FastArchive> read_directory(FILE* f, const char* archive_path) {
     const int32_t first = static_cast<int32_t>(get_u32(&block[20]));
     const int32_t count = static_cast<int32_t>(get_u32(&block[24]));
     if (count <= 0) return archive;
-    const int64_t end = static_cast<int64_t>(kHeaderSize) +
-                        static_cast<int64_t>(kEntrySize) * (static_cast<int64_t>(first) + count);
+    const int64_t end = static_cast<int64_t>(HEADER_SIZE) +
+                        static_cast<int64_t>(ENTRY_SIZE) * (static_cast<int64_t>(first) + count);
     if (first < 0 || end > static_cast<int64_t>(block_size)) {
         debug_trace("FIOWARN", "fileio notice: archive, %s, entries outside its directory",
                     archive_path);
@@ -78,9 +78,9 @@ std::unique_ptr<FastArchive> read_directory(FILE* f, const char* archive_path) {
         stop("sffopen_header(): out of memory");
     }
     for (int32_t i = 0; i < count; ++i) {
-        const uint8_t* entry = &block[kHeaderSize + kEntrySize * static_cast<size_t>(first + i)];
+        const uint8_t* entry = &block[HEADER_SIZE + ENTRY_SIZE * static_cast<size_t>(first + i)];
         FastMember& member = archive->entries[static_cast<size_t>(i)];
-        std::memcpy(member.name.data(), entry, kNameSize);
+        std::memcpy(member.name.data(), entry, NAME_SIZE);
         member.offset = get_u32(entry + 12);
         member.size = get_u32(entry + 16);
     }
@@ -158,7 +158,7 @@ FileHandle* sffopen(const FilePath* path, const char* name, const char* mode) {
     if (!path || !name || !mode) return nullptr;
     if (!fileio_name_inside(path->has_roots ? path->dir : std::string(), name)) return nullptr;
     const std::string member_name = upper_member_name(name);
-    if (member_name.empty() || member_name.size() > kNameSize) return nullptr;
+    if (member_name.empty() || member_name.size() > NAME_SIZE) return nullptr;
     std::vector<std::string> dir_parts;
     if (path->has_roots) {
         for (const FileRoot* root : path->roots) {

@@ -14,11 +14,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t kHeaderSize = 28;
-constexpr size_t kEntrySize = 24;
-constexpr size_t kNameSize = 12;
-constexpr uint8_t kMemberEnd = 0x1A;
-constexpr uint64_t kLargestArchive = 0xFFFFFFFFu;
+constexpr size_t HEADER_SIZE = 28;
+constexpr size_t ENTRY_SIZE = 24;
+constexpr size_t NAME_SIZE = 12;
+constexpr uint8_t MEMBER_END = 0x1A;
+constexpr uint64_t LARGEST_ARCHIVE = 0xFFFFFFFFu;
 
 void put_u32(std::vector<uint8_t>& out, size_t at, uint32_t value) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
@@ -68,7 +68,7 @@ bool collect(const fs::path& dir, const std::string& prefix, int recurse,
         }
         if (!entry.is_regular_file(error)) continue;
         if (archive_name(name) == "FASTFILE.DAT") continue;
-        if (name.size() > kNameSize) {
+        if (name.size() > NAME_SIZE) {
             note(report, "skipped " + name + ": name longer than 12 characters");
             continue;
         }
@@ -80,7 +80,7 @@ bool collect(const fs::path& dir, const std::string& prefix, int recurse,
 }  // namespace
 
 std::vector<uint8_t> fastpack_build(const std::vector<FastpackMember>& members) {
-    const size_t directory_size = kHeaderSize + kEntrySize * members.size();
+    const size_t directory_size = HEADER_SIZE + ENTRY_SIZE * members.size();
     std::vector<uint8_t> out(directory_size, 0);
     const char magic[] = "FASTF101";
     std::copy(magic, magic + 8, out.begin());
@@ -88,13 +88,13 @@ std::vector<uint8_t> fastpack_build(const std::vector<FastpackMember>& members) 
     put_u32(out, 20, 0);
     put_u32(out, 24, static_cast<uint32_t>(members.size()));
     for (size_t i = 0; i < members.size(); ++i) {
-        const size_t at = kHeaderSize + kEntrySize * i;
+        const size_t at = HEADER_SIZE + ENTRY_SIZE * i;
         const std::string name = archive_name(members[i].name);
-        std::copy_n(name.begin(), std::min(name.size(), kNameSize), out.begin() + at);
+        std::copy_n(name.begin(), std::min(name.size(), NAME_SIZE), out.begin() + at);
         put_u32(out, at + 12, static_cast<uint32_t>(out.size()));
         put_u32(out, at + 16, static_cast<uint32_t>(members[i].data.size()));
         out.insert(out.end(), members[i].data.begin(), members[i].data.end());
-        out.push_back(kMemberEnd);
+        out.push_back(MEMBER_END);
     }
     return out;
 }
@@ -107,7 +107,7 @@ int fastpack_directory(const char* dir, const char* archive, int recurse, std::s
                      [](const Found& a, const Found& b) { return a.name < b.name; });
     std::vector<FastpackMember> members;
     std::set<std::string> names;
-    uint64_t total = kHeaderSize;
+    uint64_t total = HEADER_SIZE;
     for (const Found& f : found) {
         if (!names.insert(f.name).second) {
             note(report, "skipped " + f.file.string() + ": " + f.name + " already packed");
@@ -118,8 +118,8 @@ int fastpack_directory(const char* dir, const char* archive, int recurse, std::s
             note(report, "cannot read " + f.file.string());
             return -1;
         }
-        total += kEntrySize + member.data.size() + 1;
-        if (total > kLargestArchive) {
+        total += ENTRY_SIZE + member.data.size() + 1;
+        if (total > LARGEST_ARCHIVE) {
             note(report, "archive would exceed 4 GiB");
             return -1;
         }

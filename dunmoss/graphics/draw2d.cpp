@@ -24,7 +24,7 @@ struct Window {
 bool current_window(Window* w) {
     *w = {graphics_state.clip_left, graphics_state.clip_right, graphics_state.clip_top,
           graphics_state.clip_bottom};
-    if (const sSurface* target = graphics_state.render_target) {
+    if (const sSurface* target = graphics_state.driver_kept->render_target) {
         w->left = std::max(w->left, 0);
         w->top = std::max(w->top, 0);
         w->right = std::min(w->right, target->width - 1);
@@ -349,7 +349,7 @@ void fill_rectangle(int x0, int y0, int x1, int y1, const sColour* colour) {
     y0 = std::max(y0, w.top);
     y1 = std::min(y1, w.bottom);
     const int screen_width = graphics_state.config.width;
-    const sSurface* target = graphics_state.render_target;
+    const sSurface* target = graphics_state.driver_kept->render_target;
     // Whole rows: clear_rows fills the target's full width, so only when
     // that width is the run's.
     if (x0 == 0 && x1 == screen_width - 1 && (!target || target->width == screen_width))

@@ -6,6 +6,14 @@
 #include <algorithm>
 
 
+namespace {
+
+// The null driver keeps nothing of its own; drivers of tests built over it
+// keep their state here.
+DriverKept null_driver_kept = {};
+
+}  // namespace
+
 GraphicsState graphics_state = {
     .config = {},
     .driver = nullptr,
@@ -17,9 +25,7 @@ GraphicsState graphics_state = {
     .texture_mode_mask = 0,
     .wanted_render_flags = DEFAULT_WANTED_RENDER_FLAGS,
     .allowed_render_flags = 0,
-    .driver_render_flags = 0,
-    .driver_filter_mode = 0,
-    .driver_mipmap_mode = 0,
+    .driver_kept = &null_driver_kept,
     .clip_left = 0,
     .clip_right = 639,
     .clip_top = 0,
@@ -35,8 +41,6 @@ GraphicsState graphics_state = {
     .min_texture_width = 1,
     .translucency_mode = TRANSLUCENCY_OPAQUE,
     .page_flipping = 0,
-    .render_target = nullptr,
-    .current_texture = nullptr,
     .material_colour = {0.0f, 0.0f, 0.0f},
 };
 int32_t graphics_ready = 0;
@@ -87,7 +91,6 @@ void null_put_polygon(int, const GfxPoint*, const sColour*) {}
 int null_change_render_flags(int32_t, int) { return 0; }
 int32_t null_set_render_flags(int32_t) { return 0; }
 void null_set_texture_modes(int, int) {}
-void null_set_3d_window(int, int, int, int, int32_t, int32_t) {}
 void null_clear_viewport(int, const sColour*) {}
 void null_draw_3d_points(int, const DriverVertex*) {}
 void null_draw_3d_line(const DriverVertex*, const DriverVertex*) {}
@@ -97,6 +100,12 @@ void null_draw_3d_lines(int count, const DriverVertex* vertices) {
 }
 int null_draw_3d_polygon(int, const DriverVertex*) { return 0; }
 void null_set_translucency() {}
+
+}  // namespace
+
+void null_set_3d_window(int, int, int, int, int32_t, int32_t) {}
+
+namespace {
 
 constexpr GraphicsOperations null_operations = {
     .set_render_state = null_set_render_state,
@@ -161,7 +170,13 @@ int32_t clamp_to(int32_t value, int32_t size) { return std::max(0, std::min(valu
 
 GraphicsOperations graphics_ops = null_operations;
 
-void install_null_driver() { graphics_ops = null_operations; }
+void install_null_driver() {
+    graphics_ops = null_operations;
+    null_driver_kept = {};
+    graphics_state.driver_kept = &null_driver_kept;
+}
+
+const GraphicsOperations& null_driver_operations() { return null_operations; }
 
 const ScreenConfig* get_screen_config() { return &graphics_state.config; }
 
@@ -180,10 +195,10 @@ int set_draw_mode(int mode) {
     if (mode != SCENE_NONE) graphics_ops.set_render_state(RENDER_STATE_SCENE, mode);
     if (mode == SCENE_3D) {
         const int32_t flags = pending_render_flags();
-        if (flags != graphics_state.driver_render_flags) graphics_ops.set_render_flags(flags);
+        if (flags != graphics_state.driver_kept->render_flags) graphics_ops.set_render_flags(flags);
         const ScreenConfig& c = graphics_state.config;
-        if (c.filter_mode != graphics_state.driver_filter_mode ||
-            c.mipmap_mode != graphics_state.driver_mipmap_mode)
+        const DriverKept& kept = *graphics_state.driver_kept;
+        if (c.filter_mode != kept.filter_mode || c.mipmap_mode != kept.mipmap_mode)
             graphics_ops.set_texture_modes(c.filter_mode, c.mipmap_mode);
     }
     graphics_state.scene_type = mode;
@@ -191,12 +206,12 @@ int set_draw_mode(int mode) {
 }
 
 int set_render_flag(int32_t bits, int on) {
-    const int was_set = (graphics_state.driver_render_flags & bits) != 0 ? 1 : 0;
+    const int was_set = (graphics_state.driver_kept->render_flags & bits) != 0 ? 1 : 0;
     if (on)
         graphics_state.wanted_render_flags |= bits;
     else
         graphics_state.wanted_render_flags &= ~bits;
-    if (pending_render_flags() != graphics_state.driver_render_flags)
+    if (pending_render_flags() != graphics_state.driver_kept->render_flags)
         graphics_ops.change_render_flags(bits, on);
     return was_set;
 }
@@ -206,7 +221,7 @@ int32_t set_config_render_flags(int32_t flags) {
     graphics_state.config.render_flags = flags;
     graphics_state.allowed_render_flags = flags & graphics_state.supported_render_flags;
     if (graphics_state.scene_type == SCENE_3D &&
-        pending_render_flags() != graphics_state.driver_render_flags)
+        pending_render_flags() != graphics_state.driver_kept->render_flags)
         graphics_ops.set_render_flags(pending_render_flags());
     return previous;
 }
@@ -217,11 +232,11 @@ int select_texture_modes(int filter, int mipmap) {
     const int32_t mask = graphics_state.texture_mode_mask;
     const auto allowed = [mask](int mode) { return mode != 0 && (mask & mode) == mode; };
     if (!allowed(filter)) filter = filter == 2 ? 1 : 2;
-    if (!allowed(mipmap)) mipmap = graphics_state.driver_mipmap_mode;
+    const DriverKept& kept = *graphics_state.driver_kept;
+    if (!allowed(mipmap)) mipmap = kept.mipmap_mode;
     graphics_state.config.filter_mode = filter;
     graphics_state.config.mipmap_mode = mipmap;
-    if (graphics_state.scene_type == SCENE_3D &&
-        (filter != graphics_state.driver_filter_mode || mipmap != graphics_state.driver_mipmap_mode))
+    if (graphics_state.scene_type == SCENE_3D && (filter != kept.filter_mode || mipmap != kept.mipmap_mode))
         graphics_ops.set_texture_modes(filter, mipmap);
     return 1;
 }

@@ -106,6 +106,19 @@ struct GfxPoint {
     int32_t x, y;
 };
 
+// What the running driver keeps and the engine reads to skip calls that
+// would change nothing. Every driver owns one record in its own state;
+// installing a driver's operations points graphics_state.driver_kept at
+// that driver's record (the null driver's holds zeros). The engine only
+// reads it.
+struct DriverKept {
+    int32_t render_flags;       // the render flags in force in the driver
+    int32_t filter_mode;        // the texture filter mode in force
+    int32_t mipmap_mode;        // the mip-map mode in force
+    sSurface* render_target;    // normally the screen surface
+    sSurface* current_texture;  // of the last set_texture; none when untextured
+};
+
 // One per process.
 struct GraphicsState {
     ScreenConfig config;  // current configuration: config.render_flags are the
@@ -120,9 +133,7 @@ struct GraphicsState {
     int32_t texture_mode_mask;
     int32_t wanted_render_flags;
     int32_t allowed_render_flags;  // configuration AND supported
-    int32_t driver_render_flags;   // kept by the driver
-    int32_t driver_filter_mode;    // kept by the driver
-    int32_t driver_mipmap_mode;    // kept by the driver
+    DriverKept* driver_kept;       // the installed driver's record; never none
     int32_t clip_left, clip_right, clip_top, clip_bottom;  // inclusive pixels
     int32_t near_distance;  // world units of 1/1024 m
     int32_t min_near_distance;
@@ -135,8 +146,6 @@ struct GraphicsState {
     int32_t min_texture_width;
     int32_t translucency_mode;  // TRANSLUCENCY_OPAQUE or 0..3
     int32_t page_flipping;      // the draw surface alternates between two buffers
-    sSurface* render_target;    // kept by the driver
-    sSurface* current_texture;  // kept by the driver
     float material_colour[3];   // red, green, blue fractions of the scene colour
 };
 
@@ -213,8 +222,15 @@ inline constexpr int GRAPHICS_OPERATION_COUNT = 44;
 extern GraphicsOperations graphics_ops;
 
 // Fills every operation of graphics_ops with the null driver's, which draws
-// nothing, fails stores and locks and reports restores and uploads as done.
+// nothing, fails stores and locks and reports restores and uploads as done,
+// and points graphics_state.driver_kept at the null driver's record, emptied.
 void install_null_driver();
+// The null driver's table, for telling which operations a driver left as the
+// null driver's.
+const GraphicsOperations& null_driver_operations();
+// The null driver's set_3d_window, for drivers that keep no 3D window of
+// their own and put it in their tables.
+void null_set_3d_window(int left, int top, int right, int bottom, int32_t min_near, int32_t far);
 
 // Driver list. Registration appends the record; both create the list when
 // it is missing.

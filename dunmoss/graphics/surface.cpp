@@ -62,7 +62,7 @@ bool overlap(const GfxRect& a, const GfxRect& b) {
 bool read_only(const sSurfaceLock* lock) { return (lock->flags & (LOCK_READ | LOCK_WRITE)) == LOCK_READ; }
 
 sSurface* or_render_target(sSurface* surface) {
-    return surface != nullptr ? surface : graphics_state.render_target;
+    return surface != nullptr ? surface : graphics_state.driver_kept->render_target;
 }
 
 // A rectangle cut to its surface; false when nothing of it lies inside.
@@ -140,7 +140,7 @@ sSurface* create_surface(uint16_t flags, int width, int height, int mip_levels, 
 }
 
 void destroy_surface(sSurface* surface) {
-    if (surface == nullptr || surface == graphics_state.render_target) return;
+    if (surface == nullptr || surface == graphics_state.driver_kept->render_target) return;
     list_remove(reinterpret_cast<ListItem>(surface), surface_list);
     graphics_ops.destroy_surface_store(surface);
     free_descriptor(surface);
@@ -194,8 +194,8 @@ void blit_surface(sSurface* source, int x, int y, int width, int height, sSurfac
     if (source->store == nullptr || destination->store == nullptr) return;
 
     Bounds bounds = whole_surface(destination);
-    if (destination == graphics_state.render_target && destination->width == graphics_state.config.width &&
-        destination->height == graphics_state.config.height)
+    if (destination == graphics_state.driver_kept->render_target &&
+        destination->width == graphics_state.config.width && destination->height == graphics_state.config.height)
         bounds = {graphics_state.clip_left, graphics_state.clip_right, graphics_state.clip_top,
                   graphics_state.clip_bottom};
 

@@ -346,7 +346,7 @@ int load_surface_callback(sSurface* surface, void* data) {
 }
 
 void save_screen_pcx(const FilePath* directory, const char* file_name) {
-    sSurface* target = graphics_state.render_target;
+    sSurface* target = graphics_state.driver_kept->render_target;
     if (target == nullptr || target->width < 1 || target->height < 1) return;
     if (target->width > IMAGE_MAX_WIDTH) {
         debug_trace("WARNING", "Screen too wide to grab: %d\n", target->width);
@@ -391,7 +391,7 @@ sSurface* create_file_surface(uint16_t flags, int width, int height, int mip_lev
 }
 
 void free_file_surface(sSurface* surface) {
-    if (surface == nullptr || surface == graphics_state.render_target) return;
+    if (surface == nullptr || surface == graphics_state.driver_kept->render_target) return;
     if (surface->load_data != nullptr) block_free(surface->load_data, sizeof(SurfaceLoadData));
     surface->load_data = nullptr;
     destroy_surface(surface);

@@ -645,7 +645,7 @@ sSurface* create_SUR_surface(FilePath* directory, const char* file_name, uint16_
 }
 
 void free_SUR_surface(sSurface* surface) {
-    if (surface == nullptr || surface == graphics_state.render_target) return;
+    if (surface == nullptr || surface == graphics_state.driver_kept->render_target) return;
     if (surface->load == load_surface_callback) {
         free_file_surface(surface);  // a SUR file whose pixels lie in an image file
         return;

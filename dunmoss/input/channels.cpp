@@ -1,5 +1,6 @@
-// The analog and POV modules: per channel a value, one primary registration
-// and a list of extra registrations drawn from a small shared pool.
+// The analog and POV modules, one implementation over two banks: per
+// channel a value, one primary registration and a list of extra
+// registrations drawn from a small pool of each bank.
 #include "dunmoss/input/channels.h"
 
 #include <algorithm>
@@ -17,30 +18,40 @@ struct ExtraRegistration {
     int32_t* address;
 };
 
-template <int32_t N>
+// One kind of channel. Analog and POV channels differ only in the fields
+// given at start: their number, their value at rest, whether an unchanged
+// value is written again, the joystick use count and the words of their
+// warnings.
 struct ChannelBank {
+    int32_t count;
     int32_t rest_value;  // value of every channel after set-up
+    bool write_unchanged;
     void (*count_use)(int32_t channel, int delta);
+    const char* kind;           // "analog", "pov" in the set-up warnings
+    const char* twin_warning;   // a second registration on one channel
     bool set_up = false;
-    std::array<int32_t, N> value{};
-    std::array<int32_t*, N> primary{};
-    std::array<std::vector<int32_t>, N> extras_of{};  // record indices, newest first
+    std::vector<int32_t> value = std::vector<int32_t>(static_cast<size_t>(count), 0);
+    std::vector<int32_t*> primary = std::vector<int32_t*>(static_cast<size_t>(count), nullptr);
+    // Record indices of each channel's extra registrations, newest first.
+    std::vector<std::vector<int32_t>> extras_of = std::vector<std::vector<int32_t>>(static_cast<size_t>(count));
     std::array<ExtraRegistration, CHANNEL_EXTRA_REGISTRATIONS> extra{};
 };
 
-ChannelBank<ANALOG_CHANNELS> analog{0, joystick_use_axis};
-ChannelBank<POV_CHANNELS> pov{-1, joystick_use_hat};
+ChannelBank analog{ANALOG_CHANNELS, 0, true, joystick_use_axis, "analog",
+                   "Analog channel registered to two functions"};
+ChannelBank pov{POV_CHANNELS, -1, false, joystick_use_hat, "pov", "POV channel registered to two functions"};
 
-template <int32_t N>
-void unregister(ChannelBank<N>& bank, int32_t number) {
+bool is_channel(const ChannelBank& bank, int32_t channel) { return channel >= 0 && channel < bank.count; }
+
+void unregister(ChannelBank& bank, int32_t number) {
     if (number < 0) return;
-    if (number < N) {
+    if (number < bank.count) {
         if (bank.primary[number] == nullptr) return;
         bank.primary[number] = nullptr;
         bank.count_use(number, -1);
         return;
     }
-    const int32_t index = number - N;
+    const int32_t index = number - bank.count;
     if (index >= CHANNEL_EXTRA_REGISTRATIONS || !bank.extra[index].used) return;
     ExtraRegistration& e = bank.extra[index];
     auto& list = bank.extras_of[e.channel];
@@ -50,22 +61,39 @@ void unregister(ChannelBank<N>& bank, int32_t number) {
     bank.count_use(e.channel, -1);
 }
 
-template <int32_t N>
-void clear(ChannelBank<N>& bank) {
-    for (int32_t number = 0; number < N + CHANNEL_EXTRA_REGISTRATIONS; ++number)
+void clear(ChannelBank& bank) {
+    for (int32_t number = 0; number < bank.count + CHANNEL_EXTRA_REGISTRATIONS; ++number)
         unregister(bank, number);
-    bank.value.fill(bank.rest_value);
+    std::fill(bank.value.begin(), bank.value.end(), bank.rest_value);
 }
 
-template <int32_t N>
-int32_t register_on(ChannelBank<N>& bank, int32_t channel, int32_t* address, const char* warning) {
-    if (channel < 0 || channel >= N || address == nullptr) return -1;
+int setup(ChannelBank& bank) {
+    if (bank.set_up) {
+        debug_trace("WARNING", "Virtual %s setup called when already setup", bank.kind);
+        return 1;
+    }
+    clear(bank);
+    bank.set_up = true;
+    return 1;
+}
+
+void tidyup(ChannelBank& bank) {
+    if (!bank.set_up) {
+        debug_trace("WARNING", "Virtual %s tidyup without previous setup.", bank.kind);
+        return;
+    }
+    clear(bank);
+    bank.set_up = false;
+}
+
+int32_t register_on(ChannelBank& bank, int32_t channel, int32_t* address) {
+    if (!is_channel(bank, channel) || address == nullptr) return -1;
     int32_t number;
     if (bank.primary[channel] == nullptr) {
         bank.primary[channel] = address;
         number = channel;
     } else {
-        debug_trace("WARNING", "%s", warning);
+        debug_trace("WARNING", "%s", bank.twin_warning);
         const auto free = std::find_if(bank.extra.begin(), bank.extra.end(),
                                        [](const ExtraRegistration& e) { return !e.used; });
         if (free == bank.extra.end()) return -1;
@@ -73,15 +101,16 @@ int32_t register_on(ChannelBank<N>& bank, int32_t channel, int32_t* address, con
         *free = {true, channel, address};
         auto& list = bank.extras_of[channel];
         list.insert(list.begin(), index);
-        number = N + index;
+        number = bank.count + index;
     }
     *address = bank.value[channel];
     bank.count_use(channel, +1);
     return number;
 }
 
-template <int32_t N>
-void write_value(ChannelBank<N>& bank, int32_t channel, int32_t value) {
+void set_value(ChannelBank& bank, int32_t channel, int32_t value) {
+    if (!is_channel(bank, channel)) return;
+    if (!bank.write_unchanged && bank.value[channel] == value) return;
     bank.value[channel] = value;
     if (bank.primary[channel]) *bank.primary[channel] = value;
     for (int32_t index : bank.extras_of[channel]) *bank.extra[index].address = value;
@@ -89,61 +118,14 @@ void write_value(ChannelBank<N>& bank, int32_t channel, int32_t value) {
 
 }  // namespace
 
-int analog_setup() {
-    if (analog.set_up) {
-        debug_trace("WARNING", "Virtual analog setup called when already setup");
-        return 1;
-    }
-    clear(analog);
-    analog.set_up = true;
-    return 1;
-}
-
-void analog_tidyup() {
-    if (!analog.set_up) {
-        debug_trace("WARNING", "Virtual analog tidyup without previous setup.");
-        return;
-    }
-    clear(analog);
-    analog.set_up = false;
-}
-
-int32_t analog_register(int32_t channel, int32_t* address) {
-    return register_on(analog, channel, address, "Analog channel registered to two functions");
-}
-
+int analog_setup() { return setup(analog); }
+void analog_tidyup() { tidyup(analog); }
+int32_t analog_register(int32_t channel, int32_t* address) { return register_on(analog, channel, address); }
 void analog_unregister(int32_t registration) { unregister(analog, registration); }
+void analog_set(int32_t channel, int32_t value) { set_value(analog, channel, value); }
 
-void analog_set(int32_t channel, int32_t value) {
-    if (channel >= 0 && channel < ANALOG_CHANNELS) write_value(analog, channel, value);
-}
-
-int pov_setup() {
-    if (pov.set_up) {
-        debug_trace("WARNING", "Virtual pov setup called when already setup");
-        return 1;
-    }
-    clear(pov);
-    pov.set_up = true;
-    return 1;
-}
-
-void pov_tidyup() {
-    if (!pov.set_up) {
-        debug_trace("WARNING", "Virtual pov tidyup without previous setup.");
-        return;
-    }
-    clear(pov);
-    pov.set_up = false;
-}
-
-int32_t pov_register(int32_t channel, int32_t* address) {
-    return register_on(pov, channel, address, "POV channel registered to two functions");
-}
-
+int pov_setup() { return setup(pov); }
+void pov_tidyup() { tidyup(pov); }
+int32_t pov_register(int32_t channel, int32_t* address) { return register_on(pov, channel, address); }
 void pov_unregister(int32_t registration) { unregister(pov, registration); }
-
-void pov_set(int32_t channel, int32_t value) {
-    if (channel < 0 || channel >= POV_CHANNELS || pov.value[channel] == value) return;
-    write_value(pov, channel, value);
-}
+void pov_set(int32_t channel, int32_t value) { set_value(pov, channel, value); }

@@ -1,13 +1,13 @@
 // Colour fills: one display fill for the screen, rows of pixels written
 // through a lock for the driver's own stores. Rectangles pass the same lock
 // checks as every other lock, so a fill never writes outside its surface.
-// Also the installer of every 2D operation.
 #include "dunmoss/render_soft/soft_2d.h"
 
 #include <algorithm>
 #include <cstddef>
 
 #include "dunmoss/render_soft/soft_driver.h"
+#include "dunmoss/render_soft/soft_local.h"
 #include "dunmoss/render_soft/soft_surface.h"
 #include "platform/display.h"
 
@@ -58,11 +58,11 @@ void swr_clear_surface_rows(sSurface* surface, int level, int top, int bottom, c
 }
 
 void swr_clear_rows(int top, int bottom, const sColour* colour) {
-    swr_clear_surface_rows(graphics_state.render_target, 0, top, bottom, colour);
+    swr_clear_surface_rows(swr_kept.render_target, 0, top, bottom, colour);
 }
 
 void swr_clear_viewport(int which, const sColour* colour) {
-    sSurface* target = graphics_state.render_target;
+    sSurface* target = swr_kept.render_target;
     if (which != 1 || !target) return;
     // The screen's height, or the target's when the target is smaller.
     const GfxRect rect{0, 0, target->width, std::min<int>(graphics_state.config.height, target->height)};
@@ -71,27 +71,5 @@ void swr_clear_viewport(int which, const sColour* colour) {
 
 void swr_put_rect(int x0, int y0, int x1, int y1, const sColour* colour) {
     const GfxRect rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
-    swr_fill_surface_rect(graphics_state.render_target, 0, &rect, colour);
-}
-
-void swr_install_2d_operations() {
-    GraphicsOperations& o = graphics_ops;
-    o.clear_surface_rows = swr_clear_surface_rows;
-    o.fill_surface_rect = swr_fill_surface_rect;
-    o.blit_prim = swr_blit_prim;
-    o.blit_alpha_prim = swr_blit_alpha_prim;
-    o.stretch_blit_prim = swr_stretch_blit_prim;
-    o.blit_fx_prim = swr_blit_fx_prim;
-    o.clear_rows = swr_clear_rows;
-    o.put_pixel = swr_put_pixel;
-    o.put_pixels = swr_put_pixels;
-    o.put_hline = swr_put_hline;
-    o.put_pattern_hline = swr_put_pattern_hline;
-    o.put_line = swr_put_line;
-    o.put_rect = swr_put_rect;
-    o.put_polygon = swr_put_polygon;
-    o.clear_viewport = swr_clear_viewport;
-    o.draw_3d_points = swr_draw_3d_points;
-    o.draw_3d_line = swr_draw_3d_line;
-    o.draw_3d_lines = swr_draw_3d_lines;
+    swr_fill_surface_rect(swr_kept.render_target, 0, &rect, colour);
 }

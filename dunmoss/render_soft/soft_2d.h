@@ -41,6 +41,3 @@ void swr_put_polygon(int count, const GfxPoint* points, const sColour* colour);
 void swr_draw_3d_points(int count, const DriverVertex* vertices);
 void swr_draw_3d_line(const DriverVertex* a, const DriverVertex* b);
 void swr_draw_3d_lines(int count, const DriverVertex* vertices);  // count / 2 lines
-
-// Puts the 2D operations into the graphics operation table.
-void swr_install_2d_operations();

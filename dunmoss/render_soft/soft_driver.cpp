@@ -7,13 +7,17 @@
 #include <utility>
 
 #include "dunmoss/render_soft/soft_2d.h"
-#include "dunmoss/render_soft/soft_3d.h"
+#include "dunmoss/render_soft/soft_local.h"
+#include "dunmoss/render_soft/soft_poly_setup.h"
+#include "dunmoss/render_soft/soft_subdivide.h"
 #include "dunmoss/render_soft/soft_surface.h"
 #include "dunmoss/runtime/lists.h"
+#include "dunmoss/scene/pipeline.h"
 
 GraphicsDriver swr_driver = {};
 SwrDisplay swr_display = {};
 int32_t extra_buffer_count = 0;
+DriverKept swr_kept = {};
 
 namespace {
 
@@ -54,11 +58,10 @@ void enter_graphics_state(const ScreenConfig* config) {
     graphics_state.capability_flags = swr_driver.capability_flags;
     graphics_state.supported_render_flags = swr_driver.render_flags;
     graphics_state.texture_mode_mask = swr_driver.texture_mode_mask;
-    graphics_state.driver_filter_mode = 1;
-    graphics_state.driver_mipmap_mode = 4;
+    swr_kept.filter_mode = 1;
+    swr_kept.mipmap_mode = 4;
     graphics_state.allowed_render_flags = swr_driver.render_flags & config->render_flags;
-    graphics_state.driver_render_flags =
-        graphics_state.wanted_render_flags & graphics_state.allowed_render_flags;
+    swr_kept.render_flags = graphics_state.wanted_render_flags & graphics_state.allowed_render_flags;
 }
 
 bool place_window(const ScreenConfig* config) {
@@ -100,7 +103,7 @@ void rebuild_screen(const ScreenConfig* config) {
     swr_display.screen_store.owned_by_driver = true;
     swr_display.screen_store.level_count = 1;
     screen.store = &swr_display.screen_store;
-    graphics_state.render_target = &screen;
+    swr_kept.render_target = &screen;
 }
 
 void release(PlatSurface*& surface) {
@@ -198,8 +201,8 @@ void take_texture_modes(const ScreenConfig* config) {
     int filter = config->filter_mode, mipmap = config->mipmap_mode;
     if (filter == 8 || filter == 32) filter = 2;
     if (mipmap == 16) mipmap = 4;
-    graphics_state.driver_filter_mode = filter & SWR_TEXTURE_MODE_MASK;
-    graphics_state.driver_mipmap_mode = mipmap & SWR_TEXTURE_MODE_MASK;
+    swr_kept.filter_mode = filter & SWR_TEXTURE_MODE_MASK;
+    swr_kept.mipmap_mode = mipmap & SWR_TEXTURE_MODE_MASK;
 }
 
 // Every listed surface gets its store again and, through its loader, its pixels.
@@ -281,7 +284,7 @@ int swr_set_front_buffer_mode(int on) {
     if (wanted != swr_display.front_buffer) {
         swap_primary_and_draw_surface();
         swr_display.front_buffer = wanted;
-        swr_display.front_buffer_screen = graphics_state.render_target;
+        swr_display.front_buffer_screen = swr_kept.render_target;
     }
     return 1;
 }
@@ -376,7 +379,7 @@ void swr_tidyup() {
     if (d.front_buffer) {
         swap_primary_and_draw_surface();
         d.front_buffer = false;
-        d.front_buffer_screen = graphics_state.render_target;
+        d.front_buffer_screen = swr_kept.render_target;
     }
     swr_driver.capability_flags &= ~SWR_CAPABILITY_SET_UP;
     swr_clear_texture();
@@ -418,36 +421,73 @@ bool swr_result(uint32_t result) {
     return result == PLAT_DD_OK;
 }
 
-// ---- installer -------------------------------------------------------------
+// ---- the operation table ---------------------------------------------------------
 
-// The driver's own operations; the 2D operations and the 3D ones (points,
-// lines, polygons) are installed by their modules.
+namespace {
+
+// The whole table of this renderer, in the order of the null driver's; the
+// two layouts differ only in their polygon build.
+constexpr GraphicsOperations swr_operations(int (*draw_3d_polygon)(int, const DriverVertex*)) {
+    return {
+        .set_render_state = swr_set_render_state,
+        .wait_vertical_blank = swr_wait_vertical_blank,
+        .flip_frame = swr_flip_frame,
+        .set_driver_clip_window = swr_set_driver_clip_window,
+        .restore_surfaces = swr_restore_surfaces,
+        .set_display_suspended = swr_set_display_suspended,
+        .set_front_buffer_mode = swr_set_front_buffer_mode,
+        .create_surface_store = swr_create_surface_store,
+        .destroy_surface_store = swr_destroy_surface_store,
+        .clear_surface_rows = swr_clear_surface_rows,
+        .fill_surface_rect = swr_fill_surface_rect,
+        .blit_prim = swr_blit_prim,
+        .blit_alpha_prim = swr_blit_alpha_prim,
+        .stretch_blit_prim = swr_stretch_blit_prim,
+        .blit_fx_prim = swr_blit_fx_prim,
+        .lock_surface_store = swr_lock_surface_store,
+        .unlock_surface_store = swr_unlock_surface_store,
+        .create_palette_store = swr_create_palette_store,
+        .destroy_palette_store = swr_destroy_palette_store,
+        .update_palette_store = swr_update_palette_store,
+        .upload_texture = swr_upload_texture,
+        .evict_texture = swr_evict_texture,
+        .set_texture = swr_set_texture,
+        .update_texture_palette = swr_update_texture_palette,
+        .get_texture_memory = swr_get_texture_memory,
+        .set_render_target = swr_set_render_target,
+        .clear_rows = swr_clear_rows,
+        .put_pixel = swr_put_pixel,
+        .put_pixels = swr_put_pixels,
+        .put_hline = swr_put_hline,
+        .put_pattern_hline = swr_put_pattern_hline,
+        .put_line = swr_put_line,
+        .put_rect = swr_put_rect,
+        .put_polygon = swr_put_polygon,
+        .change_render_flags = swr_change_render_flags,
+        .set_render_flags = swr_set_render_flags,
+        .set_texture_modes = swr_set_texture_modes,
+        // The null operation is right here: this renderer keeps no copy of
+        // the 3D window or depth range. The pipeline clips every polygon to
+        // the projection window before handing it over, and the subdivider
+        // places the points it adds with the engine's own projection
+        // (project_view_position), so its pieces agree with the clipper.
+        .set_3d_window = null_set_3d_window,
+        .clear_viewport = swr_clear_viewport,
+        .draw_3d_points = swr_draw_3d_points,
+        .draw_3d_line = swr_draw_3d_line,
+        .draw_3d_lines = swr_draw_3d_lines,
+        .draw_3d_polygon = draw_3d_polygon,
+        .set_translucency = swr_set_translucency,
+    };
+}
+
+constexpr GraphicsOperations SWR_OPERATIONS_555 = swr_operations(draw_3d_polygon_555);
+constexpr GraphicsOperations SWR_OPERATIONS_565 = swr_operations(draw_3d_polygon_565);
+
+}  // namespace
+
 void swr_install_operations() {
-    GraphicsOperations& o = graphics_ops;
-    o.set_render_state = swr_set_render_state;
-    o.wait_vertical_blank = swr_wait_vertical_blank;
-    o.flip_frame = swr_flip_frame;
-    o.set_driver_clip_window = swr_set_driver_clip_window;
-    o.restore_surfaces = swr_restore_surfaces;
-    o.set_display_suspended = swr_set_display_suspended;
-    o.set_front_buffer_mode = swr_set_front_buffer_mode;
-    o.create_surface_store = swr_create_surface_store;
-    o.destroy_surface_store = swr_destroy_surface_store;
-    o.lock_surface_store = swr_lock_surface_store;
-    o.unlock_surface_store = swr_unlock_surface_store;
-    o.create_palette_store = swr_create_palette_store;
-    o.destroy_palette_store = swr_destroy_palette_store;
-    o.update_palette_store = swr_update_palette_store;
-    o.upload_texture = swr_upload_texture;
-    o.evict_texture = swr_evict_texture;
-    o.set_texture = swr_set_texture;
-    o.update_texture_palette = swr_update_texture_palette;
-    o.get_texture_memory = swr_get_texture_memory;
-    o.set_render_target = swr_set_render_target;
-    o.change_render_flags = swr_change_render_flags;
-    o.set_render_flags = swr_set_render_flags;
-    o.set_texture_modes = swr_set_texture_modes;
-    o.set_translucency = swr_set_translucency;
-    swr_install_2d_operations();
-    swr_install_3d_operations();
+    graphics_ops = swr_state.layout == SwrLayout::rgb565 ? SWR_OPERATIONS_565 : SWR_OPERATIONS_555;
+    graphics_state.driver_kept = &swr_kept;
+    polygon_subdivider = swr_subdivide_polygon;
 }

@@ -18,6 +18,9 @@ void unregister_swr_driver();
 int swr_setup(ScreenConfig* config);
 int swr_config(ScreenConfig* config);
 void swr_tidyup();
+// Installs the renderer's whole operation table (the build of the display's
+// layout), points graphics_state.driver_kept at what the driver keeps and
+// gives the polygon pipeline its subdivider. Runs once the layout is known.
 void swr_install_operations();
 
 inline constexpr const char* SWR_DRIVER_NAME = "Tirel Software Renderer";

@@ -4,10 +4,8 @@
 // their level of recursion and never enter the view's pools.
 #include "dunmoss/render_soft/soft_subdivide.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
-#include <limits>
 
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/scene/pipeline.h"
@@ -18,11 +16,6 @@ namespace {
 // Every final piece is written into the working record of its kind.
 GPolygon working_triangle = {};
 GPolygon working_quad = {};
-
-int32_t saturate(int64_t v) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 int32_t half_sum(int32_t a, int32_t b) {
     return static_cast<int32_t>((int64_t{a} + b) >> 1);
@@ -81,21 +74,8 @@ void draw_piece(GPolygon& working, std::initializer_list<ViewPoint*> points, con
 }  // namespace
 
 void project_subdivision_point(ViewPoint* point, int shift) {
-    const Projection& p = view_projection;
     point->shift = static_cast<uint8_t>(shift);
-    point->clip_code = 0;
-    point->stamp = static_cast<int32_t>(graphics_state.frame_counter);
-    const int32_t z = point->view.z;
-    if (z < p.near_scaled) {
-        point->clip_code = CLIP_NEAR;
-        return;
-    }
-    const int32_t k = std::max(z / std::max(p.zoom1024, 1), 1);
-    point->screen_x = saturate(int64_t{point->view.x / k} + p.centre_qx);
-    point->screen_y = saturate(int64_t{p.centre_qy} - point->view.y / k);
-    point->depth = z >> 12;
-    if (point->screen_x < p.left || point->screen_x > p.right) point->clip_code |= CLIP_X;
-    if (point->screen_y < p.top || point->screen_y > p.bottom) point->clip_code |= CLIP_Y;
+    project_view_position(point);
 }
 
 void subdivide_triangle(ViewPoint* p0, ViewPoint* p1, ViewPoint* p2, const SwrPieceTexture& texture,

@@ -34,6 +34,7 @@ void subdivide_triangle(ViewPoint* p0, ViewPoint* p1, ViewPoint* p2, const SwrPi
 void subdivide_quad(ViewPoint* p0, ViewPoint* p1, ViewPoint* p2, ViewPoint* p3,
                     const SwrPieceTexture& texture, int budget);
 
-// Projects a point that has its view position already, always with the
-// dividing projection, and stamps it with the current frame.
+// Gives a point that has its view position already the level's shift and
+// its place on the screen, through the engine's dividing projection
+// (project_view_position), so pieces meet the corners the pipeline placed.
 void project_subdivision_point(ViewPoint* point, int shift);

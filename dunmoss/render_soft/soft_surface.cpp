@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "dunmoss/render_soft/soft_driver.h"
+#include "dunmoss/render_soft/soft_local.h"
 #include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/dxerror.h"
 #include "dunmoss/runtime/fatal.h"
@@ -201,7 +202,7 @@ bool lock_display_surface(const sSurface* surface, PlatSurface* display_surface,
 }
 
 void set_texture_none() {
-    graphics_state.current_texture = nullptr;
+    swr_kept.current_texture = nullptr;
     swr_state.texture = {};
 }
 
@@ -294,7 +295,7 @@ int swr_lock_screen() {
     sSurfaceLock& lock = swr_state.screen_lock;
     lock = {};
     lock.flags = LOCK_WRITE | LOCK_WHOLE_LEVEL;
-    if (swr_lock_surface_store(graphics_state.render_target, &lock)) swr_state.screen_locked = true;
+    if (swr_lock_surface_store(swr_kept.render_target, &lock)) swr_state.screen_locked = true;
     return swr_state.screen_locked ? 1 : 0;
 }
 
@@ -318,8 +319,8 @@ int swr_set_render_state(int state, int value) {
 
 sSurface* swr_set_render_target(sSurface* surface) {
     swr_release_screen_lock();
-    sSurface* previous = graphics_state.render_target;
-    graphics_state.render_target = surface;
+    sSurface* previous = swr_kept.render_target;
+    swr_kept.render_target = surface;
     if (surface) swr_fit_buffers(surface->width, surface->height);
     return previous;
 }
@@ -362,7 +363,7 @@ void swr_destroy_surface_store(sSurface* surface) {
         }
     }
     if (holds_screen_lock) swr_state.screen_locked = false;
-    if (surface == graphics_state.current_texture) swr_clear_texture();
+    if (surface == swr_kept.current_texture) swr_clear_texture();
     SwrStore* store = store_of(surface);
     if (!store->owned_by_driver) free_store(store);
     surface->flags &= ~SURFACE_RESIDENT;
@@ -432,14 +433,14 @@ void swr_unlock_surface_store(sSurfaceLock* lock) {
 void swr_clear_texture() { set_texture_none(); }
 
 int swr_set_texture(sSurface* surface, int level) {
-    if (!surface || !surface->store || !(graphics_state.driver_render_flags & SWR_RENDER_TEXTURE)) {
+    if (!surface || !surface->store || !(swr_kept.render_flags & SWR_RENDER_TEXTURE)) {
         set_texture_none();
         return 1;
     }
     if ((surface->flags & SURFACE_RESIDENT) && (surface->flags & SURFACE_CHANGED))
         surface->flags &= ~SURFACE_CHANGED;
     surface->last_frame_used = graphics_state.frame_counter;
-    if (!(graphics_state.driver_mipmap_mode & 0xC)) level = 0;
+    if (!(swr_kept.mipmap_mode & 0xC)) level = 0;
 
     // The level's texel address; the lock is taken out of the list at once
     // so it never counts as outstanding.
@@ -454,9 +455,9 @@ int swr_set_texture(sSurface* surface, int level) {
     const uint16_t* texels = reinterpret_cast<const uint16_t*>(lock.pixels);
     forget_lock(&lock);
 
-    graphics_state.current_texture = surface;
+    swr_kept.current_texture = surface;
     SwrTexture& t = swr_state.texture;
-    const int32_t flags = graphics_state.driver_render_flags;
+    const int32_t flags = swr_kept.render_flags;
     t.level = level;
     t.width = surface->width >> level;
     t.height = surface->height >> level;
@@ -467,7 +468,7 @@ int swr_set_texture(sSurface* surface, int level) {
     t.log2_width = surface->log2_width - level;
     t.negative_texels = -(t.log2_width >= 0 ? t.height << t.log2_width : 0);
     t.keyed = (flags & SWR_RENDER_KEYED) && (surface->flags & SURFACE_TRANSPARENCY_MASK);
-    t.smoothing = (graphics_state.driver_filter_mode & 2) != 0;
+    t.smoothing = (swr_kept.filter_mode & 2) != 0;
     t.tint = (flags & SWR_RENDER_TINT) != 0;
     t.texels = texels;
     return 1;
@@ -476,33 +477,33 @@ int swr_set_texture(sSurface* surface, int level) {
 // ---- render flags, texture modes, translucency -----------------------------------
 
 int swr_change_render_flags(int32_t bits, int on) {
-    const int was = (graphics_state.driver_render_flags & bits) != 0 ? 1 : 0;
+    const int was = (swr_kept.render_flags & bits) != 0 ? 1 : 0;
     const int wanted = on != 0 ? 1 : 0;
     if (wanted != was) {
         if (wanted)
-            graphics_state.driver_render_flags |= bits;
+            swr_kept.render_flags |= bits;
         else
-            graphics_state.driver_render_flags &= ~bits;
+            swr_kept.render_flags &= ~bits;
     }
     return was;
 }
 
 int32_t swr_set_render_flags(int32_t flags) {
-    const int32_t previous = graphics_state.driver_render_flags;
-    graphics_state.driver_render_flags = flags;
+    const int32_t previous = swr_kept.render_flags;
+    swr_kept.render_flags = flags;
     return previous;
 }
 
 void swr_set_texture_modes(int filter, int mipmap) {
     if (filter == 8 || filter == 32) filter = 2;
     if (mipmap == 16) mipmap = 4;
-    graphics_state.driver_filter_mode = filter & SWR_TEXTURE_MODE_MASK;
-    graphics_state.driver_mipmap_mode = mipmap & SWR_TEXTURE_MODE_MASK;
+    swr_kept.filter_mode = filter & SWR_TEXTURE_MODE_MASK;
+    swr_kept.mipmap_mode = mipmap & SWR_TEXTURE_MODE_MASK;
 }
 
 void swr_set_translucency() {
     SwrTranslucency mode = SwrTranslucency::off;
-    const int32_t flags = graphics_state.driver_render_flags;
+    const int32_t flags = swr_kept.render_flags;
     if (flags & SWR_RENDER_TRANSLUCENT) {
         switch (graphics_state.translucency_mode) {
         case 1:

@@ -43,6 +43,18 @@ void run_exit_handlers() {
     std::_Exit(FATAL_EXIT_CODE);
 }
 
+// The one way both fatal exits go. The text is formatted before the
+// handlers run, so that a handler freeing what the arguments point to cannot
+// spoil the message; what the handlers wrote is flushed before the box waits.
+[[noreturn]] void stop_with(const char* caption, const char* format, va_list args) {
+    TextBuffer text;
+    format_text(text, "No Message", format, args);
+    va_end(args);
+    run_exit_handlers();
+    std::fflush(nullptr);
+    fatal_exit(caption, text);
+}
+
 PlatBoxIcon icon_for(int severity) {
     switch (severity) {
         case 1: return PlatBoxIcon::error;
@@ -60,27 +72,16 @@ void add_exit_handler(ExitHandler handler) {
     list_prepend(reinterpret_cast<ListItem>(handler), exit_handlers);
 }
 
-// The text is formatted before the handlers run, so that a handler freeing
-// what the arguments point to cannot spoil the message.
 void stop(const char* format, ...) {
-    TextBuffer text;
     va_list args;
     va_start(args, format);
-    format_text(text, "No Message", format, args);
-    va_end(args);
-    run_exit_handlers();
-    std::fflush(nullptr);
-    fatal_exit("Fatal Error", text);
+    stop_with("Fatal Error", format, args);
 }
 
 void stop_titled(const char* caption, const char* format, ...) {
-    TextBuffer text;
     va_list args;
     va_start(args, format);
-    format_text(text, "No Message", format, args);
-    va_end(args);
-    run_exit_handlers();
-    fatal_exit(caption != nullptr ? caption : "Fatal Error", text);
+    stop_with(caption != nullptr ? caption : "Fatal Error", format, args);
 }
 
 int message_box(int severity, const char* caption, const char* format, ...) {

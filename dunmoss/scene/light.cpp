@@ -197,7 +197,7 @@ void replace(const LightAccumulators& sums, DriverVertex* vertex) {
 void finish_fog(DriverVertex* vertex) {
     vertex->fog = FOG_WORD_CLEAR;
     if ((vertex_lighting.element_flags & ELEMENT_NO_FOG) != 0) return;
-    if ((graphics_state.driver_render_flags & RENDER_FLAG_FOG) == 0) return;
+    if ((graphics_state.driver_kept->render_flags & RENDER_FLAG_FOG) == 0) return;
     if (fog_state.method != FOG_PER_VERTEX || vertex_lighting.fog_routine == nullptr) return;
     vertex_lighting.fog_routine(vertex);
 }

@@ -61,7 +61,7 @@ void switch_element_render_flags(uint32_t element_flags) {
                       static_cast<int32_t>(element_flags & ELEMENT_RENDER_BITS);
     graphics_state.wanted_render_flags =
         (graphics_state.wanted_render_flags & ~SHADING_BITS_MASK) | w;
-    if ((graphics_state.driver_render_flags & SHADING_BITS_MASK) != w) {
+    if ((graphics_state.driver_kept->render_flags & SHADING_BITS_MASK) != w) {
         graphics_ops.change_render_flags(0x100, (w >> 8) & 1);
         graphics_ops.change_render_flags(0x200, (w >> 9) & 1);
     }
@@ -80,7 +80,7 @@ void set_up_element(const ViewElement* e) {
 }
 
 bool driver_corrects_perspective() {
-    return (graphics_state.driver_render_flags & RENDER_FLAG_PERSPECTIVE) != 0;
+    return (graphics_state.driver_kept->render_flags & RENDER_FLAG_PERSPECTIVE) != 0;
 }
 
 // ---- texture, translucency -----------------------------------------------------
@@ -102,13 +102,13 @@ int mip_level_for(const sSurface* texture, const ViewPoint* point) {
 // The driver keeps the current texture; its level is the pipeline's own
 // record, since the driver may select a coarser one than asked for.
 void select_texture(sSurface* texture, int level) {
-    if (graphics_state.current_texture == texture && pipeline.texture_level == level) return;
+    if (graphics_state.driver_kept->current_texture == texture && pipeline.texture_level == level) return;
     graphics_ops.set_texture(texture, level);
     pipeline.texture_level = level;
 }
 
 void select_no_texture() {
-    if (graphics_state.current_texture == nullptr) return;
+    if (graphics_state.driver_kept->current_texture == nullptr) return;
     graphics_ops.set_texture(nullptr, 0);
     pipeline.texture_level = 0;
 }

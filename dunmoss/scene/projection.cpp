@@ -108,6 +108,16 @@ Projection initial_projection() {
     return p;
 }
 
+// Screen position, depth and side clip codes of a point at or beyond the
+// near plane, its view position divided by k.
+void place_on_screen(const Projection& p, ViewPoint* point, int32_t k) {
+    point->screen_x = saturate(int64_t{point->view.x / k} + p.centre_qx);
+    point->screen_y = saturate(int64_t{p.centre_qy} - point->view.y / k);
+    point->depth = point->view.z >> 12;
+    if (point->screen_x < p.left || point->screen_x > p.right) point->clip_code |= CLIP_X;
+    if (point->screen_y < p.top || point->screen_y > p.bottom) point->clip_code |= CLIP_Y;
+}
+
 }  // namespace
 
 Projection view_projection = initial_projection();
@@ -164,12 +174,19 @@ void project_view_point(ViewPoint* point) {
 
     // z is at least the near value here but can still be below one divisor
     // when the element's shift is large: a divisor of 0 is raised to 1.
-    const int32_t k = std::max(p.shifting ? z >> p.zoom_shift : z / p.zoom1024, 1);
-    point->screen_x = saturate(int64_t{point->view.x / k} + p.centre_qx);
-    point->screen_y = saturate(int64_t{p.centre_qy} - point->view.y / k);
-    point->depth = z >> 12;
-    if (point->screen_x < p.left || point->screen_x > p.right) point->clip_code |= CLIP_X;
-    if (point->screen_y < p.top || point->screen_y > p.bottom) point->clip_code |= CLIP_Y;
+    place_on_screen(p, point, std::max(p.shifting ? z >> p.zoom_shift : z / p.zoom1024, 1));
+}
+
+void project_view_position(ViewPoint* point) {
+    const Projection& p = view_projection;
+    point->clip_code = 0;
+    point->stamp = static_cast<int32_t>(graphics_state.frame_counter);
+    const int32_t z = point->view.z;
+    if (z < p.near_scaled) {
+        point->clip_code = CLIP_NEAR;
+        return;
+    }
+    place_on_screen(p, point, std::max(z / std::max(p.zoom1024, 1), 1));
 }
 
 int64_t side_value_x(int64_t x, int64_t z) {

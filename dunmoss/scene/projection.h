@@ -45,6 +45,11 @@ void set_projection_window(int left, int right, int top, int bottom);
 void set_view_zoom(float zoom);
 float get_view_zoom();
 void project_view_point(ViewPoint* point);
+// Places a point whose view position is set already, always with the
+// dividing projection, and stamps it with the current frame; a point behind
+// the near plane gets CLIP_NEAR and nothing else. For the points a polygon
+// subdivider adds between projected ones.
+void project_view_position(ViewPoint* point);
 void set_projection_depth_limits(int32_t near_scaled, int32_t far_scaled);
 
 // Side values of a view-space point: positive inside the frustum, 4096 times

@@ -59,7 +59,7 @@ void make_picture(const sSurface* screen) {
 }  // namespace
 
 void snapshot_take() {
-    sSurface* screen = graphics_state.render_target;
+    sSurface* screen = graphics_state.driver_kept->render_target;
     if (copy.exists || !screen || screen->width == 0 || screen->height == 0) return;
     sSurfaceLock lock;
     if (!lock_screen(screen, LOCK_READ, &lock)) return;
@@ -88,7 +88,7 @@ void snapshot_free_picture() { std::vector<uint32_t>().swap(copy.picture); }
 
 int snapshot_restore() {
     if (!copy.exists) return 1;
-    sSurface* screen = graphics_state.render_target;
+    sSurface* screen = graphics_state.driver_kept->render_target;
     if (!screen) return 0;
     const bool fits = screen->width == copy.width && screen->height == copy.height &&
                       same_format(screen->format, copy.format) &&

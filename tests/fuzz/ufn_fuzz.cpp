@@ -36,8 +36,8 @@ void exercise(sFont* font) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const fuzz::Files files = fuzz::set_up_files("ufn");
-    // Every write outside its surface aborts (see tests/support/graphics.h).
-    static sSurface* const screen = test_graphics::set_up_colour_screen(SCREEN_W, SCREEN_H);
+    // Every write outside its surface aborts (see tools/imagekit/memory_driver.h).
+    static sSurface* const screen = test_graphics::setup_memory_screen(SCREEN_W, SCREEN_H);
     (void)screen;
     if (!fuzz::write_file(files.dir + "fuzz.ufn", data, size)) return 0;
 

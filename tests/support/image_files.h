@@ -32,10 +32,10 @@ protected:
         ASSERT_NE(path, nullptr);
         imagekit::install_memory_driver();
         imagekit::memory_driver() = {};
-        graphics_state.render_target = nullptr;
+        graphics_state.driver_kept->render_target = nullptr;
     }
     void TearDown() override {
-        graphics_state.render_target = nullptr;
+        graphics_state.driver_kept->render_target = nullptr;
         free_all_surfaces();
         free_image_buffers();
         EXPECT_EQ(imagekit::memory_driver().stores_created, imagekit::memory_driver().stores_destroyed);

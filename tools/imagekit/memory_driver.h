@@ -1,11 +1,14 @@
-// A graphics driver that keeps surfaces in memory, for tools and tests that
-// load pictures through the engine without a display. Each pixel keeps the
-// colour written to it and, when it was written as a palette index, that
-// index, so that a caller can tell which routine wrote it.
+// The graphics driver that keeps surfaces in memory, shared by the tools and
+// the tests that load pictures or draw through the engine without a display.
+// Each pixel keeps the colour written to it and, when it was written as a
+// palette index, that index, so that a caller can tell which routine wrote
+// it. Any write or read outside a store ends the program: drawing must stay
+// inside the surface it lands in, whatever a test or fuzz input asks for.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "dunmoss/graphics/graphics.h"
@@ -25,9 +28,12 @@ struct MemoryStore {
 
 struct MemoryDriverState {
     size_t pixel_budget = size_t{1} << 24;  // larger stores are refused, as out of memory
+    bool refuse_stores = false;             // every store refused
     int stores_created = 0;
     int stores_destroyed = 0;
     int palette_updates = 0;
+    int plots = 0;  // put_pixel calls
+    int blits = 0;  // blit_prim calls
 };
 
 inline MemoryDriverState& memory_driver() {
@@ -37,28 +43,30 @@ inline MemoryDriverState& memory_driver() {
 
 namespace detail {
 
-inline MemoryPixel* memory_row(sSurfaceLock* lock, int x, int y) {
+// Rows are reached within their lock's rectangle only.
+inline MemoryPixel* memory_row(sSurfaceLock* lock, int x, int y, int count) {
+    if (x < 0 || y < 0 || count < 0 || x + count > lock->width || y >= lock->height) std::abort();
     return reinterpret_cast<MemoryPixel*>(lock->pixels + static_cast<ptrdiff_t>(y) * lock->pitch) + x;
 }
 
 inline void memory_put_rgba(sSurfaceLock* lock, int x, int y, int count, const sColour* colours) {
-    MemoryPixel* p = memory_row(lock, x, y);
+    MemoryPixel* p = memory_row(lock, x, y, count);
     for (int i = 0; i < count; ++i) p[i] = {colours[i], -1};
 }
 
 inline void memory_get_rgba(sSurfaceLock* lock, int x, int y, int count, sColour* colours) {
-    const MemoryPixel* p = memory_row(lock, x, y);
+    const MemoryPixel* p = memory_row(lock, x, y, count);
     for (int i = 0; i < count; ++i) colours[i] = p[i].colour;
 }
 
 inline void memory_put_index(sSurfaceLock* lock, int x, int y, int count, const uint8_t* indices) {
-    MemoryPixel* p = memory_row(lock, x, y);
+    MemoryPixel* p = memory_row(lock, x, y, count);
     const sColour* entries = lock->surface->palette->entries;
     for (int i = 0; i < count; ++i) p[i] = {entries[indices[i]], indices[i]};
 }
 
 inline void memory_get_index(sSurfaceLock* lock, int x, int y, int count, uint8_t* indices) {
-    const MemoryPixel* p = memory_row(lock, x, y);
+    const MemoryPixel* p = memory_row(lock, x, y, count);
     for (int i = 0; i < count; ++i)
         indices[i] = static_cast<uint8_t>(p[i].index >= 0 ? p[i].index : nearest_colour(lock->surface->palette, p[i].colour));
 }
@@ -69,6 +77,7 @@ inline int level_width(const sSurface* s, int level) { return s->width >> level;
 inline int level_height(const sSurface* s, int level) { return s->height >> level; }
 
 inline int memory_create_store(sSurface* s) {
+    if (memory_driver().refuse_stores) return 0;
     size_t total = 0;
     for (int k = 0; k <= s->mip_levels; ++k)
         total += static_cast<size_t>(level_width(s, k)) * static_cast<size_t>(level_height(s, k));
@@ -125,19 +134,31 @@ inline int memory_lock(sSurface* s, sSurfaceLock* lock) {
     return 1;
 }
 
+// Pixel (x, y) of a level; outside the level the program ends.
+inline MemoryPixel& memory_at(const sSurface* s, int level, int x, int y) {
+    auto* store = static_cast<MemoryStore*>(s->store);
+    if (store == nullptr || level < 0 || static_cast<size_t>(level) >= store->levels.size() || x < 0 || y < 0 ||
+        x >= level_width(s, level) || y >= level_height(s, level))
+        std::abort();
+    return store->levels[static_cast<size_t>(level)][static_cast<size_t>(y) * level_width(s, level) + x];
+}
+
+// flags bit 0: a keyed copy that skips source pixels whose four bytes are 0.
 inline void memory_blit(sSurface* source, int source_level, const GfxRect* rect, sSurface* destination,
-                        int destination_level, int x, int y, int) {
-    auto* from = static_cast<MemoryStore*>(source->store);
-    auto* to = static_cast<MemoryStore*>(destination->store);
-    const int sw = level_width(source, source_level), dw = level_width(destination, destination_level);
-    const int dh = level_height(destination, destination_level);
+                        int destination_level, int x, int y, int flags) {
     for (int r = 0; r < rect->height; ++r)
         for (int c = 0; c < rect->width; ++c) {
-            const int dx = x + c, dy = y + r;
-            if (dx < 0 || dy < 0 || dx >= dw || dy >= dh) continue;
-            to->levels[destination_level][static_cast<size_t>(dy) * dw + dx] =
-                from->levels[source_level][static_cast<size_t>(rect->y + r) * sw + rect->x + c];
+            const MemoryPixel& from = memory_at(source, source_level, rect->x + c, rect->y + r);
+            const sColour k = from.colour;
+            if ((flags & 1) && k.blue == 0 && k.green == 0 && k.red == 0 && k.alpha == 0) continue;
+            memory_at(destination, destination_level, x + c, y + r) = from;
         }
+    ++memory_driver().blits;
+}
+
+inline void memory_put_pixel(int x, int y, const sColour* colour) {
+    memory_at(graphics_state.driver_kept->render_target, 0, x, y) = {*colour, -1};
+    ++memory_driver().plots;
 }
 
 inline int memory_create_palette(sPalette*) { return 1; }
@@ -145,7 +166,8 @@ inline void memory_update_palette(sPalette*, int, int) { ++memory_driver().palet
 
 }  // namespace detail
 
-// The null driver with the memory driver's stores, locks and blits.
+// The null driver with the memory driver's stores, locks, blits and
+// put_pixel into the render target.
 inline void install_memory_driver() {
     install_null_driver();
     graphics_ops.create_surface_store = detail::memory_create_store;
@@ -155,12 +177,19 @@ inline void install_memory_driver() {
     graphics_ops.create_palette_store = detail::memory_create_palette;
     graphics_ops.update_palette_store = detail::memory_update_palette;
     graphics_ops.blit_prim = detail::memory_blit;
+    graphics_ops.put_pixel = detail::memory_put_pixel;
 }
 
 // Pixel (x, y) of a level of a surface the memory driver holds.
 inline const MemoryPixel& memory_pixel(const sSurface* s, int level, int x, int y) {
-    const auto* store = static_cast<const MemoryStore*>(s->store);
-    return store->levels.at(static_cast<size_t>(level)).at(static_cast<size_t>(y) * detail::level_width(s, level) + x);
+    return detail::memory_at(s, level, x, y);
+}
+
+// Every pixel of a level set to one colour, as written by colour.
+inline void fill_memory_level(const sSurface* s, int level, sColour colour) {
+    auto* store = static_cast<MemoryStore*>(s->store);
+    std::fill(store->levels.at(static_cast<size_t>(level)).begin(), store->levels.at(static_cast<size_t>(level)).end(),
+              MemoryPixel{colour, -1});
 }
 
 // A level as a picture of the colours written to it.

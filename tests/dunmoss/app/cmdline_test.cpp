@@ -97,7 +97,7 @@ const Case cases[] = {
     {.line = "-R8 -B -VRR", .screen_type = 2},
     {.line = "-VRR -R8", .screen_type = 2, .width = 800, .height = 600},
     {.line = "-VS", .screen_type = 1},
-    {.line = "-vw", .screen_type = 11},
+    {.line = "-vw", .screen_type = SCREEN_TYPE_SOFTWARE},
     {.line = "-W", .screen_flags = 0x0C},
     {.line = "/W", .screen_flags = 0x0C},
     {.line = "-w", .screen_flags = 0x0C},

@@ -68,7 +68,7 @@ int set_application_hooks() {
     app_hooks.pre_window_hook = [] { record("pre_window"); };
     app_hooks.post_exit_hook = [] { record("post_exit"); };
     app_hooks.video_mode_hook = [](ScreenConfig* c) {
-        c->screen_type = 11;  // the software renderer, on the display double
+        c->screen_type = SCREEN_TYPE_SOFTWARE;  // on the display double
         record("video_mode " + std::to_string(c->width) + "x" + std::to_string(c->height));
     };
     app_hooks.start_hook = [] {

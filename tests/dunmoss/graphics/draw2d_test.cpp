@@ -63,12 +63,12 @@ protected:
         graphics_ops.put_polygon = rec_put_polygon;
         graphics_state.config.width = 640;
         graphics_state.config.height = 480;
-        graphics_state.render_target = nullptr;
+        graphics_state.driver_kept->render_target = nullptr;
         set_clip_window_2d(0, 639, 0, 479);
         calls.clear();
     }
     void TearDown() override {
-        graphics_state.render_target = nullptr;
+        graphics_state.driver_kept->render_target = nullptr;
         set_stroke_text_size(5, 7, 2);
         graphics_state.config.width = 640;
         select_digit_glyphs();
@@ -322,7 +322,7 @@ TEST_F(Draw2d, NothingReachesTheDriverOutsideWindowAndTarget) {
     sSurface target{};
     target.width = 200;
     target.height = 150;
-    graphics_state.render_target = &target;
+    graphics_state.driver_kept->render_target = &target;
     set_clip_window_2d(20, 639, 10, 479);
     const int left = 20, right = 199, top = 10, bottom = 149;
     const auto in_x = [&](int x) { return x >= left && x <= right; };

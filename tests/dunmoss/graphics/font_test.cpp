@@ -27,8 +27,7 @@ namespace fs = std::filesystem;
 
 // ------------------------------------------------------------ pixels
 
-using test_graphics::colour_driver;
-using test_graphics::colour_store;
+using imagekit::memory_driver;
 
 bool blank(sColour c) { return c.blue == 0 && c.green == 0 && c.red == 0 && c.alpha == 0; }
 
@@ -92,7 +91,7 @@ constexpr sColour BLUE = {255, 0, 0, 200};
 class Fonts : public testing::Test {
 protected:
     void SetUp() override {
-        screen = test_graphics::set_up_colour_screen(640, 480);
+        screen = test_graphics::setup_memory_screen(640, 480);
         ASSERT_NE(screen, nullptr);
         // Every test starts from the font set up at start: san8 alone.
         for (const std::string& name : loaded_names())
@@ -103,7 +102,7 @@ protected:
     void TearDown() override {
         for (const std::string& name : loaded_names())
             if (name != "san8") free_font(name.c_str());
-        graphics_state.render_target = nullptr;
+        graphics_state.driver_kept->render_target = nullptr;
         destroy_surface(screen);
         install_null_driver();
     }
@@ -117,7 +116,7 @@ protected:
         sFontEntry* entry = load_font(nullptr, name.c_str());
         return entry != nullptr ? entry->font : nullptr;
     }
-    std::string pixel(int x, int y) const { return text_of(colour_store(screen)->pixels[static_cast<size_t>(y) * 640 + x]); }
+    std::string pixel(int x, int y) const { return text_of(imagekit::memory_pixel(screen, 0, x, y).colour); }
     // The w x h block of the screen at (x, y), row by row.
     std::vector<std::string> block(int x, int y, int w, int h) const {
         std::vector<std::string> out;
@@ -125,8 +124,8 @@ protected:
             for (int i = 0; i < w; ++i) out.push_back(pixel(x + i, y + j));
         return out;
     }
-    std::vector<sColour> snapshot() const { return colour_store(screen)->pixels; }
-    void clear_screen() const { std::fill(colour_store(screen)->pixels.begin(), colour_store(screen)->pixels.end(), sColour{}); }
+    std::vector<sColour> snapshot() const { return imagekit::memory_level(screen, 0).pixels; }
+    void clear_screen() const { imagekit::fill_memory_level(screen, 0, sColour{}); }
     sSurface* screen = nullptr;
 };
 
@@ -436,10 +435,10 @@ TEST_F(Text, PixelsOutsideTheClipWindowAreDropped) {
     graphics_state.clip_top = 0;
     graphics_state.clip_bottom = 479;
     EXPECT_EQ(draw_glyph(10, 20, 'A', &RED), 6);
-    EXPECT_EQ(colour_driver().plots, 7 * 2);  // columns 12 and 13 of 7 rows
-    colour_driver().plots = 0;
+    EXPECT_EQ(memory_driver().plots, 7 * 2);  // columns 12 and 13 of 7 rows
+    memory_driver().plots = 0;
     EXPECT_EQ(draw_glyph(20, 20, 'A', &RED), 6);  // wholly right of the window
-    EXPECT_EQ(colour_driver().plots, 0);
+    EXPECT_EQ(memory_driver().plots, 0);
 }
 
 // ------------------------------------------------------------ glyph cache
@@ -480,13 +479,13 @@ TEST_F(Cache, EvictsTheLeastUsedSlotOnlyForAMoreUsedCode) {
         bool m_cached;
     } steps[] = {{1, 0, false}, {2, 0, false}, {2, 1, true}};
     for (const auto& step : steps) {
-        colour_driver().plots = colour_driver().blits = 0;
+        memory_driver().plots = memory_driver().blits = 0;
         draw_text("M", 50, 50, &RED);
         EXPECT_EQ(cache->fell_back, static_cast<uint32_t>(step.fell_back));
         EXPECT_EQ(cache->taken, static_cast<uint32_t>(step.taken));
         EXPECT_EQ(slot_of('M') != nullptr, step.m_cached);
-        EXPECT_EQ(colour_driver().plots > 0, !step.m_cached);  // the fallback plots, the cache blits
-        EXPECT_EQ(colour_driver().blits, step.m_cached ? 1 : 0);
+        EXPECT_EQ(memory_driver().plots > 0, !step.m_cached);  // the fallback plots, the cache blits
+        EXPECT_EQ(memory_driver().blits, step.m_cached ? 1 : 0);
     }
     EXPECT_EQ(slot_of('M'), &cache->slots[1]);
     EXPECT_EQ(slot_of('L'), nullptr);
@@ -549,11 +548,11 @@ TEST_F(Cache, SpacesAndGlyphsOutsideTheWindowStayOutOfTheCache) {
 
 TEST_F(Cache, StatusCodesAndHooks) {
     EXPECT_EQ(cache_glyph(font, 'K', &RED), FONT_CACHE_NONE);
-    colour_driver().refuse_stores = true;
+    memory_driver().refuse_stores = true;
     EXPECT_EQ(cache_font(font, SURFACE_KEYED, 4, 1), FONT_CACHE_NO_SURFACE);
     EXPECT_EQ(font->cache, nullptr);
     EXPECT_EQ(font->draw, draw_glyph_1bit);
-    colour_driver().refuse_stores = false;
+    memory_driver().refuse_stores = false;
     EXPECT_EQ(cache_font(font, SURFACE_KEYED, 0, 1), FONT_CACHE_NO_SURFACE);
     EXPECT_EQ(cache_font(font, SURFACE_KEYED, 30000, 1), FONT_CACHE_NO_SURFACE);  // wider than a surface
 
@@ -586,14 +585,14 @@ TEST_F(Cache, ReloadRendersTheCellsAgain) {
     ASSERT_EQ(cache_font(font, SURFACE_KEYED, 2, 1), FONT_CACHE_OK);
     draw_text("LK", 0, 0, &RED);
     sSurface* surface = font->cache->surface;
-    const std::vector<sColour> cells = colour_store(surface)->pixels;
+    const std::vector<sColour> cells = imagekit::memory_level(surface, 0).pixels;
     EXPECT_EQ(text_of(cells[3]), "255,0,0,200");  // K's first pixel, in the second cell
 
     // The driver loses the store and makes it again, then calls the loader.
     graphics_ops.destroy_surface_store(surface);
     ASSERT_EQ(graphics_ops.create_surface_store(surface), 1);
     ASSERT_EQ(surface->load(surface, surface->load_data), 1);
-    EXPECT_TRUE(same_pixels(colour_store(surface)->pixels, cells));
+    EXPECT_TRUE(same_pixels(imagekit::memory_level(surface, 0).pixels, cells));
 }
 
 }  // namespace

@@ -39,24 +39,24 @@ void rec_set_driver_clip_window(int l, int r, int t, int b) {
 }
 int rec_change_render_flags(int32_t bits, int on) {
     record("change_render_flags " + str(bits) + " " + str(on));
-    const int was = (graphics_state.driver_render_flags & bits) != 0;
+    const int was = (graphics_state.driver_kept->render_flags & bits) != 0;
     if (on)
-        graphics_state.driver_render_flags |= bits;
+        graphics_state.driver_kept->render_flags |= bits;
     else
-        graphics_state.driver_render_flags &= ~bits;
+        graphics_state.driver_kept->render_flags &= ~bits;
     return was;
 }
 int32_t rec_set_render_flags(int32_t flags) {
     record("set_render_flags " + str(flags));
-    const int32_t previous = graphics_state.driver_render_flags;
-    graphics_state.driver_render_flags = flags;
+    const int32_t previous = graphics_state.driver_kept->render_flags;
+    graphics_state.driver_kept->render_flags = flags;
     recorded_render_flags = flags;
     return previous;
 }
 void rec_set_texture_modes(int filter, int mipmap) {
     record("set_texture_modes " + str(filter) + " " + str(mipmap));
-    graphics_state.driver_filter_mode = filter;
-    graphics_state.driver_mipmap_mode = mipmap;
+    graphics_state.driver_kept->filter_mode = filter;
+    graphics_state.driver_kept->mipmap_mode = mipmap;
 }
 void rec_set_3d_window(int l, int t, int r, int b, int32_t near, int32_t far) {
     record("set_3d_window " + str(l) + " " + str(t) + " " + str(r) + " " + str(b) + " " + str(near) +
@@ -73,9 +73,9 @@ int test_setup(ScreenConfig* config) {
     graphics_state.capability_flags = test_driver.capability_flags;
     graphics_state.supported_render_flags = test_driver.render_flags;
     graphics_state.texture_mode_mask = test_driver.texture_mode_mask;
-    graphics_state.driver_filter_mode = 1;
-    graphics_state.driver_mipmap_mode = 4;
-    graphics_state.driver_render_flags = 0;
+    graphics_state.driver_kept->filter_mode = 1;
+    graphics_state.driver_kept->mipmap_mode = 4;
+    graphics_state.driver_kept->render_flags = 0;
     graphics_ops.set_render_state = rec_set_render_state;
     graphics_ops.flip_frame = rec_flip_frame;
     graphics_ops.set_driver_clip_window = rec_set_driver_clip_window;

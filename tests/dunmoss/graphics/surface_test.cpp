@@ -108,10 +108,10 @@ protected:
         calls.clear();
         graphics_state.config.width = 640;
         graphics_state.config.height = 480;
-        graphics_state.render_target = nullptr;
+        graphics_state.driver_kept->render_target = nullptr;
     }
     void TearDown() override {
-        graphics_state.render_target = nullptr;
+        graphics_state.driver_kept->render_target = nullptr;
         free_all_surfaces();
         EXPECT_EQ(stores_created, stores_destroyed);
         EXPECT_EQ(palettes_created, palettes_destroyed);
@@ -132,10 +132,10 @@ TEST_F(Surfaces, ListedNewestFirstAndUnlistedWhenDestroyed) {
     EXPECT_EQ(a->palette->owner, a);
 
     destroy_surface(nullptr);
-    graphics_state.render_target = b;
+    graphics_state.driver_kept->render_target = b;
     destroy_surface(b);  // the render target stays
     EXPECT_EQ(listed(), (std::vector<sSurface*>{b, a}));
-    graphics_state.render_target = nullptr;
+    graphics_state.driver_kept->render_target = nullptr;
 
     destroy_surface(a);
     EXPECT_EQ(listed(), std::vector<sSurface*>{b});
@@ -222,7 +222,7 @@ TEST_F(Surfaces, PaletteRangeOutsideTheEntriesIsFatal) {
 TEST_F(Surfaces, BlitsAreCutToBothSurfaces) {
     sSurface* screen = make(640, 480);
     sSurface* image = make(100, 50);
-    graphics_state.render_target = screen;
+    graphics_state.driver_kept->render_target = screen;
     graphics_state.clip_left = 0;
     graphics_state.clip_right = 639;
     graphics_state.clip_top = 0;

@@ -137,7 +137,7 @@ TEST_F(PcxFiles, ScreenGrabRoundTrip) {
     ASSERT_EQ(lock_surface(screen, &lock), 1);
     for (int y = 0; y < 7; ++y) lock.rows.put_rgba_row(&lock, 0, y, 13, &picture.pixels[static_cast<size_t>(y) * 13]);
     unlock_surface(&lock);
-    graphics_state.render_target = screen;
+    graphics_state.driver_kept->render_target = screen;
 
     save_screen_pcx(path, "grab0001.pcx");
     EXPECT_EQ(graphics_state.clip_left, 2);  // the clip window is restored
@@ -158,7 +158,7 @@ TEST_F(PcxFiles, ScreenGrabRoundTrip) {
     EXPECT_EQ(h.horizontal_resolution, 13);
     EXPECT_EQ(h.palette_info, 1);
 
-    graphics_state.render_target = nullptr;
+    graphics_state.driver_kept->render_target = nullptr;
     sSurface* back = create_file_surface(0, 13, 7, 0, 0, path, "grab0001.pcx", 0, 0);
     ASSERT_NE(back, nullptr);
     for (int y = 0; y < 7; ++y)

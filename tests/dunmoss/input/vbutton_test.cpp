@@ -246,17 +246,36 @@ TEST_F(VButtonTest, RegistrationLimits) {
     }
 }
 
-TEST_F(VButtonTest, PovWritesOnlyChanges) {
-    int32_t hat = 0;
-    EXPECT_EQ(pov_register(2, &hat), 2);
-    EXPECT_EQ(hat, -1);  // centred after set-up
-    pov_set(2, 16380);
-    EXPECT_EQ(hat, 16380);
-    hat = 5;
-    pov_set(2, 16380);
-    EXPECT_EQ(hat, 5);
-    pov_set(2, -1);
-    EXPECT_EQ(hat, -1);
+// The two kinds of channel differ only in their value at rest and in
+// whether an unchanged value is written again; a value for a channel out of
+// range is dropped.
+TEST_F(VButtonTest, ChannelKindsRestAndRewriteAsTheirOwn) {
+    struct Case {
+        const char* name;
+        int32_t (*register_on)(int32_t, int32_t*);
+        void (*set)(int32_t, int32_t);
+        int32_t channels;
+        int32_t rest;
+        bool rewrites_unchanged;
+    };
+    const Case cases[] = {{"analog", analog_register, analog_set, ANALOG_CHANNELS, 0, true},
+                          {"pov", pov_register, pov_set, POV_CHANNELS, -1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t value = 5;
+        EXPECT_EQ(c.register_on(2, &value), 2);
+        EXPECT_EQ(value, c.rest);  // at rest after set-up
+        c.set(2, 16380);
+        EXPECT_EQ(value, 16380);
+        value = 5;
+        c.set(2, 16380);
+        EXPECT_EQ(value, c.rewrites_unchanged ? 16380 : 5);
+        c.set(2, c.rest);
+        EXPECT_EQ(value, c.rest);
+        c.set(c.channels, 99);
+        c.set(-1, 99);
+        EXPECT_EQ(value, c.rest);
+    }
 }
 
 }  // namespace

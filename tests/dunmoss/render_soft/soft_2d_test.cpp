@@ -13,6 +13,7 @@
 #include "dunmoss/render_soft/soft_2d.h"
 #include "dunmoss/render_soft/soft_driver.h"
 #include "dunmoss/render_soft/soft_surface.h"
+#include "dunmoss/render_soft/soft_local.h"
 #include "dunmoss/scene/view_window.h"
 #include "dunmoss/scene/graphics_setup.h"
 #include "platform/display.h"
@@ -51,7 +52,7 @@ protected:
         plat_display_set_layout(GetParam());
         ASSERT_EQ(soft_screen::set_up(S, S), 1);
         ASSERT_EQ(graphics_state.config.width, S);
-        screen = graphics_state.render_target;
+        screen = swr_kept.render_target;
         graphics_ops.clear_rows(0, S - 1, &black);
     }
     void TearDown() override {
@@ -68,7 +69,7 @@ protected:
 
     // The whole level 0 of a surface, row after row.
     static std::vector<uint16_t> read(sSurface* surface) {
-        if (surface == graphics_state.render_target) swr_release_screen_lock();
+        if (surface == swr_kept.render_target) swr_release_screen_lock();
         sSurfaceLock lock{};
         lock.flags = LOCK_READ | LOCK_WHOLE_LEVEL;
         std::vector<uint16_t> pixels;
@@ -84,7 +85,7 @@ protected:
         return pixels;
     }
     static void write(sSurface* surface, const std::vector<uint16_t>& pixels) {
-        if (surface == graphics_state.render_target) swr_release_screen_lock();
+        if (surface == swr_kept.render_target) swr_release_screen_lock();
         sSurfaceLock lock{};
         lock.flags = LOCK_WRITE | LOCK_WHOLE_LEVEL;
         ASSERT_EQ(swr_lock_surface_store(surface, &lock), 1);

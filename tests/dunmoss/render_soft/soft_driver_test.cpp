@@ -1,18 +1,23 @@
 // The software renderer's driver on the SDL display, headless: set-up and
 // its normalised configuration, the surface strategies and their fall-backs,
 // the display's pixel format check, presentation in both layouts, mode
-// changes, lost surfaces, suspension and front-buffer mode.
+// changes, lost surfaces, suspension and front-buffer mode; the operation
+// table of every registered driver.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/render_soft/soft_driver.h"
 #include "dunmoss/render_soft/soft_surface.h"
+#include "dunmoss/render_soft/soft_local.h"
 #include "dunmoss/scene/graphics_setup.h"
 #include "platform/display.h"
 #include "platform/window.h"
+#include "support/graphics.h"
 #include "support/soft_screen.h"
 
 // The renderer under test is the program's driver.
@@ -58,12 +63,48 @@ protected:
     PlatWindow* window = nullptr;
 };
 
+// Operations a driver leaves as the null driver's on purpose, by screen
+// type; the reason is written beside the driver's table.
+const std::map<int32_t, std::vector<std::string>> INTENDED_NULL_OPERATIONS = {
+    {SCREEN_TYPE_SOFTWARE, {"set_3d_window"}},
+};
+
+// Every registered driver, set up in each display layout, installs a table
+// with no empty operation and no null driver's operation it did not list;
+// tidy-up gives the engine the null driver's record again.
+TEST_F(SoftDriver, EveryRegisteredDriverInstallsItsWholeTable) {
+    init_graphics_drivers();
+    ASSERT_NE(graphics_driver_list, nullptr);
+    std::vector<int32_t> types;
+    for (ListNode* n = graphics_driver_list->next; n != graphics_driver_list; n = n->next)
+        types.push_back(reinterpret_cast<GraphicsDriver*>(n->item)->screen_type);
+    ASSERT_FALSE(types.empty());
+    for (const int32_t type : types) {
+        const auto listed = INTENDED_NULL_OPERATIONS.find(type);
+        const std::vector<std::string> intended =
+            listed == INTENDED_NULL_OPERATIONS.end() ? std::vector<std::string>{} : listed->second;
+        for (const PlatPixelLayout layout : {PlatPixelLayout::rgb565, PlatPixelLayout::rgb555}) {
+            SCOPED_TRACE(testing::Message() << "screen type " << type << " layout " << static_cast<int>(layout));
+            plat_display_set_layout(layout);
+            ScreenConfig config = config_of(0);
+            config.screen_type = type;
+            ASSERT_EQ(setup_graphics(&config), 1);
+            EXPECT_EQ(test_graphics::operations_left_null(graphics_ops), intended);
+            EXPECT_NE(graphics_state.driver_kept->render_target, nullptr);
+            tidyup_graphics();
+            EXPECT_EQ(test_graphics::operations_left_null(graphics_ops).size(),
+                      static_cast<size_t>(GRAPHICS_OPERATION_COUNT));
+            EXPECT_EQ(graphics_state.driver_kept->render_target, nullptr);
+        }
+    }
+}
+
 TEST_F(SoftDriver, RegistersOneRecordWithItsSevenModes) {
     init_graphics_drivers();
     ASSERT_NE(graphics_driver_list, nullptr);
     ASSERT_EQ(list_count(graphics_driver_list), 1);
     const auto* driver = reinterpret_cast<const GraphicsDriver*>(list_first(graphics_driver_list));
-    EXPECT_EQ(driver->screen_type, 11);
+    EXPECT_EQ(driver->screen_type, SCREEN_TYPE_SOFTWARE);
     EXPECT_STREQ(driver->name, "Tirel Software Renderer");
     EXPECT_EQ(driver->capability_flags, 0x1B25448);
     EXPECT_EQ(driver->render_flags, 0x84F1);
@@ -87,10 +128,10 @@ TEST_F(SoftDriver, SetUpNormalisesTheConfigurationAndTidyUpUndoesIt) {
         int32_t flags, render_flags;
     };
     const Case cases[] = {
-        {{11, 0, 0, 8, 0, 0, 0, 0, ""}, 640, 480, 0x80, 0x84F1},
-        {{11, W, H, 16, 0x08, 0x20, 0, 0, ""}, W, H, 0x80, 0x20},
-        {{11, W, H, 32, 0x40, 0, 0, 0, ""}, W, H, 0x40, 0x84F1},
-        {{11, W, H, 16, 0x84, 0, 0, 0, ""}, W, H, 0x84, 0x84F1},
+        {{SCREEN_TYPE_SOFTWARE, 0, 0, 8, 0, 0, 0, 0, ""}, 640, 480, 0x80, 0x84F1},
+        {{SCREEN_TYPE_SOFTWARE, W, H, 16, 0x08, 0x20, 0, 0, ""}, W, H, 0x80, 0x20},
+        {{SCREEN_TYPE_SOFTWARE, W, H, 32, 0x40, 0, 0, 0, ""}, W, H, 0x40, 0x84F1},
+        {{SCREEN_TYPE_SOFTWARE, W, H, 16, 0x84, 0, 0, 0, ""}, W, H, 0x84, 0x84F1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
@@ -105,8 +146,10 @@ TEST_F(SoftDriver, SetUpNormalisesTheConfigurationAndTidyUpUndoesIt) {
         EXPECT_EQ(graphics_state.config.depth, 16);
         EXPECT_EQ(graphics_state.capability_flags & 1, 1);
         EXPECT_EQ(graphics_state.allowed_render_flags, 0x84F1 & c.render_flags);
-        EXPECT_EQ(graphics_state.driver_render_flags, 0xccff & 0x84F1 & c.render_flags);
-        EXPECT_EQ(graphics_state.render_target, &swr_display.screen);
+        // The engine reads what the driver keeps in the driver's own record.
+        ASSERT_EQ(graphics_state.driver_kept, &swr_kept);
+        EXPECT_EQ(graphics_state.driver_kept->render_flags, 0xccff & 0x84F1 & c.render_flags);
+        EXPECT_EQ(graphics_state.driver_kept->render_target, &swr_display.screen);
         EXPECT_EQ(swr_display.screen.width, c.width);
         EXPECT_EQ(swr_display.method, SwrPresentation::window_copy);
         tidyup_graphics();

@@ -19,6 +19,7 @@
 #include "dunmoss/render_soft/soft_driver.h"
 #include "dunmoss/render_soft/soft_subdivide.h"
 #include "dunmoss/render_soft/soft_surface.h"
+#include "dunmoss/render_soft/soft_local.h"
 #include "dunmoss/scene/graphics_setup.h"
 #include "platform/display.h"
 #include "platform/window.h"
@@ -299,7 +300,7 @@ TEST_F(Raster, NothingIsDrawnWithoutATextureOrATarget) {
          [](sSurface*) {
              swr_release_screen_lock();
              static sSurface storeless{};
-             graphics_state.render_target = &storeless;
+             swr_kept.render_target = &storeless;
          },
          3, false},
     };
@@ -307,13 +308,13 @@ TEST_F(Raster, NothingIsDrawnWithoutATextureOrATarget) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(l.name) + " " + c.name);
             start(l);
-            sSurface* screen = graphics_state.render_target;
+            sSurface* screen = swr_kept.render_target;
             swr_release_screen_lock();
             c.prepare(texture);
             const std::vector<DriverVertex> v = {corner(1, 1), corner(30, 2), corner(5, 30)};
             EXPECT_EQ(graphics_ops.draw_3d_polygon(c.count, v.data()), 0);
             EXPECT_EQ(swr_state.screen_locked, c.locked);
-            graphics_state.render_target = screen;
+            swr_kept.render_target = screen;
             EXPECT_EQ(coverage(), spans({}));
             stop();
         }

@@ -18,6 +18,7 @@
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/maths/trig.h"
 #include "dunmoss/render_soft/soft_driver.h"
+#include "dunmoss/render_soft/soft_local.h"
 #include "support/graphics.h"
 
 void register_program_drivers() {
@@ -98,7 +99,7 @@ protected:
         set_projection_depth_limits(NEAR_Z << 12, 1 << 30);
         graphics_state.frame_counter = FRAME;
         graphics_state.translucency_mode = TRANSLUCENCY_OPAQUE;
-        graphics_state.current_texture = nullptr;
+        swr_kept.current_texture = nullptr;
         init_view();
         init_lighting();
         driver = {};

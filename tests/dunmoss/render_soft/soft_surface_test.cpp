@@ -10,6 +10,7 @@
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/render_soft/soft_driver.h"
 #include "dunmoss/render_soft/soft_surface.h"
+#include "dunmoss/render_soft/soft_local.h"
 #include "dunmoss/scene/graphics_setup.h"
 #include "platform/display.h"
 #include "platform/window.h"
@@ -278,7 +279,7 @@ TEST_F(SoftSurface, DestroyingAStoreEndsItsLocks) {
 }
 
 TEST_F(SoftSurface, EnteringThreeDLocksTheRenderTargetOnce) {
-    sSurface* screen = graphics_state.render_target;
+    sSurface* screen = swr_kept.render_target;
     set_draw_mode(SCENE_NONE);
     EXPECT_EQ(graphics_ops.set_render_state(1, 2), SCENE_NONE);
     EXPECT_EQ(graphics_ops.set_render_state(1, 2), SCENE_3D);
@@ -321,10 +322,10 @@ TEST_F(SoftSurface, SetTextureComputesTheLevelState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.render_flags << " level " << c.asked_level);
         graphics_ops.set_render_flags(c.render_flags);
-        graphics_state.driver_mipmap_mode = c.mipmap_mode;
-        graphics_state.driver_filter_mode = c.filter_mode;
+        swr_kept.mipmap_mode = c.mipmap_mode;
+        swr_kept.filter_mode = c.filter_mode;
         EXPECT_EQ(graphics_ops.set_texture(t, c.asked_level), 1);
-        EXPECT_EQ(graphics_state.current_texture, c.selected ? t : nullptr);
+        EXPECT_EQ(swr_kept.current_texture, c.selected ? t : nullptr);
         if (!c.selected) continue;
         const SwrTexture& state = swr_state.texture;
         EXPECT_EQ(state.level, c.level);
@@ -346,7 +347,7 @@ TEST_F(SoftSurface, SetTextureComputesTheLevelState) {
     graphics_ops.set_render_flags(0x20);
     ASSERT_EQ(graphics_ops.set_texture(t, 0), 1);
     destroy_surface(t);
-    EXPECT_EQ(graphics_state.current_texture, nullptr);
+    EXPECT_EQ(swr_kept.current_texture, nullptr);
 }
 
 TEST_F(SoftSurface, TranslucencyFollowsTheRenderFlagsAndTheMode) {
@@ -376,19 +377,19 @@ TEST_F(SoftSurface, TranslucencyFollowsTheRenderFlagsAndTheMode) {
 TEST_F(SoftSurface, RenderFlagsAndTextureModes) {
     graphics_ops.set_render_flags(0x0021);
     EXPECT_EQ(graphics_ops.change_render_flags(0x0020, 0), 1);
-    EXPECT_EQ(graphics_state.driver_render_flags, 0x0001);
+    EXPECT_EQ(swr_kept.render_flags, 0x0001);
     EXPECT_EQ(graphics_ops.change_render_flags(0x0030, 2), 0);  // any non-zero is on
-    EXPECT_EQ(graphics_state.driver_render_flags, 0x0031);
+    EXPECT_EQ(swr_kept.render_flags, 0x0031);
     EXPECT_EQ(graphics_ops.change_render_flags(0x0011, 1), 1);
-    EXPECT_EQ(graphics_state.driver_render_flags, 0x0031);
+    EXPECT_EQ(swr_kept.render_flags, 0x0031);
     EXPECT_EQ(graphics_ops.set_render_flags(0x4000), 0x0031);
     struct Modes {
         int filter, mipmap, stored_filter, stored_mipmap;
     };
     for (const Modes m : {Modes{8, 16, 2, 4}, Modes{32, 1, 2, 1}, Modes{9, 12, 1, 4}, Modes{4, 8, 4, 0}}) {
         graphics_ops.set_texture_modes(m.filter, m.mipmap);
-        EXPECT_EQ(graphics_state.driver_filter_mode, m.stored_filter);
-        EXPECT_EQ(graphics_state.driver_mipmap_mode, m.stored_mipmap);
+        EXPECT_EQ(swr_kept.filter_mode, m.stored_filter);
+        EXPECT_EQ(swr_kept.mipmap_mode, m.stored_mipmap);
     }
 }
 

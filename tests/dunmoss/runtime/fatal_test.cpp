@@ -65,25 +65,50 @@ TEST(Stop, AsksForAWarningBoxCaptionedFatalError) {
         fatal_exit, "log: message_box warning Fatal Error\\|disk full\n");
 }
 
-TEST(Stop, FlushesBufferedOutputAndSkipsStaticDestructors) {
-    const std::string path = ::testing::TempDir() + "fatal_test_flush.txt";
-    std::remove(path.c_str());
+// The file the flush test writes, and what was on disk when the box showed.
+std::string flush_test_path;
+
+// Standard error of the dying child: at the box's line, reports whether the
+// buffered line had reached the disk already.
+ssize_t report_file_at_box(void*, const char* buf, size_t size) {
+    std::ifstream in(flush_test_path);
+    std::string content;
+    std::getline(in, content);
+    const std::string out = std::string(buf, size) + "on disk at the box: " + content + "\n";
+    return write(STDERR_FILENO, out.data(), out.size()) < 0 ? -1 : static_cast<ssize_t>(size);
+}
+
+// Both exits write buffered output before the box waits, and neither runs
+// static destructors.
+TEST(Stop, FlushesBufferedOutputBeforeTheBoxAndSkipsStaticDestructors) {
+    flush_test_path = ::testing::TempDir() + "fatal_test_flush.txt";
+    const FatalCase cases[] = {
+        {"stop", [] { stop("after write"); }, "^Fatal Error: after write\non disk at the box: saved line\n$"},
+        {"stop_titled", [] { stop_titled("Init", "after write"); },
+         "^Init: after write\non disk at the box: saved line\n$"},
+    };
     struct Noisy {
         ~Noisy() { std::fputs("destructor ran\n", stderr); }
     };
-    EXPECT_EXIT(
-        {
-            static Noisy noisy;
-            FILE* file = std::fopen(path.c_str(), "w");
-            std::fputs("saved line", file);
-            stop("after write");
-        },
-        fatal_exit, "^Fatal Error: after write\n$");
-    std::ifstream in(path);
-    std::string content;
-    std::getline(in, content);
-    EXPECT_EQ(content, "saved line");
-    std::remove(path.c_str());
+    for (const FatalCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::remove(flush_test_path.c_str());
+        EXPECT_EXIT(
+            {
+                static Noisy noisy;
+                FILE* file = std::fopen(flush_test_path.c_str(), "w");
+                std::fputs("saved line", file);
+                stderr = fopencookie(nullptr, "w", {nullptr, report_file_at_box, nullptr, nullptr});
+                std::setvbuf(stderr, nullptr, _IONBF, 0);
+                c.raise();
+            },
+            fatal_exit, c.stderr_pattern);
+        std::ifstream in(flush_test_path);
+        std::string content;
+        std::getline(in, content);
+        EXPECT_EQ(content, "saved line");
+        std::remove(flush_test_path.c_str());
+    }
 }
 
 // Handlers are registered inside the dying child, so this process keeps an

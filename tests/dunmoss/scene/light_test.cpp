@@ -32,7 +32,7 @@ protected:
         graphics_ops.set_render_state = record_render_state;
         graphics_state.scene_type = SCENE_2D;
         graphics_state.capability_flags = GFX_CAP_COLOURED_LIGHTING;
-        graphics_state.driver_render_flags = 0;
+        graphics_state.driver_kept->render_flags = 0;
         init_view();
         init_lighting();
         set_soft_shading(1);
@@ -333,7 +333,7 @@ TEST_F(Lighting, FogRunsOnlyWhenAskedFor) {
     graphics_state.capability_flags |= GFX_CAP_FOG_MASK;
     for (const Case& c : cases) {
         set_fog(c.kind, 0, 1000, 3000, 0);
-        graphics_state.driver_render_flags = c.driver_flags;
+        graphics_state.driver_kept->render_flags = c.driver_flags;
         vertex_lighting.element_flags = c.element_flags;
         vertex_lighting.element_shift = 0;
         DriverVertex v{};

@@ -42,7 +42,7 @@ int record_set_texture(sSurface* surface, int level) {
     driver.log.push_back(
         "texture " + (surface == nullptr ? std::string("none") : std::to_string(surface->width)) +
         " " + std::to_string(level));
-    graphics_state.current_texture = surface;
+    graphics_state.driver_kept->current_texture = surface;
     return 1;
 }
 
@@ -68,11 +68,11 @@ void record_line(const DriverVertex* a, const DriverVertex* b) {
 
 int record_change_render_flags(int32_t bits, int on) {
     driver.log.push_back("render " + std::to_string(bits) + " " + std::to_string(on));
-    const int was = (graphics_state.driver_render_flags & bits) != 0;
+    const int was = (graphics_state.driver_kept->render_flags & bits) != 0;
     if (on != 0) {
-        graphics_state.driver_render_flags |= bits;
+        graphics_state.driver_kept->render_flags |= bits;
     } else {
-        graphics_state.driver_render_flags &= ~bits;
+        graphics_state.driver_kept->render_flags &= ~bits;
     }
     return was;
 }
@@ -152,8 +152,8 @@ protected:
         set_projection_depth_limits(NEAR_Z << 12, (FAR_Z << 12) >> 8);
         graphics_state.frame_counter = FRAME;
         graphics_state.translucency_mode = TRANSLUCENCY_OPAQUE;
-        graphics_state.current_texture = nullptr;
-        graphics_state.driver_render_flags = 0;
+        graphics_state.driver_kept->current_texture = nullptr;
+        graphics_state.driver_kept->render_flags = 0;
         graphics_state.allowed_render_flags = 0;
         graphics_state.wanted_render_flags = DEFAULT_WANTED_RENDER_FLAGS;
         graphics_state.capability_flags = GFX_CAP_COLOURED_LIGHTING;
@@ -260,7 +260,7 @@ TEST_F(Pipeline, MipLevelFromTheDistance) {
         SCOPED_TRACE(std::to_string(c.depth) + " << " + std::to_string(c.shift));
         TestPolygon t({{0, 0, c.depth}, {c.depth / 10, 0, c.depth}, {0, c.depth / 10, c.depth}},
                       GREY, FACING_EYE, &texture, c.shift);
-        graphics_state.current_texture = nullptr;
+        graphics_state.driver_kept->current_texture = nullptr;
         set_up(ELEMENT_UNLIT);
         driver = {};
         draw_view_polygons(&t.polygon);
@@ -627,7 +627,7 @@ TEST_F(Pipeline, ElementRenderFlags) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         graphics_state.allowed_render_flags = c.allowed;
-        graphics_state.driver_render_flags = c.driver_before;
+        graphics_state.driver_kept->render_flags = c.driver_before;
         graphics_state.wanted_render_flags = DEFAULT_WANTED_RENDER_FLAGS;
         driver = {};
         set_up(ELEMENT_UNLIT | c.element_bits);
@@ -672,7 +672,7 @@ TEST_F(Pipeline, PolygonElementDispatch) {
         SCOPED_TRACE(c.name);
         auto t = triangle_at(1000, GREY, c.textured ? &texture : nullptr);
         ViewElement e = polygon_element(&t->polygon, ELEMENT_UNLIT | c.crossing);
-        graphics_state.driver_render_flags = c.perspective ? RENDER_FLAG_PERSPECTIVE : 0;
+        graphics_state.driver_kept->render_flags = c.perspective ? RENDER_FLAG_PERSPECTIVE : 0;
         polygon_subdivider = c.subdivider ? count_subdivision : nullptr;
         subdivided = 0;
         driver = {};
@@ -843,7 +843,7 @@ TEST_F(Pipeline, ShapeDispatch) {
         shape.polygons[0]->polygon.texture = &texture;
         shape.polygons[2]->polygon.texture = &texture;
         shape.element.flags |= c.crossing;
-        graphics_state.driver_render_flags = c.perspective ? RENDER_FLAG_PERSPECTIVE : 0;
+        graphics_state.driver_kept->render_flags = c.perspective ? RENDER_FLAG_PERSPECTIVE : 0;
         polygon_subdivider = count_subdivision;
         subdivided = 0;
         driver = {};

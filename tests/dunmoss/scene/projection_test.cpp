@@ -132,6 +132,43 @@ TEST_F(Projecting, BehindTheNearPlaneOnlyTheCodeChanges) {
     EXPECT_EQ(point.view.z, 100 * 4096);
 }
 
+// A point whose view position is given is placed as project_view_point
+// places it at a dividing zoom, and still divides at a shifting zoom, where
+// the shift would put it elsewhere; its far code is never set.
+TEST_F(Projecting, ViewPositionsAlwaysDivide) {
+    struct Case {
+        float zoom;
+        Vector view;
+        int32_t screen_x, screen_y;
+        uint8_t clip;
+    };
+    const Case cases[] = {
+        {1.0f, {4096 * 300, -4096 * 200, 4096 * 1024}, 1282 + 300, 962 + 200, 0},  // at depth 1024
+        {2.0f, {2047 * 1000, 0, 1 << 22}, 1282 + 1000, 962, 0},  // shifting by 11 would give 999
+        {1.0f, {1 << 30, 0, 1 << 22}, 1282 + (1 << 18), 962, CLIP_X},
+        {1.0f, {0, 0, 1 << 30}, 1282, 962, 0},  // beyond the far plane: no code
+        {1.0f, {0, 0, (500 << 12) - 1}, 7, 8, CLIP_NEAR},  // behind: only the code
+    };
+    graphics_state.frame_counter = 41;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.view.x << " " << c.view.z);
+        set_view_zoom(c.zoom);
+        ViewPoint point{};
+        point.view = c.view;
+        point.screen_x = 7;
+        point.screen_y = 8;
+        point.clip_code = CLIP_Y;
+        project_view_position(&point);
+        EXPECT_EQ(point.screen_x, c.screen_x);
+        EXPECT_EQ(point.screen_y, c.screen_y);
+        EXPECT_EQ(point.clip_code, c.clip);
+        EXPECT_EQ(point.stamp, 41);
+        if (c.clip != CLIP_NEAR) {
+            EXPECT_EQ(point.depth, c.view.z >> 12);
+        }
+    }
+}
+
 // An element of a large shift has a small near value: a depth below one
 // divisor must not divide by zero.
 TEST_F(Projecting, TinyDepthsProject) {

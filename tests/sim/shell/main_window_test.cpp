@@ -21,7 +21,7 @@ const sColour red = {0, 0, 255, 255};
 const sColour blue = {255, 0, 0, 255};
 
 uint32_t screen_pixel(int x, int y) {
-    sSurface* screen = graphics_state.render_target;
+    sSurface* screen = graphics_state.driver_kept->render_target;
     sSurfaceLock lock = {};
     lock.flags = LOCK_READ;
     lock.x = x;
