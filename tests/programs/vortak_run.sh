@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # vortak -W opens its window and runs until SIGTERM, then ends with 0; a
 # second copy started meanwhile ends at once; an unknown option is fatal.
+# FIFOs named wfm and FASTFILE.DAT lie in its current directory throughout:
+# they count as missing files, and vortak never waits on them.
 set -u
 vortak=$(realpath "$1")
 work=$(mktemp -d)
@@ -12,11 +14,19 @@ check() {  # check <name> <condition status>
     if [ "$2" -eq 0 ]; then echo "ok   $1"; else echo "FAIL $1"; failures=$((failures + 1)); fi
 }
 
+mkfifo "$work/wfm" "$work/FASTFILE.DAT"
+
 "$vortak" -W >"$work/first.log" 2>&1 &
 first=$!
 sleep 2
 kill -0 "$first" 2>/dev/null
 check "first copy keeps running" $?
+# Opening a FIFO for writing returns at once only when a reader waits on it.
+for fifo in wfm FASTFILE.DAT; do
+    timeout 2 bash -c 'exec 3>"$1"' _ "$work/$fifo" 2>/dev/null
+    status=$?
+    check "no reader waits on the FIFO $fifo" $((status != 124))
+done
 
 timeout 10 "$vortak" -W >"$work/second.log" 2>&1
 status=$?
