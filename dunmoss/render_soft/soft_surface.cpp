@@ -459,9 +459,6 @@ int swr_set_texture(sSurface* surface, int level) {
         surface->flags &= ~SURFACE_CHANGED;
     surface->last_frame_used = graphics_state.frame_counter;
     if (!(graphics_state.driver_mipmap_mode & 0xC)) level = 0;
-    // A level without rows or columns (the end of a 16 x 2 chain, say) has
-    // no texel to mask into: the deepest level that has one serves.
-    while (level > 0 && (level_width(surface, level) < 1 || level_height(surface, level) < 1)) --level;
 
     // The level's texel address; the lock is taken out of the list at once
     // so it never counts as outstanding.
