@@ -113,10 +113,10 @@ void run_frame() {
     update_device_io();
     if (!app_hooks.frame_hook) return;
     if (!restore_surfaces()) return;  // contents lost: skip this frame
-    if (main_window.restore_pending) {
-        if (!restore_screen_after_activation()) return;
-        main_window.restore_pending = 0;
-    }
+    // The screen saved at deactivation is asked for once a pass until it
+    // comes back; asking again within the pass could spin for ever while
+    // the screen cannot be locked, and the frame runs meanwhile.
+    if (main_window.restore_pending && restore_screen_after_activation()) main_window.restore_pending = 0;
     app_hooks.frame_hook();
 }
 

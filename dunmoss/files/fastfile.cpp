@@ -122,7 +122,7 @@ FileHandle* open_member(const std::string& dir_part, const std::string& member_n
         return nullptr;
     }
     // Read-only whatever the caller asked: a write must never reach the archive.
-    FILE* stream = std::fopen(archive->path.c_str(), "rb");
+    FILE* stream = fileio_open_regular(archive->path, "rb", 1);
     if (!stream) return nullptr;
     if (std::fseek(stream, static_cast<long>(member->offset), SEEK_SET) != 0) {
         std::fclose(stream);
@@ -145,7 +145,8 @@ FastArchive* sffopen_header(const char* archive_path) {
     for (const auto& archive : archives) {
         if (archive->path == archive_path) return archive.get();
     }
-    FILE* f = std::fopen(archive_path, "rb");
+    // A FIFO or device named FASTFILE.DAT is no archive: it would block.
+    FILE* f = fileio_open_regular(archive_path, "rb", 1);
     if (!f) return nullptr;
     std::unique_ptr<FastArchive> archive = read_directory(f, archive_path);
     std::fclose(f);

@@ -2,6 +2,7 @@
 #include "dunmoss/files/fileio.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,15 +146,91 @@ bool platform_mode(const char* mode, char* out) {
     return true;
 }
 
-FileHandle* open_plain(const std::string& candidate, const char* mode) {
+bool writes(const char* mode) { return mode[0] != 'r' || std::strchr(mode, '+') != nullptr; }
+
+// The resolved form of a directory, without a trailing separator; empty
+// when it cannot be resolved.
+std::string resolved(const std::string& dir) {
+    char buffer[PATH_MAX];
+    if (!realpath(dir.c_str(), buffer)) return {};
+    return buffer;
+}
+
+bool lies_within(const std::string& file, const std::string& dir) {
+    if (dir.empty()) return false;
+    if (dir == "/") return true;
+    return file.size() > dir.size() && file.compare(0, dir.size(), dir) == 0 && file[dir.size()] == '/';
+}
+
+// Where a write to `disk` lands once every link is followed, when that lies
+// inside `base` (the candidate's root, or a rootless path's directory) or
+// inside any root of the layer; empty otherwise. A link in the data tree
+// named like a file the game writes must not carry the write out of the
+// roots. The caller opens the result without following a last link, so one
+// put there meanwhile makes the open fail.
+std::string write_target(const std::string& disk, const std::string& base) {
+    const size_t slash = disk.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= disk.size()) return {};
+    const std::string parent = resolved(slash == 0 ? "/" : disk.substr(0, slash));
+    if (parent.empty()) return {};
+    std::string target = (parent == "/" ? "" : parent) + "/" + disk.substr(slash + 1);
+    struct stat st;
+    if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        target = resolved(target);  // empty for a link to nothing
+        if (target.empty()) return {};
+    }
+    if (lies_within(target, resolved(base))) return target;
+    for (const FileRoot* root : roots)
+        if (lies_within(target, resolved(root->dir))) return target;
+    debug_trace("FIOWARN", "fileio notice: write to %s leads out of the roots", disk.c_str());
+    return {};
+}
+
+int open_flags(const char* fmode) {
+    const bool both = std::strchr(fmode, '+') != nullptr;
+    switch (fmode[0]) {
+    case 'w':
+        return (both ? O_RDWR : O_WRONLY) | O_CREAT;  // truncated once known to be a regular file
+    case 'a':
+        return (both ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    default:
+        return both ? O_RDWR : O_RDONLY;
+    }
+}
+
+}  // namespace
+
+FILE* fileio_open_regular(const std::string& disk, const char* fmode, int follow_last_link) {
+    if (disk.empty() || !fmode) return nullptr;
+    // Without blocking: opening a FIFO waits for its other end.
+    const int flags = open_flags(fmode) | O_NONBLOCK | O_CLOEXEC | (follow_last_link ? 0 : O_NOFOLLOW);
+    const int fd = open(disk.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int status = fcntl(fd, F_GETFL);
+    if (!regular || status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 ||
+        (fmode[0] == 'w' && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        return nullptr;
+    }
+    FILE* stream = fdopen(fd, fmode);
+    if (!stream) close(fd);
+    return stream;
+}
+
+namespace {
+
+// Opens a plain file; anything but a regular file counts as missing.
+FileHandle* open_plain(const std::string& candidate, const std::string& base, const char* mode) {
     char fmode[4];
     if (!platform_mode(mode, fmode)) return nullptr;
     const std::string full = normalise(candidate);
     if (full.size() >= FILEIO_MAX_PATH || full.back() == '/') return nullptr;
-    const std::string disk = fileio_find_on_disk(full, mode[0] != 'r');
-    struct stat st;
-    if (disk.empty() || (stat(disk.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return nullptr;
-    FILE* stream = std::fopen(disk.c_str(), fmode);
+    std::string disk = fileio_find_on_disk(full, mode[0] != 'r');
+    if (disk.empty()) return nullptr;
+    if (writes(mode)) disk = write_target(disk, base);
+    FILE* stream = fileio_open_regular(disk, fmode, !writes(mode));
     if (!stream) return nullptr;
     FileHandle* file = new (std::nothrow) FileHandle{};
     if (!file) stop("sfopen(): out of memory");
@@ -177,8 +254,7 @@ long member_end(const FileHandle* file) {
 
 void read_wfm_mode() {
     const std::string disk = fileio_find_on_disk(normalise("wfm"), 0);
-    if (disk.empty()) return;
-    FILE* f = std::fopen(disk.c_str(), "rb");
+    FILE* f = fileio_open_regular(disk, "rb", 1);
     if (!f) return;
     const int c = std::fgetc(f);
     if (c != EOF) fileio_lookup_mode = c - '0';
@@ -414,14 +490,17 @@ FileHandle* sfopen(const FilePath* path, const char* name, const char* mode) {
     if (!path || !name || !mode) return nullptr;
     // Names come from data files: none may reach outside the path's roots.
     if (!fileio_name_inside(path->has_roots ? path->dir : std::string(), name)) return nullptr;
-    std::vector<std::string> candidates;
+    struct Candidate {
+        std::string name, base;
+    };
+    std::vector<Candidate> candidates;
     if (path->has_roots) {
         for (const FileRoot* root : path->roots) {
             if (!root || root->dir.empty()) stop("Path: %s, corrupt", path->dir.c_str());
-            candidates.push_back(root->dir + path->dir + name);
+            candidates.push_back({root->dir + path->dir + name, root->dir});
         }
     } else {
-        candidates.push_back(path->dir + name);
+        candidates.push_back({path->dir + name, path->dir});
     }
     // Members are read only: an open for writing or appending looks for plain
     // files alone rather than hand back a handle it cannot write.
@@ -430,8 +509,8 @@ FileHandle* sfopen(const FilePath* path, const char* name, const char* mode) {
     if (members_first) {
         if (FileHandle* member = sffopen(path, name, mode)) return member;
     }
-    for (const std::string& candidate : candidates) {
-        if (FileHandle* file = open_plain(candidate, mode)) return file;
+    for (const Candidate& candidate : candidates) {
+        if (FileHandle* file = open_plain(candidate.name, candidate.base, mode)) return file;
         if (members && !members_first) {
             if (FileHandle* member = sffopen(path, name, mode)) return member;
         }

@@ -107,7 +107,11 @@ void fileio_get_ext(const char* name, char* ext);
 
 // Handles. Modes in use: "r", "rb", "w", "wb", "a", "ab" (also with "+" or
 // "t"); a mode without "t" opens binary. A name that is absolute or whose ".."
-// components would climb out of the path's roots is refused (none).
+// components would climb out of the path's roots is refused (none). Only
+// regular files open: anything else named like a data file is missing.
+// Reads follow links wherever they lead; a write is refused when a link
+// would carry it outside the roots (the candidate's root, a rootless path's
+// directory, or any root of the layer).
 FileHandle* sfopen(const FilePath* path, const char* name, const char* mode);
 int sfclose(FileHandle* file);
 int sfdelete(FileHandle* file);
@@ -152,6 +156,11 @@ std::string fileio_find_on_disk(const std::string& full_name, int for_create);
 int fileio_name_inside(const std::string& base, const char* name);
 // The binary flag of a mode: the first of "BbTt" decides, binary by default.
 int fileio_mode_binary(const char* mode);
+// A stream on `disk` (platform mode "rb", "wb", "ab", with or without '+')
+// when it is a regular file; none for a FIFO, device or directory, which
+// would block a read or mean nothing as data. Without `follow_last_link` a
+// link as the last component is not followed (the open fails).
+FILE* fileio_open_regular(const std::string& disk, const char* fmode, int follow_last_link);
 // Enters a handle in the list of open files.
 void fileio_track_open(FileHandle* file);
 // Drops every cached archive (at tidy-up).

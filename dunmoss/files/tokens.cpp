@@ -444,8 +444,10 @@ int sfread_symbol(FileHandle* file, Symbol** symbol) {
     if (file == nullptr || symbol == nullptr) return 0;
     skip_to_token(file);
     int c = sfgetc(file);
-    if (c == END || c == 0) return 0;
-    if (cannot_begin_symbol(c)) {
+    if (c == END) return 0;
+    // A zero byte ends a symbol before it starts: the read fails and the
+    // byte stays, as a character that cannot begin a symbol does.
+    if (c == 0 || cannot_begin_symbol(c)) {
         push_back(file, c);
         return 0;
     }

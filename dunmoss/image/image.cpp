@@ -245,6 +245,41 @@ int tga_image(FileHandle* file, const char* name, int x0, int y0, int w, int h) 
     return 1;
 }
 
+// The fewest bytes a PCX run-length stream of `bytes` bytes takes: each
+// code gives at most 63 bytes, and a single byte left over can be a literal.
+uint64_t pcx_code_minimum(uint64_t bytes) {
+    const uint64_t rest = bytes % PCX_RUN_MAX;
+    return 2 * (bytes / PCX_RUN_MAX) + (rest == 0 ? 0 : rest == 1 ? 1 : 2);
+}
+
+// The picture a header names and the fewest file bytes that hold it; false
+// for a header the readers would not load.
+bool pcx_extent(FileHandle* file, int* width, int* height, uint64_t* needed) {
+    uint8_t raw[PCX_HEADER_SIZE];
+    if (!sfsetpos(file, 0) || !sfread_block(file, raw, 1, sizeof raw)) return false;
+    const PcxHeader h = pcx_unpack_header(raw);
+    if (h.manufacturer != PCX_MANUFACTURER || (h.version != 5 && h.version != 2) || h.bits_per_pixel != 8 ||
+        (h.planes != 1 && h.planes != 3) || h.encoding != PCX_ENCODING_RLE)
+        return false;
+    *width = h.xmax - h.xmin + 1;
+    *height = h.ymax - h.ymin + 1;
+    if (!pcx_fits_buffers(h, *width, *height)) return false;
+    const uint64_t line = uint64_t{h.planes} * h.bytes_per_line;
+    *needed = PCX_HEADER_SIZE + pcx_code_minimum(line * static_cast<uint64_t>(*height));
+    return true;
+}
+
+bool tga_extent(FileHandle* file, int* width, int* height, uint64_t* needed) {
+    uint8_t raw[TGA_HEADER_SIZE];
+    if (!sfsetpos(file, 0) || !sfread_block(file, raw, 1, sizeof raw)) return false;
+    if (raw[0] != 0 || raw[1] != 0 || raw[2] != TGA_TRUE_COLOUR || raw[16] != 32) return false;
+    *width = raw[12] | raw[13] << 8;
+    *height = raw[14] | raw[15] << 8;
+    if (*width < 1 || *height < 1 || *width > IMAGE_MAX_WIDTH) return false;
+    *needed = TGA_HEADER_SIZE + 4 * static_cast<uint64_t>(*width) * static_cast<uint64_t>(*height);
+    return true;
+}
+
 using ImageReader = int (*)(const FilePath*, const char*, sSurface*, int, int, int, int);
 
 template <typename Read>
@@ -312,6 +347,31 @@ int read_tga_image(const FilePath* directory, const char* file_name, sSurface* s
                    int width, int height) {
     return read_image(directory, file_name, surface,
                       [&](FileHandle* file) { return tga_image(file, file_name, x, y, width, height); });
+}
+
+int image_file_extent(const FilePath* directory, const char* file_name, int* width, int* height) {
+    if (file_name == nullptr || width == nullptr || height == nullptr) return 0;
+    FileHandle* file = sfopen(directory, file_name, "rb");
+    if (file == nullptr) {
+        warn("Image file not found", file_name);
+        return 0;
+    }
+    char ext[4];
+    fileio_get_ext(file_name, ext);
+    uint64_t needed = 0;
+    const bool known = std::strcmp(ext, "PCX") == 0 ? pcx_extent(file, width, height, &needed)
+                                                    : tga_extent(file, width, height, &needed);
+    const long size = file_size(file);
+    sfclose(file);
+    if (!known) {
+        warn("Image header not loadable", file_name);
+        return 0;
+    }
+    if (size < 0 || static_cast<uint64_t>(size) < needed) {
+        warn("Image file too short for its picture", file_name);
+        return 0;
+    }
+    return 1;
 }
 
 int load_surface_callback(sSurface* surface, void* data) {

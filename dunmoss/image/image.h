@@ -47,6 +47,13 @@ int read_pcx_image(const FilePath* directory, const char* file_name, sSurface* s
 int read_tga_image(const FilePath* directory, const char* file_name, sSurface* surface, int x, int y,
                    int width, int height);
 
+// The size of the picture in a PCX or TGA file (by extension, as the
+// loader chooses), read from its header without loading it: 1 when the
+// header is one the readers load (a PCX of 8-bit lines in 1 or 3 planes, an
+// uncompressed 32-bit TARGA, no wider than IMAGE_MAX_WIDTH) and the file is
+// long enough for the picture it names; else 0, with a warning.
+int image_file_extent(const FilePath* directory, const char* file_name, int* width, int* height);
+
 // Writes the current render target as a run-length coded 24-bit PCX file.
 // Nothing is written when the file cannot be created or the target is wider
 // than IMAGE_MAX_WIDTH.

@@ -70,12 +70,13 @@ void free_inverse_table() {
     system_palette.inverse_table = nullptr;
 }
 
-// The inverse table of the same base name in the same directory, or none.
+// The inverse table of the same base name in the same directory object, or
+// none: the name loses its directory part as well as its extension, so
+// "pal\\COLS.FCD" reads COLS.FPI in `directory` itself.
 void read_inverse_table(const FilePath* directory, const char* file_name) {
     char base[FILEIO_MAX_FNAME];
-    char dir[FILEIO_MAX_DIR];
-    fileio_split_path(file_name, nullptr, dir, base, nullptr);
-    const std::string table_name = std::string(dir) + base + ".FPI";
+    fileio_split_path(file_name, nullptr, nullptr, base, nullptr);
+    const std::string table_name = std::string(base) + ".FPI";
     FileHandle* file = sfopen(directory, table_name.c_str(), "rb");
     if (file == nullptr) {
         free_inverse_table();

@@ -25,6 +25,9 @@ SurLoadHook load_hook = nullptr;
 
 constexpr size_t RLE_BUFFER_SIZE = 4096;
 constexpr int MAX_LEVEL_SHIFT = 15;  // a 16-bit width is 0 after 16 halvings
+// Levels past this one have no columns and hold no bytes in any layout, so
+// a larger count in a header means the same as this one.
+constexpr int MAX_HEADER_LEVELS = MAX_LEVEL_SHIFT + 1;
 
 void call_load_hook() {
     if (load_hook != nullptr) load_hook();
@@ -80,7 +83,7 @@ void take_name(const uint8_t* field, SurFile* sur) {
 bool read_old_layout(FileHandle* file, const char* name, const uint8_t* header, SurFile* sur) {
     sur->width = le16(header + 18);
     sur->height = le16(header + 20);
-    sur->levels = le16(header + 22);
+    sur->levels = std::min<int>(le16(header + 22), MAX_HEADER_LEVELS);
     sur->texel_size = le16(header + 24);
     uint8_t format[SUR_OLD_DATA_OFFSET - SUR_OLD_FORMAT_OFFSET];
     if (!sfsetpos(file, SUR_OLD_FORMAT_OFFSET) || !sfread_block(file, format, 1, sizeof format)) {
@@ -117,7 +120,7 @@ bool read_sur_file(FileHandle* file, const char* name, uint16_t surface_flags, S
     }
     sur->width = le16(header + 26);
     sur->height = le16(header + 28);
-    sur->levels = le16(header + 30);
+    sur->levels = std::min<int>(le16(header + 30), MAX_HEADER_LEVELS);
     sur->texel_size = le16(header + 32);
     const int tag_count = le16(header + 34);
     sur->flags = static_cast<uint16_t>(le32(header + 36));
@@ -188,28 +191,36 @@ SurLevels choose_levels(int version, int width, int height, int levels, int32_t 
 
 SurLevels whole_picture(const SurFile& sur) { return {sur.width, sur.height, 0, 0, sur.texel_size * 1024}; }
 
-// The header's own chain: every level it names holds at least one pixel.
+// The header's top level holds at least one pixel. Level k is width>>k by
+// height>>k, so lower levels may have no rows (a 16 x 2 texture with two
+// extra levels ends in a 4 x 0 level) or no columns (trimmed from a
+// texture's chain by width); such levels hold no bytes.
 bool header_valid(const SurFile& sur, const char* name) {
-    if (sur.width >= 1 && sur.height >= 1 && sur.levels <= MAX_LEVEL_SHIFT && (sur.width >> sur.levels) >= 1 &&
-        (sur.height >> sur.levels) >= 1)
-        return true;
+    if (sur.width >= 1 && sur.height >= 1) return true;
     debug_trace("SUR", "Invalid size [%d x %d, %d levels]: %s\n", sur.width, sur.height, sur.levels, name);
     return false;
 }
 
-// Every level the surface reads must exist in the file and hold at least
-// one pixel (a version 3 file holds levels beyond those its header names).
+// Every level the surface reads must exist in the file (a version 3 file
+// holds levels beyond those its header names); the surface's top level
+// holds at least one pixel and each kept level at least one column.
 bool levels_valid(const SurFile& sur, int skipped, int kept, const char* name) {
     if (!header_valid(sur, name)) return false;
     const int last = skipped + kept;
-    if (last <= MAX_LEVEL_SHIFT && (sur.width >> last) >= 1 && (sur.height >> last) >= 1 &&
-        (sur.version == SUR_MAX_VERSION || last <= sur.levels))
+    if (last <= MAX_LEVEL_SHIFT && (sur.width >> skipped) >= 1 && (sur.height >> skipped) >= 1 &&
+        (sur.width >> last) >= 1 && (sur.version == SUR_MAX_VERSION || last <= sur.levels))
         return true;
     debug_trace("SUR", "Invalid levels [%d skipped, %d kept]: %s\n", skipped, kept, name);
     return false;
 }
 
-uint64_t rle_minimum(uint64_t bytes) { return 2 * ((bytes + 62) / 63); }
+// The fewest bytes a run-length stream of `bytes` bytes takes: two per run
+// of 63, then one literal for a single byte left over, or two (a run, or
+// two literals) for more.
+uint64_t rle_minimum(uint64_t bytes) {
+    const uint64_t rest = bytes % 63;
+    return 2 * (bytes / 63) + (rest == 0 ? 0 : rest == 1 ? 1 : 2);
+}
 
 // The fewest bytes the palette and pixels of the kept levels can take, so
 // that a short or lying file is refused before its surface is allocated.
@@ -242,13 +253,12 @@ bool data_fits_file(FileHandle* file, const SurFile& sur, int skipped, int kept,
 
 // The level choice of a surface about to be made or remade from `sur`; false
 // when the file is refused. A texture narrower than the minimum width is
-// refused when it is first made or reloaded on its own, and only trimmed to
-// one level when all textures are reloaded.
-bool plan_surface(FileHandle* file, const SurFile& sur, uint16_t flags, const char* name, bool refuse_narrow,
-                  SurLevels* out) {
+// refused here, when it is first made or reloaded on its own; reloading all
+// textures only trims such a chain to one level.
+bool plan_surface(FileHandle* file, const SurFile& sur, uint16_t flags, const char* name, SurLevels* out) {
     if (!header_valid(sur, name)) return false;
     if (flags & SURFACE_TEXTURE) {
-        if (refuse_narrow && sur.width < minimum_width()) {
+        if (sur.width < minimum_width()) {
             debug_trace("SUR", "Texture width [%d] smaller than legal minimum [%d] in %s\n", sur.width,
                         minimum_width(), name);
             return false;
@@ -547,6 +557,23 @@ int skipped_strip_width(int width, int skipped) {
     return x;
 }
 
+// A linked picture is checked as strictly as one whose pixels the SUR file
+// holds, before any surface is made: its image must be one the readers load
+// and hold the whole strip of the kept levels, from the skipped levels'
+// end along row 0 down. The image's own size is bounded by its file.
+bool linked_image_holds(const FilePath* directory, const SurFile& sur, const SurLevels& levels, uint16_t flags,
+                        const char* name) {
+    int width = 0, height = 0;
+    if (!image_file_extent(directory, sur.linked, &width, &height)) return false;
+    int64_t strip = 0;
+    const int kept = (flags & SURFACE_TEXTURE) ? levels.levels : 0;
+    for (int k = 0; k <= kept; ++k) strip += levels.width >> k;
+    if (skipped_strip_width(sur.width, levels.skipped) + strip <= width && levels.height <= height) return true;
+    debug_trace("SUR", "Linked image [%d x %d] smaller than its surface [%d x %d]: %s\n", width, height,
+                levels.width, levels.height, name);
+    return false;
+}
+
 void apply_levels(sSurface* surface, const SurLevels& levels) {
     surface->width = static_cast<uint16_t>(levels.width);
     surface->height = static_cast<uint16_t>(levels.height);
@@ -557,10 +584,38 @@ void apply_levels(sSurface* surface, const SurLevels& levels) {
     }
 }
 
-// Remakes a surface's levels and store from its file at the current texture
-// detail, choosing the levels from the file's own header as at creation,
-// and loads it again.
-int reload_from_file(sSurface* surface, SurfaceLoadData* load, bool refuse_narrow) {
+// The levels a texture takes when every texture is reloaded for `detail`,
+// worked out from the surface as it stands: the previous skip undone, a
+// version 3 chain slides along the levels its file holds below its count
+// (its extra levels unchanged), and a version 2 chain drops levels from its
+// top again (its extra levels plus the stored skip). Versions 0 and 1 take
+// the version 2 rule, as at creation: their files hold only the levels
+// their headers name, and sliding would ask for levels below those.
+SurLevels relevel(const sSurface* surface, const SurfaceLoadData* load, int detail) {
+    const int n = std::clamp(load->x, 0, MAX_LEVEL_SHIFT);
+    const bool slides = load->y == SUR_MAX_VERSION;
+    const int levels = surface->mip_levels + (slides ? 0 : n);
+    return choose_levels(slides ? SUR_MAX_VERSION : 2, surface->width << n, surface->height << n,
+                         std::min(levels, MAX_HEADER_LEVELS), surface->texel_size >> n, std::max(detail, 0));
+}
+
+// Levels worked out from a surface must still be those of its file: one
+// changed on disk since is refused.
+bool levels_fit_file(FileHandle* file, const SurFile& sur, const sSurface* surface, const SurfaceLoadData* load,
+                     const SurLevels& levels, const char* name) {
+    const int n = std::clamp(load->x, 0, MAX_LEVEL_SHIFT);
+    if (sur.width != surface->width << n || sur.height != surface->height << n || sur.linked[0] != '\0') {
+        debug_trace("SUR", "File does not match its surface: %s\n", name);
+        return false;
+    }
+    return levels_valid(sur, levels.skipped, levels.levels, name) &&
+           data_fits_file(file, sur, levels.skipped, levels.levels, name);
+}
+
+// Remakes a surface's levels and store from its file and loads it again:
+// with `wanted` the levels given, else those its header gives at the
+// current texture detail, as at creation.
+int reload_from_file(sSurface* surface, SurfaceLoadData* load, const SurLevels* wanted) {
     FileHandle* file = sfopen(load->directory, load->file_name, "rb");
     if (file == nullptr) {
         debug_trace("SUR", "Error opening file: %s\n", load->file_name);
@@ -568,8 +623,14 @@ int reload_from_file(sSurface* surface, SurfaceLoadData* load, bool refuse_narro
     }
     SurFile sur;
     SurLevels levels{};
-    if (!read_sur_file(file, load->file_name, surface->flags, &sur) ||
-        !plan_surface(file, sur, surface->flags, load->file_name, refuse_narrow, &levels) || sur.linked[0] != '\0') {
+    bool ok = read_sur_file(file, load->file_name, surface->flags, &sur);
+    if (ok && wanted != nullptr) {
+        levels = *wanted;
+        ok = levels_fit_file(file, sur, surface, load, levels, load->file_name);
+    } else if (ok) {
+        ok = plan_surface(file, sur, surface->flags, load->file_name, &levels) && sur.linked[0] == '\0';
+    }
+    if (!ok) {
         sfclose(file);
         return 0;
     }
@@ -613,7 +674,7 @@ sSurface* create_SUR_surface(FilePath* directory, const char* file_name, uint16_
             ? static_cast<uint16_t>(flags | (sur.flags & ~SURFACE_TRANSPARENCY_MASK))
             : static_cast<uint16_t>((flags & ~SURFACE_TRANSPARENCY_MASK) | sur.flags);
     SurLevels levels{};
-    if (!plan_surface(file, sur, surface_flags, file_name, true, &levels)) {
+    if (!plan_surface(file, sur, surface_flags, file_name, &levels)) {
         sfclose(file);
         return nullptr;
     }
@@ -624,6 +685,7 @@ sSurface* create_SUR_surface(FilePath* directory, const char* file_name, uint16_
             debug_trace("SUR", "Linked image name too long: %s\n", file_name);
             return nullptr;
         }
+        if (!linked_image_holds(directory, sur, levels, surface_flags, file_name)) return nullptr;
         return create_file_surface(surface_flags, levels.width, levels.height, levels.levels, levels.texel_size,
                                    directory, sur.linked, skipped_strip_width(sur.width, levels.skipped), 0);
     }
@@ -664,7 +726,7 @@ int is_SUR_surface(const sSurface* surface) {
 
 int reload_SUR_surface(sSurface* surface) {
     if (!is_SUR_surface(surface)) return 0;
-    return reload_from_file(surface, sur_load_data(surface), true);
+    return reload_from_file(surface, sur_load_data(surface), nullptr);
 }
 
 int reload_SUR_surfaces(int detail) {
@@ -678,7 +740,10 @@ int reload_SUR_surfaces(int detail) {
         if (load != nullptr && (surface->flags & SURFACE_TEXTURE) && (surface->mip_levels > 0 || load->x > 0))
             textures.push_back(surface);
     }
-    for (sSurface* surface : textures)
-        if (!reload_from_file(surface, sur_load_data(surface), false)) return 0;
+    for (sSurface* surface : textures) {
+        SurfaceLoadData* load = sur_load_data(surface);
+        const SurLevels levels = relevel(surface, load, detail);
+        if (!reload_from_file(surface, load, &levels)) return 0;
+    }
     return 1;
 }

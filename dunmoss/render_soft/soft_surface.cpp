@@ -327,16 +327,35 @@ sSurface* swr_set_render_target(sSurface* surface) {
 
 // ---- stores ----------------------------------------------------------------
 
+namespace {
+
+// Bytes of level k's block, in 64 bits: a 16-bit width times a 16-bit
+// height times two overflows 32. Levels below one pixel still get a block,
+// so every level has an address.
+uint64_t level_block_bytes(const sSurface* surface, int level) {
+    const uint64_t pixels = uint64_t{static_cast<uint32_t>(level_width(surface, level))} *
+                            static_cast<uint32_t>(level_height(surface, level));
+    return std::max<uint64_t>(pixels * 2, BLOCK_GRAIN);
+}
+
+bool store_fits(const sSurface* surface) {
+    uint64_t total = 0;
+    for (int k = 0; k <= surface->mip_levels; ++k) total += level_block_bytes(surface, k);
+    if (total <= SWR_MAX_STORE_BYTES) return true;
+    debug_trace("SWR", "Surface %d x %d too large for a store\n", surface->width, surface->height);
+    return false;
+}
+
+}  // namespace
+
 int swr_create_surface_store(sSurface* surface) {
-    if (!surface || surface->mip_levels > SWR_MAX_LEVELS - 1) return 0;
+    if (!surface || surface->mip_levels > SWR_MAX_LEVELS - 1 || !store_fits(surface)) return 0;
     if (surface->store) swr_destroy_surface_store(surface);  // a fresh store, never a leaked one
     auto* store = static_cast<SwrStore*>(block_alloc_zeroed(sizeof(SwrStore)));
     if (!store) return 0;
     store->level_count = surface->mip_levels + 1;
     for (int k = 0; k < store->level_count; ++k) {
-        const size_t pixels = static_cast<size_t>(level_width(surface, k)) * level_height(surface, k);
-        // Levels below one pixel still get a block, so every level has an address.
-        store->level_bytes[k] = static_cast<uint32_t>(std::max(pixels * 2, BLOCK_GRAIN));
+        store->level_bytes[k] = static_cast<size_t>(level_block_bytes(surface, k));
         store->levels[k] = static_cast<uint16_t*>(block_alloc_zeroed(store->level_bytes[k]));
         if (!store->levels[k]) {
             free_store(store);

@@ -4,6 +4,7 @@
 // flag and translucency state that the rasteriser and the 2D operations read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct PlatSurface;
 enum class SwrLayout { rgb555, rgb565 };
 
 inline constexpr int SWR_MAX_LEVELS = 16;  // a store holds levels 0..15
+// The most pixel memory one store takes, all levels together: 128 Mi
+// pixels, a 16384 x 8192 picture. A larger surface is refused as if memory
+// had run out, before anything is allocated.
+inline constexpr uint64_t SWR_MAX_STORE_BYTES = uint64_t{1} << 28;
 
 // The driver's pixel store of one surface (sSurface::store).
 struct SwrStore {
@@ -21,7 +26,7 @@ struct SwrStore {
     bool owned_by_driver;          // the screen's store, not freed with the surface
     int level_count;
     uint16_t* levels[SWR_MAX_LEVELS];  // level k: (width >> k) x (height >> k), rows packed
-    uint32_t level_bytes[SWR_MAX_LEVELS];
+    size_t level_bytes[SWR_MAX_LEVELS];
 };
 
 // What the rasteriser reads of the selected texture; computed by set_texture.

@@ -1,9 +1,14 @@
-// The symbol table: 503 buckets of singly linked entries, each entry holding
+// The symbol table: buckets of singly linked entries, each entry holding
 // its symbol record inline. Entries and names come from the block allocator.
+// The table starts with 503 buckets and doubles (plus one) whenever its
+// entries outnumber its buckets twice, so chains stay short however many
+// names a data file holds.
 #include "dunmoss/runtime/symbols.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/fatal.h"
@@ -15,11 +20,16 @@ namespace {
 
 struct SymbolEntry {
     SymbolEntry* next;
-    char* name;     // block of strlen + 1 bytes; the symbol's name points here
-    Symbol symbol;  // inline, so a symbol's address never changes
+    char* name;       // block of strlen + 1 bytes; the symbol's name points here
+    Symbol symbol;    // inline, so a symbol's address never changes
+    uint64_t serial;  // creation order: chains stay newest first when the table grows
 };
 
-SymbolEntry* buckets[SYMBOL_BUCKETS];
+std::vector<SymbolEntry*> buckets;  // SYMBOL_BUCKETS of them from the first use
+size_t entry_count = 0;
+uint64_t next_serial = 0;
+
+constexpr size_t ENTRIES_PER_BUCKET = 2;  // the load that makes the table grow
 
 // ASCII only: the result must not depend on the process locale, and bytes
 // above 127 keep their value.
@@ -38,6 +48,48 @@ bool same_name(const char* a, const char* b) {
     }
 }
 
+// FNV-1a over the lower-cased bytes, from 0 so that the empty name hashes
+// to 0, then mixed so that the low bits depend on every byte. Order counts:
+// anagrams land apart.
+uint32_t name_hash(const char* name) {
+    uint32_t h = 0;
+    for (const char* p = name; *p != 0; ++p) h = (h ^ lower(static_cast<unsigned char>(*p))) * 16777619u;
+    h ^= h >> 16;
+    h *= 0x7FEB352Du;
+    h ^= h >> 15;
+    h *= 0x846CA68Bu;
+    h ^= h >> 16;
+    return h;
+}
+
+void ensure_table() {
+    if (buckets.empty()) buckets.assign(SYMBOL_BUCKETS, nullptr);
+}
+
+size_t bucket_of(const char* name) {
+    ensure_table();
+    return name_hash(name) % buckets.size();
+}
+
+void push_front(SymbolEntry* entry) {
+    SymbolEntry*& head = buckets[bucket_of(entry->name)];
+    entry->next = head;
+    head = entry;
+}
+
+// Rebuilds the chains over twice as many buckets, oldest entry first, so
+// every chain is newest first again.
+void grow() {
+    std::vector<SymbolEntry*> entries;
+    entries.reserve(entry_count);
+    for (SymbolEntry* head : buckets)
+        for (SymbolEntry* entry = head; entry != nullptr; entry = entry->next) entries.push_back(entry);
+    std::sort(entries.begin(), entries.end(),
+              [](const SymbolEntry* a, const SymbolEntry* b) { return a->serial < b->serial; });
+    buckets.assign(2 * buckets.size() + 1, nullptr);
+    for (SymbolEntry* entry : entries) push_front(entry);
+}
+
 TaggedValue nil_value() { return make_symbol_value(sym_nil); }
 
 // Allocates an entry with its name copy and pushes it on the front of its
@@ -52,25 +104,28 @@ SymbolEntry* new_entry(const char* name) {
     std::memcpy(copy, name, size);
     entry->name = copy;
     entry->symbol.name = copy;
+    entry->serial = next_serial++;
 
-    const int bucket = symbol_bucket(name);
-    entry->next = buckets[bucket];
-    buckets[bucket] = entry;
+    ensure_table();
+    if (entry_count >= ENTRIES_PER_BUCKET * buckets.size()) grow();
+    push_front(entry);
+    ++entry_count;
     return entry;
 }
 
 }  // namespace
 
-int symbol_bucket(const char* name) {
-    // Unsigned bytes: a name with characters above 127 still lands in a
-    // bucket between 0 and 502. The sum may wrap; the remainder stays valid.
-    uint32_t sum = 0;
-    for (const char* p = name; *p != 0; ++p) sum += lower(static_cast<unsigned char>(*p));
-    return static_cast<int>(sum % SYMBOL_BUCKETS);
+int symbol_bucket(const char* name) { return static_cast<int>(bucket_of(name)); }
+
+int symbol_bucket_count() {
+    ensure_table();
+    return static_cast<int>(buckets.size());
 }
 
 void setup_symbols() {
-    for (SymbolEntry*& head : buckets) head = nullptr;
+    buckets.assign(SYMBOL_BUCKETS, nullptr);
+    entry_count = 0;
+    next_serial = 0;
     SymbolEntry* entry = new_entry("nil");
     if (entry == nullptr) stop("Failed to alloc nil symbol");
     sym_nil = &entry->symbol;
@@ -89,7 +144,7 @@ void setup_symbol_t() {
 }
 
 Symbol* getsym(const char* name) {
-    for (SymbolEntry* entry = buckets[symbol_bucket(name)]; entry != nullptr; entry = entry->next) {
+    for (SymbolEntry* entry = buckets[bucket_of(name)]; entry != nullptr; entry = entry->next) {
         if (same_name(entry->name, name)) return &entry->symbol;
     }
     SymbolEntry* entry = new_entry(name);
@@ -103,9 +158,13 @@ Symbol* getsym(const char* name) {
 }
 
 void map_symbols(void (*fn)(Symbol* symbol, void* data), void* data) {
-    for (SymbolEntry* head : buckets) {
-        for (SymbolEntry* entry = head; entry != nullptr; entry = entry->next) fn(&entry->symbol, data);
-    }
+    // The function may intern names, and so grow the table: walk a copy of
+    // the chains as they stand.
+    std::vector<SymbolEntry*> entries;
+    entries.reserve(entry_count);
+    for (SymbolEntry* head : buckets)
+        for (SymbolEntry* entry = head; entry != nullptr; entry = entry->next) entries.push_back(entry);
+    for (SymbolEntry* entry : entries) fn(&entry->symbol, data);
 }
 
 void freesym() {
@@ -117,6 +176,7 @@ void freesym() {
             block_free(entry, sizeof(SymbolEntry));
         }
     }
+    entry_count = 0;
     sym_nil = nullptr;
     sym_t = nullptr;
 }

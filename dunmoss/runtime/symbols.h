@@ -26,7 +26,7 @@ struct Symbol {
 };
 
 inline constexpr int SYMBOL_NAME_MAX = 32;
-inline constexpr int SYMBOL_BUCKETS = 503;
+inline constexpr int SYMBOL_BUCKETS = 503;  // at set-up; the table grows with its names
 
 extern Symbol* sym_nil;  // the symbol nil, set by setup_symbols
 extern Symbol* sym_t;    // the symbol t, set by setup_symbol_t
@@ -36,8 +36,10 @@ void setup_symbol_t();
 Symbol* getsym(const char* name);
 void map_symbols(void (*fn)(Symbol* symbol, void* data), void* data);
 void freesym();
-// The bucket a name hashes to.
+// The bucket a name hashes to in the table as it stands, and the number of
+// buckets; map_symbols visits buckets in order, each chain newest first.
 int symbol_bucket(const char* name);
+int symbol_bucket_count();
 
 TaggedValue make_int_value(int32_t value);
 TaggedValue make_object_value(int32_t object_id);

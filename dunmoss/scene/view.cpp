@@ -456,9 +456,13 @@ GPolygon* new_gpolygon(const ShapePolygon* polygon, std::span<const Vector> poin
     const sColour* palette = system_palette.entries;
     if (palette != nullptr && polygon->colour >= palette && polygon->colour < palette + PALETTE_SIZE) {
         const auto index = static_cast<int>(polygon->colour - palette);
-        // Entries 251 to 255 on a face carry their index in red: from 252 on
-        // it selects a translucency mode.
-        if (index >= 251 && count >= 3) p->colour.red = static_cast<uint8_t>(index);
+        // A system palette entry is taken as it is, except that entries 251
+        // to 255 on a face carry their index in red: from 252 on it selects
+        // a translucency mode. Lines take the entry as it is.
+        if (index < 251 || count <= 2)
+            p->colour = e;
+        else
+            p->colour.red = static_cast<uint8_t>(index);
     }
     p->colour.alpha = 255;
 

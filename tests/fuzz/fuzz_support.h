@@ -77,6 +77,25 @@ inline Files set_up_images(const char* target) {
     return files;
 }
 
+// Sets the SUR loader from one input byte (bit 0 texture, bit 1 flag
+// merging, bits 2-3 texture detail, bits 4-5 minimum texture width, bits 6-7
+// format choice), then makes a surface of `file_name`, reloads it with all
+// textures for another detail and alone, and frees it.
+inline void load_sur(const Files& files, const char* file_name, uint8_t settings) {
+    uint16_t flags = (settings & 1) ? SURFACE_TEXTURE : 0;
+    if (settings & 2) flags |= SURFACE_MERGE_FLAGS;
+    const int detail = (settings >> 2) & 3;
+    texture_detail = detail;
+    graphics_state.min_texture_width = 1 << ((settings >> 4) & 3);
+    set_SUR_format_choice(((settings >> 6) & 3) - 1);
+
+    sSurface* surface = create_SUR_surface(files.path, file_name, flags);
+    if (surface == nullptr) return;
+    reload_SUR_surfaces(detail ^ 1);
+    reload_SUR_surface(surface);
+    free_SUR_surface(surface);
+}
+
 // Bytes of input that load_picture spends on the surface and the position.
 constexpr size_t PICTURE_SETTINGS = 3;
 

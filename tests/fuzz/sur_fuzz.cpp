@@ -34,22 +34,8 @@ bool names_itself(const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const fuzz::Files files = set_up();
     if (size < 1 || names_itself(data, size)) return 0;
-    const uint8_t settings = data[0];
     if (!fuzz::write_file(files.dir + FILE_NAME, data + 1, size - 1)) return 0;
-
-    uint16_t flags = (settings & 1) ? SURFACE_TEXTURE : 0;
-    if (settings & 2) flags |= SURFACE_MERGE_FLAGS;
-    const int detail = (settings >> 2) & 3;
-    texture_detail = detail;
-    graphics_state.min_texture_width = 1 << ((settings >> 4) & 3);
-    set_SUR_format_choice(((settings >> 6) & 3) - 1);
-
-    sSurface* surface = create_SUR_surface(files.path, FILE_NAME, flags);
-    if (surface != nullptr) {
-        reload_SUR_surfaces(detail ^ 1);
-        reload_SUR_surface(surface);
-        free_SUR_surface(surface);
-    }
+    fuzz::load_sur(files, FILE_NAME, data[0]);
     free_all_surfaces();
     return 0;
 }

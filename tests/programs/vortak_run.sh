@@ -3,6 +3,8 @@
 # second copy started meanwhile ends at once; an unknown option is fatal.
 # vortak draws only through its own software renderer, chosen with -aoss;
 # what it writes goes to the user directory, never into the data tree.
+# FIFOs named wfm and FASTFILE.DAT lie in its current directory throughout:
+# they count as missing files, and vortak never waits on them.
 set -u
 vortak=$(realpath "$1")
 work=$(mktemp -d)
@@ -16,11 +18,19 @@ check() {  # check <name> <condition status>
     if [ "$2" -eq 0 ]; then echo "ok   $1"; else echo "FAIL $1"; failures=$((failures + 1)); fi
 }
 
+mkfifo "$work/data/wfm" "$work/data/FASTFILE.DAT"
+
 "$vortak" -W -aoss >"$work/first.log" 2>&1 &
 first=$!
 sleep 2
 kill -0 "$first" 2>/dev/null
 check "first copy keeps running" $?
+# Opening a FIFO for writing returns at once only when a reader waits on it.
+for fifo in wfm FASTFILE.DAT; do
+    timeout 2 bash -c 'exec 3>"$1"' _ "$work/data/$fifo" 2>/dev/null
+    status=$?
+    check "no reader waits on the FIFO $fifo" $((status != 124))
+done
 
 timeout 10 "$vortak" -W -aoss >"$work/second.log" 2>&1
 status=$?
@@ -53,7 +63,7 @@ check "bad resolution is fatal with its message" $?
 printf '640 480 16 \n640 480 16 \n3 1 4 1 0 1 1 5 2 5 2 1 0 0 0 0 0 1 1 0 0 0 ' >"$work/expected.dat"
 cmp -s "$work/expected.dat" "$VORTAK_USER_DIR/vrtkcfgs.dat"
 check "first run writes vrtkcfgs.dat with the defaults into the user directory" $?
-[ -z "$(ls -A "$work/data")" ]
+[ -z "$(ls -A "$work/data" | grep -v -x -e wfm -e FASTFILE.DAT)" ]
 check "nothing written into the data tree" $?
 
 timeout 10 "$vortak" -W >"$work/noao.log" 2>&1

@@ -83,9 +83,12 @@ inline int memory_create_store(sSurface* s) {
         total += static_cast<size_t>(level_width(s, k)) * static_cast<size_t>(level_height(s, k));
     if (total > memory_driver().pixel_budget) return 0;
     auto* store = new MemoryStore;
+    // A level without rows or columns still gets a pixel, so that every
+    // level has an address to lock.
     for (int k = 0; k <= s->mip_levels; ++k)
-        store->levels.emplace_back(static_cast<size_t>(level_width(s, k)) * static_cast<size_t>(level_height(s, k)),
-                                   MemoryPixel{{0, 0, 0, 0}, -1});
+        store->levels.emplace_back(
+            std::max<size_t>(static_cast<size_t>(level_width(s, k)) * static_cast<size_t>(level_height(s, k)), 1),
+            MemoryPixel{{0, 0, 0, 0}, -1});
     s->store = store;
     s->format = {};
     s->format.format = 32;

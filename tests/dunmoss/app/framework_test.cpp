@@ -35,6 +35,7 @@ struct Scenario {
     bool window_inactive = false;
     int option_result = 1;
     bool fatal_in_frame = false;
+    int restore_refusals = -1;  // from 0: a screen restore is pending, refused this many times
 };
 Scenario scenario;
 std::vector<std::string> events;
@@ -93,6 +94,7 @@ int create_main_window(int) {
     main_window.window = plat_create_window(desc);
     main_window.created = 1;
     main_window.active = scenario.window_inactive ? 0 : 1;
+    main_window.restore_pending = scenario.restore_refusals >= 0 ? 1 : 0;
     return 1;
 }
 
@@ -105,7 +107,10 @@ void destroy_main_window() {
 
 void repaint_main_window() {}
 void free_window_gdi_objects() { record("free_window_gdi_objects"); }
-int restore_screen_after_activation() { return 1; }
+int restore_screen_after_activation() {
+    record("restore");
+    return scenario.restore_refusals-- > 0 ? 0 : 1;
+}
 void app_set_suspended(int32_t) {}
 
 // ---- running the program in a child ------------------------------------------
@@ -179,6 +184,21 @@ TEST(Framework, StartsRunsAndShutsDownInOrder) {
     const std::vector<std::string> expected = {
         "register", "pre_window", "create_main_window", "video_mode 640x480", "start",
         "idle", "frame", "idle", "frame", "idle", "frame",
+        "stop", "destroy_main_window", "free_window_gdi_objects", "post_exit"};
+    EXPECT_EQ(run.events, expected);
+}
+
+// A pending screen restore is asked for once a pass until it succeeds; the
+// frame runs in every pass meanwhile.
+TEST(Framework, ScreenRestoreIsAskedForEachPassBeforeTheFrame) {
+    Scenario s;
+    s.restore_refusals = 1;
+    s.frames_before_quit = 3;
+    const ProgramRun run = run_program(s);
+    ASSERT_EQ(run.status, 0);
+    const std::vector<std::string> expected = {
+        "register", "pre_window", "create_main_window", "video_mode 640x480", "start",
+        "idle", "restore", "frame", "idle", "restore", "frame", "idle", "frame",
         "stop", "destroy_main_window", "free_window_gdi_objects", "post_exit"};
     EXPECT_EQ(run.events, expected);
 }

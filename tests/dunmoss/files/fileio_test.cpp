@@ -3,6 +3,8 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -369,6 +371,83 @@ TEST_F(FileioTest, WfmSetsTheLookupMode) {
     write_file(top / "WFM", "1\n");
     read_wfm_mode();
     EXPECT_EQ(fileio_lookup_mode, 1);
+    fs::current_path(previous);
+}
+
+// Reads follow links wherever they lead (data kept on another disk); a
+// write through a link whose target lies outside the roots is refused and
+// leaves the target as it was, while links that stay inside are followed.
+TEST_F(FileioTest, WritesNeverFollowALinkOutOfTheRoots) {
+    write_file(top / "outside/victim.txt", "precious");
+    write_file(top / "root/data/inside.txt", "inside");
+    fs::create_directories(top / "outside/dir");
+    fs::create_symlink(top / "outside/victim.txt", top / "root/data/GRAB0001.PCX");
+    fs::create_symlink(top / "outside/absent.txt", top / "root/data/dangling.txt");
+    fs::create_symlink(top / "outside/dir", top / "root/data/saves");
+    fs::create_symlink(top / "root/data/inside.txt", top / "root/data/alias.txt");
+    FilePath* path = fileio_new_path("data", root);
+    ASSERT_NE(path, nullptr);
+
+    EXPECT_EQ(open_and_read(path, "GRAB0001.PCX"), "precious");
+    struct Case {
+        const char* name;
+        const char* mode;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"GRAB0001.PCX", "wb", false}, {"grab0001.pcx", "w", false}, {"GRAB0001.PCX", "ab", false},
+        {"GRAB0001.PCX", "r+b", false}, {"dangling.txt", "wb", false}, {"saves\\world.dat", "wb", false},
+        {"alias.txt", "ab", true},      {"new.txt", "wb", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.mode);
+        FileHandle* file = sfopen(path, c.name, c.mode);
+        EXPECT_EQ(file != nullptr, c.opens);
+        if (file) {
+            sfwrite_block(file, "+", 1, 1);
+            sfclose(file);
+        }
+    }
+    EXPECT_EQ(read_file(top / "outside/victim.txt"), "precious");
+    EXPECT_FALSE(fs::exists(top / "outside/absent.txt"));
+    EXPECT_FALSE(fs::exists(top / "outside/dir/world.dat"));
+    EXPECT_EQ(read_file(top / "root/data/inside.txt"), "inside+");
+    EXPECT_TRUE(fs::is_symlink(top / "root/data/alias.txt"));
+
+    // A rootless path's own directory bounds its writes the same way.
+    FilePath* rootless = fileio_new_path((top / "root/data").c_str(), nullptr);
+    ASSERT_NE(rootless, nullptr);
+    EXPECT_EQ(sfopen(rootless, "GRAB0001.PCX", "wb"), nullptr);
+    EXPECT_EQ(read_file(top / "outside/victim.txt"), "precious");
+}
+
+// A FIFO, or anything else that is not a regular file, named like a data
+// file counts as missing: opening it must not wait for a writer.
+TEST_F(FileioTest, OnlyRegularFilesOpen) {
+    fs::create_directories(top / "root/data");
+    ASSERT_EQ(mkfifo((top / "root/data/pipe.txt").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((top / "root/data/FASTFILE.DAT").c_str(), 0600), 0);
+    fs::create_directories(top / "root/data/folder.txt");
+    FilePath* path = fileio_new_path("data", root);
+    ASSERT_NE(path, nullptr);
+    for (const char* mode : {"rb", "r", "wb", "ab", "r+b"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(sfopen(path, "pipe.txt", mode), nullptr);
+        EXPECT_EQ(sfopen(path, "folder.txt", mode), nullptr);
+    }
+    // No archive to read members from, nor a plain file.
+    EXPECT_EQ(sfopen(path, "member.txt", "rb"), nullptr);
+    fileio_lookup_mode = 5;
+    EXPECT_EQ(sfopen(path, "member.txt", "rb"), nullptr);
+    EXPECT_EQ(sffopen_header((top / "root/data/FASTFILE.DAT").c_str()), nullptr);
+    EXPECT_TRUE(fs::is_fifo(top / "root/data/pipe.txt"));
+
+    const fs::path previous = fs::current_path();
+    fs::current_path(top);
+    ASSERT_EQ(mkfifo("wfm", 0600), 0);
+    fileio_lookup_mode = 4;
+    read_wfm_mode();
+    EXPECT_EQ(fileio_lookup_mode, 4);
     fs::current_path(previous);
 }
 

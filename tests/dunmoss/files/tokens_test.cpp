@@ -300,6 +300,8 @@ TEST_F(Tokens, SymbolsEndAtDelimitersAndAreInterned) {
         {"+x", 0, nullptr, "+x"},
         {"\"x\"", 0, nullptr, "\"x\""},
         {"", 0, nullptr, ""},
+        {std::string("\0x", 2), 0, nullptr, std::string("\0x", 2)},  // a zero byte stays
+        {std::string("ab\0x", 4), 1, "ab", "x"},
         {name255 + " ", 1, name255.c_str(), " "},
         {std::string(256, 's') + " x", 0, "nil", " x"},
         {std::string(900, 'q') + " y", 0, "nil", std::string(900 - 256, 'q') + " y"},

@@ -122,6 +122,18 @@ TEST_F(PaletteFiles, InverseTableBesideTheFile) {
     std::filesystem::remove(top / "COLS.FPI");
     ASSERT_EQ(load_palette_file(path, "COLS.FCD", 0, 255), 1);
     EXPECT_EQ(system_palette.inverse_table, nullptr);
+
+    // A name with a directory in it: the table is looked for by its base
+    // name in the directory object itself.
+    std::filesystem::create_directories(top / "pal");
+    save("pal/IR.FCD", write_fcd(palette));
+    save("pal/IR.FPI", Bytes(PALETTE_INVERSE_SIZE, 7));
+    ASSERT_EQ(load_palette_file(path, "pal\\IR.FCD", 0, 255), 1);
+    EXPECT_EQ(system_palette.inverse_table, nullptr);
+    save("IR.FPI", table);
+    ASSERT_EQ(load_palette_file(path, "pal\\IR.FCD", 0, 255), 1);
+    ASSERT_NE(system_palette.inverse_table, nullptr);
+    EXPECT_TRUE(std::equal(table.begin(), table.end(), system_palette.inverse_table));
 }
 
 struct Nearest {

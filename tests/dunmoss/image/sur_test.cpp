@@ -221,6 +221,49 @@ TEST_F(SurFiles, ReloadForNewDetail) {
     }
 }
 
+struct Relevel {
+    int version;
+    int min_width_at_creation, min_width_at_reload;
+    int header_levels, detail;
+    int width, levels;  // after the reload
+};
+
+// Reloading every texture starts from the surface as it stands, not from
+// the header: a chain trimmed at creation stays trimmed. Version 2 drops
+// levels from the top of what the surface kept (its levels plus the stored
+// skip); version 3 slides along its file with its level count unchanged;
+// versions 0 and 1 drop levels like version 2, since their files hold no
+// levels below those their headers name.
+TEST_F(SurFiles, ReloadingAllTexturesStartsFromTheSurface) {
+    const Relevel cases[] = {
+        // 64 wide, five levels named, a minimum of 8 keeps three.
+        {2, 8, 2, 5, 1, 32, 2},
+        {3, 8, 2, 5, 1, 32, 3},
+        {0, 8, 2, 5, 1, 32, 2},
+        // Made whole at detail 0, then dropped two levels.
+        {0, 1, 1, 3, 2, 16, 1},
+        {1, 1, 1, 3, 2, 16, 1},
+        {2, 1, 1, 3, 2, 16, 1},
+    };
+    for (const Relevel& c : cases) {
+        SCOPED_TRACE("version " + std::to_string(c.version) + " levels " + std::to_string(c.header_levels));
+        texture_detail = 0;
+        graphics_state.min_texture_width = c.min_width_at_creation;
+        const auto chain = mip_chain(colour_picture(64, 64), 6);
+        SurSpec spec = sur_spec(c.version, c.version == 3 ? chain
+                                                          : std::vector<Picture>(chain.begin(), chain.begin() + 1 + c.header_levels));
+        spec.levels = c.header_levels;
+        sSurface* s = load(write_sur(spec));
+        ASSERT_NE(s, nullptr);
+        graphics_state.min_texture_width = c.min_width_at_reload;
+        ASSERT_EQ(reload_SUR_surfaces(c.detail), 1);
+        EXPECT_EQ(s->width, c.width);
+        ASSERT_EQ(s->mip_levels, c.levels);
+        for (int k = 0; k <= c.levels; ++k) expect_level(s, k, chain[c.detail + k]);
+        free_SUR_surface(s);
+    }
+}
+
 TEST_F(SurFiles, ReloadOneSurfaceReadsTheFileAgain) {
     sSurface* s = load(write_sur(colour_file(3, 16, 16, 2)));
     ASSERT_NE(s, nullptr);
@@ -353,7 +396,7 @@ TEST_F(SurFiles, MalformedFilesAreRefused) {
         {"identifier", 0, 0x5858},
         {"zero width", WIDTH, 0},
         {"zero height", HEIGHT, 0},
-        {"more levels than halvings", LEVELS, 5},
+        {"more levels than the file holds", LEVELS, 5},
         {"tag past the end", FIRST_TAG + 2, 60000},
         {"console compression", COMPRESSION, 3},
         {"unknown compression", COMPRESSION, 9},
@@ -453,6 +496,113 @@ TEST_F(SurFiles, LinkedImageTakesItsStrip) {
     save("abcdefghijkl.pcx", write_pcx(strip));
     spec.formats[0].linked = "abcdefghijkl.pcx";
     EXPECT_EQ(load(write_sur(spec)), nullptr);
+}
+
+// Files written byte by byte from the format table rather than by our
+// writer, which shares the reader's ideas of what a file holds: a 256-byte
+// header, one tag (kind 0) and the SurfFormat right after it.
+Bytes table_header(int version, int width, int height, int levels, int pixel_type, int bits, int compression) {
+    Bytes b;
+    for (const char c : std::string("SSURFACE")) put_u8(b, static_cast<uint8_t>(c));
+    put_u16(b, version);
+    put_zeros(b, 16);
+    put_u16(b, width);
+    put_u16(b, height);
+    put_u16(b, levels);
+    put_u16(b, 1);  // texel size
+    put_u16(b, 1);  // one tag
+    put_u32(b, 0);  // flags
+    put_zeros(b, 216);
+    put_u16(b, 0);    // kind
+    put_u32(b, 262);  // SurfFormat offset
+    put_u16(b, pixel_type);
+    put_u16(b, bits);
+    put_zeros(b, 16);  // channel masks
+    put_u16(b, compression);
+    if (pixel_type == SUR_PIXEL_INDEXED)
+        for (int plane = 0; plane < 3; ++plane)
+            for (int i = 0; i < 256; ++i) put_u8(b, plane == 0 ? i : plane == 1 ? 255 - i : 0);
+    return b;
+}
+
+Bytes with(Bytes head, const Bytes& data) {
+    head.insert(head.end(), data.begin(), data.end());
+    return head;
+}
+
+Bytes repeated(const Bytes& part, int times) {
+    Bytes out;
+    for (int i = 0; i < times; ++i) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+std::vector<int> ints(const Bytes& bytes) { return std::vector<int>(bytes.begin(), bytes.end()); }
+
+struct TableFile {
+    const char* what;
+    Bytes file;
+    int width, height, levels;            // of the surface made
+    std::vector<std::vector<int>> rows;   // indices, level by level, row by row
+};
+
+// Each file holds exactly the bytes its streams need, so it loads, and
+// without its last byte it is refused.
+TEST_F(SurFiles, FilesFromTheFormatTableLoadAtTheirLeastSize) {
+    const Bytes ramp16 = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const Bytes row_of_fives = {0xC8, 5};  // a run of 8
+    const TableFile files[] = {
+        // 64 bytes: a run of 63 and a literal; then 16, 4 and 1 byte.
+        {"uniform 8x8 texture, run length per level",
+         with(table_header(3, 8, 8, 3, SUR_PIXEL_INDEXED, 8, SUR_RLE_LEVEL), {0xFF, 5, 5, 0xD0, 5, 0xC4, 5, 5}),
+         8, 8, 3, {std::vector<int>(64, 5), std::vector<int>(16, 5), std::vector<int>(4, 5), {5}}},
+        {"uniform 8x8 texture, run length per row",
+         with(table_header(0, 8, 8, 3, SUR_PIXEL_INDEXED, 8, SUR_RLE_ROW),
+              with(with(repeated(row_of_fives, 8), repeated({0xC4, 5}, 4)), {0xC2, 5, 0xC2, 5, 5})),
+         8, 8, 3, {std::vector<int>(64, 5), std::vector<int>(16, 5), std::vector<int>(4, 5), {5}}},
+        // Level 2 of a 16 x 2 texture is 4 x 0: its row in each record is
+        // still there, its level has no rows.
+        {"16x2 texture ending in a level of no rows, rows interleaved",
+         with(table_header(2, 16, 2, 2, SUR_PIXEL_INDEXED, 8, SUR_RAW),
+              with(with(ramp16, {20, 21, 22, 23, 24, 25, 26, 27, 40, 41, 42, 43}),
+                   with(ramp16, {30, 31, 32, 33, 34, 35, 36, 37, 50, 51, 52, 53}))),
+         16, 2, 2, {ints(with(ramp16, ramp16)), {20, 21, 22, 23, 24, 25, 26, 27}, {}}},
+        {"16x2 texture ending in a level of no rows, levels in sequence",
+         with(table_header(3, 16, 2, 2, SUR_PIXEL_INDEXED, 8, SUR_RAW),
+              with(with(ramp16, ramp16), {20, 21, 22, 23, 24, 25, 26, 27})),
+         16, 2, 2, {ints(with(ramp16, ramp16)), {20, 21, 22, 23, 24, 25, 26, 27}, {}}},
+        // Levels 3 to 5 of a 4 x 4 texture have no columns; the chain is
+        // trimmed to the levels that have.
+        {"4x4 texture naming levels past its width",
+         with(table_header(0, 4, 4, 5, SUR_PIXEL_INDEXED, 8, SUR_RLE_LEVEL), {0xD0, 9, 0xC4, 8, 7}),
+         4, 4, 2, {std::vector<int>(16, 9), {8, 8, 8, 8}, {7}}},
+    };
+    for (const TableFile& f : files) {
+        SCOPED_TRACE(f.what);
+        sSurface* s = load(f.file);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->width, f.width);
+        EXPECT_EQ(s->height, f.height);
+        ASSERT_EQ(s->mip_levels, f.levels);
+        for (int k = 0; k <= f.levels; ++k) EXPECT_EQ(level_indices(s, k), f.rows[k]) << k;
+        free_SUR_surface(s);
+        Bytes cut = f.file;
+        cut.pop_back();
+        EXPECT_EQ(load(cut), nullptr);
+    }
+    EXPECT_EQ(listed(), 0);
+}
+
+// A 1 x 1 colour picture: four planes of one literal byte each.
+TEST_F(SurFiles, OnePixelPictureFromTheFormatTable) {
+    for (int compression : {SUR_RAW, SUR_RLE_LEVEL, SUR_RLE_ROW}) {
+        SCOPED_TRACE(compression);
+        const Bytes file = with(table_header(0, 1, 1, 0, SUR_PIXEL_BGRA, 32, compression), {10, 20, 30, 40});
+        sSurface* s = load(file, 0);
+        ASSERT_NE(s, nullptr);
+        EXPECT_TRUE(same_colour(memory_pixel(s, 0, 0, 0).colour, sColour{10, 20, 30, 40}));
+        free_SUR_surface(s);
+        EXPECT_EQ(load(Bytes(file.begin(), file.end() - 1), 0), nullptr);
+    }
 }
 
 TEST_F(SurFiles, IdentityHookAndFreeing) {

@@ -4,9 +4,15 @@
 // translucency.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "dunmoss/files/fileio.h"
 #include "dunmoss/graphics/graphics.h"
+#include "dunmoss/image/sur.h"
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/render_soft/soft_driver.h"
 #include "dunmoss/render_soft/soft_surface.h"
@@ -14,8 +20,11 @@
 #include "dunmoss/scene/graphics_setup.h"
 #include "platform/display.h"
 #include "platform/window.h"
+#include "support/files.h"
 #include "support/soft_screen.h"
 #include "support/graphics.h"
+#include "tools/imagekit/bytes.h"
+#include "tools/imagekit/pcx_write.h"
 
 // The renderer under test is the program's driver.
 void register_program_drivers() { soft_register_driver(); }
@@ -168,6 +177,109 @@ TEST_F(SoftSurface, StoresHoldUpToSixteenLevelsEachOfItsOwnSize) {
         graphics_ops.unlock_surface_store(&lock);
         EXPECT_NE(lock.flags & LOCK_NOT_HELD, 0u);
     }
+}
+
+// The largest block the block allocator asked its heap for while `run` ran.
+size_t largest_heap_request = 0;
+void* recording_heap(size_t size) {
+    largest_heap_request = std::max(largest_heap_request, size);
+    return std::malloc(size);
+}
+
+template <typename Run>
+size_t largest_allocation(Run run) {
+    largest_heap_request = 0;
+    block_alloc_set_heap(recording_heap, std::free);
+    run();
+    block_alloc_set_heap(nullptr, nullptr);
+    return largest_heap_request;
+}
+
+constexpr size_t FEW_MEGABYTES = size_t{4} << 20;
+
+// Sizes are worked out in 64 bits: a 65535 x 32769 surface is over 4 GiB
+// of 16-bit pixels, not the 64 KiB a 32-bit product leaves, and the store
+// refuses it before allocating anything.
+TEST_F(SoftSurface, SurfacesLargerThanAStoreHoldsAreRefused) {
+    struct Size {
+        int width, height, levels;
+    };
+    for (const Size size : {Size{65535, 32769, 0}, Size{65535, 65535, 0}, Size{65535, 65535, 15},
+                            Size{16384, 8193, 0}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        const size_t largest = largest_allocation([&] {
+            EXPECT_EQ(create_surface(size.levels ? TEXTURE : PLAIN, size.width, size.height, size.levels, 0, nullptr,
+                                     nullptr),
+                      nullptr);
+        });
+        EXPECT_LT(largest, FEW_MEGABYTES);
+    }
+    sSurface* tall = create_surface(PLAIN, 2, 65535, 0, 0, nullptr, nullptr);
+    ASSERT_NE(tall, nullptr);
+    sSurfaceLock lock = lock_of(LOCK_WRITE | LOCK_WHOLE_LEVEL, 0, 0, 0, 0, 0);
+    ASSERT_EQ(graphics_ops.lock_surface_store(tall, &lock), 1);
+    const std::vector<sColour> row(2, sColour{1, 2, 3, 255});
+    lock.rows.put_rgba_row(&lock, 0, 65534, 2, row.data());  // the last row lies inside the block
+    graphics_ops.unlock_surface_store(&lock);
+    destroy_surface(tall);
+}
+
+// A SUR picture whose pixels lie in an image file is checked before any
+// surface is made: a header naming 65535 x 32769 or 65535 x 65535 over a
+// small image is refused without a large allocation or a write outside a
+// block (the sanitizer watches).
+TEST_F(SoftSurface, LinkedSurPicturesAreCheckedBeforeCreation) {
+    const test_files::TempDir temp("soft_sur");
+    ASSERT_EQ(fileio_setup(), 1);
+    FilePath* path = fileio_new_path(temp.dir_name().c_str(), nullptr);
+    ASSERT_NE(path, nullptr);
+    imagekit::IndexedPicture strip(16, 16);
+    ASSERT_TRUE(imagekit::save_bytes((temp.path() / "strip.pcx").string(), imagekit::write_pcx(strip)));
+
+    const auto sur_file = [&](int width, int height, const char* linked) {
+        imagekit::Bytes b = {'S', 'S', 'U', 'R', 'F', 'A', 'C', 'E'};
+        imagekit::put_u16(b, 3);
+        imagekit::put_zeros(b, 16);
+        imagekit::put_u16(b, width);
+        imagekit::put_u16(b, height);
+        imagekit::put_u16(b, 0);  // no extra levels
+        imagekit::put_u16(b, 1);
+        imagekit::put_u16(b, 1);  // one tag
+        imagekit::put_u32(b, 0);
+        imagekit::put_zeros(b, 216);
+        imagekit::put_u16(b, 0);
+        imagekit::put_u32(b, 262);
+        imagekit::put_u16(b, SUR_PIXEL_BGRA);
+        imagekit::put_u16(b, 32);
+        imagekit::Bytes name(16, 0);
+        std::copy(linked, linked + std::strlen(linked), name.begin());
+        b.insert(b.end(), name.begin(), name.end());
+        imagekit::put_u16(b, SUR_RAW);
+        return b;
+    };
+    struct Case {
+        int width, height;
+        const char* linked;
+        bool made;
+    };
+    const Case cases[] = {
+        {65535, 32769, "strip.pcx", false},
+        {65535, 65535, "strip.pcx", false},
+        {65535, 32769, "", false},  // pixels in the file itself, which has none
+        {16, 17, "strip.pcx", false},
+        {16, 16, "strip.pcx", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " " + c.linked);
+        ASSERT_TRUE(imagekit::save_bytes((temp.path() / "big.sur").string(), sur_file(c.width, c.height, c.linked)));
+        sSurface* made = nullptr;
+        const size_t largest = largest_allocation([&] { made = create_SUR_surface(path, "big.sur", 0); });
+        EXPECT_LT(largest, FEW_MEGABYTES);
+        EXPECT_EQ(made != nullptr, c.made);
+        free_SUR_surface(made);
+    }
+    fileio_free_path(path);
+    fileio_tidyup();
 }
 
 // The driver's own callers (fills, texture selection, the screen lock) get

@@ -72,30 +72,54 @@ TEST_F(Symbols, LongNamesDoNotGrowTheTable) {
     EXPECT_EQ(all_symbols().size(), count);
 }
 
-struct BucketCase {
-    const char* name;
-    int bucket;
-};
+// Every permutation of "abcdefgh" (40320 names).
+std::vector<std::string> anagrams() {
+    std::string word = "abcdefgh";
+    std::vector<std::string> out;
+    do out.push_back(word);
+    while (std::next_permutation(word.begin(), word.end()));
+    return out;
+}
 
-TEST_F(Symbols, BucketIsTheLowerCasedByteSumModulo503) {
-    const BucketCase cases[] = {
-        {"", 0},
-        {"a", 97},
-        {"A", 97},
-        {"nil", (110 + 105 + 108) % 503},
-        {"\x80", 128},
-        {"\xff\xff\xff", 765 % 503},
-        {"\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9", 8 * 233 % 503},
-    };
-    for (const BucketCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(symbol_bucket(c.name), c.bucket);
+size_t longest_chain() {
+    std::vector<size_t> chain(static_cast<size_t>(symbol_bucket_count()), 0);
+    size_t longest = 0;
+    for (Symbol* s : all_symbols()) longest = std::max(longest, ++chain[static_cast<size_t>(symbol_bucket(s->name))]);
+    return longest;
+}
+
+TEST_F(Symbols, BucketsIgnoreCaseAndTakeAnyBytes) {
+    EXPECT_EQ(symbol_bucket_count(), SYMBOL_BUCKETS);
+    EXPECT_EQ(symbol_bucket(""), 0);
+    EXPECT_EQ(symbol_bucket("Mission"), symbol_bucket("mISSION"));
+    for (const char* name : {"", "a", "nil", "\x80", "\xff\xff\xff", "\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9"}) {
+        SCOPED_TRACE(name);
+        const int bucket = symbol_bucket(name);
+        EXPECT_GE(bucket, 0);
+        EXPECT_LT(bucket, symbol_bucket_count());
         // High bytes must land in a real bucket: found again, and listed.
-        Symbol* s = getsym(c.name);
-        EXPECT_EQ(getsym(c.name), s);
+        Symbol* s = getsym(name);
+        EXPECT_EQ(getsym(name), s);
         const std::vector<Symbol*> seen = all_symbols();
         EXPECT_EQ(std::count(seen.begin(), seen.end(), s), 1);
     }
+}
+
+// Names that share their letters (a map of many permutations of one word)
+// spread over the buckets, and the table grows with its names, so no chain
+// gets long and every name is still found.
+TEST_F(Symbols, AnagramsSpreadAndTheTableGrows) {
+    const std::vector<std::string> names = anagrams();
+    std::vector<Symbol*> made;
+    for (const std::string& name : names) made.push_back(getsym(name.c_str()));
+    EXPECT_GT(symbol_bucket_count(), static_cast<int>(names.size()) / 2);
+    EXPECT_LE(longest_chain(), 16u);
+    for (size_t i = 0; i < names.size(); i += 97) {
+        std::string upper = names[i];
+        std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+        EXPECT_EQ(getsym(upper.c_str()), made[i]) << names[i];
+    }
+    EXPECT_EQ(all_symbols().size(), names.size() + 1);  // nil too
 }
 
 TEST_F(Symbols, NilAndNewSymbols) {
@@ -151,22 +175,32 @@ TEST(TaggedValues, MakersSetTagAndPayload) {
     }
 }
 
+// Buckets in order, each chain newest first, also after the table has
+// grown (chains are rebuilt oldest first).
 TEST_F(Symbols, MapVisitsBucketsInOrderNewestFirstWithinABucket) {
-    // "ab" and "ba" share a bucket; "c" lies in a lower one.
-    ASSERT_EQ(symbol_bucket("ab"), symbol_bucket("ba"));
-    Symbol* ab = getsym("ab");
-    Symbol* ba = getsym("ba");
-    Symbol* c = getsym("c");
-    ASSERT_LT(symbol_bucket("c"), symbol_bucket("ab"));
+    for (const int names : {8, 3000}) {
+        SCOPED_TRACE(names);
+        freesym();
+        setup_symbols();
+        std::vector<Symbol*> made = {sym_nil};
+        for (int i = 0; i < names; ++i) made.push_back(getsym(("n" + std::to_string(i)).c_str()));
+        const auto order = [&](Symbol* s) { return std::find(made.begin(), made.end(), s) - made.begin(); };
 
-    const std::vector<Symbol*> seen = all_symbols();
-    ASSERT_EQ(seen.size(), 4u);  // nil too
-    for (size_t i = 1; i < seen.size(); ++i) {
-        EXPECT_LE(symbol_bucket(seen[i - 1]->name), symbol_bucket(seen[i]->name));
+        const std::vector<Symbol*> seen = all_symbols();
+        ASSERT_EQ(seen.size(), made.size());
+        bool shared = false;
+        for (size_t i = 1; i < seen.size(); ++i) {
+            const int before = symbol_bucket(seen[i - 1]->name), now = symbol_bucket(seen[i]->name);
+            EXPECT_LE(before, now);
+            if (before != now) continue;
+            shared = true;
+            EXPECT_GT(order(seen[i - 1]), order(seen[i])) << seen[i - 1]->name << " " << seen[i]->name;
+        }
+        if (names > SYMBOL_BUCKETS) {
+            EXPECT_TRUE(shared);
+            EXPECT_GT(symbol_bucket_count(), SYMBOL_BUCKETS);
+        }
     }
-    const auto at = [&](Symbol* s) { return std::find(seen.begin(), seen.end(), s) - seen.begin(); };
-    EXPECT_LT(at(c), at(ba));
-    EXPECT_EQ(at(ba) + 1, at(ab));
 }
 
 // A heap that refuses every request, or only blocks larger than a chunk.

@@ -235,15 +235,23 @@ TEST_F(ViewElements, GPolygonColours) {
         sColour expected;
     };
     const std::vector<Case> cases = {
+        // System palette entries below 251 are taken as they are, with or
+        // without coloured lighting.
         {true, &palette[100], 3, {10, 200, 30, 255}},
-        {false, &palette[100], 3, {200, 200, 30, 255}},
+        {false, &palette[100], 3, {10, 200, 30, 255}},
         {true, &palette[251], 3, {10, 20, 251, 255}},
+        {false, &palette[251], 3, {30, 20, 251, 255}},
         // 252 and up on a face select a translucency mode through red.
         {true, &palette[252], 3, {10, 20, 252, 255}},
+        // A line takes its entry as it is.
         {true, &palette[252], 2, {10, 20, 30, 255}},
+        {false, &palette[252], 2, {10, 20, 30, 255}},
         {false, &palette[253], 4, {90, 20, 253, 255}},
+        // Other colours carry their brightest channel in blue without
+        // coloured lighting.
         {true, &loose, 3, {1, 2, 3, 255}},
         {false, &loose, 3, {3, 2, 3, 255}},
+        {false, &loose, 2, {3, 2, 3, 255}},
     };
     std::vector<Vector> points = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}};
     for (const Case& c : cases) {

@@ -463,6 +463,22 @@ TEST_F(Objects, IdReuseDependsOnTheRemoveHandler) {
     }
 }
 
+// A new set-up starts the class numbers again but keeps what the symbols
+// keep: each message keeps its number and its arity, so classes made
+// afterwards declare and receive the same messages as before.
+TEST_F(Objects, MessagesKeepTheirArityThroughANewSetUp) {
+    ClassRecord* before = root("BeforeSetUp");
+    declare_method(before, "carried_over", 2, arity2);
+    const Symbol* message = getsym("carried_over");
+    const intptr_t number = message->message_number.payload;
+    ASSERT_NE(number, 0);
+    setup_objects();
+    ClassRecord* after = root("AfterSetUp");
+    declare_method(after, "carried_over", 2, arity2);
+    EXPECT_EQ(message->message_number.payload, number);
+    EXPECT_EQ(send2(new_object(after), message, 5), 205);
+}
+
 TEST_F(Objects, DeleteSendsDestroyThenRemove) {
     ClassRecord* object_class = root("Doomed");
     const int32_t id = new_object(object_class);
