@@ -11,6 +11,7 @@
 
 #include "dunmoss/scene/light.h"
 #include "dunmoss/render_soft/soft_driver.h"
+#include "dunmoss/render_soft/soft_raster_paths.h"
 #include "dunmoss/render_soft/soft_surface.h"
 
 SwrPolygonSetup swr_polygon_setup = {};
@@ -136,23 +137,10 @@ void draw_piece(SwrLayout layout, int n, const DriverVertex* v) {
     make_edges(n, d.perspective);
     swr_polygon_setup.spans.tint = d.tint;
 
-    const SwrWalk walk{&swr_polygon_setup.spans, swr_span_loop(layout, d.perspective, d.mode)};
-    SwrRasterEdge* edges = swr_polygon_setup.edges.data();
-    if (n == 3) {
-        if (d.perspective)
-            draw_perspective_triangle(walk, edges[0], edges[1], edges[2]);
-        else
-            draw_affine_triangle(walk, edges[0], edges[1], edges[2]);
-    } else if (n == 4) {
-        if (d.perspective)
-            draw_perspective_quad(walk, edges);
-        else
-            draw_affine_quad(walk, edges);
-    } else if (d.perspective) {
-        draw_perspective_fan(walk, n, edges);
-    } else {
-        draw_affine_fan(walk, n, edges);
-    }
+    // The walker for the polygon's corner count, with the span loop of
+    // its mode inlined, from the path in use.
+    swr_raster_loops(layout, d.perspective, d.mode)
+        .polygon(swr_polygon_setup.spans, n, swr_polygon_setup.edges.data());
 }
 
 // What every span of the polygon shares; false when the level has no texels.
