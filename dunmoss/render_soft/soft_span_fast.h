@@ -100,7 +100,7 @@ SWR_ISA_TARGET SWR_INLINE void texel_indices(const SwrSpanContext& c, const Span
             const IV step_s = (qs == 0) - (qs == 3), step_t = (qt == 0) - (qt == 3);
             const IV own = (IV)texel;
             const IV n = own + step_t * width + step_s;
-            const IV near = (n >= 0) & (n < texel_count) ? n : own;
+            const IV near = ((n >= 0) & (n < texel_count)) ? n : own;
             std::memcpy(near_index + j, &near, sizeof near);
         }
     }

@@ -23,25 +23,6 @@ struct IndirectSpan {
 
 using swr_reference::IndirectSpan;
 
-void swr_make_edge(SwrRasterEdge& edge, const SwrSetupVertex* from, const SwrSetupVertex* to,
-                   bool perspective) {
-    edge.from = from;
-    edge.to = to;
-    const bool upward = to->y < from->y;
-    edge.top = upward ? to : from;
-    edge.bottom = upward ? from : to;
-    const float dy = to->y - from->y;
-    if (dy == 0.0f) {
-        edge.dx = edge.ds = edge.dt = edge.dw = 0.0f;
-        return;
-    }
-    const float r = 1.0f / dy;
-    edge.dx = (to->x - from->x) * r;
-    edge.ds = (to->s - from->s) * r;
-    edge.dt = (to->t - from->t) * r;
-    edge.dw = perspective ? (to->w - from->w) * r : 0.0f;
-}
-
 void draw_affine_triangle(const SwrWalk& walk, const SwrRasterEdge& e1, const SwrRasterEdge& e2,
                           const SwrRasterEdge& e3) {
     swr_reference::walk_triangle<false>(IndirectSpan{walk}, e1, e2, e3);
