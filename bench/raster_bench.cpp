@@ -25,6 +25,7 @@
 #include "dunmoss/render_soft/soft_spans.h"
 #include "dunmoss/render_soft/soft_surface.h"
 #include "dunmoss/runtime/alloc.h"
+#include "tests/support/raster_path.h"
 #include "tools/demo3d/crate_scene.h"
 
 void register_program_drivers() {
@@ -40,19 +41,6 @@ struct PathName {
 constexpr PathName PATHS[] = {{SwrRasterPath::reference, "reference"},
                               {SwrRasterPath::baseline, "baseline"},
                               {SwrRasterPath::avx2, "avx2"}};
-
-// The rasteriser path for the length of a bench, then the start-up choice
-// again.
-class UsePath {
-public:
-    explicit UsePath(SwrRasterPath path) : before_(swr_raster_path()) { swr_use_raster_path(path); }
-    ~UsePath() { swr_use_raster_path(before_); }
-    UsePath(const UsePath&) = delete;
-    UsePath& operator=(const UsePath&) = delete;
-
-private:
-    SwrRasterPath before_;
-};
 
 // Registers bench(state, path, args...) once per path this processor runs.
 template <class... Args>
@@ -103,7 +91,7 @@ struct SpanBench {
 };
 
 void BM_span(benchmark::State& state, SwrRasterPath path, SwrPixelMode mode, bool perspective) {
-    const UsePath use(path);
+    const UseRasterPath use(path);
     SpanBench b;
     const SwrSpanLoop loop = swr_span_loop(SwrLayout::rgb565, perspective, mode);
     int y = 0;
@@ -167,7 +155,7 @@ DriverVertex corner(int x, int y, int u, int v) {
 
 // Triangles of a few pixels each: the set-up, not the spans, dominates.
 void BM_small_triangles(benchmark::State& state, SwrRasterPath path, int side) {
-    const UsePath use(path);
+    const UseRasterPath use(path);
     const bench::Screen screen(640, 480);
     if (!bench::have_display(state, screen.ready())) return;
     select_random_texture();
@@ -234,7 +222,7 @@ MixedStream make_mixed_stream() {
 }
 
 void BM_mixed_stream(benchmark::State& state, SwrRasterPath path) {
-    const UsePath use(path);
+    const UseRasterPath use(path);
     const bench::Screen screen(640, 480);
     if (!bench::have_display(state, screen.ready())) return;
     sSurface* texture =
@@ -257,7 +245,7 @@ void BM_mixed_stream(benchmark::State& state, SwrRasterPath path) {
 // The demo's frames: sky, floor and crate, the viewer stepping along its
 // walk (six positions, the last ones across the near plane).
 void BM_demo_frame(benchmark::State& state, SwrRasterPath path, int width, int height) {
-    const UsePath use(path);
+    const UseRasterPath use(path);
     const bench::Screen screen(width, height);
     if (!bench::have_display(state, screen.ready())) return;
     // As the demo draws: smoothing allowed, mip-maps by distance, and

@@ -121,18 +121,13 @@ SWR_ISA_TARGET inline void span_pixels(const SwrSpanContext& c, const SpanSteps&
 
 template <class L, SwrPixelMode M, bool Perspective>
 SWR_ISA_TARGET SWR_INLINE void fast_span(const SwrSpanContext& c, int y, const SwrSpanEnds& e) {
-    if (y < 0 || y >= c.height) return;
     constexpr bool translucent = swr_is_translucent_mode(M);
-    const int64_t xl = swr_floor(e.x_left);
-    const int64_t xr = swr_floor(e.x_right);
-    int64_t count = translucent ? xr - xl : xr - xl + 1;
-    if (translucent && count < 1) count = 1;
-    if (count < 1) return;
-
+    SpanPlace at;
+    if (!place_span<translucent>(c, y, e, at)) return;
     SpanSteps p{e.s_left, e.t_left, e.w_left, 0.0f, 0.0f, 0.0f};
-    if (count > 1) {
+    if (at.count > 1) {
         // The three steps in one division (or one reciprocal, translucent).
-        const auto n = static_cast<float>(count);
+        const auto n = static_cast<float>(at.count);
         const F4 delta = {e.s_right - e.s_left, e.t_right - e.t_left, e.w_right - e.w_left, 0.0f};
         F4 d;
         if constexpr (translucent)
@@ -143,24 +138,10 @@ SWR_ISA_TARGET SWR_INLINE void fast_span(const SwrSpanContext& c, int y, const S
         p.dt = d[1];
         if constexpr (Perspective) p.dw = d[2];
     }
-
-    // The part of the span inside the target.
-    const int64_t first = std::max<int64_t>(0, -xl);
-    const int64_t last = std::min<int64_t>(count, int64_t{c.width} - xl);
-    if (first >= last) return;
-    const int n = static_cast<int>(last - first);
-    uint16_t* const out =
-        reinterpret_cast<uint16_t*>(c.pixels + static_cast<ptrdiff_t>(y) * c.pitch) + (xl + first);
-    // Translucent rules read the destinations from a copy of the span.
-    const uint16_t* destination = out;
-    if constexpr (translucent) {
-        std::memcpy(c.span_copy, out, static_cast<size_t>(n) * sizeof(uint16_t));
-        destination = c.span_copy;
-    }
-    if (inside_conversion_range<Perspective, is_smoothed(M)>(p, first, last))
-        span_pixels<L, M, Perspective, false>(c, p, first, n, out, destination);
+    if (inside_conversion_range<Perspective, is_smoothed(M)>(p, at.first, at.first + at.n))
+        span_pixels<L, M, Perspective, false>(c, p, at.first, at.n, at.out, at.destination);
     else
-        span_pixels<L, M, Perspective, true>(c, p, first, n, out, destination);
+        span_pixels<L, M, Perspective, true>(c, p, at.first, at.n, at.out, at.destination);
 }
 
 // The span as the row walker calls it, inline.

@@ -1,7 +1,7 @@
 // What the span loops of every path share: the pixel rule applied to one
 // fetched texel and the smoothing neighbour. Included inside a namespace of
 // the including source, after soft_spans.h, with SWR_ISA_TARGET defined
-// (see soft_walk.h). No include guard: one inclusion per namespace.
+// (see soft_walk.h); needs <algorithm>, <cstddef> and <cstring>. No include guard: one inclusion per namespace.
 
 constexpr bool is_smoothed(SwrPixelMode m) {
     return m == SwrPixelMode::smoothed || m == SwrPixelMode::tinted_smoothed;
@@ -17,6 +17,41 @@ constexpr bool skips_transparent(SwrPixelMode m) {
 // texel indices first, then the fetches, then the pixel rule. A multiple of
 // the widest coordinate vector (8 lanes).
 constexpr int CHUNK = 64;
+
+// Where a span's pixels go. It covers `count` columns from floor(x_left);
+// `first` of them lie left of the target and `n` inside it, from `out` on.
+// Rules read destinations from `destination`: the target itself, or for
+// translucent rules a copy of it.
+struct SpanPlace {
+    int64_t count, first;
+    int n;
+    uint16_t* out;
+    const uint16_t* destination;
+};
+
+// Opaque spans cover floor(x_left) to floor(x_right); translucent ones stop
+// short of floor(x_right) but keep one pixel. False when nothing of the
+// span lies inside the target.
+template <bool Translucent>
+SWR_ISA_TARGET inline bool place_span(const SwrSpanContext& c, int y, const SwrSpanEnds& e, SpanPlace& at) {
+    if (y < 0 || y >= c.height) return false;
+    const int64_t xl = swr_floor(e.x_left);
+    const int64_t xr = swr_floor(e.x_right);
+    at.count = Translucent ? xr - xl : xr - xl + 1;
+    if (Translucent && at.count < 1) at.count = 1;
+    if (at.count < 1) return false;
+    at.first = std::max<int64_t>(0, -xl);
+    const int64_t last = std::min<int64_t>(at.count, int64_t{c.width} - xl);
+    if (at.first >= last) return false;
+    at.n = static_cast<int>(last - at.first);
+    at.out = reinterpret_cast<uint16_t*>(c.pixels + static_cast<ptrdiff_t>(y) * c.pitch) + (xl + at.first);
+    at.destination = at.out;
+    if constexpr (Translucent) {
+        std::memcpy(c.span_copy, at.out, static_cast<size_t>(at.n) * sizeof(uint16_t));
+        at.destination = c.span_copy;
+    }
+    return true;
+}
 
 // The pixel rule on a fetched texel (and, smoothing, its neighbour across
 // the sample's border, or itself where there is none). Modes that skip

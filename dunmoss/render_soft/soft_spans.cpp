@@ -24,18 +24,14 @@ namespace {
 
 template <class L, SwrPixelMode M, bool Perspective>
 void draw_span(const SwrSpanContext& c, int y, const SwrSpanEnds& e) {
-    if (y < 0 || y >= c.height) return;
     constexpr bool translucent = swr_is_translucent_mode(M);
     constexpr bool smoothing = is_smoothed(M);
-    const int64_t xl = swr_floor(e.x_left);
-    const int64_t xr = swr_floor(e.x_right);
-    int64_t count = translucent ? xr - xl : xr - xl + 1;
-    if (translucent && count < 1) count = 1;
-    if (count < 1) return;
+    SpanPlace at;
+    if (!place_span<translucent>(c, y, e, at)) return;
 
     float ds = 0.0f, dt = 0.0f, dw = 0.0f;
-    if (count > 1) {
-        const auto n = static_cast<float>(count);
+    if (at.count > 1) {
+        const auto n = static_cast<float>(at.count);
         if constexpr (translucent) {
             const float r = 1.0f / n;
             ds = (e.s_right - e.s_left) * r;
@@ -48,28 +44,15 @@ void draw_span(const SwrSpanContext& c, int y, const SwrSpanEnds& e) {
         }
     }
 
-    // The part of the span inside the target.
-    const int64_t first = std::max<int64_t>(0, -xl);
-    const int64_t last = std::min<int64_t>(count, int64_t{c.width} - xl);
-    if (first >= last) return;
-    const int n = static_cast<int>(last - first);
-    uint16_t* const out =
-        reinterpret_cast<uint16_t*>(c.pixels + static_cast<ptrdiff_t>(y) * c.pitch) + (xl + first);
-    // Translucent rules read the destinations from a copy of the span.
-    const uint16_t* destination = out;
-    if constexpr (translucent) {
-        std::memcpy(c.span_copy, out, static_cast<size_t>(n) * sizeof(uint16_t));
-        destination = c.span_copy;
-    }
-
     const uint32_t mask_u = c.mask_u, mask_v = c.mask_v;
     const int log2_width = c.log2_width;
     const int32_t width = c.texture_width, texel_count = c.texel_count;
     alignas(16) uint32_t index[CHUNK];
     alignas(16) uint32_t near_index[CHUNK];
+    const int n = at.n;
     for (int base = 0; base < n; base += CHUNK) {
         const int m = std::min(CHUNK, n - base);
-        const float i0 = static_cast<float>(first + base);
+        const float i0 = static_cast<float>(at.first + base);
         for (int j = 0; j < m; ++j) {
             const float i = i0 + static_cast<float>(j);
             float s = e.s_left + i * ds;
@@ -84,7 +67,7 @@ void draw_span(const SwrSpanContext& c, int y, const SwrSpanEnds& e) {
             index[j] = (column & mask_u) + ((row & mask_v) << log2_width);
             if constexpr (smoothing) near_index[j] = smoothing_neighbour(index[j], s, t, width, texel_count);
         }
-        write_pixels<L, M>(out + base, destination + base, m, c, index, near_index);
+        write_pixels<L, M>(at.out + base, at.destination + base, m, c, index, near_index);
     }
 }
 

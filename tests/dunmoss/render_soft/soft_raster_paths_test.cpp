@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -26,6 +25,7 @@
 #include "dunmoss/scene/light.h"
 #include "platform/display.h"
 #include "platform/window.h"
+#include "support/raster_path.h"
 #include "support/soft_screen.h"
 
 void register_program_drivers() {
@@ -39,20 +39,6 @@ constexpr SwrRasterPath FAST_PATHS[] = {SwrRasterPath::baseline, SwrRasterPath::
 std::string name_of(SwrRasterPath path) {
     return path == SwrRasterPath::avx2 ? "avx2" : path == SwrRasterPath::baseline ? "baseline" : "reference";
 }
-
-// Selects a path for a scope, then the start-up choice again.
-class UsePath {
-public:
-    explicit UsePath(SwrRasterPath path) : before_(swr_raster_path()), ok_(swr_use_raster_path(path)) {}
-    ~UsePath() { swr_use_raster_path(before_); }
-    UsePath(const UsePath&) = delete;
-    UsePath& operator=(const UsePath&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    SwrRasterPath before_;
-    bool ok_;
-};
 
 // ---- the polygon loops ------------------------------------------------------
 
@@ -135,22 +121,13 @@ Polygon random_polygon(std::mt19937& random, bool perspective) {
 struct Frame {
     std::vector<uint16_t> pixels;
     std::vector<uint16_t> copy;
-    SwrSpanContext context{};
+    SwrSpanContext context;
 
     Frame(const std::vector<uint16_t>& background, const std::vector<uint16_t>& texels)
-        : pixels(background), copy(FRAME_W) {
-        context.pixels = reinterpret_cast<uint8_t*>(pixels.data());
-        context.pitch = 2 * FRAME_PITCH;
-        context.width = FRAME_W;
-        context.height = FRAME_H;
-        context.texels = texels.data();
-        context.mask_u = TEXTURE_W - 1;
-        context.mask_v = TEXTURE_H - 1;
-        context.log2_width = std::countr_zero(static_cast<unsigned>(TEXTURE_W));
-        context.texture_width = TEXTURE_W;
-        context.texel_count = TEXTURE_W * TEXTURE_H;
-        context.span_copy = copy.data();
-    }
+        : pixels(background),
+          copy(FRAME_W),
+          context(raster_span_context(pixels.data(), FRAME_PITCH, FRAME_W, FRAME_H, texels.data(), TEXTURE_W,
+                                      TEXTURE_H, copy.data())) {}
 
     void draw(SwrLayout layout, bool perspective, SwrPixelMode mode, Polygon p) {
         context.tint = p.tint;
@@ -182,12 +159,12 @@ void expect_polygon_loops_match(SwrRasterPath a, SwrRasterPath b) {
                 for (int i = 0; i < POLYGONS_PER_MODE; ++i) stream.push_back(random_polygon(random, perspective));
                 Frame first(background, texels), second(background, texels);
                 {
-                    const UsePath use(a);
+                    const UseRasterPath use(a);
                     ASSERT_TRUE(use.ok());
                     for (const Polygon& p : stream) first.draw(layout, perspective, mode, p);
                 }
                 {
-                    const UsePath use(b);
+                    const UseRasterPath use(b);
                     ASSERT_TRUE(use.ok());
                     for (const Polygon& p : stream) second.draw(layout, perspective, mode, p);
                 }
@@ -244,7 +221,7 @@ TEST(RasterPaths, SpansAtTheConversionLimitMatchTheReference) {
                     const auto mode = static_cast<SwrPixelMode>(m);
                     Frame reference(background, texels), fast(background, texels);
                     swr_reference_span_loop(SwrLayout::rgb565, perspective, mode)(reference.context, 3, ends);
-                    const UsePath use(path);
+                    const UseRasterPath use(path);
                     swr_span_loop(SwrLayout::rgb565, perspective, mode)(fast.context, 3, ends);
                     ASSERT_EQ(reference.pixels, fast.pixels);
                 }
@@ -353,13 +330,13 @@ TEST_F(DriverPaths, DrawnStreamsMatchTheReferenceInBothLayouts) {
     for (const PlatPixelLayout layout : {PlatPixelLayout::rgb565, PlatPixelLayout::rgb555}) {
         std::vector<uint16_t> reference;
         {
-            const UsePath use(SwrRasterPath::reference);
+            const UseRasterPath use(SwrRasterPath::reference);
             reference = draw(layout, stream);
         }
         ASSERT_EQ(reference.size(), size_t{SCREEN_W} * SCREEN_H);
         for (const SwrRasterPath path : FAST_PATHS) {
             SCOPED_TRACE(name_of(path) + (layout == PlatPixelLayout::rgb555 ? " 5-5-5" : " 5-6-5"));
-            const UsePath use(path);
+            const UseRasterPath use(path);
             if (!use.ok()) continue;
             EXPECT_EQ(draw(layout, stream), reference);
         }
