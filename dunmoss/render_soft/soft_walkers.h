@@ -1,7 +1,10 @@
 // Polygon walkers: they turn the set-up's edges into horizontal spans.
 // Triangles are walked in an upper and a lower part; the affine
 // quadrilateral with a horizontal top and bottom in one pass; other
-// quadrilaterals and fans as triangles around their first vertex.
+// quadrilaterals and fans as triangles around their first vertex. The
+// walkers declared here call the span loop through a pointer per row (the
+// reference path); the fast paths build the same walkers (soft_walk.h)
+// around an inlined span loop.
 #pragma once
 
 #include "dunmoss/render_soft/soft_spans.h"
