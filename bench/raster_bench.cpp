@@ -1,11 +1,17 @@
 // The software rasteriser: texture spans of every pixel mode in both
 // families (Mpixels per second: items per second / 10^6), small triangles
-// through draw_3d_polygon (set-up bound), and the demo scene's frame at
-// 640 x 480 and 1024 x 768, on the platform double's in-memory display.
+// through draw_3d_polygon (set-up bound), a fixed stream of mixed-size
+// perspective-textured triangles (pixels per second), and the demo scene's
+// frame at 640 x 480 and 1024 x 768, on the platform double's in-memory
+// display. Every bench runs once per compiled path of the rasteriser
+// (reference, baseline, avx2 where the processor has it), named
+// BM_<what>/<path>/..., so one run compares them.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,9 +21,11 @@
 #include "dunmoss/scene/pipeline.h"
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/render_soft/soft_driver.h"
+#include "dunmoss/render_soft/soft_raster_paths.h"
 #include "dunmoss/render_soft/soft_spans.h"
 #include "dunmoss/render_soft/soft_surface.h"
 #include "dunmoss/runtime/alloc.h"
+#include "tests/support/raster_path.h"
 #include "tools/demo3d/crate_scene.h"
 
 void register_program_drivers() {
@@ -25,6 +33,25 @@ void register_program_drivers() {
 }
 
 namespace {
+
+struct PathName {
+    SwrRasterPath path;
+    const char* name;
+};
+constexpr PathName PATHS[] = {{SwrRasterPath::reference, "reference"},
+                              {SwrRasterPath::baseline, "baseline"},
+                              {SwrRasterPath::avx2, "avx2"}};
+
+// Registers bench(state, path, args...) once per path this processor runs.
+template <class... Args>
+void register_per_path(const std::string& what, const std::string& rest,
+                       void (*bench)(benchmark::State&, SwrRasterPath, Args...), Args... args) {
+    for (const PathName& p : PATHS) {
+        if (!swr_raster_path_available(p.path)) continue;
+        const std::string name = what + "/" + p.name + (rest.empty() ? "" : "/" + rest);
+        benchmark::RegisterBenchmark(name.c_str(), bench, p.path, args...);
+    }
+}
 
 // ---- spans -------------------------------------------------------------------
 
@@ -63,7 +90,8 @@ struct SpanBench {
     }
 };
 
-void BM_span(benchmark::State& state, SwrPixelMode mode, bool perspective) {
+void BM_span(benchmark::State& state, SwrRasterPath path, SwrPixelMode mode, bool perspective) {
+    const UseRasterPath use(path);
     SpanBench b;
     const SwrSpanLoop loop = swr_span_loop(SwrLayout::rgb565, perspective, mode);
     int y = 0;
@@ -102,9 +130,8 @@ void register_spans() {
     };
     for (const bool perspective : {false, true}) {
         for (const auto& [mode, name] : modes) {
-            const std::string label =
-                std::string("BM_span/") + (perspective ? "perspective/" : "affine/") + name;
-            benchmark::RegisterBenchmark(label.c_str(), BM_span, mode, perspective);
+            register_per_path("BM_span", std::string(perspective ? "perspective/" : "affine/") + name,
+                              BM_span, mode, perspective);
         }
     }
 }
@@ -127,11 +154,11 @@ DriverVertex corner(int x, int y, int u, int v) {
 }
 
 // Triangles of a few pixels each: the set-up, not the spans, dominates.
-void BM_small_triangles(benchmark::State& state) {
+void BM_small_triangles(benchmark::State& state, SwrRasterPath path, int side) {
+    const UseRasterPath use(path);
     const bench::Screen screen(640, 480);
     if (!bench::have_display(state, screen.ready())) return;
     select_random_texture();
-    const int side = static_cast<int>(state.range(0));
     std::mt19937 random(3);
     std::vector<std::array<DriverVertex, 3>> triangles;
     for (int i = 0; i < 1024; ++i) {
@@ -145,12 +172,81 @@ void BM_small_triangles(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_small_triangles)->Arg(4)->Arg(8)->Arg(16);
+
+// ---- the mixed stream -----------------------------------------------------------
+
+constexpr int STREAM_TRIANGLES = 2000;
+constexpr int STREAM_TEXTURE = 256;
+
+// A fixed stream of perspective-textured triangles on a 640 x 480 screen,
+// from seed 25: a tenth with 200-pixel edges, a third with 60, the rest
+// 16 (equilateral, turned at random); each corner 1 to 50 m away; texture
+// coordinates of a 256 x 256 texture, repeated up to twice across a
+// triangle. Pixels are the triangles' areas, so the figure compares with
+// any rasteriser drawing the same stream.
+struct MixedStream {
+    std::vector<std::array<DriverVertex, 3>> triangles;
+    double pixels = 0.0;
+};
+
+MixedStream make_mixed_stream() {
+    MixedStream stream;
+    std::mt19937 random(25);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    // Raw depth: 1/1024 m over 2^8, the depth shift of an element not yet drawn.
+    const int shift = 8;
+    for (int i = 0; i < STREAM_TRIANGLES; ++i) {
+        const float draw = unit(random);
+        const float edge = draw < 0.1f ? 200.0f : (draw < 0.1f + 1.0f / 3.0f ? 60.0f : 16.0f);
+        const float radius = edge / std::sqrt(3.0f);
+        const float cx = radius + unit(random) * (639.0f - 2.0f * radius);
+        const float cy = radius + unit(random) * (479.0f - 2.0f * radius);
+        const float turn = unit(random) * 2.0f * std::numbers::pi_v<float>;
+        std::array<DriverVertex, 3> t{};
+        for (int k = 0; k < 3; ++k) {
+            const float a = turn + static_cast<float>(k) * 2.0f * std::numbers::pi_v<float> / 3.0f;
+            const float metres = 1.0f + 49.0f * unit(random);
+            t[static_cast<size_t>(k)] = {static_cast<int32_t>(4.0f * (cx + radius * std::cos(a))),
+                                         static_cast<int32_t>(4.0f * (cy + radius * std::sin(a))),
+                                         static_cast<int32_t>(metres * 1024.0f) >> shift,
+                                         static_cast<int32_t>(unit(random) * 2.0f * 65536.0f),
+                                         static_cast<int32_t>(unit(random) * 2.0f * 65536.0f),
+                                         {255, 255, 255, 255},
+                                         0,
+                                         0};
+        }
+        stream.pixels += edge * edge * std::sqrt(3.0f) / 4.0f;
+        stream.triangles.push_back(t);
+    }
+    return stream;
+}
+
+void BM_mixed_stream(benchmark::State& state, SwrRasterPath path) {
+    const UseRasterPath use(path);
+    const bench::Screen screen(640, 480);
+    if (!bench::have_display(state, screen.ready())) return;
+    sSurface* texture =
+        create_surface(SURFACE_TEXTURE, STREAM_TEXTURE, STREAM_TEXTURE, 0, 1024, nullptr, nullptr);
+    if (!texture) return;
+    auto* store = static_cast<SwrStore*>(texture->store);
+    std::mt19937 random(7);
+    for (int i = 0; i < STREAM_TEXTURE * STREAM_TEXTURE; ++i)
+        store->levels[0][i] = static_cast<uint16_t>(random() | 0x20);
+    graphics_ops.set_texture(texture, 0);
+    set_render_flag(RENDER_FLAG_PERSPECTIVE, 1);
+    const MixedStream stream = make_mixed_stream();
+    for (auto _ : state)
+        for (const auto& t : stream.triangles) graphics_ops.draw_3d_polygon(3, t.data());
+    state.counters["pixels_per_second"] =
+        benchmark::Counter(stream.pixels * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetItemsProcessed(state.iterations() * STREAM_TRIANGLES);
+}
 
 // The demo's frames: sky, floor and crate, the viewer stepping along its
 // walk (six positions, the last ones across the near plane).
-void BM_demo_frame(benchmark::State& state) {
-    const bench::Screen screen(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+void BM_demo_frame(benchmark::State& state, SwrRasterPath path, int width, int height) {
+    const UseRasterPath use(path);
+    const bench::Screen screen(width, height);
     if (!bench::have_display(state, screen.ready())) return;
     // As the demo draws: smoothing allowed, mip-maps by distance, and
     // textured polygons near the viewer subdivided.
@@ -168,13 +264,20 @@ void BM_demo_frame(benchmark::State& state) {
     clear_view();
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_demo_frame)->Args({640, 480})->Args({1024, 768})->Unit(benchmark::kMillisecond);
+
+void register_scenes() {
+    for (const int side : {4, 8, 16}) register_per_path("BM_small_triangles", std::to_string(side), BM_small_triangles, side);
+    register_per_path("BM_mixed_stream", "", BM_mixed_stream);
+    for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1024, 768}})
+        register_per_path("BM_demo_frame", std::to_string(w) + "x" + std::to_string(h), BM_demo_frame, w, h);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     block_alloc_setup();
     register_spans();
+    register_scenes();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,6 +11,7 @@
 
 #include "dunmoss/scene/light.h"
 #include "dunmoss/render_soft/soft_driver.h"
+#include "dunmoss/render_soft/soft_raster_paths.h"
 #include "dunmoss/render_soft/soft_surface.h"
 
 SwrPolygonSetup swr_polygon_setup = {};
@@ -136,26 +137,24 @@ void draw_piece(SwrLayout layout, int n, const DriverVertex* v) {
     make_edges(n, d.perspective);
     swr_polygon_setup.spans.tint = d.tint;
 
-    const SwrWalk walk{&swr_polygon_setup.spans, swr_span_loop(layout, d.perspective, d.mode)};
-    SwrRasterEdge* edges = swr_polygon_setup.edges.data();
-    if (n == 3) {
-        if (d.perspective)
-            draw_perspective_triangle(walk, edges[0], edges[1], edges[2]);
-        else
-            draw_affine_triangle(walk, edges[0], edges[1], edges[2]);
-    } else if (n == 4) {
-        if (d.perspective)
-            draw_perspective_quad(walk, edges);
-        else
-            draw_affine_quad(walk, edges);
-    } else if (d.perspective) {
-        draw_perspective_fan(walk, n, edges);
-    } else {
-        draw_affine_fan(walk, n, edges);
-    }
+    // The walker for the polygon's corner count, with the span loop of
+    // its mode inlined, from the path in use.
+    swr_raster_loops(layout, d.perspective, d.mode)
+        .polygon(swr_polygon_setup.spans, n, swr_polygon_setup.edges.data());
 }
 
-// What every span of the polygon shares; false when the level has no texels.
+// Whether the span context already describes this target and texture
+// level (it holds nothing else but the tint, set per polygon).
+bool spans_prepared_for(const sSurfaceLock& lock, const SwrTexture& texture) {
+    const SwrSpanContext& c = swr_polygon_setup.spans;
+    return c.pixels == lock.pixels && c.pitch == lock.pitch && c.width == lock.width && c.height == lock.height &&
+           c.texels == texture.texels && c.texture_width == texture.width && c.mask_u == texture.mask_u &&
+           c.mask_v == texture.mask_v && c.span_copy == swr_buffers.span_copy.data();
+}
+
+// What every span of the polygon shares, kept from the polygon before
+// while the target and the texture level stay; false when the level has no
+// texels.
 bool prepare_spans() {
     const SwrTexture& texture = swr_state.texture;
     if (!texture.texels || texture.width < 1 || texture.height < 1) return false;
@@ -163,6 +162,7 @@ bool prepare_spans() {
     const sSurfaceLock& lock = swr_state.screen_lock;
     if (swr_buffers.span_copy.size() < static_cast<size_t>(lock.width))
         swr_fit_buffers(lock.width, lock.height);
+    if (spans_prepared_for(lock, texture)) return true;
     SwrSpanContext& c = swr_polygon_setup.spans;
     c.pixels = lock.pixels;
     c.pitch = lock.pitch;

@@ -3,6 +3,10 @@
 // pixel; perspective spans divide by the stepped w at every pixel. Texel
 // column and row truncate toward zero and are masked, so the texture repeats
 // in both directions.
+//
+// These are the reference loops: every coordinate is clamped on its own,
+// and the walkers call them through a pointer per row. The compiled-in
+// paths (soft_span_fast.h) must draw exactly what they draw.
 #include "dunmoss/render_soft/soft_spans.h"
 
 #include <algorithm>
@@ -10,73 +14,24 @@
 #include <cstddef>
 #include <cstring>
 
+#include "dunmoss/render_soft/soft_raster_paths.h"
+
 namespace {
 
-constexpr bool is_smoothed(SwrPixelMode m) {
-    return m == SwrPixelMode::smoothed || m == SwrPixelMode::tinted_smoothed;
-}
-
-// Modes that leave the pixel untouched where the texel is transparent.
-constexpr bool skips_transparent(SwrPixelMode m) {
-    return swr_is_translucent_mode(m) || m == SwrPixelMode::keyed || m == SwrPixelMode::tinted_keyed;
-}
-
-// Pixels are done in chunks of three simple loops, so the compiler can
-// vectorise the coordinate and pixel arithmetic around the texel fetches:
-// texel indices first, then the fetches, then the pixel rule.
-constexpr int CHUNK = 64;
-
-// The pixel rule on a fetched texel (and, smoothing, its neighbour across
-// the sample's border, or itself where there is none). Modes that skip
-// transparent texels give back the destination there.
-template <class L, SwrPixelMode M>
-inline uint32_t pixel_value(uint32_t texel, uint32_t neighbour, uint32_t destination, const SwrTint& tint) {
-    using enum SwrPixelMode;
-    uint32_t value;
-    if constexpr (M == plain || M == keyed) {
-        value = texel;
-    } else if constexpr (M == smoothed) {
-        value = swr_average_pixels<L>(texel, neighbour);
-    } else if constexpr (M == average) {
-        value = swr_average_pixels<L>(texel, destination);
-    } else if constexpr (M == additive) {
-        value = swr_additive_pixels<L>(texel, destination);
-    } else if constexpr (M == tinted_plain || M == tinted_keyed) {
-        value = swr_tinted<L>(texel, tint);
-    } else if constexpr (M == tinted_smoothed) {
-        value = swr_tinted<L>(swr_average_pixels<L>(texel, neighbour), tint);
-    } else if constexpr (M == tinted_average) {
-        value = swr_tinted_average_pixels<L>(texel, destination, tint);
-    } else {
-        value = swr_tinted_additive_pixels<L>(texel, destination, tint);
-    }
-    if constexpr (skips_transparent(M)) return swr_is_opaque<L>(texel) ? value : destination;
-    return value;
-}
-
-// The index of the texel that smoothing blends with (the texel's own index
-// where there is none). Texel indices stay below 2^30, so 32 bits do.
-inline uint32_t smoothing_neighbour(uint32_t index, float s, float t, int32_t width, int32_t texel_count) {
-    const int ds = swr_smoothing_step(swr_truncate(4.0f * s));
-    const int dt = swr_smoothing_step(swr_truncate(4.0f * t));
-    const int32_t n = static_cast<int32_t>(index) + dt * width + ds;
-    return n >= 0 && n < texel_count ? static_cast<uint32_t>(n) : index;
-}
+#define SWR_ISA_TARGET
+#include "dunmoss/render_soft/soft_span_rules.h"
+#undef SWR_ISA_TARGET
 
 template <class L, SwrPixelMode M, bool Perspective>
 void draw_span(const SwrSpanContext& c, int y, const SwrSpanEnds& e) {
-    if (y < 0 || y >= c.height) return;
     constexpr bool translucent = swr_is_translucent_mode(M);
     constexpr bool smoothing = is_smoothed(M);
-    const int64_t xl = swr_floor(e.x_left);
-    const int64_t xr = swr_floor(e.x_right);
-    int64_t count = translucent ? xr - xl : xr - xl + 1;
-    if (translucent && count < 1) count = 1;
-    if (count < 1) return;
+    SpanPlace at;
+    if (!place_span<translucent>(c, y, e, at)) return;
 
     float ds = 0.0f, dt = 0.0f, dw = 0.0f;
-    if (count > 1) {
-        const auto n = static_cast<float>(count);
+    if (at.count > 1) {
+        const auto n = static_cast<float>(at.count);
         if constexpr (translucent) {
             const float r = 1.0f / n;
             ds = (e.s_right - e.s_left) * r;
@@ -89,32 +44,15 @@ void draw_span(const SwrSpanContext& c, int y, const SwrSpanEnds& e) {
         }
     }
 
-    // The part of the span inside the target.
-    const int64_t first = std::max<int64_t>(0, -xl);
-    const int64_t last = std::min<int64_t>(count, int64_t{c.width} - xl);
-    if (first >= last) return;
-    const int n = static_cast<int>(last - first);
-    uint16_t* const out =
-        reinterpret_cast<uint16_t*>(c.pixels + static_cast<ptrdiff_t>(y) * c.pitch) + (xl + first);
-    // Translucent rules read the destinations from a copy of the span.
-    const uint16_t* destination = out;
-    if constexpr (translucent) {
-        std::memcpy(c.span_copy, out, static_cast<size_t>(n) * sizeof(uint16_t));
-        destination = c.span_copy;
-    }
-
     const uint32_t mask_u = c.mask_u, mask_v = c.mask_v;
     const int log2_width = c.log2_width;
     const int32_t width = c.texture_width, texel_count = c.texel_count;
-    const uint16_t* const texels = c.texels;
-    const SwrTint tint = c.tint;
     alignas(16) uint32_t index[CHUNK];
     alignas(16) uint32_t near_index[CHUNK];
-    alignas(16) uint16_t texel[CHUNK];
-    alignas(16) uint16_t near_texel[CHUNK];
+    const int n = at.n;
     for (int base = 0; base < n; base += CHUNK) {
         const int m = std::min(CHUNK, n - base);
-        const float i0 = static_cast<float>(first + base);
+        const float i0 = static_cast<float>(at.first + base);
         for (int j = 0; j < m; ++j) {
             const float i = i0 + static_cast<float>(j);
             float s = e.s_left + i * ds;
@@ -129,20 +67,7 @@ void draw_span(const SwrSpanContext& c, int y, const SwrSpanEnds& e) {
             index[j] = (column & mask_u) + ((row & mask_v) << log2_width);
             if constexpr (smoothing) near_index[j] = smoothing_neighbour(index[j], s, t, width, texel_count);
         }
-        uint16_t* const o = out + base;
-        if constexpr (M == SwrPixelMode::plain) {
-            // Nothing to compute: fetch straight into the target.
-            for (int j = 0; j < m; ++j) o[j] = texels[index[j]];
-            continue;
-        }
-        for (int j = 0; j < m; ++j) texel[j] = texels[index[j]];
-        if constexpr (smoothing)
-            for (int j = 0; j < m; ++j) near_texel[j] = texels[near_index[j]];
-        const uint16_t* const d = destination + base;
-        for (int j = 0; j < m; ++j) {
-            const uint32_t neighbour = smoothing ? near_texel[j] : 0u;
-            o[j] = static_cast<uint16_t>(pixel_value<L, M>(texel[j], neighbour, d[j], tint));
-        }
+        write_pixels<L, M>(at.out + base, at.destination + base, m, c, index, near_index);
     }
 }
 
@@ -163,7 +88,7 @@ constexpr std::array<SwrSpanLoop, SWR_PIXEL_MODE_COUNT> perspective_565 = loops_
 
 }  // namespace
 
-SwrSpanLoop swr_span_loop(SwrLayout layout, bool perspective, SwrPixelMode mode) {
+SwrSpanLoop swr_reference_span_loop(SwrLayout layout, bool perspective, SwrPixelMode mode) {
     const auto m = static_cast<size_t>(mode);
     if (layout == SwrLayout::rgb555) return perspective ? perspective_555[m] : affine_555[m];
     return perspective ? perspective_565[m] : affine_565[m];

@@ -35,6 +35,7 @@ struct SwrSpanEnds {
 // polygon writes outside it, wherever its corners lie.
 using SwrSpanLoop = void (*)(const SwrSpanContext& context, int y, const SwrSpanEnds& ends);
 
+// The loop of the rasteriser path in use (soft_raster_paths.h).
 SwrSpanLoop swr_span_loop(SwrLayout layout, bool perspective, SwrPixelMode mode);
 
 // Float to integer conversions of the rasteriser. Row and column numbers

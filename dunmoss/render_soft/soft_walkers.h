@@ -1,7 +1,10 @@
 // Polygon walkers: they turn the set-up's edges into horizontal spans.
 // Triangles are walked in an upper and a lower part; the affine
 // quadrilateral with a horizontal top and bottom in one pass; other
-// quadrilaterals and fans as triangles around their first vertex.
+// quadrilaterals and fans as triangles around their first vertex. The
+// walkers declared here call the span loop through a pointer per row (the
+// reference path); the fast paths build the same walkers (soft_walk.h)
+// around an inlined span loop.
 #pragma once
 
 #include "dunmoss/render_soft/soft_spans.h"
@@ -24,9 +27,26 @@ struct SwrRasterEdge {
     float dx, ds, dt, dw;
 };
 
-// Fills an edge record; dw only when perspective.
-void swr_make_edge(SwrRasterEdge& edge, const SwrSetupVertex* from, const SwrSetupVertex* to,
-                   bool perspective);
+// Fills an edge record; dw only when perspective. Inline: the set-up makes
+// three or more per polygon.
+inline void swr_make_edge(SwrRasterEdge& edge, const SwrSetupVertex* from, const SwrSetupVertex* to,
+                          bool perspective) {
+    edge.from = from;
+    edge.to = to;
+    const bool upward = to->y < from->y;
+    edge.top = upward ? to : from;
+    edge.bottom = upward ? from : to;
+    const float dy = to->y - from->y;
+    if (dy == 0.0f) {
+        edge.dx = edge.ds = edge.dt = edge.dw = 0.0f;
+        return;
+    }
+    const float r = 1.0f / dy;
+    edge.dx = (to->x - from->x) * r;
+    edge.ds = (to->s - from->s) * r;
+    edge.dt = (to->t - from->t) * r;
+    edge.dw = perspective ? (to->w - from->w) * r : 0.0f;
+}
 
 // One polygon's span loop and what its spans share.
 struct SwrWalk {

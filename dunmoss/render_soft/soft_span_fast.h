@@ -1,0 +1,184 @@
+// The fast span loops and the polygon loops around them, as compiled into
+// the baseline and the AVX2 paths. Included inside a namespace of the
+// including source after soft_walk.h and soft_span_rules.h, with
+// SWR_ISA_TARGET defined (see soft_walk.h); needs <algorithm>, <cmath>,
+// <cstdint>, <cstring> and <utility>. No include guard: one inclusion per
+// namespace.
+//
+// They draw exactly what the reference loops draw: the same float
+// operations in the same order for every pixel (no fused multiply-adds,
+// the library is built without contraction), a vector of pixels at a time.
+// What they save: the clamping of every coordinate when a span's ends show
+// that no coordinate needs it, the call per row (the span is inlined into
+// the row walker) and the separate divisions for the steps.
+
+#define SWR_INLINE __attribute__((always_inline)) inline
+
+// Coordinate vectors of SWR_LANES pixels, as wide as the instruction set's
+// registers (defined by the including source: 4 or 8).
+constexpr int LANES = SWR_LANES;
+typedef float FV __attribute__((vector_size(4 * LANES)));
+typedef int32_t IV __attribute__((vector_size(4 * LANES)));
+typedef uint32_t UV __attribute__((vector_size(4 * LANES)));
+typedef float F4 __attribute__((vector_size(16)));
+static_assert(CHUNK % LANES == 0, "index buffers hold whole vectors");
+
+// A span's left texture coordinates and their steps per pixel.
+struct SpanSteps {
+    float s, t, w;
+    float ds, dt, dw;
+};
+
+// Truncation toward zero of a vector of coordinates; clamped to +-2^30 first
+// (NaN to -2^30) as swr_truncate does, or not where the span's check has
+// shown them inside.
+template <bool Clamp>
+SWR_ISA_TARGET SWR_INLINE void truncate_lanes(FV f, IV& out) {
+    if constexpr (Clamp) {
+        f = f > -SWR_CONVERSION_LIMIT ? f : -SWR_CONVERSION_LIMIT;
+        f = f < SWR_CONVERSION_LIMIT ? f : SWR_CONVERSION_LIMIT;
+    }
+    out = __builtin_convertvector(f, IV);
+}
+
+// True when every pixel first to last - 1 converts its coordinates without
+// clamping. Each coordinate (perspective: s x w, t x w and w) is left +
+// i x step rounded, monotonic in i, so its extremes lie at the span's ends.
+// A perspective coordinate is then at most the largest |s x w| times
+// 1 / the smallest w (w positive at both ends, so everywhere), and rounding
+// keeps that order. Smoothing also converts 4 x the coordinate. NaN and
+// infinities fail the comparisons.
+template <bool Perspective, bool Smoothing>
+SWR_ISA_TARGET SWR_INLINE bool inside_conversion_range(const SpanSteps& p, int64_t first, int64_t last) {
+    constexpr float limit = Smoothing ? SWR_CONVERSION_LIMIT / 4.0f : SWR_CONVERSION_LIMIT;
+    const auto ia = static_cast<float>(first), ib = static_cast<float>(last - 1);
+    const float sa = p.s + ia * p.ds, sb = p.s + ib * p.ds;
+    const float ta = p.t + ia * p.dt, tb = p.t + ib * p.dt;
+    float z = 1.0f;
+    if constexpr (Perspective) {
+        const float wa = p.w + ia * p.dw, wb = p.w + ib * p.dw;
+        if (!(wa > 0.0f && wb > 0.0f)) return false;
+        z = 1.0f / std::min(wa, wb);
+    }
+    return std::fabs(sa) * z <= limit && std::fabs(sb) * z <= limit && std::fabs(ta) * z <= limit &&
+           std::fabs(tb) * z <= limit;
+}
+
+// Texel indices (and smoothing neighbours) of the m pixels from `start`,
+// a vector at a time; lanes past the last pixel of the span repeat it, so
+// every lane stays inside the checked range.
+template <bool Perspective, bool Smoothing, bool Clamp>
+SWR_ISA_TARGET SWR_INLINE void texel_indices(const SwrSpanContext& c, const SpanSteps& p, int64_t start,
+                                             int m, float last, uint32_t* index, uint32_t* near_index) {
+    FV lane;
+    for (int k = 0; k < LANES; ++k) lane[k] = static_cast<float>(k);
+    const uint32_t mask_u = c.mask_u, mask_v = c.mask_v;
+    const int log2_width = c.log2_width;
+    const int32_t width = c.texture_width, texel_count = c.texel_count;
+    for (int j = 0; j < m; j += LANES) {
+        FV i = static_cast<float>(start + j) + lane;
+        i = i < last ? i : last;
+        FV s = p.s + i * p.ds;
+        FV t = p.t + i * p.dt;
+        if constexpr (Perspective) {
+            const FV z = 1.0f / (p.w + i * p.dw);
+            s *= z;
+            t *= z;
+        }
+        IV column, row;
+        truncate_lanes<Clamp>(s, column);
+        truncate_lanes<Clamp>(t, row);
+        const UV texel = ((UV)column & mask_u) + (((UV)row & mask_v) << log2_width);
+        std::memcpy(index + j, &texel, sizeof texel);
+        if constexpr (Smoothing) {
+            // Quarter 0 steps back (-1), quarter 3 forward (+1).
+            IV qs, qt;
+            truncate_lanes<Clamp>(4.0f * s, qs);
+            truncate_lanes<Clamp>(4.0f * t, qt);
+            qs &= 3;
+            qt &= 3;
+            const IV step_s = (qs == 0) - (qs == 3), step_t = (qt == 0) - (qt == 3);
+            const IV own = (IV)texel;
+            const IV n = own + step_t * width + step_s;
+            const IV near = ((n >= 0) & (n < texel_count)) ? n : own;
+            std::memcpy(near_index + j, &near, sizeof near);
+        }
+    }
+}
+
+template <class L, SwrPixelMode M, bool Perspective, bool Clamp>
+SWR_ISA_TARGET inline void span_pixels(const SwrSpanContext& c, const SpanSteps& p, int64_t first, int n,
+                                       uint16_t* out, const uint16_t* destination) {
+    alignas(32) uint32_t index[CHUNK];
+    alignas(32) uint32_t near_index[CHUNK];
+    const auto last = static_cast<float>(first + n - 1);
+    for (int base = 0; base < n; base += CHUNK) {
+        const int m = std::min(CHUNK, n - base);
+        texel_indices<Perspective, is_smoothed(M), Clamp>(c, p, first + base, m, last, index, near_index);
+        write_pixels<L, M>(out + base, destination + base, m, c, index, near_index);
+    }
+}
+
+template <class L, SwrPixelMode M, bool Perspective>
+SWR_ISA_TARGET SWR_INLINE void fast_span(const SwrSpanContext& c, int y, const SwrSpanEnds& e) {
+    constexpr bool translucent = swr_is_translucent_mode(M);
+    SpanPlace at;
+    if (!place_span<translucent>(c, y, e, at)) return;
+    SpanSteps p{e.s_left, e.t_left, e.w_left, 0.0f, 0.0f, 0.0f};
+    if (at.count > 1) {
+        // The three steps in one division (or one reciprocal, translucent).
+        const auto n = static_cast<float>(at.count);
+        const F4 delta = {e.s_right - e.s_left, e.t_right - e.t_left, e.w_right - e.w_left, 0.0f};
+        F4 d;
+        if constexpr (translucent)
+            d = delta * (1.0f / n);
+        else
+            d = delta / n;
+        p.ds = d[0];
+        p.dt = d[1];
+        if constexpr (Perspective) p.dw = d[2];
+    }
+    if (inside_conversion_range<Perspective, is_smoothed(M)>(p, at.first, at.first + at.n))
+        span_pixels<L, M, Perspective, false>(c, p, at.first, at.n, at.out, at.destination);
+    else
+        span_pixels<L, M, Perspective, true>(c, p, at.first, at.n, at.out, at.destination);
+}
+
+// The span as the row walker calls it, inline.
+template <class L, SwrPixelMode M, bool Perspective>
+struct FastSpan {
+    const SwrSpanContext& context;
+    SWR_ISA_TARGET SWR_INLINE void operator()(int y, const SwrSpanEnds& ends) const {
+        fast_span<L, M, Perspective>(context, y, ends);
+    }
+};
+
+template <class L, SwrPixelMode M, bool Perspective>
+SWR_ISA_TARGET void fast_span_loop(const SwrSpanContext& c, int y, const SwrSpanEnds& e) {
+    fast_span<L, M, Perspective>(c, y, e);
+}
+
+template <class L, SwrPixelMode M, bool Perspective>
+SWR_ISA_TARGET void fast_polygon(const SwrSpanContext& c, int count, SwrRasterEdge* edges) {
+    walk_polygon<Perspective>(FastSpan<L, M, Perspective>{c}, count, edges);
+}
+
+template <class L, bool Perspective, size_t... Modes>
+constexpr void fill_fast(SwrRasterTable& table, SwrLayout layout, std::index_sequence<Modes...>) {
+    ((table.loops[swr_raster_slot(layout, Perspective, static_cast<SwrPixelMode>(Modes))] = {
+          fast_span_loop<L, static_cast<SwrPixelMode>(Modes), Perspective>,
+          fast_polygon<L, static_cast<SwrPixelMode>(Modes), Perspective>}),
+     ...);
+}
+
+constexpr SwrRasterTable fast_table() {
+    SwrRasterTable table{};
+    constexpr auto modes = std::make_index_sequence<SWR_PIXEL_MODE_COUNT>();
+    fill_fast<SwrPixels565, false>(table, SwrLayout::rgb565, modes);
+    fill_fast<SwrPixels565, true>(table, SwrLayout::rgb565, modes);
+    fill_fast<SwrPixels555, false>(table, SwrLayout::rgb555, modes);
+    fill_fast<SwrPixels555, true>(table, SwrLayout::rgb555, modes);
+    return table;
+}
+
+#undef SWR_INLINE
