@@ -219,9 +219,11 @@ int movie_update(Movie* movie) {
     if (!frame_due(movie)) return 1;
     if (media_movie_next_frame(movie->handle) != 1) return 0;
     carry_palette(movie);
-    feed_sound(movie);
     if (!convert_frame(movie) || !draw_frame(movie)) return 0;
-    if (media_movie_at_last_frame(movie->handle)) return 0;
+    // Looking ahead for the end decodes the sound that goes with this frame.
+    const bool last = media_movie_at_last_frame(movie->handle);
+    feed_sound(movie);
+    if (last) return 0;
     ++movie->frames_shown;
     return 1;
 }
