@@ -1,8 +1,9 @@
 // Sound output: a mixer of eight channels playing waves at positions around
 // one listener, and streams that a caller keeps fed (movie sound, music).
 //
-// Vectors cross this interface in the mixer's own axes: left-handed, the
-// listener's front and up given explicitly, positions already scaled so that
+// Vectors cross this interface in the mixer's own axes: right-handed (with
+// the default listener, x right, y ahead, z up), the listener's front and up
+// given explicitly, positions already scaled so that
 // the caller's attenuation end lies at 1.0. The mixer applies no distance
 // attenuation of its own; the caller sets each channel's volume.
 //
@@ -41,6 +42,8 @@ bool audio_open();
 bool audio_open_loopback(int rate);
 void audio_close();
 bool audio_is_open();
+// True when what plays is heard: the machine's own device is open.
+bool audio_is_heard();
 // Offline device only: mixes `frames` stereo frames (interleaved 16-bit)
 // into `out`; the channels advance by that much. False on another device.
 bool audio_render(int16_t* out, int frames);

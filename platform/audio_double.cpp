@@ -94,6 +94,7 @@ void audio_close() {
     dbl().channels = {};
 }
 bool audio_is_open() { return dbl().open; }
+bool audio_is_heard() { return false; }
 bool audio_render(int16_t*, int) { return false; }
 void audio_poll() {}
 int audio_last_error() { return dbl().last_error; }

@@ -1,7 +1,7 @@
 // Sound output on OpenAL Soft: eight sources are the eight channels, a wave
 // is a buffer, a stream is a source with a queue of buffers. OpenAL's own
-// distance model is off (the caller attenuates). The mixer's left-handed
-// axes become OpenAL's right-handed ones by negating z.
+// distance model is off (the caller attenuates). The mixer's axes are
+// right-handed like OpenAL's, so vectors pass unchanged.
 //
 // Devices: the machine's default device; failing that, a loopback device
 // that audio_poll mixes (and discards) at the pace of the tick clock, so
@@ -65,7 +65,7 @@ bool channel_ok(int channel) {
 void to_al(const float in[3], ALfloat out[3]) {
     out[0] = in[0];
     out[1] = in[1];
-    out[2] = -in[2];
+    out[2] = in[2];
 }
 
 ALCdevice* open_loopback(int rate, ALCcontext** context) {
@@ -181,6 +181,7 @@ void audio_close() {
 }
 
 bool audio_is_open() { return state().kind != DeviceKind::none; }
+bool audio_is_heard() { return state().kind == DeviceKind::system; }
 
 bool audio_render(int16_t* out, int frames) {
     AudioState& s = state();
