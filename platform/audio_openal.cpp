@@ -3,7 +3,8 @@
 // distance model is off (the caller attenuates). The mixer's axes are
 // right-handed like OpenAL's, so vectors pass unchanged.
 //
-// Devices: the machine's default device; failing that, a loopback device
+// Devices: the machine's default device; failing that (or on a headless run,
+// SDL_AUDIODRIVER=dummy as for the rest of the platform), a loopback device
 // that audio_poll mixes (and discards) at the pace of the tick clock, so
 // sources end on time on a machine without sound; and, on request, a
 // loopback device that only audio_render advances (offline rendering).
@@ -12,6 +13,8 @@
 #include <AL/alext.h>
 
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <vector>
@@ -138,7 +141,9 @@ bool audio_open() {
         ++s.users;
         return true;
     }
-    if (ALCdevice* device = alcOpenDevice(nullptr)) {
+    const char* driver = std::getenv("SDL_AUDIODRIVER");
+    const bool headless = driver && std::strcmp(driver, "dummy") == 0;
+    if (ALCdevice* device = headless ? nullptr : alcOpenDevice(nullptr)) {
         if (ALCcontext* context = alcCreateContext(device, nullptr)) {
             ALCint rate = 44100;
             alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate);

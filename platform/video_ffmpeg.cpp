@@ -40,6 +40,7 @@ struct Input {
     bool at_end = false;
 
     bool open(const char* path) {
+        at_end = false;
         format = avformat_alloc_context();
         if (!format) return false;
         deadline.until = Clock::now() + IO_DEADLINE;
