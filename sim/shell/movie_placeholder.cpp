@@ -1,9 +1,6 @@
-// Stand-in for the movie player until the engine's video module exists: no
-// movie can be opened, so none plays.
+// Stand-in for the renderer's movie drawing mode: the software renderer
+// draws movies through the screen surface like any other picture, so the
+// switch has nothing to change yet.
 #include "sim/shell/shell_links.h"
 
-Movie* movie_open(const FilePath*, const char*, int) { return nullptr; }
-int movie_set_output(Movie*, sSurface*, int, int, int, int, int, int) { return 0; }
-int movie_update(Movie*) { return 0; }
-void movie_close(Movie*) {}
 void set_movie_drawing(int) {}

@@ -78,14 +78,14 @@ int play_movie(const char* file_name, int mode, int key_flag) {
     if (!movie) return 0;
     const ScreenConfig* screen = get_screen_config();
     const int cx = screen->width / 2, cy = screen->height / 2;
-    const bool doubled = (mode & MOVIE_DOUBLED) != 0;
+    const bool doubled = (mode & MOVIE_DOUBLE) != 0;
     const int width = doubled ? movie->width * 2 : movie->width;
     const int height = doubled ? movie->height * 2 : movie->height;
     flush_char_queue();
     black_screen_both_buffers();
     set_movie_drawing(1);
     const bool started =
-        movie_set_output(movie, nullptr, 0, cx - width / 2, cy - height / 2, width, height, mode) != 0;
+        movie_set_output(movie, graphics_state.driver_kept->render_target, 0, cx - width / 2, cy - height / 2, width, height, mode) != 0;
     const int quitting = started ? run_movie(movie, key_flag) : 0;
     movie_close(movie);
     set_movie_drawing(0);
@@ -103,9 +103,9 @@ int play_story_video(int id) {
     if (const int32_t simwin = live_object("simwin")) send1(simwin, getsym("GUI_enter"));
     const StoryVideo& video = story_videos[id - 1];
     if (use_640_videos)
-        play_movie(video.wide, MOVIE_NATURAL, 1);
+        play_movie(video.wide, PLAY_MOVIE_NATURAL, 1);
     else
-        play_movie(video.narrow, MOVIE_DOUBLE, 1);
+        play_movie(video.narrow, PLAY_MOVIE_DOUBLED, 1);
     if (video.screen) enter_screen(video.screen);
     return 1;
 }

@@ -3,13 +3,14 @@
 
 #include <cstdint>
 
+#include "dunmoss/video/movie.h"
+
 struct FilePath;
 
+// Modes of play_movie: the movie player's output flags (sound, doubling).
 enum : int {
-    MOVIE_SOUND = 1,    // plays the sound
-    MOVIE_DOUBLED = 8,  // doubled size
-    MOVIE_NATURAL = MOVIE_SOUND,
-    MOVIE_DOUBLE = MOVIE_SOUND | MOVIE_DOUBLED,
+    PLAY_MOVIE_NATURAL = MOVIE_SOUND,
+    PLAY_MOVIE_DOUBLED = MOVIE_SOUND | MOVIE_DOUBLE,
 };
 
 inline constexpr int STORY_VIDEO_COUNT = 7;

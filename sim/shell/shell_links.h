@@ -9,6 +9,7 @@
 
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/runtime/lists.h"
+#include "dunmoss/video/movie.h"
 
 // Terrain height queries (world units; INT32_MIN = no data).
 int32_t get_terrain_height(int32_t x, int32_t z);
@@ -34,18 +35,6 @@ List* current_world_list();
 int read_quoted(char* buffer, int n, std::FILE* stream);
 void write_quoted_line(const char* text, std::FILE* stream);
 
-// The movie player (the engine's video module).
-struct FilePath;
-struct sSurface;
-struct Movie {
-    int32_t width, height;
-};
-Movie* movie_open(const FilePath* directory, const char* name, int buffer_size);
-// flags bit 0 plays the sound, bit 3 doubles the size; 1 on success.
-int movie_set_output(Movie* movie, sSurface* target, int unused, int x, int y, int width,
-                     int height, int flags);
-int movie_update(Movie* movie);  // 0 once the last frame has been shown
-void movie_close(Movie* movie);
 // The renderer's movie drawing mode: 1 while a movie draws into the screen.
 void set_movie_drawing(int on);
 

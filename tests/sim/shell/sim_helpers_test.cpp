@@ -110,7 +110,7 @@ TEST_F(SimHelpersTest, StoryVideosWaitWithoutTheController) {
     EXPECT_EXIT(play_story_video(8), fatal_exit, "bad play video id <8>");
     EXPECT_EXIT(play_story_video(0), fatal_exit, "bad play video id <0>");
     video_path = nullptr;
-    EXPECT_EQ(play_movie("intro640.smk", MOVIE_NATURAL, 1), 0);
+    EXPECT_EQ(play_movie("intro640.smk", PLAY_MOVIE_NATURAL, 1), 0);
 }
 
 int32_t show_for_number(int32_t number, const char*, int32_t) { return number == 0 ? 0 : 100; }
