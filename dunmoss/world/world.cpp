@@ -111,7 +111,8 @@ WorldData* world_data(int32_t id) {
     return reinterpret_cast<WorldData*>(base);
 }
 
-// The element's low byte is the owner's: the render flags replace it.
+// The element's low byte is the owner's: the render flags replace it (and
+// may set driver bits above it).
 intptr_t world_draw_shape(int32_t id) {
     WorldData* data = world_data(id);
     if (data == nullptr || data->shape == nullptr) return 0;
@@ -119,7 +120,7 @@ intptr_t world_draw_shape(int32_t id) {
     data->instance = update_shape_instance(data->shape, position, data->orientation, data->instance);
     if (data->instance != nullptr) {
         data->instance->owner = id;
-        data->instance->flags = (data->instance->flags & ~0xFFu) | (data->render_flags & 0xFFu);
+        data->instance->flags = (data->instance->flags & ~0xFFu) | data->render_flags;
     }
     return 1;
 }
