@@ -21,8 +21,10 @@ inline constexpr int DEMO_TEXTURE_SIDE = 64;
 // Level ranges of the crate, metres: far, middle, near.
 inline constexpr std::array<int32_t, 3> CRATE_RANGES = {300, 60, 20};
 // Palette entries: 253 draws a face translucent (the average mode).
-inline constexpr uint16_t CRATE_FAR_COLOUR = 0x2A;
+inline constexpr uint16_t CRATE_FAR_COLOUR = 0x97;  // brown in the colour cube
 inline constexpr uint16_t PANE_COLOUR = 0xFD;
+// Textured faces: the palette's white, so that lighting alone shades them.
+inline constexpr uint16_t TEXTURED_COLOUR = 0x1D;
 inline constexpr uint16_t WIRE_COLOUR = 0xF0;
 
 struct Corner {
@@ -84,7 +86,7 @@ inline ShapeLevel make_box(int32_t range, int32_t hx, int32_t hy, int32_t hz, in
             for (int i = 0; i < n; ++i) {
                 ShapePoly poly;
                 const int id = first_id + j * n + i;
-                poly.colour = first_id == 0 ? plain : static_cast<uint16_t>(id << 8 | 0x1F);
+                poly.colour = first_id == 0 ? plain : static_cast<uint16_t>(id << 8 | TEXTURED_COLOUR);
                 poly.indices = {points.add(grid(i, j)), points.add(grid(i + 1, j)), points.add(grid(i + 1, j + 1)),
                                 points.add(grid(i, j + 1))};
                 level.polygons.push_back(poly);
@@ -140,7 +142,7 @@ inline std::vector<DemoFile> demo_shape_files() {
     ShapeLevel board;
     board.range = 250;
     board.points = {{-2 * m, 4 * m, 0}, {2 * m, 4 * m, 0}, {2 * m, 2 * m, 0}, {-2 * m, 2 * m, 0}};
-    board.polygons = {{0x0107, {0, 1, 2, 3}}, {0x0107, {1, 0, 3, 2}}};
+    board.polygons = {{0x0100 | TEXTURED_COLOUR, {0, 1, 2, 3}}, {0x0100 | TEXTURED_COLOUR, {1, 0, 3, 2}}};
     sign.levels.push_back(board);
     files.push_back({"sign.FSD", write_fsd(sign)});
     TextureIndex sign_index;
