@@ -31,7 +31,5 @@ fuzz::Files set_up() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const fuzz::Files files = set_up();
-    if (!fuzz::write_file(files.dir + "fuzz.FTI", data, size)) return 0;
-    shape_fuzz::load_once();
-    return 0;
+    return shape_fuzz::run_input(files, "fuzz.FTI", data, size);
 }

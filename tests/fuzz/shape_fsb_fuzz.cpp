@@ -13,7 +13,5 @@ void debug_trace(const char*, const char*, ...) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const fuzz::Files files = shape_fuzz::set_up("shape_fsb", true);
-    if (!fuzz::write_file(files.dir + "fuzz.FSB", data, size)) return 0;
-    shape_fuzz::load_once();
-    return 0;
+    return shape_fuzz::run_input(files, "fuzz.FSB", data, size);
 }

@@ -58,4 +58,10 @@ inline void load_once() {
     free_all_surfaces();
 }
 
+// One input as the file `name` of the work directory, then one load.
+inline int run_input(const fuzz::Files& files, const char* name, const uint8_t* data, size_t size) {
+    if (fuzz::write_file(files.dir + name, data, size)) load_once();
+    return 0;
+}
+
 }  // namespace shape_fuzz
