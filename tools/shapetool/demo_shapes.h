@@ -23,8 +23,10 @@ inline constexpr std::array<int32_t, 3> CRATE_RANGES = {300, 60, 20};
 // Palette entries: 253 draws a face translucent (the average mode).
 inline constexpr uint16_t CRATE_FAR_COLOUR = 0x97;  // brown in the colour cube
 inline constexpr uint16_t PANE_COLOUR = 0xFD;
-// Textured faces: the palette's white, so that lighting alone shades them.
-inline constexpr uint16_t TEXTURED_COLOUR = 0x1D;
+// Textured faces: the palette's lightest grey below white (a red byte of
+// 252 or more on a face selects a translucency mode), so that lighting
+// alone shades them.
+inline constexpr uint16_t TEXTURED_COLOUR = 0x1C;
 inline constexpr uint16_t WIRE_COLOUR = 0xF0;
 
 struct Corner {
