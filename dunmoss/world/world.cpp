@@ -102,14 +102,7 @@ intptr_t world_load_state(int32_t id, intptr_t file, intptr_t, intptr_t, intptr_
 
 }  // namespace
 
-WorldData* world_data(int32_t id) {
-    BaseData* base = base_data(id);
-    if (base == nullptr) return nullptr;
-    if (object_record(id)->object_class->instance_size < static_cast<int32_t>(sizeof(WorldData))) {
-        return nullptr;
-    }
-    return reinterpret_cast<WorldData*>(base);
-}
+WorldData* world_data(int32_t id) { return instance_as<WorldData>(id); }
 
 // The element's low byte is the owner's: the render flags replace it (and
 // may set driver bits above it).
