@@ -9,6 +9,7 @@
 
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/runtime/lists.h"
+#include "dunmoss/world/world.h"
 #include "dunmoss/video/movie.h"
 
 // Terrain height queries (world units; INT32_MIN = no data).
@@ -23,10 +24,6 @@ void draw_hud_text(int x, int y, const char* text, const sColour* colour);
 int32_t gui_manager_object();
 int32_t gui_controller_object();
 
-// The world module's list that new objects attach to and the world passes
-// walk; returns the previous one.
-List* set_world_list(List* list);
-List* current_world_list();
 
 // The run time's quoted text lines (the world-file module's): read_quoted
 // gives the length, or -1 when no complete quoted text of at most n

@@ -62,14 +62,14 @@ TEST_F(GameSetupTest, NoVideoDirectoryMeansNoVideos) {
 
 TEST_F(GameSetupTest, GlobalListsAndSelection) {
     EXPECT_EQ(init_global_lists(), 1);
-    EXPECT_EQ(current_world_list(), global_lists[1]);
+    EXPECT_EQ(world_list(), global_lists[1]);
     for (int n : {2, 3, 4}) {
         EXPECT_EQ(select_global_list(n), 1);
-        EXPECT_EQ(current_world_list(), global_lists[static_cast<size_t>(n)]);
+        EXPECT_EQ(world_list(), global_lists[static_cast<size_t>(n)]);
     }
     for (int n : {0, 5, -1}) {
         EXPECT_EQ(select_global_list(n), 1);
-        EXPECT_EQ(current_world_list(), global_lists[4]);  // other values do nothing
+        EXPECT_EQ(world_list(), global_lists[4]);  // other values do nothing
     }
     for (int n = 1; n <= 4; ++n) EXPECT_NE(global_lists[static_cast<size_t>(n)], nullptr);
 }
