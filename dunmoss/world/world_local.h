@@ -1,0 +1,69 @@
+// State shared by the world's own source files: the message symbols, interned
+// once by setup_world so that sends never touch strings, and the handlers one
+// file declares for another.
+#pragma once
+
+#include <cstdint>
+
+#include "dunmoss/runtime/lists.h"
+
+struct FileHandle;
+struct Symbol;
+
+struct WorldMessages {
+    Symbol* create;
+    Symbol* destroy;
+    Symbol* remove;
+    Symbol* reset;
+    Symbol* attach;
+    Symbol* detach;
+    Symbol* detaching;
+    Symbol* draw;
+    Symbol* update;
+    Symbol* check_collide;
+    Symbol* kill;
+    Symbol* save_state;
+    Symbol* load_state;
+    Symbol* file_read;
+    Symbol* fd_read;
+    Symbol* file_write;
+    Symbol* fd_write;
+    Symbol* pre_load;
+    Symbol* post_load;
+};
+
+extern WorldMessages world_messages;
+
+void intern_world_messages();
+
+// Class set-up, in declaration order.
+void make_base_class();
+void make_world_class();
+void make_mobile_class();
+
+// World handlers that other files declare or chain to.
+intptr_t world_file_read(int32_t id, intptr_t file, intptr_t, intptr_t, intptr_t);
+intptr_t world_fd_read(int32_t id, intptr_t body, intptr_t, intptr_t, intptr_t);
+intptr_t world_file_write(int32_t id, intptr_t file, intptr_t, intptr_t, intptr_t);
+intptr_t world_fd_write(int32_t id, intptr_t body, intptr_t, intptr_t, intptr_t);
+// World.draw's work: the shape instance for this frame; 1 with a shape.
+intptr_t world_draw_shape(int32_t id);
+
+// A walk over a list of ids that survives objects leaving it: `next` is the
+// node the walk visits next, and World.detach moves every running walk off
+// the node of the object it removes. Walks nest.
+struct PassCursor {
+    ListNode* next;
+    bool forward;
+    PassCursor* outer;
+};
+// Starts a walk at the list's first (forward) or last node.
+void pass_begin(PassCursor* cursor, List* list, bool forward);
+// The next id, or 0 at the end of the list (the walk is then over).
+int32_t pass_step(PassCursor* cursor, List* list);
+void pass_end(PassCursor* cursor);
+void world_pass_skip(int32_t id);
+
+// Formatted text through a file handle; each '\n' of the result becomes the
+// handle's line end. 1 when all of it was written.
+int world_printf(FileHandle* file, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,4 +1,0 @@
-// Stand-in until the world classes exist.
-#include "dunmoss/world/world.h"
-
-void setup_world() {}
