@@ -253,7 +253,8 @@ int32_t evaluate_animation_node(AnimationNode* node, int32_t time) {
     const Sample position = interpolate(node->position_keys, t, false);
     const Sample scale = interpolate(node->scale_keys, t, false);
     const Sample rotation = interpolate(node->rotation_keys, t, true);
-    node->scale = scale.value;
+    // A node without scale keys keeps its points' size.
+    node->scale = node->scale_keys != nullptr ? scale.value : Vector{FIXED_ONE, FIXED_ONE, FIXED_ONE};
 
     Matrix m = node->parent != nullptr ? node->parent->matrix : identity_matrix;
     matrix_rotate_x(&m, rotation.extra.x);

@@ -2,7 +2,8 @@
 // Writes the sky's textures as SUR files with their mip chains:
 //   cloud.sur   64 x 64, the deck from below: grey-white puffs with
 //               transparent texels between them (per-texel alpha);
-//   skytop.sur  64 x 64, the deck from above: the same puffs, sunlit;
+//   skytop.sur  64 x 64, the deck from above: the same puffs, sunlit,
+//               opaque;
 //   sun.sur     32 x 32, a yellow-white disc with transparent corners.
 #include <algorithm>
 #include <cmath>
@@ -63,10 +64,10 @@ Picture sun() {
     return p;
 }
 
-bool write(const std::string& file, const Picture& top, int levels) {
+bool write(const std::string& file, const Picture& top, int levels, bool alpha) {
     SurSpec spec = sur_spec(3, mip_chain(top, levels));
     spec.texel_size = 64;
-    spec.flags = SURFACE_TEXTURE | SURFACE_ALPHA;
+    spec.flags = SURFACE_TEXTURE | (alpha ? SURFACE_ALPHA : 0);
     if (!save_bytes(file, write_sur(spec))) {
         std::fprintf(stderr, "skymake: cannot write %s\n", file.c_str());
         return false;
@@ -84,7 +85,9 @@ int main(int argc, char** argv) {
     const std::string dir = std::string(argv[1]) + "/";
     std::error_code error;
     std::filesystem::create_directories(argv[1], error);
-    const bool ok = write(dir + "cloud.sur", clouds(false), 2) && write(dir + "skytop.sur", clouds(true), 2) &&
-                    write(dir + "sun.sur", sun(), 1);
+    // The deck's top is opaque: seen from above, or from inside, it hides
+    // the ground.
+    const bool ok = write(dir + "cloud.sur", clouds(false), 2, true) &&
+                    write(dir + "skytop.sur", clouds(true), 2, false) && write(dir + "sun.sur", sun(), 1, true);
     return ok ? 0 : 1;
 }
