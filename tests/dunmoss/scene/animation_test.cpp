@@ -182,6 +182,13 @@ TEST_F(AnimationTest, InstancePointsFollowTheNodes) {
     EXPECT_EQ(e->instance->point_table[0]->local, (Vector{100, 0, 0}));
     EXPECT_EQ(e->instance->point_table[1]->local, (Vector{200, 0, 0}));
     EXPECT_EQ(e->instance->point_table[2]->local, (Vector{0, 100, 0}));  // not the node's
+    // A node without scale keys keeps its points' size.
+    AnimationNode* plain = load(animation(1, node("a", "plain", 2, "10 0 200 0 0\n")), "plain.fkf");
+    ASSERT_NE(plain, nullptr);
+    set_animation_time(plain, 100);
+    EXPECT_EQ(plain->scale, (Vector{4096, 4096, 4096}));
+    update_animation_points(plain, e);
+    EXPECT_EQ(e->instance->point_table[1]->local, (Vector{200, 0, 0}));
     // Another level's instance is left alone.
     ShapeLOD other{};
     e->source = &other;
