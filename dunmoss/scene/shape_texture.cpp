@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,8 @@ sSurface* load_shape_texture(const char* image_name, int width, int height) {
 int load_texture_index(const char* index_name) {
     FileHandle* file = sfopen(shape_dir(), index_name, "rb");
     if (file == nullptr) return 0;
+    // Closed on every way out, a fatal message that returns included.
+    const std::unique_ptr<FileHandle, int (*)(FileHandle*)> closer(file, sfclose);
     const IndexReader in{file, index_name};
     char header[SHAPE_WORD_SIZE];
     int32_t version = 0;
@@ -223,7 +226,6 @@ int load_texture_index(const char* index_name) {
             default: loaded = read_unnamed(in); break;
         }
     }
-    sfclose(file);
     return loaded ? 1 : 0;
 }
 

@@ -28,9 +28,19 @@ intptr_t base_create(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     return 1;
 }
 
+// The object's name is let go with it, so that a world naming it again
+// can be loaded once the object is gone.
+void release_name(int32_t id) {
+    const BaseData* data = base_data(id);
+    if (data == nullptr || data->symbolic_name == nullptr) return;
+    TaggedValue& value = data->symbolic_name->value;
+    if (value.tag == TAG_OBJECT && value.payload == id) value = make_symbol_value(sym_nil);
+}
+
 intptr_t base_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     ObjectRecord* record = object_record(id);
     if (record == nullptr || record->instance == nullptr || record->object_class == nullptr) return 0;
+    release_name(id);
     block_free(record->instance, instance_bytes(record));
     record->instance = nullptr;
     return 1;

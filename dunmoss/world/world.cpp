@@ -41,12 +41,12 @@ intptr_t world_detach(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     if (data == nullptr || (data->base.flags & OBJ_ATTACHED) == 0) return 0;
     // A handler may detach others while being told; the walk copes as the
     // passes do.
-    PassCursor walk;
-    pass_begin(&walk, world_list(), true);
-    for (int32_t other = pass_step(&walk, world_list()); other != 0; other = pass_step(&walk, world_list())) {
-        send2(other, world_messages.detaching, id);
+    {
+        PassWalk walk(world_list(), true);
+        for (int32_t other = walk.step(); other != 0; other = walk.step()) {
+            send2(other, world_messages.detaching, id);
+        }
     }
-    pass_end(&walk);
     data = world_data(id);
     if (data == nullptr) return 0;
     world_pass_skip(id);
@@ -111,7 +111,8 @@ WorldData* world_data(int32_t id) {
     return reinterpret_cast<WorldData*>(base);
 }
 
-// The element's low byte is the owner's: the render flags replace it.
+// The element's low byte is the owner's: the render flags replace it (and
+// may set driver bits above it).
 intptr_t world_draw_shape(int32_t id) {
     WorldData* data = world_data(id);
     if (data == nullptr || data->shape == nullptr) return 0;
@@ -119,7 +120,7 @@ intptr_t world_draw_shape(int32_t id) {
     data->instance = update_shape_instance(data->shape, position, data->orientation, data->instance);
     if (data->instance != nullptr) {
         data->instance->owner = id;
-        data->instance->flags = (data->instance->flags & ~0xFFu) | (data->render_flags & 0xFFu);
+        data->instance->flags = (data->instance->flags & ~0xFFu) | data->render_flags;
     }
     return 1;
 }

@@ -34,7 +34,7 @@ struct BaseData {
 
 struct WorldData {
     BaseData base;
-    uint32_t render_flags;  // or'ed into the shape instance's low byte when drawn
+    uint32_t render_flags;  // or'ed into the shape instance's flags (low byte cleared) when drawn
     int32_t class_word;     // for the classes above
     int32_t countdown;      // centiseconds until the next update
     Matrix* orientation;    // normally &matrix

@@ -51,17 +51,25 @@ intptr_t world_draw_shape(int32_t id);
 
 // A walk over a list of ids that survives objects leaving it: `next` is the
 // node the walk visits next, and World.detach moves every running walk off
-// the node of the object it removes. Walks nest.
-struct PassCursor {
-    ListNode* next;
-    bool forward;
-    PassCursor* outer;
+// the node of the object it removes. Walks nest; each one ends with its
+// scope, however it is left.
+class PassWalk {
+public:
+    // From the list's first node (forward) or its last.
+    PassWalk(List* list, bool forward);
+    ~PassWalk();
+    PassWalk(const PassWalk&) = delete;
+    PassWalk& operator=(const PassWalk&) = delete;
+    // The next id, or 0 at the end of the list.
+    int32_t step();
+
+private:
+    friend void world_pass_skip(int32_t id);
+    List* list_;
+    ListNode* next_;
+    bool forward_;
+    PassWalk* outer_;
 };
-// Starts a walk at the list's first (forward) or last node.
-void pass_begin(PassCursor* cursor, List* list, bool forward);
-// The next id, or 0 at the end of the list (the walk is then over).
-int32_t pass_step(PassCursor* cursor, List* list);
-void pass_end(PassCursor* cursor);
 void world_pass_skip(int32_t id);
 
 // Formatted text through a file handle; each '\n' of the result becomes the

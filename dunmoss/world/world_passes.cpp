@@ -17,7 +17,7 @@ namespace {
 List* the_world_list = nullptr;
 List* the_update_list = nullptr;
 List* the_kill_list = nullptr;
-PassCursor* running_passes = nullptr;  // innermost first
+PassWalk* running_passes = nullptr;  // innermost first
 int32_t viewer = 0;
 bool collision_checks = false;
 
@@ -80,30 +80,29 @@ void set_viewer_object(int32_t id) { viewer = id; }
 int32_t viewer_object() { return viewer; }
 void set_collision_checks(int on) { collision_checks = on != 0; }
 
-void pass_begin(PassCursor* cursor, List* list, bool forward) {
-    cursor->next = list == nullptr ? nullptr : (forward ? list->next : list->prev);
-    cursor->forward = forward;
-    cursor->outer = running_passes;
-    running_passes = cursor;
+PassWalk::PassWalk(List* list, bool forward)
+    : list_(list),
+      next_(list == nullptr ? nullptr : (forward ? list->next : list->prev)),
+      forward_(forward),
+      outer_(running_passes) {
+    running_passes = this;
 }
 
-int32_t pass_step(PassCursor* cursor, List* list) {
-    ListNode* node = cursor->next;
-    if (node == nullptr || node == list) return 0;
-    cursor->next = cursor->forward ? node->next : node->prev;
+PassWalk::~PassWalk() { running_passes = outer_; }
+
+int32_t PassWalk::step() {
+    ListNode* node = next_;
+    if (node == nullptr || node == list_) return 0;
+    next_ = forward_ ? node->next : node->prev;
     return static_cast<int32_t>(node->item);
 }
 
-void pass_end(PassCursor* cursor) {
-    // Walks end in the order they began; an inner one left open by a fatal
-    // error is dropped with its outer one.
-    running_passes = cursor->outer;
-}
-
 void world_pass_skip(int32_t id) {
-    for (PassCursor* cursor = running_passes; cursor != nullptr; cursor = cursor->outer) {
-        ListNode* node = cursor->next;
-        if (node != nullptr && node->item == id) cursor->next = cursor->forward ? node->next : node->prev;
+    for (PassWalk* walk = running_passes; walk != nullptr; walk = walk->outer_) {
+        ListNode* node = walk->next_;
+        if (node != nullptr && node != walk->list_ && node->item == id) {
+            walk->next_ = walk->forward_ ? node->next : node->prev;
+        }
     }
 }
 
@@ -147,20 +146,15 @@ void kill_all_objects() {
 }
 
 void draw_world_objects() {
-    PassCursor pass;
-    pass_begin(&pass, the_world_list, false);
-    for (int32_t id = pass_step(&pass, the_world_list); id != 0; id = pass_step(&pass, the_world_list)) {
-        send1(id, world_messages.draw);
-    }
-    pass_end(&pass);
+    PassWalk pass(the_world_list, false);
+    for (int32_t id = pass.step(); id != 0; id = pass.step()) send1(id, world_messages.draw);
 }
 
 namespace {
 
 void update_pass() {
-    PassCursor pass;
-    pass_begin(&pass, the_update_list, true);
-    for (int32_t id = pass_step(&pass, the_update_list); id != 0; id = pass_step(&pass, the_update_list)) {
+    PassWalk pass(the_update_list, true);
+    for (int32_t id = pass.step(); id != 0; id = pass.step()) {
         WorldData* data = world_data(id);
         if (data == nullptr) continue;
         data->countdown -= frame_delta;
@@ -169,16 +163,13 @@ void update_pass() {
             send1(id, world_messages.update);
         }
     }
-    pass_end(&pass);
 }
 
 void collision_pass() {
-    PassCursor pass;
-    pass_begin(&pass, the_world_list, true);
-    for (int32_t id = pass_step(&pass, the_world_list); id != 0; id = pass_step(&pass, the_world_list)) {
+    PassWalk pass(the_world_list, true);
+    for (int32_t id = pass.step(); id != 0; id = pass.step()) {
         if (responds_to(id, world_messages.check_collide)) send1(id, world_messages.check_collide);
     }
-    pass_end(&pass);
 }
 
 }  // namespace

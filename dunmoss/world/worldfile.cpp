@@ -133,8 +133,11 @@ Symbol* read_symbolic_name(FileHandle* file, const char* name) {
     stop("Error during load %s", name);
 }
 
+// A name bound to an id that no longer holds anything (a world set up
+// afresh) makes a new object like an unbound one.
 int32_t make_object(ClassRecord* object_class, Symbol* symbol) {
-    if (symbol != sym_nil && symbol->value.tag == TAG_OBJECT) {
+    if (symbol != sym_nil && symbol->value.tag == TAG_OBJECT &&
+        object_record(static_cast<int32_t>(symbol->value.payload)) != nullptr) {
         const auto id = static_cast<int32_t>(symbol->value.payload);
         fill_reserved_object(id, object_class, symbol);
         return id;

@@ -1,0 +1,113 @@
+// shapetool fsb <in.FSD> <out.FSB>   text shape to binary
+// shapetool fsd <in.FSB> <out.FSD>   binary shape to text
+// shapetool demo <directory>         the demo shapes, their texture indexes
+//                                    and textures (crate.SUR, sign.PCX)
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "dunmoss/image/sur.h"
+#include "tools/imagekit/pcx_write.h"
+#include "tools/imagekit/picture.h"
+#include "tools/imagekit/sur_write.h"
+#include "tools/shapetool/demo_shapes.h"
+#include "tools/shapetool/shape_model.h"
+
+namespace {
+
+int usage(const char* why) {
+    std::fprintf(stderr,
+                 "shapetool: %s\nusage: shapetool fsb <in.FSD> <out.FSB>\n"
+                 "       shapetool fsd <in.FSB> <out.FSD>\n       shapetool demo <directory>\n",
+                 why);
+    return 2;
+}
+
+bool read_whole(const std::string& file, std::string& bytes) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool write_whole(const std::string& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+int convert(bool to_binary, const std::string& in, const std::string& out) {
+    std::string bytes;
+    if (!read_whole(in, bytes)) return usage(("cannot read " + in).c_str());
+    shapekit::ShapeModel model;
+    const bool read = to_binary ? shapekit::read_fsd(bytes, model) : shapekit::read_fsb(bytes, model);
+    if (!read) {
+        std::fprintf(stderr, "shapetool: %s is not a whole shape file\n", in.c_str());
+        return 1;
+    }
+    if (!write_whole(out, to_binary ? shapekit::write_fsb(model) : shapekit::write_fsd(model))) {
+        std::fprintf(stderr, "shapetool: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// Planks with a dark frame and a diagonal brace.
+imagekit::Picture crate_picture() {
+    const int side = shapekit::DEMO_TEXTURE_SIDE;
+    imagekit::Picture p(side, side);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const bool frame = x < 5 || y < 5 || x >= side - 5 || y >= side - 5;
+            const bool brace = x - y < 4 && y - x < 4;
+            const auto grain = static_cast<uint8_t>(((x * 5 + y * 3) & 15) * 4);
+            sColour c = {static_cast<uint8_t>(40 + grain), static_cast<uint8_t>(100 + grain),
+                         static_cast<uint8_t>(160 + grain), 255};
+            if (y % 16 == 0) c = {25, 60, 100, 255};
+            if (frame || brace) c = {30, 55, 95, 255};
+            p.at(x, y) = c;
+        }
+    }
+    return p;
+}
+
+// A yellow board with a red arrow.
+imagekit::Picture sign_picture() {
+    const int side = shapekit::DEMO_TEXTURE_SIDE;
+    imagekit::Picture p(side, side, {20, 200, 240, 255});
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const bool border = x < 3 || y < 3 || x >= side - 3 || y >= side - 3;
+            const bool shaft = y >= 28 && y < 36 && x >= 10 && x < 40;
+            const int d = x - 40, h = y < 32 ? 32 - y : y - 31;
+            const bool head = d >= 0 && d + h <= 16;
+            if (border) p.at(x, y) = {30, 30, 30, 255};
+            if (shaft || head) p.at(x, y) = {30, 30, 210, 255};
+        }
+    }
+    return p;
+}
+
+int demo(const std::string& dir) {
+    const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+    for (const shapekit::DemoFile& f : shapekit::demo_shape_files()) {
+        if (!write_whole(base + f.name, f.bytes)) return usage(("cannot write " + base + f.name).c_str());
+    }
+    const imagekit::Picture crate = crate_picture();
+    const imagekit::Bytes sur = imagekit::write_sur(imagekit::sur_spec(3, imagekit::mip_chain(crate, 2)));
+    const imagekit::Bytes pcx = imagekit::write_pcx(sign_picture());
+    if (!imagekit::save_bytes(base + "crate.SUR", sur) || !imagekit::save_bytes(base + "sign.PCX", pcx)) {
+        return usage("cannot write the textures");
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    if ((command == "fsb" || command == "fsd") && argc == 4) return convert(command == "fsb", argv[2], argv[3]);
+    if (command == "demo" && argc == 3) return demo(argv[2]);
+    return usage("bad arguments");
+}
