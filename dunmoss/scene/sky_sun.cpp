@@ -17,7 +17,9 @@ namespace {
 
 constexpr int32_t SUN_FIT_LIMIT = 262144;
 constexpr int32_t FULL = 65536;
-const sColour sun_white = {255, 255, 255, 255};
+// Opaque white: a red byte of 252 or more on a face selects a translucency
+// mode, so the sun's red stops just below.
+const sColour sun_white = {255, 255, 251, 255};
 
 template <class T>
 T* alloc_or_stop(size_t count, const char* failure) {

@@ -237,6 +237,7 @@ void blend_above_top(int64_t e, bool transparent) {
 void paint_layers() {
     sColour c = sky_unpack(sky_settings.cloud_colour);
     c.alpha = 255;
+    c.red = std::min<uint8_t>(c.red, 251);  // 252 and up select translucency modes
     if (!coloured_lighting()) c.blue = std::max({c.blue, c.green, c.red});
     sky_state.cloud_colour = c;
     for (ViewElement* e : {sky_state.lower_instance, sky_state.upper_instance}) {
