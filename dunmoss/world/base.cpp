@@ -105,12 +105,7 @@ intptr_t recycling_remove(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     return 1;
 }
 
-BaseData* base_data(int32_t id) {
-    const ObjectRecord* record = object_record(id);
-    if (record == nullptr || record->object_class == nullptr || record->instance == nullptr) return nullptr;
-    if (record->object_class->instance_size < static_cast<int32_t>(sizeof(BaseData))) return nullptr;
-    return static_cast<BaseData*>(record->instance);
-}
+BaseData* base_data(int32_t id) { return instance_as<BaseData>(id); }
 
 void make_base_class() {
     class_base = create_class(sizeof(ClassRecord), "Base", sizeof(BaseData), nullptr);

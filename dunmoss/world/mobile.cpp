@@ -57,14 +57,7 @@ intptr_t mobile_chain_to_world(int32_t id, intptr_t body, intptr_t, intptr_t, in
 
 }  // namespace
 
-MobileData* mobile_data(int32_t id) {
-    WorldData* world = world_data(id);
-    if (world == nullptr) return nullptr;
-    if (object_record(id)->object_class->instance_size < static_cast<int32_t>(sizeof(MobileData))) {
-        return nullptr;
-    }
-    return reinterpret_cast<MobileData*>(world);
-}
+MobileData* mobile_data(int32_t id) { return instance_as<MobileData>(id); }
 
 void make_mobile_class() {
     class_mobile = create_class(sizeof(ClassRecord), "Mobile", sizeof(MobileData), class_world);

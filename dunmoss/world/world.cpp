@@ -58,6 +58,19 @@ intptr_t world_detach(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
 
 intptr_t world_detaching(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) { return id; }
 
+// An object deleted without the kill list (delete_objects_above_mark, or a
+// direct delete_object) leaves no trace behind: its view element, which
+// points at its matrix, goes, and it leaves the world's lists.
+intptr_t world_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    if (WorldData* data = world_data(id); data != nullptr && data->instance != nullptr) {
+        remove_view_element(data->instance);
+        data->instance = nullptr;
+    }
+    send1(id, world_messages.detach);
+    list_remove(id, kill_list());
+    return class_chain_send1(class_base, id);
+}
+
 intptr_t world_hit(int32_t id, intptr_t a, intptr_t b, intptr_t, intptr_t) { return a == id ? 0 : b; }
 
 intptr_t world_kill(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
@@ -102,14 +115,7 @@ intptr_t world_load_state(int32_t id, intptr_t file, intptr_t, intptr_t, intptr_
 
 }  // namespace
 
-WorldData* world_data(int32_t id) {
-    BaseData* base = base_data(id);
-    if (base == nullptr) return nullptr;
-    if (object_record(id)->object_class->instance_size < static_cast<int32_t>(sizeof(WorldData))) {
-        return nullptr;
-    }
-    return reinterpret_cast<WorldData*>(base);
-}
+WorldData* world_data(int32_t id) { return instance_as<WorldData>(id); }
 
 // The element's low byte is the owner's: the render flags replace it (and
 // may set driver bits above it).
@@ -136,6 +142,7 @@ intptr_t world_draw(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
 
 void make_world_class() {
     class_world = create_class(sizeof(ClassRecord), "World", sizeof(WorldData), class_base);
+    declare_method(class_world, "destroy", 1, world_destroy);
     declare_method(class_world, "reset", 1, world_reset);
     declare_method(class_world, "attach", 1, world_attach);
     declare_method(class_world, "detach", 1, world_detach);

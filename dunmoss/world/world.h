@@ -11,8 +11,8 @@
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/maths/vector.h"
 #include "dunmoss/runtime/lists.h"
+#include "dunmoss/world/objects.h"
 
-struct ClassRecord;
 struct FileHandle;
 struct ShapeLOD;
 struct Symbol;
@@ -59,7 +59,18 @@ extern ClassRecord* class_world;
 extern ClassRecord* class_mobile;
 
 // The instance data of an object whose class holds at least that record;
-// none for a missing object or a smaller instance.
+// none for a missing object or a smaller instance. Classes above use
+// instance_as with their own records, which begin with one of these.
+template <typename T>
+T* instance_as(int32_t id) {
+    const ObjectRecord* record = object_record(id);
+    if (record == nullptr || record->object_class == nullptr || record->instance == nullptr ||
+        record->object_class->instance_size < static_cast<int32_t>(sizeof(T))) {
+        return nullptr;
+    }
+    return static_cast<T*>(record->instance);
+}
+
 BaseData* base_data(int32_t id);
 WorldData* world_data(int32_t id);
 MobileData* mobile_data(int32_t id);

@@ -44,16 +44,6 @@ struct MarkerData {
     char note[DEMO_TEXT_MAX + 1];
 };
 
-template <typename T>
-T* demo_data(int32_t id) {
-    const ObjectRecord* record = object_record(id);
-    if (record == nullptr || record->instance == nullptr || record->object_class == nullptr ||
-        record->object_class->instance_size < static_cast<int32_t>(sizeof(T))) {
-        return nullptr;
-    }
-    return static_cast<T*>(record->instance);
-}
-
 inline RecordBody* body_of(intptr_t argument) { return reinterpret_cast<RecordBody*>(argument); }
 
 inline void read_text(RecordBody* body, const char* key, char (&out)[DEMO_TEXT_MAX + 1]) {
@@ -64,7 +54,7 @@ inline void read_text(RecordBody* body, const char* key, char (&out)[DEMO_TEXT_M
 inline void join_world(int32_t id, intptr_t body) { class_send2(class_world, id, getsym("fd_read"), body); }
 
 inline intptr_t crate_fd_read(int32_t id, intptr_t body, intptr_t, intptr_t, intptr_t) {
-    CrateData* data = demo_data<CrateData>(id);
+    CrateData* data = instance_as<CrateData>(id);
     if (data == nullptr) return 0;
     int32_t render = 0;
     if (reader_find_key(body_of(body), ":render") && reader_read_int(body_of(body), &render)) {
@@ -76,7 +66,7 @@ inline intptr_t crate_fd_read(int32_t id, intptr_t body, intptr_t, intptr_t, int
 }
 
 inline intptr_t crate_fd_write(int32_t id, intptr_t body, intptr_t, intptr_t, intptr_t) {
-    const CrateData* data = demo_data<CrateData>(id);
+    const CrateData* data = instance_as<CrateData>(id);
     if (data == nullptr) return id;
     const std::string text = ":render " + std::to_string(data->world.render_flags) + " :label \"" + data->label + "\"";
     record_body_append(body_of(body), text.c_str());
@@ -84,7 +74,7 @@ inline intptr_t crate_fd_write(int32_t id, intptr_t body, intptr_t, intptr_t, in
 }
 
 inline intptr_t beacon_fd_read(int32_t id, intptr_t body, intptr_t, intptr_t, intptr_t) {
-    BeaconData* data = demo_data<BeaconData>(id);
+    BeaconData* data = instance_as<BeaconData>(id);
     if (data == nullptr) return 0;
     data->period = 100;
     if (reader_find_key(body_of(body), ":period")) reader_read_int(body_of(body), &data->period);
@@ -98,7 +88,7 @@ inline intptr_t beacon_fd_read(int32_t id, intptr_t body, intptr_t, intptr_t, in
 }
 
 inline intptr_t beacon_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
-    BeaconData* data = demo_data<BeaconData>(id);
+    BeaconData* data = instance_as<BeaconData>(id);
     if (data == nullptr) return 0;
     ++data->blinks;
     data->mobile.world.countdown = data->period;
@@ -106,7 +96,7 @@ inline intptr_t beacon_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t
 }
 
 inline intptr_t beacon_fd_write(int32_t id, intptr_t body, intptr_t, intptr_t, intptr_t) {
-    const BeaconData* data = demo_data<BeaconData>(id);
+    const BeaconData* data = instance_as<BeaconData>(id);
     if (data == nullptr) return id;
     const BaseData* watched = base_data(data->watched);
     const char* name = watched != nullptr && watched->symbolic_name != nullptr ? watched->symbolic_name->name : "nil";
@@ -117,7 +107,7 @@ inline intptr_t beacon_fd_write(int32_t id, intptr_t body, intptr_t, intptr_t, i
 }
 
 inline intptr_t marker_fd_read(int32_t id, intptr_t body, intptr_t, intptr_t, intptr_t) {
-    MarkerData* data = demo_data<MarkerData>(id);
+    MarkerData* data = instance_as<MarkerData>(id);
     if (data == nullptr) return 0;
     char open[2];
     if (reader_find_key(body_of(body), ":colour") && reader_read_token(body_of(body), open, sizeof open) &&
@@ -134,7 +124,7 @@ inline intptr_t marker_fd_read(int32_t id, intptr_t body, intptr_t, intptr_t, in
 }
 
 inline intptr_t marker_fd_write(int32_t id, intptr_t body, intptr_t, intptr_t, intptr_t) {
-    const MarkerData* data = demo_data<MarkerData>(id);
+    const MarkerData* data = instance_as<MarkerData>(id);
     if (data == nullptr) return id;
     char text[RECORD_BODY_MAX + 1];
     std::snprintf(text, sizeof text, ":colour ( %d %d %d ) :note \"%s\"", data->colour[0], data->colour[1],

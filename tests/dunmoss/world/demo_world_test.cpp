@@ -95,18 +95,18 @@ TEST_F(DemoWorld, EveryRecordLoadsIntoItsClass) {
     EXPECT_EQ(classes, (std::map<std::string, int>{{"Beacon", 2}, {"Crate", 4}, {"Marker", 2}, {"Mobile", 1}, {"World", 3}}));
 
     // The first record watches a crate that a later record defines.
-    const auto* gate = worldkit::demo_data<worldkit::BeaconData>(named("beacon_gate"));
+    const auto* gate = instance_as<worldkit::BeaconData>(named("beacon_gate"));
     ASSERT_NE(gate, nullptr);
     EXPECT_EQ(gate->watched, named("crate_far"));
     EXPECT_EQ(object_record(gate->watched)->object_class, class_by_name("Crate"));
     EXPECT_EQ(gate->period, 50);
-    EXPECT_EQ(worldkit::demo_data<worldkit::BeaconData>(named("beacon_far"))->watched, named("beacon_gate"));
+    EXPECT_EQ(instance_as<worldkit::BeaconData>(named("beacon_far"))->watched, named("beacon_gate"));
 
-    const auto* sign = worldkit::demo_data<worldkit::MarkerData>(named("sign_post"));
+    const auto* sign = instance_as<worldkit::MarkerData>(named("sign_post"));
     ASSERT_NE(sign, nullptr);
     EXPECT_EQ(std::vector<int>(sign->colour, sign->colour + 3), (std::vector<int>{200, 40, 40}));
     EXPECT_STREQ(sign->note, "keep left");
-    EXPECT_STREQ(worldkit::demo_data<worldkit::CrateData>(named("crate_far"))->label, "far end");
+    EXPECT_STREQ(instance_as<worldkit::CrateData>(named("crate_far"))->label, "far end");
     const WorldData* crate = world_data(named("crate_right"));
     EXPECT_EQ((Vector{crate->base.x, crate->base.y, crate->base.z}), (Vector{5632, 0, 36864}));
     EXPECT_NE(crate->shape, nullptr);
@@ -116,7 +116,7 @@ TEST_F(DemoWorld, EveryRecordLoadsIntoItsClass) {
     update_world_objects();
     update_world_objects();
     EXPECT_EQ(gate->blinks, 1);
-    EXPECT_EQ(worldkit::demo_data<worldkit::BeaconData>(named("beacon_far"))->blinks, 5);
+    EXPECT_EQ(instance_as<worldkit::BeaconData>(named("beacon_far"))->blinks, 5);
 }
 
 TEST_F(DemoWorld, ASavedCopyLoadsAndSavesTheSame) {
@@ -138,7 +138,7 @@ TEST_F(DemoWorld, ASavedCopyLoadsAndSavesTheSame) {
         EXPECT_EQ(after->matrix, before[i].matrix) << i;
         EXPECT_EQ(after->shape, before[i].shape) << i;
     }
-    EXPECT_EQ(worldkit::demo_data<worldkit::BeaconData>(named("beacon_gate"))->watched, named("crate_far"));
+    EXPECT_EQ(instance_as<worldkit::BeaconData>(named("beacon_gate"))->watched, named("crate_far"));
     ASSERT_EQ(save_worldfile(path, "second.wld", nullptr), 1);
     EXPECT_EQ(test_files::read_file(dir.path() / "second.wld"), test_files::read_file(dir.path() / "first.wld"));
 }

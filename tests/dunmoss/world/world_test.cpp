@@ -387,6 +387,37 @@ TEST_F(WorldGeometry, DrawMakesTheInstanceAndTheFlushRemovesIt) {
     clear_view();
 }
 
+TEST_F(WorldGeometry, DeletingOutsideTheKillListLeavesNoTrace) {
+    init_system_palette();
+    clear_view();
+    init_view();
+    view_state.viewer_position = {0, 0, 0};
+    SquareShape square(0);
+    new_object(class_world);  // the mark lies above the highest id given out
+    mark_object_ids();
+    const int32_t drawn = placed(class_world, 0, 0, 5000);
+    world_data(drawn)->shape = &square.lod;
+    attach_object(drawn);
+    const int32_t dying = attached_probe();
+    kill_object(dying);
+    draw_world_objects();
+    ASSERT_NE(world_data(drawn)->instance, nullptr);
+    const int32_t elements_free = view_pool_counts().elements.free;
+
+    delete_objects_above_mark();
+    EXPECT_EQ(view_pool_counts().elements.free, elements_free + 1);
+    EXPECT_TRUE(ids_of(world_list()).empty());
+    EXPECT_TRUE(ids_of(update_list()).empty());
+    EXPECT_TRUE(ids_of(kill_list()).empty());
+    // The ids are given out again; a later flush must not reach the new objects.
+    const int32_t reused = new_object(probe);
+    EXPECT_TRUE(reused == drawn || reused == dying);
+    flush_world_lists();
+    EXPECT_NE(object_record(reused), nullptr);
+    draw_world_objects();
+    clear_view();
+}
+
 TEST_F(WorldGeometry, StateTextsRoundTrip) {
     test_files::TempDir dir("world_state");
     FilePath* path = test_files::set_up_file_path(dir.path(), "");
