@@ -52,7 +52,7 @@ sColour blend_entry(uint32_t from, uint32_t to, int i) {
 // The screen's pixel for a colour, replicated to fill 32 bits. Without a
 // screen surface the colour stays packed as it is.
 uint32_t screen_pixel(sColour colour) {
-    const sSurface* screen = graphics_state.render_target;
+    const sSurface* screen = graphics_state.driver_kept->render_target;
     if (screen == nullptr || screen->format.pack == nullptr) {
         return colour.blue | (uint32_t{colour.green} << 8) | (uint32_t{colour.red} << 16) | 0xFF000000u;
     }

@@ -22,10 +22,10 @@ protected:
         block_alloc_setup();
         horizon_state.colours = standard_colours;
         horizon_state.mono = false;
-        graphics_state.render_target = nullptr;
+        graphics_state.driver_kept->render_target = nullptr;
     }
     void TearDown() override {
-        graphics_state.render_target = nullptr;
+        graphics_state.driver_kept->render_target = nullptr;
         horizon_state.mono = false;
     }
 };
@@ -102,7 +102,7 @@ TEST_F(HorizonTest, MonoTableIsInTheScreensPixelFormat) {
         sSurface screen{};
         screen.format.format = 16;
         screen.format.pack = layout.pack;
-        graphics_state.render_target = &screen;
+        graphics_state.driver_kept->render_target = &screen;
         horizon_state.mono = true;
         build_horizon_colour_table();
         ASSERT_NE(horizon_state.colour_table, nullptr);
