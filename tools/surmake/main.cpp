@@ -19,6 +19,7 @@
 
 #include "tools/imagekit/source.h"
 #include "tools/imagekit/sur_write.h"
+#include "dunmoss/image/image.h"
 
 namespace {
 
