@@ -3,8 +3,6 @@
 // frames at 640 x 480): the crate scene drawn by the software renderer on a
 // 5-6-5 and on a 5-5-5 display.
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "dunmoss/files/fileio.h"
@@ -13,11 +11,9 @@
 #include "dunmoss/scene/pipeline.h"
 #include "dunmoss/scene/view_draw.h"
 #include "dunmoss/render_soft/soft_driver.h"
-#include "dunmoss/runtime/alloc.h"
 #include "dunmoss/scene/graphics_setup.h"
-#include "platform/display.h"
-#include "platform/window.h"
 #include "tools/demo3d/crate_scene.h"
+#include "tools/demokit/demo_host.h"
 
 void register_program_drivers() {
     soft_register_driver();
@@ -30,18 +26,8 @@ int usage(const char* why) {
     return 2;
 }
 
-intptr_t window_proc(PlatWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    return plat_default_window_proc(window, message, wparam, lparam);
-}
-
-struct Layout {
-    PlatPixelLayout display;
-    const char* name;
-};
-
 // One layout's frames; false when the display cannot be set up.
-bool draw_frames(const Layout& layout, int width, int height, int frames, const FilePath* output) {
-    plat_display_set_layout(layout.display);
+bool draw_frames(const demokit::Layout& layout, int width, int height, int frames, const FilePath* output) {
     // Smoothing allowed (filter 2), mip-maps by distance (4).
     ScreenConfig config = {SCREEN_TYPE_SOFTWARE, width, height, 16, 0, 0, 2, 4, ""};
     if (!setup_graphics(&config)) return false;
@@ -65,51 +51,18 @@ bool draw_frames(const Layout& layout, int width, int height, int frames, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int frames = 6, width = 640, height = 480;
-    std::string directory;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const char* next = i + 1 < argc ? argv[i + 1] : "";
-        if (a == "--frames") {
-            frames = std::atoi(next);
-            ++i;
-        } else if (a == "--size") {
-            if (std::sscanf(next, "%dx%d", &width, &height) != 2) return usage("bad --size");
-            ++i;
-        } else if (directory.empty()) {
-            directory = a;
-        } else {
-            return usage(("unknown argument " + a).c_str());
-        }
-    }
-    if (directory.empty()) return usage("give an output directory");
-    if (frames < 1 || width < 64 || height < 48) return usage("bad frame count or size");
+    demokit::Options o;
+    o.frames = 6;
+    const std::string error = demokit::parse_options(argc, argv, o);
+    if (!error.empty()) return usage(error.c_str());
+    if (o.positional.size() != 1) return usage("give one output directory");
 
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    block_alloc_setup();
-    fileio_setup();
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    const std::string root_dir = std::filesystem::absolute(directory).string();
-    FileRoot* root = fileio_new_root(root_dir.c_str(), nullptr);
-    FilePath* output = root ? fileio_new_path("", root) : nullptr;
+    demokit::start_engine();
+    FilePath* output = demokit::directory_path(o.positional[0]);
     if (!output) return usage("cannot use the output directory");
-
-    const PlatWindowDesc desc = {"demo3d", PlatWindowStyle::main, width, height, false, true, window_proc};
-    PlatWindow* window = plat_create_window(desc);
-    if (!window) {
-        std::fprintf(stderr, "demo3d: no window\n");
-        return 1;
-    }
-    int status = 0;
-    for (const Layout& layout :
-         {Layout{PlatPixelLayout::rgb565, "565"}, Layout{PlatPixelLayout::rgb555, "555"}}) {
-        if (!draw_frames(layout, width, height, frames, output)) {
-            std::fprintf(stderr, "demo3d: the %s display could not be set up\n", layout.name);
-            status = 1;
-        }
-    }
-    plat_destroy_window(window);
+    const int status = demokit::run_both_layouts("demo3d", o.width, o.height, [&](const demokit::Layout& layout) {
+        return draw_frames(layout, o.width, o.height, o.frames, output);
+    });
     fileio_free_path(output);
     fileio_tidyup();
     return status;

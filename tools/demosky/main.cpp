@@ -4,8 +4,6 @@
 // output, frame by frame, what the ray from the screen centre hits and the
 // state of the sky.
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "dunmoss/files/fileio.h"
@@ -14,7 +12,6 @@
 #include "dunmoss/image/image.h"
 #include "dunmoss/maths/sun.h"
 #include "dunmoss/render_soft/soft_driver.h"
-#include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/scene/graphics_setup.h"
 #include "dunmoss/scene/horizon.h"
@@ -24,8 +21,7 @@
 #include "dunmoss/scene/shape.h"
 #include "dunmoss/scene/sky.h"
 #include "dunmoss/scene/view_draw.h"
-#include "platform/display.h"
-#include "platform/window.h"
+#include "tools/demokit/demo_host.h"
 #include "tools/demosky/sky_scene.h"
 
 void register_program_drivers() { soft_register_driver(); }
@@ -42,15 +38,6 @@ int usage(const char* why) {
                  why);
     return 2;
 }
-
-intptr_t window_proc(PlatWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    return plat_default_window_proc(window, message, wparam, lparam);
-}
-
-struct Layout {
-    PlatPixelLayout display;
-    const char* name;
-};
 
 struct Paths {
     FilePath* output;
@@ -123,8 +110,7 @@ void draw_one(Scene& s, const Frame& f, int i, int width, int height) {
     report_sky(i, f);
 }
 
-bool draw_frames(const Layout& layout, int width, int height, int count, const Paths& paths) {
-    plat_display_set_layout(layout.display);
+bool draw_frames(const demokit::Layout& layout, int width, int height, int count, const Paths& paths) {
     ScreenConfig config = {SCREEN_TYPE_SOFTWARE, width, height, 16, 0, 0, 2, 4, ""};
     if (!setup_graphics(&config)) return false;
     set_render_flag(RENDER_FLAG_PERSPECTIVE, 0);
@@ -165,59 +151,25 @@ bool draw_frames(const Layout& layout, int width, int height, int count, const P
     return true;
 }
 
-FilePath* path_of(const std::string& dir) {
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    const std::string full = std::filesystem::absolute(dir).string();
-    return fileio_new_path(full.c_str(), nullptr);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    int count = 8, width = 640, height = 480;
-    std::string directory, data = "data";
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const char* next = i + 1 < argc ? argv[i + 1] : "";
-        if (a == "--frames") {
-            count = std::atoi(next);
-            ++i;
-        } else if (a == "--size") {
-            if (std::sscanf(next, "%dx%d", &width, &height) != 2) return usage("bad --size");
-            ++i;
-        } else if (a == "--data") {
-            data = next;
-            ++i;
-        } else if (directory.empty()) {
-            directory = a;
-        } else {
-            return usage(("unknown argument " + a).c_str());
-        }
-    }
-    if (directory.empty()) return usage("give an output directory");
-    if (count < 1 || count > 64 || width < 64 || height < 48) return usage("bad frame count or size");
+    demokit::Options o;
+    o.frames = 8;
+    o.named["data"] = "data";
+    const std::string error = demokit::parse_options(argc, argv, o);
+    if (!error.empty()) return usage(error.c_str());
+    if (o.positional.size() != 1) return usage("give one output directory");
+    if (o.frames > 64) return usage("bad frame count or size");
 
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    block_alloc_setup();
-    fileio_setup();
-    const Paths paths = {path_of(directory), path_of(data + "/shapes"), path_of(data + "/sky")};
+    demokit::start_engine();
+    const std::string data = o.named["data"];
+    const Paths paths = {demokit::directory_path(o.positional[0]), demokit::directory_path(data + "/shapes"),
+                         demokit::directory_path(data + "/sky")};
     if (!paths.output || !paths.shapes || !paths.sky) return usage("cannot use the directories");
-
-    const PlatWindowDesc desc = {"demosky", PlatWindowStyle::main, width, height, false, true, window_proc};
-    PlatWindow* window = plat_create_window(desc);
-    if (!window) {
-        std::fprintf(stderr, "demosky: no window\n");
-        return 1;
-    }
-    int status = 0;
-    for (const Layout& layout : {Layout{PlatPixelLayout::rgb565, "565"}, Layout{PlatPixelLayout::rgb555, "555"}}) {
-        if (!draw_frames(layout, width, height, count, paths)) {
-            std::fprintf(stderr, "demosky: the %s display could not be set up\n", layout.name);
-            status = 1;
-        }
-    }
-    plat_destroy_window(window);
+    const int status = demokit::run_both_layouts("demosky", o.width, o.height, [&](const demokit::Layout& layout) {
+        return draw_frames(layout, o.width, o.height, o.frames, paths);
+    });
     for (FilePath* p : {paths.output, paths.shapes, paths.sky}) fileio_free_path(p);
     fileio_tidyup();
     return status;

@@ -23,11 +23,9 @@
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/image/image.h"
 #include "dunmoss/render_soft/soft_driver.h"
-#include "dunmoss/runtime/alloc.h"
 #include "dunmoss/scene/graphics_setup.h"
 #include "dunmoss/world/worldfile.h"
-#include "platform/display.h"
-#include "platform/window.h"
+#include "tools/demokit/demo_host.h"
 #include "tools/demoworld/world_scene.h"
 #include "tools/worldkit/demo_classes.h"
 
@@ -37,11 +35,7 @@ void register_program_drivers() {
 
 namespace {
 
-struct Options {
-    int frames = 24, width = 640, height = 480;
-    std::string world = "demo.wld";
-    std::string data, output;
-};
+using demokit::Layout;
 
 int usage(const char* why) {
     std::fprintf(stderr,
@@ -50,15 +44,6 @@ int usage(const char* why) {
                  why);
     return 2;
 }
-
-intptr_t window_proc(PlatWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    return plat_default_window_proc(window, message, wparam, lparam);
-}
-
-struct Layout {
-    PlatPixelLayout display;
-    const char* name;
-};
 
 struct Paths {
     FilePath* data;
@@ -158,15 +143,15 @@ int32_t pick_victim() {
 }
 
 // One layout's run; false on any failure.
-bool run_layout(const Options& o, const Paths& paths, const Layout& layout) {
-    plat_display_set_layout(layout.display);
+bool run_layout(const demokit::Options& o, const Paths& paths, const Layout& layout) {
     // Smoothing allowed (filter 2), mip-maps by distance (4).
     ScreenConfig config = {SCREEN_TYPE_SOFTWARE, o.width, o.height, 16, 0, 0, 2, 4, ""};
     if (!setup_graphics(&config)) return false;
     set_render_flag(RENDER_FLAG_PERSPECTIVE, 0);
     demoworld::set_up_world_engine(worldkit::make_demo_classes);
-    const int attached = load_and_attach(paths.data, o.world.c_str());
-    std::printf("%s: %d objects attached\n", o.world.c_str(), attached);
+    const std::string& world = o.named.at("world");
+    const int attached = load_and_attach(paths.data, world.c_str());
+    std::printf("%s: %d objects attached\n", world.c_str(), attached);
 
     bool ok = attached > 0 && fly(paths, layout, o.frames);
     const int32_t victim = pick_victim();
@@ -189,58 +174,23 @@ bool run_layout(const Options& o, const Paths& paths, const Layout& layout) {
     return ok;
 }
 
-bool parse(int argc, char** argv, Options& o) {
-    std::vector<std::string> places;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const char* next = i + 1 < argc ? argv[i + 1] : "";
-        if (a == "--frames") {
-            o.frames = std::atoi(next);
-            ++i;
-        } else if (a == "--size") {
-            if (std::sscanf(next, "%dx%d", &o.width, &o.height) != 2) return false;
-            ++i;
-        } else if (a == "--world") {
-            o.world = next;
-            ++i;
-        } else {
-            places.push_back(a);
-        }
-    }
-    if (places.size() != 2 || o.frames < 2 || o.width < 64 || o.height < 48) return false;
-    o.data = std::filesystem::absolute(places[0]).string() + "/";
-    o.output = std::filesystem::absolute(places[1]).string() + "/";
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options o;
-    if (!parse(argc, argv, o)) return usage("bad arguments");
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    block_alloc_setup();
-    fileio_setup();
-    std::error_code error;
-    std::filesystem::create_directories(o.output, error);
-    Paths paths{fileio_new_path(o.data.c_str(), nullptr), demoworld::use_shape_directory(o.data + "shapes/"),
-                fileio_new_path(o.output.c_str(), nullptr)};
-    if (!paths.data || !paths.shapes || !paths.output) return usage("cannot use the directories");
+    demokit::Options o;
+    o.frames = 24;
+    o.named["world"] = "demo.wld";
+    const std::string error = demokit::parse_options(argc, argv, o);
+    if (!error.empty()) return usage(error.c_str());
+    if (o.positional.size() != 2 || o.frames < 2) return usage("bad arguments");
 
-    const PlatWindowDesc desc = {"demoworld", PlatWindowStyle::main, o.width, o.height, false, true, window_proc};
-    PlatWindow* window = plat_create_window(desc);
-    if (!window) {
-        std::fprintf(stderr, "demoworld: no window\n");
-        return 1;
-    }
-    int status = 0;
-    for (const Layout& layout : {Layout{PlatPixelLayout::rgb565, "565"}, Layout{PlatPixelLayout::rgb555, "555"}}) {
-        if (!run_layout(o, paths, layout)) {
-            std::fprintf(stderr, "demoworld: the %s run failed\n", layout.name);
-            status = 1;
-        }
-    }
-    plat_destroy_window(window);
+    demokit::start_engine();
+    const std::string data = std::filesystem::absolute(o.positional[0]).string() + "/";
+    Paths paths{fileio_new_path(data.c_str(), nullptr), demoworld::use_shape_directory(data + "shapes/"),
+                demokit::directory_path(o.positional[1])};
+    if (!paths.data || !paths.shapes || !paths.output) return usage("cannot use the directories");
+    const int status = demokit::run_both_layouts("demoworld", o.width, o.height,
+                                                 [&](const Layout& layout) { return run_layout(o, paths, layout); });
     for (FilePath* p : {paths.data, paths.shapes, paths.output}) fileio_free_path(p);
     fileio_tidyup();
     return status;
