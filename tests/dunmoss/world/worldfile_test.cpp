@@ -257,7 +257,9 @@ TEST(RecordReader, FindKey) {
         int32_t value = 99;
         if (c.found) reader_read_int(&body, &value);
         EXPECT_EQ(value, c.value) << c.text;
-        if (!c.found) EXPECT_EQ(body.position, 0) << c.text;
+        if (!c.found) {
+            EXPECT_EQ(body.position, 0) << c.text;
+        }
     }
 }
 
