@@ -174,24 +174,26 @@ int terrain_line_of_sight(const TerrainPoint& a, const TerrainPoint& b) {
     return 1;
 }
 
+int64_t coarse_first_line(int64_t p, int64_t d) {
+    constexpr int64_t G = 204800;
+    int64_t q = p / G;
+    if (d < 0) return p > 0 ? q * G : (q - 1) * G;
+    return p > 0 ? (q + 1) * G : q * G;
+}
+
 int terrain_line_of_sight_coarse(const TerrainPoint& a, const TerrainPoint& b) {
     constexpr int64_t G = 204800;
     if (a.y < get_terrain_height(a.x, a.z) || b.y < get_terrain_height(b.x, b.z)) return 0;
     const int64_t dx = static_cast<int64_t>(b.x) - a.x, dy = static_cast<int64_t>(b.y) - a.y,
                   dz = static_cast<int64_t>(b.z) - a.z;
-    auto first_line = [](int64_t p, int64_t d) {
-        int64_t q = p / G;
-        if (d < 0) return p > 0 ? q * G : (q - 1) * G;
-        return p > 0 ? (q + 1) * G : q * G;
-    };
     auto between = [](int64_t v, int64_t p, int64_t q) {
         return v >= std::min(p, q) && v <= std::max(p, q);
     };
     // 64-bit products: spans of many kilometres overflow 32 bits.
     const int64_t dx7 = dx >> 7, dy7 = dy >> 7, dz7 = dz >> 7;
-    int64_t X = first_line(a.x, dx);
+    int64_t X = coarse_first_line(a.x, dx);
     bool walk_x = !(dx >= 0 && dx < 128) && between(X, a.x, b.x) && dx7 != 0;
-    int64_t Z = first_line(a.z, dz);
+    int64_t Z = coarse_first_line(a.z, dz);
     bool walk_z = !(dz >= 0 && dz < 128) && between(Z, a.z, b.z) && dz7 != 0;
     auto h = [](int64_t x, int64_t z) -> int64_t {
         if (x < INT32_MIN || x > INT32_MAX || z < INT32_MIN || z > INT32_MAX) return NO_HEIGHT;
@@ -199,7 +201,8 @@ int terrain_line_of_sight_coarse(const TerrainPoint& a, const TerrainPoint& b) {
     };
     if (walk_x) {
         int64_t yX = a.y + dy7 * (X - a.x) / dx7, zX = a.z + dz7 * (X - a.x) / dx7;
-        int64_t iy = dy7 * G / dx7, iz = dz7 * G / dx7, st = dx > 0 ? G : -G;
+        // Increments per line crossed: towards -x a line is -G away, so they take its sign.
+        int64_t st = dx > 0 ? G : -G, iy = dy7 * st / dx7, iz = dz7 * st / dx7;
         do {
             if (h(X, zX) > yX) return 0;
             X += st;
@@ -209,7 +212,7 @@ int terrain_line_of_sight_coarse(const TerrainPoint& a, const TerrainPoint& b) {
     }
     if (walk_z) {
         int64_t xZ = a.x + dx7 * (Z - a.z) / dz7, yZ = a.y + dy7 * (Z - a.z) / dz7;
-        int64_t ix = dx7 * G / dz7, iy = dy7 * G / dz7, st = dz > 0 ? G : -G;
+        int64_t st = dz > 0 ? G : -G, ix = dx7 * st / dz7, iy = dy7 * st / dz7;
         do {
             if (h(xZ, Z) > yZ) return 0;
             Z += st;
