@@ -96,6 +96,8 @@ void reset_terrain_window();
 void free_rep_tile(RepTile* tile);
 // Set by the height-update list: run after each paging that moved the window.
 extern void (*resubmit_pending_height_updates)();
+// Set by the ground shapes: takes a shown shape off a record about to be freed.
+extern void (*release_shown_rep_tile)(RepTile*);
 
 // Sample index of a coordinate: truncate toward zero, minus 1 below zero.
 inline int sample_index(int32_t c, int32_t s) { return c / s - (c < 0 ? 1 : 0); }

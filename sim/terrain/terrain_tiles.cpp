@@ -141,6 +141,7 @@ int tile_of(int32_t v, int32_t t) {
 }  // namespace
 
 void (*resubmit_pending_height_updates)() = nullptr;
+void (*release_shown_rep_tile)(RepTile*) = nullptr;
 
 FilePath* set_terrain_path(FilePath* path) {
     FilePath* old = terrain_files;
@@ -310,6 +311,7 @@ void page_terrain_tiles() {
 
 void free_rep_tile(RepTile* tile) {
     if (tile == nullptr) return;
+    if (tile->instance != nullptr && release_shown_rep_tile != nullptr) release_shown_rep_tile(tile);
     delete tile->updates;
     delete tile;
     --terrain.live_rep_tiles;
