@@ -70,7 +70,7 @@ sSurface* placeholder_ground_texture(int id) {
         for (int y = 0; y < lock.height && y < SIDE * 8; ++y) {
             for (int x = 0; x < lock.width && x < SIDE * 8; ++x) {
                 sColour c = base[slot];
-                int shade = (((x / SIDE) + (y / SIDE)) & 1) ? 12 : -12;
+                int shade = (((x / SIDE) + (y / SIDE)) & 1) ? 30 : -30;
                 if (x == 0 || y == 0) shade -= 25;
                 auto adj = [shade](uint8_t v) { return static_cast<uint8_t>(std::clamp(v + shade, 0, 255)); };
                 row[x] = {adj(c.blue), adj(c.green), adj(c.red), 255};

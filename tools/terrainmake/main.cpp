@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/shapetool/shape_model.h"
 #include "tools/terrainmake/tile_write.h"
 
 int main(int argc, char** argv) {
@@ -25,5 +26,8 @@ int main(int argc, char** argv) {
     int n = six ? 6 : 2;
     for (int tz = 0; tz < n; ++tz)
         for (int tx = 0; tx < n; ++tx) demo.write_tile(dir, tx, tz);
+    // Ground shapes of our own (file units are half world units; a 100 m cell is 204800 across).
+    for (int k = 1; k <= 2; ++k)
+        terrain_files::write(dir / ("gs_00" + std::to_string(k) + ".fsd"), shapekit::write_fsd(terrain_files::ground_shape(k)));
     return 0;
 }

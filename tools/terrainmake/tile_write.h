@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/shapetool/shape_model.h"
+
 namespace terrain_files {
 
 constexpr int N = 128;
@@ -160,5 +162,36 @@ private:
     }
     uint32_t seed_;
 };
+
+// Ground shape 1: a river bank that replaces its cell, banks sloping down
+// to a water channel 6 m deep; ground shape 2: a low gravel bar lying on top
+// of the ground. Both faces of every quad, so either winding draws.
+inline shapekit::ShapeModel ground_shape(int which) {
+    const int32_t h = 102400;  // half a cell, file units
+    const int32_t m = 2048;    // one metre, file units
+    shapekit::ShapeLevel level;
+    level.range = 2000;
+    auto quad = [&level](std::array<int32_t, 3> a, std::array<int32_t, 3> b, std::array<int32_t, 3> c,
+                         std::array<int32_t, 3> d, uint16_t colour) {
+        uint16_t n = static_cast<uint16_t>(level.points.size());
+        level.points.insert(level.points.end(), {a, b, c, d});
+        level.polygons.push_back({colour, {n, static_cast<uint16_t>(n + 1), static_cast<uint16_t>(n + 2),
+                                           static_cast<uint16_t>(n + 3)}});
+        level.polygons.push_back({colour, {static_cast<uint16_t>(n + 3), static_cast<uint16_t>(n + 2),
+                                           static_cast<uint16_t>(n + 1), n}});
+    };
+    if (which == 1) {
+        const int32_t w = h / 3;
+        quad({-h, 0, -h}, {-h, 0, h}, {-w, -6 * m, h}, {-w, -6 * m, -h}, 0x74);  // bank
+        quad({-w, -6 * m, -h}, {-w, -6 * m, h}, {w, -6 * m, h}, {w, -6 * m, -h}, 0x4C);  // water
+        quad({w, -6 * m, -h}, {w, -6 * m, h}, {h, 0, h}, {h, 0, -h}, 0x74);
+    } else {
+        const int32_t w = h / 2;
+        quad({-w, m, -w}, {-w, m, w}, {w, m, w}, {w, m, -w}, 0x8A);
+    }
+    shapekit::ShapeModel model;
+    model.levels.push_back(level);
+    return model;
+}
 
 }  // namespace terrain_files
