@@ -199,26 +199,22 @@ int terrain_line_of_sight_coarse(const TerrainPoint& a, const TerrainPoint& b) {
         if (x < INT32_MIN || x > INT32_MAX || z < INT32_MIN || z > INT32_MAX) return NO_HEIGHT;
         return get_terrain_height(static_cast<int32_t>(x), static_cast<int32_t>(z));
     };
-    if (walk_x) {
-        int64_t yX = a.y + dy7 * (X - a.x) / dx7, zX = a.z + dz7 * (X - a.x) / dx7;
-        // Increments per line crossed: towards -x a line is -G away, so they take its sign.
-        int64_t st = dx > 0 ? G : -G, iy = dy7 * st / dx7, iz = dz7 * st / dx7;
+    // One walk over the lines of the main axis: the other horizontal axis and
+    // y advance with it. Returns false when the ground blocks.
+    auto walk = [&](int64_t line, int64_t a_main, int64_t b_main, int64_t d_main, int64_t d7_main,
+                    int64_t a_other, int64_t d7_other, bool along_x) {
+        int64_t y = a.y + dy7 * (line - a_main) / d7_main, other = a_other + d7_other * (line - a_main) / d7_main;
+        // Increments per line crossed: towards the negative side a line is -G away, so they take its sign.
+        const int64_t st = d_main > 0 ? G : -G, iy = dy7 * st / d7_main, io = d7_other * st / d7_main;
         do {
-            if (h(X, zX) > yX) return 0;
-            X += st;
-            yX += iy;
-            zX += iz;
-        } while ((dx > 0 && X < b.x) || (dx < 0 && X > b.x));
-    }
-    if (walk_z) {
-        int64_t xZ = a.x + dx7 * (Z - a.z) / dz7, yZ = a.y + dy7 * (Z - a.z) / dz7;
-        int64_t st = dz > 0 ? G : -G, ix = dx7 * st / dz7, iy = dy7 * st / dz7;
-        do {
-            if (h(xZ, Z) > yZ) return 0;
-            Z += st;
-            xZ += ix;
-            yZ += iy;
-        } while ((dz > 0 && Z < b.z) || (dz < 0 && Z > b.z));
-    }
+            if ((along_x ? h(line, other) : h(other, line)) > y) return false;
+            line += st;
+            y += iy;
+            other += io;
+        } while ((d_main > 0 && line < b_main) || (d_main < 0 && line > b_main));
+        return true;
+    };
+    if (walk_x && !walk(X, a.x, b.x, dx, dx7, a.z, dz7, true)) return 0;
+    if (walk_z && !walk(Z, a.z, b.z, dz, dz7, a.x, dx7, false)) return 0;
     return 1;
 }

@@ -22,16 +22,23 @@ constexpr size_t FTD_BYTES = FTD_HEADER + TILE_SAMPLES * TILE_SAMPLES * 2;
 constexpr size_t FTC_BYTES = (TILE_SAMPLES / 4) * (TILE_SAMPLES / 4) * 2;
 constexpr size_t FTS_MAX = 4 << 20;  // a tile has 16384 cells; text beyond this is refused
 
-// Reads at most `limit` bytes of a tile file; nothing when it does not open.
-std::optional<std::string> read_tile_file(const std::string& name, const char* mode,
-                                          size_t limit) {
+// Reads a tile file: its first `head` bytes one by one (a short file gives
+// fewer), then, when `body` is not 0 and the head was whole, `body` more
+// bytes in one block (a file too short for them gives the head alone).
+// Nothing when the file does not open.
+std::optional<std::string> read_tile_file(const std::string& name, const char* mode, size_t head,
+                                          size_t body = 0) {
     if (terrain.open_hook != nullptr) terrain.open_hook(name.c_str());
     FileHandle* file = sfopen(terrain_files, name.c_str(), mode);
     if (file == nullptr) return std::nullopt;
     std::string bytes;
-    bytes.reserve(std::min<size_t>(limit, FTD_BYTES));
-    for (int c = sfgetc(file); c >= 0 && bytes.size() < limit; c = bytes.size() < limit ? sfgetc(file) : -1)
+    bytes.reserve(head + body);
+    for (int c = bytes.size() < head ? sfgetc(file) : -1; c >= 0; c = bytes.size() < head ? sfgetc(file) : -1)
         bytes += static_cast<char>(c);
+    if (body > 0 && bytes.size() == head) {
+        std::string block(body, '\0');
+        if (sfread_block(file, block.data(), 1, body)) bytes += block;
+    }
     sfclose(file);
     return bytes;
 }
@@ -55,7 +62,7 @@ uint16_t le16(const std::string& b, size_t at) {
 }
 
 void load_heights(const std::string& name, TerrainGrid& grid) {
-    std::optional<std::string> bytes = read_tile_file(name, "rb", FTD_BYTES);
+    std::optional<std::string> bytes = read_tile_file(name, "rb", FTD_HEADER, FTD_BYTES - FTD_HEADER);
     if (!bytes) {
         std::memset(grid.heights, 0, sizeof(int16_t) * TILE_SAMPLES * TILE_SAMPLES);
         return;
@@ -71,7 +78,7 @@ void load_heights(const std::string& name, TerrainGrid& grid) {
 }
 
 void load_types(const std::string& name, TerrainGrid& grid) {
-    std::optional<std::string> bytes = read_tile_file(name, "rb", FTC_BYTES);
+    std::optional<std::string> bytes = read_tile_file(name, "rb", 0, FTC_BYTES);
     constexpr int blocks = (TILE_SAMPLES / 4) * (TILE_SAMPLES / 4);
     if (!bytes) {
         for (int k = 0; k < blocks; ++k) grid.types[k] = 1;

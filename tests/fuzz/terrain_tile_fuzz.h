@@ -1,7 +1,8 @@
 // Terrain tile files from outside: any bytes in one of the tile's files
 // either load (and every query of the window stays within it) or end in the
 // reader's fatal message. The fatal module is replaced here: `stop` throws
-// back to the fuzzer. Header only: each fuzz target is one source file.
+// back to the fuzzer. Header only, with the fatal module's functions: each
+// fuzz target is one source file that includes it once.
 #pragma once
 
 #include <cstdint>
@@ -41,3 +42,9 @@ inline void run(const char* ext, const uint8_t* data, size_t size) {
 }
 
 }  // namespace terrain_fuzz
+
+void add_exit_handler(ExitHandler) {}
+void stop(const char*, ...) { throw terrain_fuzz::Stopped{}; }
+void stop_titled(const char*, const char*, ...) { throw terrain_fuzz::Stopped{}; }
+int message_box(int, const char*, const char*, ...) { return 1; }
+void debug_trace(const char*, const char*, ...) {}
