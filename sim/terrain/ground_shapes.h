@@ -49,6 +49,22 @@ void refresh_ground_shapes();
 // (exposed for tests).
 Vector bend_ground_point(const Vector& p, int rotation, const int32_t offsets[4]);
 
+// A ground texture record (the texture module's): a square of `side` texels
+// at (u, v) of its source surface.
+struct sSurface;
+struct GroundTextureRecord {
+    sSurface* source;
+    int32_t u, v, side;
+};
+// Set by the texture module: the record of texture `id` at level 0 (square
+// 0..15 of the level-A squares, row-major from the near edge) or 2 (level C).
+extern GroundTextureRecord* (*ground_texture_record)(int id, int level, int square);
+// The record under the point and the texel in it; none outside the window.
+const GroundTextureRecord* get_ground_texel(int32_t x, int32_t z, int finest, int32_t size, int32_t* u,
+                                            int32_t* v);
+// 1 with the texel's packed colour, 0 when there is none.
+int get_ground_colour(int32_t x, int32_t z, int finest, uint32_t* colour);
+
 // Height-update list.
 int32_t add_height_update_object(int32_t id);
 int remove_height_update_object(int32_t id);

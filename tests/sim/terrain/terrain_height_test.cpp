@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "sim/terrain/ground_shapes.h"
 #include "tests/sim/terrain/terrain_fixture.h"
 
 using terrain_test::TerrainFixture;
@@ -198,6 +199,31 @@ TEST_F(Heights, CoarseLongSpansMatchDoubleReference) {
     EXPECT_GT(compared, 50);
     EXPECT_GT(clear, 0);
     EXPECT_LT(clear, compared);
+}
+
+}  // namespace
+
+namespace {
+
+GroundTextureRecord texel_record{nullptr, 0, 0, 64};
+GroundTextureRecord* fake_record(int, int, int) { return &texel_record; }
+
+TEST_F(Heights, TexelUnderAPoint) {
+    std::vector<uint16_t> t(32 * 32, 5);
+    t[1] = 5 | 0x4000;  // block at samples 4..7: rotation 1
+    write(terrain_files::tile_name(0, 0, "FTC"), terrain_files::ftc_bytes(t));
+    fill([](int, int) { return 0; });
+    ground_texture_record = fake_record;
+    int32_t u = -1, v = -1;
+    // Left edge of a rotation-0 cell: u = 0, v = size x (far edge - z) / d.
+    ASSERT_NE(get_ground_texel(2 * S, 2 * S + 25600, 1, 0, &u, &v), nullptr);
+    EXPECT_EQ(u, 0);
+    EXPECT_EQ(v, 64 * (S - 25600) / S);
+    ASSERT_NE(get_ground_texel(4 * S + 1000, 2 * S + 25600, 1, 128, &u, &v), nullptr);
+    EXPECT_EQ(u, int32_t(int64_t(S - 25600) * 128 / S));  // rotation 1: u from far edge - z
+    EXPECT_EQ(v, int32_t(int64_t(S - 1000) * 128 / S));   // v from right edge - x
+    EXPECT_EQ(get_ground_texel((terrain.origin_x + 255) * S, 0, 1, 0, &u, &v), nullptr);
+    ground_texture_record = nullptr;
 }
 
 }  // namespace
