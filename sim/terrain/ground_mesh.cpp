@@ -137,14 +137,8 @@ void sub_square(GroundTriangle& t, int32_t x, int32_t z, int level) {
     t.du = t.dv = 0;
     if (level > 1) return;
     int gx = x & 3, gz = z & 3;
-    int hx = (t.word & TYPE_MIRROR) ? 3 - gx : gx;
     int u, v;
-    switch (t.rotation) {
-    case 0: u = hx; v = gz; break;
-    case 1: u = 3 - gz; v = hx; break;
-    case 2: u = 3 - hx; v = 3 - gz; break;
-    default: u = gz; v = 3 - hx; break;
-    }
+    ground_sub_square((t.word & TYPE_MIRROR) != 0, t.rotation, gx, gz, u, v);
     t.du = static_cast<int8_t>(u - gx);
     t.dv = static_cast<int8_t>(v - gz);
 }

@@ -22,14 +22,8 @@ const GroundTextureRecord* get_ground_texel(int32_t x, int32_t z, int finest, in
             rotation = 0;
             mirror = false;
         }
-        const int gx = ix & 3, gz = iz & 3, hx = mirror ? 3 - gx : gx;
         int su, sv;
-        switch (rotation) {
-        case 0: su = hx; sv = gz; break;
-        case 1: su = 3 - gz; sv = hx; break;
-        case 2: su = 3 - hx; sv = 3 - gz; break;
-        default: su = gz; sv = 3 - hx; break;
-        }
+        ground_sub_square(mirror, rotation, ix & 3, iz & 3, su, sv);
         record = ground_texture_record(word & TYPE_ID_MASK, 0, sv * 4 + su);
         d = s;
         left = static_cast<int64_t>(ix) * s;

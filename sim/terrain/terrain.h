@@ -112,6 +112,18 @@ inline RepTile* window_cell(int i, int j) {
     return terrain.window.cells[(j - terrain.origin_z) * WINDOW_SAMPLES + (i - terrain.origin_x)];
 }
 
+// The square (u, v), 0..3 each, of a block's 4 x 4 texture squares that the
+// cell at (gx, gz) inside the block shows, with the block's mirror and rotation.
+inline void ground_sub_square(bool mirror, int rotation, int gx, int gz, int& u, int& v) {
+    const int hx = mirror ? 3 - gx : gx;
+    switch (rotation & 3) {
+    case 0: u = hx; v = gz; break;
+    case 1: u = 3 - gz; v = hx; break;
+    case 2: u = 3 - hx; v = 3 - gz; break;
+    default: u = gz; v = 3 - hx; break;
+    }
+}
+
 // --- heights and line of sight ---------------------------------------------
 struct TerrainPoint { int32_t x, y, z; };
 struct TerrainNormal { int32_t x, y, z; };

@@ -42,15 +42,17 @@ shapekit::ShapeModel bank_model() {
 
 class GroundShapes : public TerrainFixture {
 protected:
-    ClassRecord* stander = nullptr;
+    static inline ClassRecord* stander = nullptr;
+    static inline std::vector<ClassRecord*> retired;
 
     void SetUp() override {
         TerrainFixture::SetUp();
-        static const bool ready = (setup_symbols(), setup_symbol_t(), setup_trig_tables(), true);
+        static const bool ready = (setup_symbols(), setup_symbol_t(), setup_trig_tables(), block_alloc_setup(), true);
         (void)ready;
-        block_alloc_setup();
         test_graphics::reset_3d();
         init_view();
+        // Class records live for the whole run; a new set-up forgets them.
+        for (ClassRecord* c : {class_base, class_world, class_mobile, stander}) retired.push_back(c);
         setup_objects();
         setup_world();
         stander = create_class(sizeof(ClassRecord), "Stander", sizeof(WorldData), class_world);
@@ -67,6 +69,7 @@ protected:
         ground_texture_mode = 2;
     }
     void TearDown() override {
+        for (ClassRecord* c : {class_base, class_world, class_mobile, stander}) retired.push_back(c);
         free_terrain();
         clear_view();
         release_shapes();
