@@ -13,6 +13,7 @@
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
 #include "sim/shell/shell_links.h"
+#include "sim/terrain/terrain.h"
 
 std::array<int32_t, RANDOM_TABLE_SIZE> random_table;
 int32_t random_table_built = 0;

@@ -1,5 +1,5 @@
 // Functions the shell helpers call that belong to other game modules (the
-// terrain's height queries, the HUD's text, the GUI objects). Each is
+// HUD's text, the GUI objects). Each is
 // defined by its own module; until that module exists a stand-in in
 // *_placeholder.cpp answers as an empty world would.
 #pragma once
@@ -11,11 +11,6 @@
 #include "dunmoss/runtime/lists.h"
 #include "dunmoss/world/world.h"
 #include "dunmoss/video/movie.h"
-
-// Terrain height queries (world units; INT32_MIN = no data).
-int32_t get_terrain_height(int32_t x, int32_t z);
-int32_t get_terrain_type(int32_t x, int32_t z);  // -1 outside the terrain window
-int32_t get_terrain_sample_height(int32_t x, int32_t z);
 
 // The HUD's text routine (screen position, shifted by the HUD's shake).
 void draw_hud_text(int x, int y, const char* text, const sColour* colour);

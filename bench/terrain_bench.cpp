@@ -1,0 +1,163 @@
+// Terrain figures: height queries, both lines of sight over 5 km, the
+// ground update idle / after a level-A crossing / after an all-levels
+// rebuild, paging (one crossing, a jump) and a flight at 100 m/s, 300 m up,
+// 100 frames a second over 40 km of a 6 x 6 tile set (mean and worst frame).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "dunmoss/files/fileio.h"
+#include "dunmoss/maths/trig.h"
+#include "dunmoss/runtime/alloc.h"
+#include "dunmoss/runtime/symbols.h"
+#include "dunmoss/scene/horizon.h"
+#include "dunmoss/scene/view_draw.h"
+#include "sim/terrain/ground_mesh.h"
+#include "sim/terrain/ground_shapes.h"
+#include "sim/terrain/terrain.h"
+#include "tools/terrainmake/tile_write.h"
+
+namespace {
+
+constexpr int32_t S = 102400;
+
+// The 6 x 6 demo set in a temporary directory, the terrain set up over it.
+struct World {
+    std::filesystem::path dir;
+    World() {
+        dir = std::filesystem::temp_directory_path() / "vortak_terrain_bench";
+        std::filesystem::create_directories(dir);
+        terrain_files::DemoTerrain demo(2024);
+        for (int tz = 0; tz < 6; ++tz)
+            for (int tx = 0; tx < 6; ++tx) demo.write_tile(dir, tx, tz);
+        // No ground shape models in the bench: cells keep their shapes unshown.
+        for (int tz = 0; tz < 6; ++tz)
+            for (int tx = 0; tx < 6; ++tx) std::filesystem::remove(dir / terrain_files::tile_name(tx, tz, "FTS"));
+        setup_symbols();
+        setup_symbol_t();
+        setup_trig_tables();
+        block_alloc_setup();
+        fileio_setup();
+        set_terrain_path(fileio_new_path(dir.c_str(), nullptr));
+        init_view();
+        set_view_range(12000 * 1024);
+        setup_terrain();
+        set_ground_enabled(1);
+        set_terrain_levels(12, 12, 12, 12, 1);
+    }
+    ~World() {
+        std::error_code e;
+        std::filesystem::remove_all(dir, e);
+    }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+void place(int32_t x, int32_t z) {
+    terrain.viewer_x = x;
+    terrain.viewer_z = z;
+    page_terrain_tiles();
+}
+
+void BM_HeightGrid(benchmark::State& state) {
+    world();
+    place(300 * S, 300 * S);
+    int32_t x = 250 * S;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(get_terrain_height(x, 300 * S + 777));
+        x += 12345;
+        if (x > 350 * S) x = 250 * S;
+    }
+}
+BENCHMARK(BM_HeightGrid);
+
+void BM_HeightLevel1(benchmark::State& state) {
+    world();
+    place(300 * S, 300 * S);
+    int32_t x = 250 * S;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(terrain_height_at_level(x, 300 * S + 777, 0, nullptr, 1));
+        x += 12345;
+        if (x > 350 * S) x = 250 * S;
+    }
+}
+BENCHMARK(BM_HeightLevel1);
+
+void BM_LineOfSight5km(benchmark::State& state) {
+    world();
+    place(300 * S, 300 * S);
+    const bool coarse = state.range(0) != 0;
+    TerrainPoint a{260 * S, 600 * 1024, 270 * S}, b{260 * S + 5000 * 1024, 650 * 1024, 270 * S + 300 * 1024};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(coarse ? terrain_line_of_sight_coarse(a, b) : terrain_line_of_sight(a, b));
+}
+BENCHMARK(BM_LineOfSight5km)->Arg(0)->Arg(1);
+
+void BM_UpdateGroundIdle(benchmark::State& state) {
+    world();
+    Vector v{300 * S + 10, 300 * 1024 + 400 * 1024, 300 * S + 10};
+    update_ground(v);
+    update_ground(v);
+    for (auto _ : state) benchmark::DoNotOptimize(update_ground(v));
+}
+BENCHMARK(BM_UpdateGroundIdle);
+
+void BM_UpdateGroundCrossing(benchmark::State& state) {
+    world();
+    const bool all = state.range(0) != 0;
+    int32_t x = 300 * S + 10;
+    for (auto _ : state) {
+        if (all) set_terrain_levels(12, 12, 12, 12, 1);
+        x += all ? 0 : S;
+        if (x > 330 * S) x = 300 * S + 10;
+        benchmark::DoNotOptimize(update_ground({x, 700 * 1024, 300 * S + 10}));
+    }
+}
+BENCHMARK(BM_UpdateGroundCrossing)->Arg(0)->Arg(1);
+
+void BM_Paging(benchmark::State& state) {
+    world();
+    const bool jump = state.range(0) != 0;
+    const int32_t T = terrain.tile_size_x;
+    int k = 0;
+    for (auto _ : state) {
+        // One crossing: back and forth over the half-tile line; a jump: two tiles.
+        place(jump ? (k & 1 ? 2 * T : 4 * T) : (k & 1 ? 2 * T + T / 2 : 2 * T + T / 2 - S), 2 * T);
+        ++k;
+    }
+}
+BENCHMARK(BM_Paging)->Arg(0)->Arg(1);
+
+void BM_Flight100ms(benchmark::State& state) {
+    world();
+    using clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        double worst = 0, total = 0;
+        int frames = 0;
+        // 40 km at 100 m/s is 400 s, 40000 frames of 1 m; diagonally over the set.
+        for (int32_t f = 0; f < 40000; ++f) {
+            int32_t d = f * 1024;
+            Vector v{50 * S + d * 7 / 10, 0, 60 * S + d * 7 / 10};
+            int32_t g = get_terrain_height(v.x, v.z);
+            v.y = (g == NO_HEIGHT ? 0 : g) + 300 * 1024;
+            auto t0 = clock::now();
+            update_ground(v);
+            double us = std::chrono::duration<double, std::micro>(clock::now() - t0).count();
+            worst = std::max(worst, us);
+            total += us;
+            ++frames;
+        }
+        state.counters["mean_us"] = total / frames;
+        state.counters["worst_us"] = worst;
+    }
+}
+BENCHMARK(BM_Flight100ms)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "dunmoss/runtime/alloc.h"
+#include "dunmoss/scene/horizon.h"
+#include "dunmoss/scene/view_draw.h"
+#include "sim/terrain/ground_mesh.h"
+#include "sim/terrain/ground_shapes.h"
+#include "support/graphics.h"
+#include "tests/sim/terrain/terrain_fixture.h"
+
+using terrain_test::TerrainFixture;
+
+namespace {
+
+constexpr int32_t S = 102400;
+
+class Mesh : public TerrainFixture {
+protected:
+    void SetUp() override {
+        TerrainFixture::SetUp();
+        block_alloc_setup();
+        test_graphics::reset_3d();
+        init_view();
+        setup_terrain();
+        set_ground_enabled(1);
+        ASSERT_EQ(set_terrain_levels(12, 12, 12, 12, 1), 1);
+        reset_ground_mesh();
+    }
+    void TearDown() override {
+        free_terrain();
+        clear_view();
+        TerrainFixture::TearDown();
+    }
+    // Viewer at sample (i, j), y metres above sea level.
+    int update_at(double i, double j, int32_t y = 100 << 10) {
+        return update_ground({int32_t(i * S), y, int32_t(j * S)});
+    }
+    void fill_flat() {
+        for (int tx = -1; tx <= 0; ++tx)
+            for (int tz = -1; tz <= 0; ++tz) write_heights(tx, tz, [](int, int) { return 0; });
+        reset_terrain_window();
+    }
+    int full_level_a_cells() const {
+        std::set<std::pair<int, int>> cells;
+        for (const GroundTriangle& t : ground_mesh.triangles)
+            if (t.level == 0) cells.insert({t.v[0].i, t.v[0].j});
+        return static_cast<int>(cells.size());
+    }
+};
+
+TEST_F(Mesh, LevelsAcceptAndRefuse) {
+    struct Case { int a, b, c, d, ok; };
+    const Case cases[] = {{12, 8, 12, 12, 0}, {12, 12, 0, 12, 0}, {0, 12, 12, 12, 1}, {1, 12, 12, 12, 0},
+                          {12, 12, 12, 12, 1}, {0, 0, 0, 0, 0},    {12, 12, 12, 14, 1}, {12, 12, 12, 16, 0},
+                          {12, 12, 14, 0, 1},  {-2, 12, 12, 12, 0}};
+    for (const Case& c : cases) EXPECT_EQ(set_terrain_levels(c.a, c.b, c.c, c.d, 0), c.ok) << c.a << c.b << c.c << c.d;
+    ASSERT_EQ(set_terrain_levels(0, 12, 12, 12, 1), 1);
+    update_at(0.5, 0.5);
+    EXPECT_EQ(ground_mesh.finest, 1);
+    set_terrain_levels(12, 12, 12, 12, 1);
+}
+
+TEST_F(Mesh, RingsAroundTheOrigin) {
+    EXPECT_EQ(update_at(0.5, 0.5), 1);
+    EXPECT_EQ(full_level_a_cells(), 144);
+    EXPECT_EQ(ground_mesh.finest_rect[0], -6);
+    EXPECT_EQ(ground_mesh.finest_rect[2], 12);
+    int32_t lo = 1 << 30, hi = -(1 << 30);
+    std::map<int, std::pair<int, int>> band;  // per level: lowest and highest sample used
+    for (const GroundTriangle& t : ground_mesh.triangles)
+        for (const GroundVertexKey& v : t.v) {
+            lo = std::min(lo, v.i);
+            hi = std::max(hi, v.i);
+        }
+    EXPECT_EQ(lo, -48);  // level D: 12 cells of 8
+    EXPECT_EQ(hi, 48);
+    EXPECT_EQ(ground_mesh.shift, 5);
+}
+
+TEST_F(Mesh, NoCracks) {
+    // Every edge inside the mesh belongs to exactly two triangles; only the
+    // outer border's edges belong to one.
+    for (auto [i, j] : {std::pair{0.5, 0.5}, std::pair{1.5, 0.5}, std::pair{3.2, 7.9}, std::pair{-5.5, 2.5}}) {
+        update_at(i, j);
+        std::map<std::tuple<int, int, int, int>, int> edges;
+        for (const GroundTriangle& t : ground_mesh.triangles)
+            for (int k = 0; k < 3; ++k) {
+                const GroundVertexKey &a = t.v[k], &b = t.v[(k + 1) % 3];
+                auto key = std::min(std::tuple{a.i, a.j, b.i, b.j}, std::tuple{b.i, b.j, a.i, a.j});
+                ++edges[key];
+            }
+        int32_t lo = 1 << 30, hi = -(1 << 30), zlo = 1 << 30, zhi = -(1 << 30);
+        for (auto& [e, n] : edges) {
+            lo = std::min({lo, std::get<0>(e), std::get<2>(e)});
+            hi = std::max({hi, std::get<0>(e), std::get<2>(e)});
+            zlo = std::min({zlo, std::get<1>(e), std::get<3>(e)});
+            zhi = std::max({zhi, std::get<1>(e), std::get<3>(e)});
+        }
+        for (auto& [e, n] : edges) {
+            auto [ax, az, bx, bz] = e;
+            bool border = (ax == bx && (ax == lo || ax == hi)) || (az == bz && (az == zlo || az == zhi));
+            EXPECT_EQ(n, border ? 1 : 2) << ax << "," << az << " " << bx << "," << bz << " viewer " << i << "," << j;
+        }
+    }
+}
+
+TEST_F(Mesh, DirtyBitsFollowCrossings) {
+    update_at(0.5, 0.5);
+    int builds = ground_mesh.builds;
+    EXPECT_EQ(update_at(0.7, 0.5), 0);  // same cells: idle
+    EXPECT_EQ(ground_mesh.builds, builds);
+    update_at(1.5, 0.5);  // one sample in x: level A only, towards +x
+    EXPECT_EQ(ground_mesh.last_dirty, 0x4u);
+    EXPECT_EQ(full_level_a_cells(), 14 * 12);
+    update_at(2.5, 0.5);  // every level up to B
+    EXPECT_EQ(ground_mesh.last_dirty, 0x44u);
+    update_at(4.5, 0.5);  // two samples at once: level A redone whole
+    EXPECT_EQ(ground_mesh.last_dirty & 0xF, 0xFu);
+}
+
+TEST_F(Mesh, ClimbingPast500MetresChangesTheFinestLevel) {
+    fill_flat();
+    update_at(0.5, 0.5, 499 << 10);
+    EXPECT_EQ(ground_mesh.finest, 0);
+    update_at(0.5, 0.5, 501 << 10);
+    EXPECT_EQ(ground_mesh.finest, 1);
+    EXPECT_EQ(ground_mesh.last_dirty & 0xF, 0xFu);
+    EXPECT_EQ(full_level_a_cells(), 0);
+    update_at(0.5, 0.5, 499 << 10);
+    EXPECT_EQ(ground_mesh.finest, 0);
+}
+
+TEST_F(Mesh, CellsWithShapesAndSubstitutes) {
+    std::vector<uint16_t> types(32 * 32, 6);
+    types[0] = 0x4C05;  // block at samples 0..3
+    write(terrain_files::tile_name(0, 0, "FTC"), terrain_files::ftc_bytes(types));
+    write(terrain_files::tile_name(0, 0, "FTS"),
+          terrain_files::fts_text({{1, 127, 0, 1 | 0x2000, 0}, {2, 127, 0, 1 | 0x1000 | 0x2000, 0}}));
+    reset_terrain_window();
+    update_at(0.5, 0.5);
+    auto triangles_of = [](int level, int i, int j) {
+        std::vector<GroundTriangle> out;
+        for (const GroundTriangle& t : ground_mesh.triangles)
+            if (t.level == level && t.v[0].i == i && t.v[0].j == j && !t.edge) out.push_back(t);
+        return out;
+    };
+    EXPECT_TRUE(triangles_of(0, 1, 0).empty());       // replaced by its ground shape
+    EXPECT_EQ(triangles_of(0, 2, 0).size(), 2u);      // shape on top: ground still drawn
+    auto a = triangles_of(0, 0, 0);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a[0].word, 3);
+    EXPECT_EQ(a[0].rotation, 0);
+    // Level B draws the block with texture 5 turned once.
+    set_terrain_levels(0, 12, 12, 12, 1);
+    update_at(0.5, 0.5);
+    auto b = triangles_of(1, 0, 0);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0].word & TYPE_ID_MASK, 5);
+    EXPECT_EQ(b[0].rotation, 1);
+    // Corner of P00 under rotation 1 is (0 - 1) mod 4 = 3.
+    EXPECT_EQ(b[0].corners[0], 3);
+}
+
+TEST_F(Mesh, GroundCellsFromTheDisplayedMesh) {
+    fill_flat();
+    update_at(0.5, 0.5);
+    ViewPoint* p = get_ground_cell(0, 2 * S + 10, 3 * S - 10);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->local.x, (2 * S - 0) >> ground_mesh.shift);
+    EXPECT_EQ(get_ground_cell(0, 100 * S, 0), nullptr);
+}
+
+}  // namespace

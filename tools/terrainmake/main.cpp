@@ -1,0 +1,33 @@
+// terrainmake: writes the demo terrain "terrain/utah" (tiles T000000,
+// T001000, T000001, T001001) from a seed; with --set6 it writes a 6 x 6 set
+// for the benchmarks. One seed always gives the same bytes.
+//   terrainmake <directory> [seed] [--set6]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/shapetool/shape_model.h"
+#include "tools/terrainmake/tile_write.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: terrainmake <directory> [seed] [--set6]\n");
+        return 2;
+    }
+    uint32_t seed = 2024;
+    bool six = false;
+    for (int k = 2; k < argc; ++k) {
+        if (std::strcmp(argv[k], "--set6") == 0) six = true;
+        else seed = static_cast<uint32_t>(std::strtoul(argv[k], nullptr, 10));
+    }
+    std::filesystem::path dir(argv[1]);
+    std::filesystem::create_directories(dir);
+    terrain_files::DemoTerrain demo(seed);
+    int n = six ? 6 : 2;
+    for (int tz = 0; tz < n; ++tz)
+        for (int tx = 0; tx < n; ++tx) demo.write_tile(dir, tx, tz);
+    // Ground shapes of our own (file units are half world units; a 100 m cell is 204800 across).
+    for (int k = 1; k <= 2; ++k)
+        terrain_files::write(dir / ("gs_00" + std::to_string(k) + ".fsd"), shapekit::write_fsd(terrain_files::ground_shape(k)));
+    return 0;
+}
