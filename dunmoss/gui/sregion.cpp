@@ -341,7 +341,7 @@ intptr_t sr_add_child(int32_t id, intptr_t child, intptr_t, intptr_t, intptr_t) 
     RegionData* r = region_data(id);
     if (r == nullptr) return 0;
     if (r->children == nullptr) r->children = list_new();
-    list_add_unique(child, r->children);
+    if (!list_contains(child, r->children)) list_append(child, r->children);
     return id;
 }
 
