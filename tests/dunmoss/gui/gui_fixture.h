@@ -11,6 +11,7 @@
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/gui/gui.h"
+#include "dunmoss/gui/graphic.h"
 #include "dunmoss/gui/gui_manager.h"
 #include "dunmoss/gui/sregion.h"
 #include "dunmoss/maths/trig.h"
