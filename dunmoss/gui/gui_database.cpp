@@ -12,7 +12,8 @@ void setup_database_class();
 void database_walk(int32_t id, const Symbol* message) {
     DataBaseData* data = database_data(id);
     if (data == nullptr || message == nullptr) return;
-    send1(id, gui_msg.lock);
+    // The container's own lock: a manager's lock also takes the mouse input.
+    class_send1(class_database, id, gui_msg.lock);
     // A member detached during the walk leaves the list at once (its node
     // goes), so the walk runs over a copy; it stays alive until update.
     std::vector<int32_t> members;
@@ -20,7 +21,7 @@ void database_walk(int32_t id, const Symbol* message) {
         members.push_back(static_cast<int32_t>(n->item));
     }
     for (const int32_t member : members) send1(member, message);
-    send1(id, gui_msg.unlock);
+    class_send1(class_database, id, gui_msg.unlock);
 }
 
 namespace {
@@ -38,11 +39,11 @@ intptr_t gdb_draw(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
 intptr_t gdb_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     DataBaseData* data = database_data(id);
     if (data == nullptr) return 0;
-    send1(id, gui_msg.lock);
+    class_send1(class_database, id, gui_msg.lock);
     while (list_count(data->members) > 0) {
         delete_object(static_cast<int32_t>(list_pop_first(data->members)));
     }
-    send1(id, gui_msg.unlock);
+    class_send1(class_database, id, gui_msg.unlock);
     return class_chain_send1(class_database, id);
 }
 
