@@ -21,11 +21,8 @@ struct PathEntry {
 
 List* path_cache = nullptr;  // of PathEntry*
 
-std::string sub_directory(const char* dir) {
-    std::string text = dir != nullptr ? dir : "";
-    if (!text.empty() && text.back() != '\\' && text.back() != '/') text += '\\';
-    return text;
-}
+// The file layer normalises the name (separator added).
+std::string sub_directory(const char* dir) { return dir != nullptr ? dir : ""; }
 
 FilePath* default_path() { return fileio_program_path; }
 
