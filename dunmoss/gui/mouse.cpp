@@ -2,6 +2,7 @@
 // them into GUI events for the current screen once per GUI frame: focus,
 // capture while a button is held, clicks, ticks for a resting pointer, and
 // the cursor object that follows the pointer.
+#include <memory>
 #include <new>
 
 #include "dunmoss/gui/gui.h"
@@ -284,9 +285,8 @@ intptr_t ms_do_event(int32_t id, intptr_t queue_arg, intptr_t, intptr_t, intptr_
     auto* queue = reinterpret_cast<List*>(queue_arg);
     if (m == nullptr || queue == nullptr || (m->gui.gui_flags & GUI_ENABLED) == 0) return 0;
     while (list_count(queue) > 0) {
-        auto* event = reinterpret_cast<GuiEvent*>(list_pop_first(queue));
-        process(id, event);
-        delete event;
+        const std::unique_ptr<GuiEvent> event(reinterpret_cast<GuiEvent*>(list_pop_first(queue)));
+        process(id, event.get());
     }
     return id;
 }

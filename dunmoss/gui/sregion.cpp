@@ -33,6 +33,24 @@ std::string underscores_to_spaces(std::string text) {
     return text;
 }
 
+bool is_region(int32_t id) {
+    const ObjectRecord* record = object_record(id);
+    for (const ClassRecord* c = record != nullptr ? record->object_class : nullptr; c != nullptr; c = c->parent) {
+        if (c == class_sregion) return true;
+    }
+    return false;
+}
+
+// A graphic is a picture object; a region standing as one would draw and
+// load through itself without end.
+int32_t checked_graphic(int32_t id, int32_t graphic) {
+    if (is_region(graphic)) {
+        stop_titled("GUI_ERROR", "Graphic object '%s' for sregion %s is a region", gui_object_name(graphic),
+                    gui_object_name(id));
+    }
+    return graphic;
+}
+
 int32_t read_named(RecordBody* body, const char* key, int32_t id) {
     std::string name;
     const int32_t found = gui_read_object_name(body, &name);
@@ -88,6 +106,16 @@ intptr_t sr_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
     if (reader_find_key(body, ":inactive_area")) r->gui.gui_flags |= GUI_INACTIVE;
     if (reader_find_key(body, ":parent")) {
         r->parent = read_named(body, "':parent'", id);
+        // A region among its own ancestors would make every walk of the
+        // tree endless.
+        int32_t above = r->parent;
+        for (int32_t steps = 0; above != 0; ++steps) {
+            if (above == id || steps > object_table_size()) {
+                stop_titled("GUI error", "sregion %s is its own ':parent'", gui_object_name(id));
+            }
+            const RegionData* ancestor = region_data(above);
+            above = ancestor != nullptr ? ancestor->parent : 0;
+        }
         send2(r->parent, gui_msg.GUI_add_child, id);
     }
     if (reader_find_key(body, ":cursor")) r->cursor = read_named(body, "':cursor'", id);
@@ -127,13 +155,14 @@ intptr_t sr_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
     }
     read_event_keys(id, r, body);
     if (reader_find_key(body, ":graphic")) {
-        r->graphic = static_cast<int32_t>(send2(id, gui_msg.GUI_internal_object, reader));
+        r->graphic = checked_graphic(id, static_cast<int32_t>(send2(id, gui_msg.GUI_internal_object, reader)));
         if (r->graphic == 0) {
             stop_titled("GUI_ERROR", "Could not create or find graphic for sregion '%s'", gui_object_name(id));
         }
     }
     if (reader_find_key(body, ":graphic_grayed")) {
-        r->grayed_graphic = static_cast<int32_t>(send2(id, gui_msg.GUI_internal_object, reader));
+        r->grayed_graphic =
+            checked_graphic(id, static_cast<int32_t>(send2(id, gui_msg.GUI_internal_object, reader)));
     }
     if (reader_find_key(body, ":grayed")) r->gui.gui_flags |= GUI_GRAYED;
     if (reader_find_key(body, ":dummy")) reader_read_int(body, &r->dummy);

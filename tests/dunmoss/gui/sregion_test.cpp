@@ -139,3 +139,16 @@ TEST_F(GuiTest, ChildRemovedDuringUpdateLeavesAtTheNextUpdate) {
 }
 
 }  // namespace
+
+namespace {
+
+using gui_test::GuiTest;
+
+TEST_F(GuiTest, CyclesInTheRegionTreeAreRefused) {
+    EXPECT_EXIT(load("Probe a (:area 0 0 1 1 :parent a)"), ::testing::ExitedWithCode(1),
+                "sregion a is its own ':parent'");
+    EXPECT_EXIT(load("Probe a (:area 0 0 1 1)\nProbe b (:area 0 0 1 1 :graphic a)"), ::testing::ExitedWithCode(1),
+                "Graphic object 'a' for sregion b is a region");
+}
+
+}  // namespace
