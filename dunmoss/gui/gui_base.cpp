@@ -181,7 +181,10 @@ intptr_t gb_internal_object(int32_t id, intptr_t reader, intptr_t, intptr_t, int
         gui_read_token(body, &name);
         if (name.empty()) stop("sregion fd_read reached EOF while reading name");
         Symbol* symbol = getsym(name.c_str());
-        if (symbol != sym_nil && symbol->value.tag == TAG_OBJECT) {
+        // A name bound to an id that holds nothing any more (objects set up
+        // afresh) makes a new object like an unbound one.
+        if (symbol != sym_nil && symbol->value.tag == TAG_OBJECT &&
+            object_record(static_cast<int32_t>(symbol->value.payload)) != nullptr) {
             result = static_cast<int32_t>(symbol->value.payload);
             fill_reserved_object(result, nested_class, symbol);
         } else {

@@ -18,6 +18,7 @@
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/symbols.h"
 #include "support/files.h"
+#include "support/gui_classes.h"
 
 namespace gui_test {
 
@@ -50,13 +51,7 @@ protected:
     void SetUp() override {
         static const bool ready = (setup_symbols(), setup_symbol_t(), setup_trig_tables(), true);
         (void)ready;
-        // Class records live for the whole run; a new set-up forgets them.
-        static auto* retired = new std::vector<ClassRecord*>;
-        for (ClassRecord* c : {class_base, class_world, class_mobile, class_database, class_gui_database,
-                               class_gui_manager, class_gui_base, class_mouse, class_font, class_sound,
-                               class_graphic, class_sregion, class_stooltip, probe_class()}) {
-            retired->push_back(c);
-        }
+        gui_classes::retire({probe_class(), swatch_class});
         setup_objects();
         setup_world();
         path = test_files::set_up_file_path(dir.path(), "gui");
@@ -106,6 +101,7 @@ protected:
     test_files::TempDir dir{"gui"};
     FilePath* path = nullptr;
     ClassRecord* probe = nullptr;
+    static inline ClassRecord* swatch_class = nullptr;  // for tests that make one
     int32_t manager = 0;
 };
 

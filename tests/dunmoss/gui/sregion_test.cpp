@@ -21,7 +21,8 @@ struct HitCase {
 };
 
 TEST_F(GuiTest, HitTestTable) {
-    ClassRecord* half = create_class(sizeof(ClassRecord), "HalfGraphic", sizeof(GraphicData), class_graphic);
+    ClassRecord* half = swatch_class =
+        create_class(sizeof(ClassRecord), "HalfGraphic", sizeof(GraphicData), class_graphic);
     declare_method(half, "GUI_hit_test", 2, half_hit);
     const std::vector<HitCase> cases = {
         {":active_area", 10, 10, 1},
