@@ -21,6 +21,7 @@ int32_t gui_editor_manager = 0;
 namespace {
 
 List* manager_list = nullptr;  // live managers, newest first
+int32_t editor_variant = 0;    // gui_editor_manager when the class was made
 
 int32_t screen_width() { return graphics_state.config.width; }
 int32_t screen_height() { return graphics_state.config.height; }
@@ -143,7 +144,7 @@ intptr_t gm_dbattach(int32_t id, intptr_t member, intptr_t, intptr_t, intptr_t) 
 void draw_struct(GuiManagerData* m, UpdateStruct* s) {
     const bool full = s->x == 0 && s->y == 0 && s->width == screen_width() && s->height == screen_height();
     const bool front = gui_front_buffer_mode != 0 && (graphics_state.capability_flags & GFX_CAP_FRONT_BUFFER) != 0;
-    const bool cursor = gui_editor_manager != 0 && s->source != 0 && s->source == m->cursor_region;
+    const bool cursor = editor_variant != 0 && s->source != 0 && s->source == m->cursor_region;
     sSurface* surface = nullptr;
     if (!full) {
         if (cursor) {
@@ -489,6 +490,7 @@ int GUI_front_buffer_off() {
 
 void setup_gui_manager_class() {
     manager_list = nullptr;
+    editor_variant = gui_editor_manager;
     class_gui_manager =
         create_class(sizeof(ClassRecord), "Gui_Manager", sizeof(GuiManagerData), class_gui_database);
     ClassRecord* c = class_gui_manager;
@@ -510,7 +512,7 @@ void setup_gui_manager_class() {
     declare_method(c, "GUI_set_current_screen", 2, gm_set_current_screen);
     declare_method(c, "GUI_set_mouse", 2, gm_set_mouse);
     declare_method(c, "GUI_get_mouse", 1, gm_get_mouse);
-    if (gui_editor_manager != 0) declare_method(c, "GUI_set_cursor", 2, gm_set_cursor);
+    if (editor_variant != 0) declare_method(c, "GUI_set_cursor", 2, gm_set_cursor);
     declare_method(c, "GUI_tidy", 1, gm_tidy);
     declare_method(c, "GUI_redraw", 1, gm_redraw);
     declare_method(c, "GUI_send", 3, gm_send);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gui_fixture.h"
+#include "support/graphics.h"
 
 namespace {
 
@@ -162,6 +163,39 @@ TEST_F(GuiTest, UpdateAllPostsTheWholeScreenToEveryManager) {
     EXPECT_EQ(GUI_update_all(), 1);
     ASSERT_EQ(updates(mgr()).size(), 1U);
     EXPECT_EQ(updates(mgr())[0].width, 640);
+}
+
+}  // namespace
+
+namespace {
+
+using gui_test::GuiTest;
+
+// The editor's manager: the cursor region's rectangles are composed in one
+// kept surface, re-made only when the size changes.
+TEST_F(GuiTest, EditorManagerKeepsTheCursorSurface) {
+    gui_editor_manager = 1;
+    gui_test::GuiTest::TearDown();
+    gui_test::GuiTest::SetUp();
+    gui_editor_manager = 0;
+    test_graphics::setup_memory_screen(640, 480);
+    load("Probe cur (:area 10 10 8 8 :active_area)");
+    const int32_t cur = named("cur");
+    EXPECT_EQ(send2(manager, gui_msg.GUI_set_cursor, cur), 1);
+    EXPECT_EQ(mgr()->cursor_region, cur);
+    const auto draw_once = [&] {
+        UpdateStruct s{10, 10, 8, 8, 0, 0, nullptr, cur, 0};
+        send2(manager, gui_msg.GUI_attach_update_struct, reinterpret_cast<intptr_t>(&s));
+        send2(manager, gui_msg.GUI_check_update, cur);
+        send1(manager, gui_msg.draw);
+        send1(manager, getsym("GUI_tidy"));
+    };
+    draw_once();
+    sSurface* kept = mgr()->kept_surface;
+    ASSERT_NE(kept, nullptr);
+    draw_once();
+    EXPECT_EQ(mgr()->kept_surface, kept);
+    EXPECT_EQ(kept->width, 8);
 }
 
 }  // namespace
