@@ -115,10 +115,7 @@ intptr_t gr_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
     auto* body = reinterpret_cast<RecordBody*>(reader);
     if (g == nullptr || body == nullptr) return 0;
     if (!reader_find_key(body, ":area")) stop_titled("GUI error", "Graphic %s MUST have ':area'", gui_object_name(id));
-    reader_read_int(body, &g->area.x);
-    reader_read_int(body, &g->area.y);
-    reader_read_int(body, &g->area.width);
-    reader_read_int(body, &g->area.height);
+    gui_read_area(body, &g->area);
     if (reader_find_key(body, ":parent")) {
         std::string name;
         g->parent = gui_read_object_name(body, &name);
@@ -164,7 +161,7 @@ intptr_t gr_move(int32_t id, intptr_t rect, intptr_t, intptr_t, intptr_t) {
     GraphicData* g = graphic_data(id);
     if (g == nullptr || rect == 0) return 0;
     const GuiRect to = *reinterpret_cast<const GuiRect*>(rect);
-    if (to.x == g->area.x && to.y == g->area.y && to.width == g->area.width && to.height == g->area.height) return 0;
+    if (gui_same_rect(to, g->area)) return 0;
     g->area = to;
     return id;
 }

@@ -165,6 +165,11 @@ int32_t gui_read_object_name(RecordBody* body, std::string* name);
 // A whole token of the body (any length); 1 when text remains after it.
 int gui_read_token(RecordBody* body, std::string* token);
 
+// The four numbers after an ":area" key.
+void gui_read_area(RecordBody* body, GuiRect* area);
+inline bool gui_same_rect(const GuiRect& a, const GuiRect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
 // A region's drawing layer (0 for anything else).
 int32_t sregion_layer(int32_t id);
 

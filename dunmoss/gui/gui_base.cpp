@@ -56,6 +56,13 @@ int32_t gui_read_object_name(RecordBody* body, std::string* name) {
     return gui_named_object(name->c_str());
 }
 
+void gui_read_area(RecordBody* body, GuiRect* area) {
+    reader_read_int(body, &area->x);
+    reader_read_int(body, &area->y);
+    reader_read_int(body, &area->width);
+    reader_read_int(body, &area->height);
+}
+
 EventEntry* find_event_entry(List** slot, int32_t number) {
     if (slot == nullptr || *slot == nullptr) return nullptr;
     for (ListNode* n = (*slot)->next; n != *slot; n = n->next) {

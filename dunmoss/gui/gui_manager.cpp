@@ -272,7 +272,7 @@ intptr_t gm_attach_update_struct(int32_t id, intptr_t record, intptr_t, intptr_t
     for (ListNode* n = m->updates->next; n != m->updates; n = n->next) {
         auto* s = reinterpret_cast<UpdateStruct*>(n->item);
         if (!inside(*r, *s)) continue;
-        if (r->x == s->x && r->y == s->y && r->width == s->width && r->height == s->height &&
+        if (gui_same_rect({r->x, r->y, r->width, r->height}, {s->x, s->y, s->width, s->height}) &&
             s->from_layer <= r->from_layer && (s->all_layers != 0 || r->all_layers == 0)) {
             s->from_layer = r->from_layer;
             s->all_layers = r->all_layers;

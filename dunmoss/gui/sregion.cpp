@@ -98,10 +98,7 @@ intptr_t sr_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
     auto* body = reinterpret_cast<RecordBody*>(reader);
     if (r == nullptr || body == nullptr) return 0;
     if (!reader_find_key(body, ":area")) stop_titled("GUI error", "sRegion %s MUST have ':area'", gui_object_name(id));
-    reader_read_int(body, &r->area.x);
-    reader_read_int(body, &r->area.y);
-    reader_read_int(body, &r->area.width);
-    reader_read_int(body, &r->area.height);
+    gui_read_area(body, &r->area);
     if (reader_find_key(body, ":active_area")) r->gui.gui_flags |= GUI_ACTIVE_AREA;
     if (reader_find_key(body, ":inactive_area")) r->gui.gui_flags |= GUI_INACTIVE;
     if (reader_find_key(body, ":parent")) {
@@ -509,7 +506,7 @@ intptr_t sr_move(int32_t id, intptr_t rect, intptr_t, intptr_t, intptr_t) {
     RegionData* r = region_data(id);
     if (r == nullptr || rect == 0) return 0;
     const GuiRect to = *reinterpret_cast<const GuiRect*>(rect);
-    if (to.x == r->area.x && to.y == r->area.y && to.width == r->area.width && to.height == r->area.height) return 0;
+    if (gui_same_rect(to, r->area)) return 0;
     r->old_area = r->area;
     r->area = to;
     r->gui.gui_flags |= GUI_MOVED | GUI_REDRAW;
