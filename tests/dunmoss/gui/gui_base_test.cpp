@@ -1,6 +1,7 @@
 // Record body capture, nested definitions, event entries and action lists.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "gui_fixture.h"
@@ -182,6 +183,26 @@ TEST_F(GuiTest, KillUnbindsTheNameAndDetaches) {
     EXPECT_TRUE(list_contains(a, mgr()->db.detached));
     send1(manager, gui_msg.update);
     EXPECT_EQ(object_record(a), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using gui_test::GuiTest;
+using gui_test::received;
+
+TEST_F(GuiTest, NestedObjectsOfAnAttachedOwnerJoinItsManagerAndLoadRuns) {
+    load("Probe a (:area 0 0 1 1 :Load 1 0 ping a)");
+    EXPECT_EQ(received().size(), 1U);  // ":Load" when the manager attached it
+    // A nested definition read by an owner that has a manager joins it.
+    RecordBody body{};
+    const char text[] = "Graphic inner (:area 1 2 3 4) ";
+    std::memcpy(body.text, text, sizeof text);
+    body.size = static_cast<int32_t>(sizeof text - 1);
+    const auto inner = static_cast<int32_t>(send2(named("a"), gui_msg.GUI_internal_object, reinterpret_cast<intptr_t>(&body)));
+    EXPECT_EQ(inner, named("inner"));
+    EXPECT_TRUE(list_contains(inner, mgr()->db.members));
 }
 
 }  // namespace
