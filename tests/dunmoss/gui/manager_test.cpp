@@ -199,3 +199,32 @@ TEST_F(GuiTest, EditorManagerKeepsTheCursorSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+using gui_test::GuiTest;
+
+TEST_F(GuiTest, FrontBufferModeFollowsTheDriver) {
+    static int asked = -1;
+    graphics_ops.set_front_buffer_mode = [](int on) {
+        asked = on;
+        return on;
+    };
+    graphics_state.capability_flags = GFX_CAP_FRONT_BUFFER;
+    gui_front_buffer_mode = 1;
+    EXPECT_EQ(GUI_front_buffer_on(), 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(GUI_front_buffer_off(), 0);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(gui_front_buffer_mode, 1);
+    graphics_state.capability_flags = 0;  // a driver without it clears the mode for good
+    GUI_front_buffer_on();
+    EXPECT_EQ(gui_front_buffer_mode, 0);
+    graphics_state.capability_flags = GFX_CAP_FRONT_BUFFER;
+    asked = -1;
+    GUI_front_buffer_on();
+    EXPECT_EQ(asked, -1);
+    graphics_state.capability_flags = 0;
+}
+
+}  // namespace
