@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "dunmoss/input/device_io.h"
 #include "gui_fixture.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -112,6 +114,24 @@ TEST_F(MouseTest, CursorSelection) {
     EXPECT_EQ(area.x, 100);  // the default cursor follows the pointer
     EXPECT_EQ(area.y, 200);
     EXPECT_EQ(region("c1")->layer, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The input module's hook delivers window messages to the Mouse's queue.
+TEST_F(MouseTest, WindowMessagesArriveThroughTheInputHook) {
+    mouse_window_message(WM_ACTIVATE, 1, 0);
+    mouse_window_message(WM_MOUSEMOVE, 0, (12 << 16) | 20);
+    mouse_window_message(WM_LBUTTONDOWN, 0, (12 << 16) | 20);
+    mouse_window_message(WM_LBUTTONUP, 0, (12 << 16) | 20);
+    frame();
+    EXPECT_EQ(log(), "20 2 1 13");
+    send1(mouse, gui_msg.kill);  // puts the previous hook back
+    mouse_window_message(WM_MOUSEMOVE, 0, (100 << 16) | 100);
+    frame();
+    EXPECT_EQ(log(), "");
 }
 
 }  // namespace
