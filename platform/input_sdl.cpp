@@ -198,7 +198,7 @@ void sdl_translate_input_event(const SDL_Event& event, PlatWindow* window) {
     case SDL_MOUSEBUTTONUP: {
         const SDL_MouseButtonEvent& b = event.button;
         const bool down = b.type == SDL_MOUSEBUTTONDOWN;
-        const bool twice = down && b.clicks >= 2;
+        const bool twice = down && b.clicks >= 2 && window->double_clicks;
         uint32_t message;
         switch (b.button) {
         case SDL_BUTTON_LEFT: message = twice ? WM_LBUTTONDBLCLK : down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;

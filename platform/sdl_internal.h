@@ -14,6 +14,7 @@ struct PlatWindow {
     PlatWindowStyle style;
     PlatWindowProc proc;
     bool invalid;  // a WM_PAINT is owed
+    bool double_clicks;  // quick second presses become WM_*BUTTONDBLCLK
 };
 
 // Painting goes to the window surface, or through the display's renderer

@@ -28,6 +28,9 @@ struct PlatWindowDesc {
     bool full_screen;
     bool visible;
     PlatWindowProc proc;
+    // A quick second press arrives as a double click (WM_*BUTTONDBLCLK)
+    // only in windows that ask for it; others get plain presses.
+    bool double_clicks = false;
 };
 
 // Creates a window centred on the screen; WM_CREATE reaches its procedure

@@ -68,7 +68,7 @@ PlatWindow* plat_create_window(const PlatWindowDesc& desc) {
     if (!sdl) return nullptr;
     if (desc.style == PlatWindowStyle::main) SDL_SetWindowMinimumSize(sdl, 10, 10);
     auto* window = new PlatWindow{sdl, desc.title ? desc.title : "", desc.style, desc.proc,
-                                  desc.visible};
+                                  desc.visible, desc.double_clicks};
     windows.push_back(window);
     plat_send_message(window, WM_CREATE, 0, 0);
     if (desc.visible) plat_post_message(window, WM_PAINT, 0, 0);

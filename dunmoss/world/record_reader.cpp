@@ -14,7 +14,7 @@
 namespace {
 
 // A body's own numbers are not trusted: a handler may have filled it.
-int32_t body_size(const RecordBody* body) { return std::clamp(body->size, 0, RECORD_BODY_MAX); }
+int32_t body_size(const RecordBody* body) { return std::clamp(body->size, 0, RECORD_BODY_CAPACITY); }
 
 bool ends_word(char c) { return c == ' ' || c == '\t' || c == '(' || c == ')'; }
 
@@ -46,7 +46,7 @@ TokenSpan scan_token(const RecordBody* body) {
 }
 
 // Token text wide enough for any token a body can hold.
-using TokenText = char[RECORD_BODY_MAX + 1];
+using TokenText = char[RECORD_BODY_CAPACITY + 1];
 
 int32_t parse_int(const char* text) {
     if (text[0] == 'T' || text[0] == 't') return 1;
@@ -121,7 +121,7 @@ int record_body_append(RecordBody* body, const char* text) {
     if (body == nullptr || text == nullptr) return 0;
     const int32_t size = body_size(body);
     const size_t length = std::strlen(text);
-    if (length > static_cast<size_t>(RECORD_BODY_MAX - size)) return 0;
+    if (size > RECORD_BODY_MAX || length > static_cast<size_t>(RECORD_BODY_MAX - size)) return 0;
     std::memcpy(body->text + size, text, length);
     body->size = size + static_cast<int32_t>(length);
     body->text[body->size] = '\0';

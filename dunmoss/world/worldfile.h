@@ -29,12 +29,15 @@ inline constexpr int RECORD_BODY_MAX = 1023;          // characters of a body
 inline constexpr int WORLDFILE_CLASS_NAME_MAX = 31;   // characters of a class name
 inline constexpr int WORLDFILE_SHAPE_NAME_MAX = 15;   // characters of a shape name
 inline constexpr int SYMBOLIC_NAME_MAX = 31;          // characters of a name in a body
+// A GUI body is stored with a blank before each inner parenthesis and one
+// for the closing one, so it can hold up to twice the characters read.
+inline constexpr int RECORD_BODY_CAPACITY = 2 * RECORD_BODY_MAX + 1;
 
 // One parenthesised record body in memory; `text` is always terminated.
 struct RecordBody {
     int32_t size;      // characters of text
     int32_t position;  // index of the next character to read
-    char text[RECORD_BODY_MAX + 1];
+    char text[RECORD_BODY_CAPACITY + 1];
 };
 
 // The version of the file being read or written (set from the header, or to

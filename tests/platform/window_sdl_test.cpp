@@ -220,3 +220,46 @@ TEST(PlatformSystem, ProgramDirectoryEndsWithASeparator) {
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir.back(), '/');
 }
+
+namespace {
+
+Uint32 window_id(const char* title) {
+    for (Uint32 id = 1; id < 64; ++id) {
+        SDL_Window* w = SDL_GetWindowFromID(id);
+        if (w && SDL_GetWindowTitle(w) == std::string(title)) return id;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(PlatformSdl, QuickSecondPressesAreDoubleClicksOnlyWhereAsked) {
+    PlatWindowDesc desc = {"double", PlatWindowStyle::main, 64, 64, false, true, recording_proc};
+    desc.double_clicks = true;
+    PlatWindow* asking = plat_create_window(desc);
+    ASSERT_NE(asking, nullptr);
+    pump();
+    struct Case {
+        const char* title;
+        Uint8 button;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"test", SDL_BUTTON_LEFT, WM_LBUTTONDOWN},     {"double", SDL_BUTTON_LEFT, WM_LBUTTONDBLCLK},
+        {"test", SDL_BUTTON_RIGHT, WM_RBUTTONDOWN},    {"double", SDL_BUTTON_RIGHT, WM_RBUTTONDBLCLK},
+        {"test", SDL_BUTTON_MIDDLE, WM_MBUTTONDOWN},   {"double", SDL_BUTTON_MIDDLE, WM_MBUTTONDBLCLK},
+    };
+    for (const Case& c : cases) {
+        received.clear();
+        SDL_Event e = {};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.windowID = window_id(c.title);
+        e.button.button = c.button;
+        e.button.state = SDL_PRESSED;
+        e.button.clicks = 2;
+        SDL_PushEvent(&e);
+        pump();
+        EXPECT_NE(find(c.expected), nullptr) << c.title << " " << int{c.button};
+    }
+    plat_destroy_window(asking);
+}
