@@ -105,7 +105,7 @@ TEST_F(ReadersTest, PlayerLookup) {
     EXPECT_EQ(get_player_num(), 1);
     player_symbol = getsym("Vortak9");
     EXPECT_EXIT(get_player_num(), fatal_exit, "get_player_num 9");
-    player_symbol = getsym("Apache1");
+    player_symbol = getsym("Pilot1");
     EXPECT_EXIT(get_player_num(), fatal_exit, "get_player_num");
 }
 
