@@ -25,7 +25,10 @@ struct SymbolEntry {
     uint64_t serial;  // creation order: chains stay newest first when the table grows
 };
 
-std::vector<SymbolEntry*> buckets;  // SYMBOL_BUCKETS of them from the first use
+// SYMBOL_BUCKETS of them from the first use. Never destroyed: exit handlers
+// may still look names up after static destructors have run, and the chains
+// must stay reachable (their entries live in allocator chunks) until the end.
+std::vector<SymbolEntry*>& buckets = *new std::vector<SymbolEntry*>;
 size_t entry_count = 0;
 uint64_t next_serial = 0;
 
