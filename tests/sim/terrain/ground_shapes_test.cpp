@@ -43,7 +43,8 @@ shapekit::ShapeModel bank_model() {
 class GroundShapes : public TerrainFixture {
 protected:
     static inline ClassRecord* stander = nullptr;
-    static inline std::vector<ClassRecord*> retired;
+    // Never destroyed, so the records stay reachable for the leak check at exit.
+    static inline auto* retired = new std::vector<ClassRecord*>;
 
     void SetUp() override {
         TerrainFixture::SetUp();
@@ -52,7 +53,7 @@ protected:
         test_graphics::reset_3d();
         init_view();
         // Class records live for the whole run; a new set-up forgets them.
-        for (ClassRecord* c : {class_base, class_world, class_mobile, stander}) retired.push_back(c);
+        for (ClassRecord* c : {class_base, class_world, class_mobile, stander}) retired->push_back(c);
         setup_objects();
         setup_world();
         stander = create_class(sizeof(ClassRecord), "Stander", sizeof(WorldData), class_world);
@@ -69,7 +70,7 @@ protected:
         ground_texture_mode = 2;
     }
     void TearDown() override {
-        for (ClassRecord* c : {class_base, class_world, class_mobile, stander}) retired.push_back(c);
+        for (ClassRecord* c : {class_base, class_world, class_mobile, stander}) retired->push_back(c);
         free_terrain();
         clear_view();
         release_shapes();
