@@ -58,6 +58,14 @@ World& world() {
     return w;
 }
 
+// The flight frame places the 3D view's viewer before the ground update, so
+// the new ground polygons are sorted into the view around it.
+int update_viewer(const Vector& v) {
+    Matrix m = identity_matrix;
+    move_viewer(v, &m);
+    return update_ground(v);
+}
+
 void place(int32_t x, int32_t z) {
     terrain.viewer_x = x;
     terrain.viewer_z = z;
@@ -101,8 +109,8 @@ BENCHMARK(BM_LineOfSight5km)->Arg(0)->Arg(1);
 void BM_UpdateGroundIdle(benchmark::State& state) {
     world();
     Vector v{300 * S + 10, 300 * 1024 + 400 * 1024, 300 * S + 10};
-    update_ground(v);
-    update_ground(v);
+    update_viewer(v);
+    update_viewer(v);
     for (auto _ : state) benchmark::DoNotOptimize(update_ground(v));
 }
 BENCHMARK(BM_UpdateGroundIdle);
@@ -115,7 +123,7 @@ void BM_UpdateGroundCrossing(benchmark::State& state) {
         if (all) set_terrain_levels(12, 12, 12, 12, 1);
         x += all ? 0 : S;
         if (x > 330 * S) x = 300 * S + 10;
-        benchmark::DoNotOptimize(update_ground({x, 700 * 1024, 300 * S + 10}));
+        benchmark::DoNotOptimize(update_viewer({x, 700 * 1024, 300 * S + 10}));
     }
 }
 BENCHMARK(BM_UpdateGroundCrossing)->Arg(0)->Arg(1);
@@ -145,6 +153,8 @@ void BM_Flight100ms(benchmark::State& state) {
             Vector v{50 * S + d * 7 / 10, 0, 60 * S + d * 7 / 10};
             int32_t g = get_terrain_height(v.x, v.z);
             v.y = (g == NO_HEIGHT ? 0 : g) + 300 * 1024;
+            Matrix m = identity_matrix;
+            move_viewer(v, &m);
             auto t0 = clock::now();
             update_ground(v);
             double us = std::chrono::duration<double, std::micro>(clock::now() - t0).count();
