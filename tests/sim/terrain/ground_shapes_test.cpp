@@ -6,6 +6,7 @@
 #include "dunmoss/maths/trig.h"
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/graphics/surface.h"
+#include "dunmoss/image/image.h"
 #include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/symbols.h"
@@ -19,6 +20,8 @@
 #include "support/graphics.h"
 #include "tests/sim/terrain/terrain_fixture.h"
 #include "tools/shapetool/shape_model.h"
+#include "tools/imagekit/memory_driver.h"
+#include "tools/terrainmake/ground_shape_files.h"
 
 using terrain_test::TerrainFixture;
 
@@ -206,6 +209,38 @@ TEST_F(GroundShapes, PolygonFlagsByMaterialCellFlagsAndDriver) {
         release_shapes();
     }
     graphics_state.capability_flags = 0;
+}
+
+TEST_F(GroundShapes, DemoShapesAreTexturedThroughTheirIndexes) {
+    // The software renderer draws textured faces only: a face of the demo
+    // ground shapes without a texture would never show.
+    ASSERT_TRUE(terrain_files::write_ground_shapes(tile_dir()));
+    imagekit::install_memory_driver();  // texture surfaces need a driver that stores pixels
+    init_image_buffers();
+    FilePath* kept = set_shape_texture_dir(path);
+    release_shapes();
+    struct Restore {
+        FilePath* kept;
+        ~Restore() {
+            release_shapes();
+            set_shape_texture_dir(kept);
+            free_all_surfaces();
+            free_image_buffers();
+            test_graphics::reset_3d();
+        }
+    } restore{kept};
+    for (const char* name : {"gs_001.fsd", "gs_002.fsd"}) {
+        const ShapeLOD* shape = get_shape(name);
+        ASSERT_NE(shape, nullptr) << name;
+        for (const ShapeLOD* level = shape; level != nullptr; level = level->next) {
+            const ViewShape* g = level->geometry;
+            ASSERT_GT(g->polygon_count, 0) << name;
+            for (int32_t k = 0; k < g->polygon_count; ++k) {
+                ASSERT_NE(g->polygons[k]->texture, nullptr) << name << " face " << k;
+                EXPECT_NE(g->polygons[k]->texture->surface, nullptr) << name << " face " << k;
+            }
+        }
+    }
 }
 
 TEST_F(GroundShapes, CopiesSharedByRelativeCorners) {
