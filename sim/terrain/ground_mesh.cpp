@@ -155,6 +155,10 @@ void update_normal_tables(int coarsest) {
         const int32_t ox = (ground_mesh.m[l] >> l) - NORMAL_TABLE / 2;
         const int32_t oz = (ground_mesh.n[l] >> l) - NORMAL_TABLE / 2;
         if (bits == 0xF) {
+            // Entries left over from before (another terrain, cells skipped
+            // outside the window) must not pass for current ones.
+            for (int e = 0; e < NORMAL_TABLE * NORMAL_TABLE; ++e)
+                normal_tables[l * NORMAL_TABLE * NORMAL_TABLE + e].shift = -1;
             for (int k = 0; k < NORMAL_TABLE; ++k)
                 for (int j = 0; j < NORMAL_TABLE; ++j) compute_normal_cell(l, ox + j, oz + k);
             continue;

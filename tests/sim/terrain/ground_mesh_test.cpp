@@ -216,6 +216,17 @@ TEST_F(Mesh, CellNormalsComeFromTablesKeptCurrent) {
             ASSERT_EQ(bad, 0) << first << " viewer " << x << "," << z;
         }
     }
+    // Another terrain under the same coordinates (a new mission): the set-up
+    // redoes every level, and no normal of the old ground survives.
+    for (int tx = -2; tx <= 1; ++tx)
+        for (int tz = -2; tz <= 1; ++tz)
+            write_heights(tx, tz, [](int i, int j) { return (i * 11 + j * 29) % 61 + (i * i) % 5; });
+    reset_terrain_window();
+    reset_ground_mesh();
+    for (int s = 0; s < 120; ++s) {
+        update_at(0.5 + s, 0.5);
+        ASSERT_EQ(mismatches(first), 0) << first << " step " << s;
+    }
 }
 
 TEST_F(Mesh, GroundCellsFromTheDisplayedMesh) {
