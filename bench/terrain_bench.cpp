@@ -1,4 +1,5 @@
-// Terrain figures: height queries, both lines of sight over 5 km, the
+// Terrain figures: height queries (on the grid, on a shown ground shape, at
+// level B), both lines of sight over 5 km, the
 // ground update idle / after a level-A crossing / after an all-levels
 // rebuild, paging (one crossing, a jump) and a flight at 100 m/s, 300 m up,
 // 100 frames a second over 40 km of a 6 x 6 tile set (mean and worst frame).
@@ -13,10 +14,12 @@
 #include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/scene/horizon.h"
+#include "dunmoss/scene/shape.h"
 #include "dunmoss/scene/view_draw.h"
 #include "sim/terrain/ground_mesh.h"
 #include "sim/terrain/ground_shapes.h"
 #include "sim/terrain/terrain.h"
+#include "tools/shapetool/shape_model.h"
 #include "tools/terrainmake/tile_write.h"
 
 namespace {
@@ -32,15 +35,21 @@ struct World {
         terrain_files::DemoTerrain demo(2024);
         for (int tz = 0; tz < 6; ++tz)
             for (int tx = 0; tx < 6; ++tx) demo.write_tile(dir, tx, tz);
-        // No ground shape models in the bench: cells keep their shapes unshown.
-        for (int tz = 0; tz < 6; ++tz)
-            for (int tx = 0; tx < 6; ++tx) std::filesystem::remove(dir / terrain_files::tile_name(tx, tz, "FTS"));
+        // The demo ground shapes with plain faces: the bench draws nothing,
+        // so it needs no texture images.
+        for (int k = 1; k <= 2; ++k) {
+            shapekit::ShapeModel m = terrain_files::ground_shape(k);
+            for (shapekit::ShapeLevel& level : m.levels)
+                for (shapekit::ShapePoly& p : level.polygons) p.colour &= 0xFF;
+            terrain_files::write(dir / ("gs_00" + std::to_string(k) + ".fsd"), shapekit::write_fsd(m));
+        }
         setup_symbols();
         setup_symbol_t();
         setup_trig_tables();
         block_alloc_setup();
         fileio_setup();
         set_terrain_path(fileio_new_path(dir.c_str(), nullptr));
+        set_shape_dir(fileio_new_path(dir.c_str(), nullptr));
         init_view();
         set_view_range(12000 * 1024);
         setup_terrain();
@@ -83,6 +92,38 @@ void BM_HeightGrid(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HeightGrid);
+
+// Heights over a cell whose ground shape is shown (a ray on the shape).
+void BM_HeightNearShape(benchmark::State& state) {
+    world();
+    place(300 * S, 130 * S);  // the river runs near z = 128 samples
+    // A cell whose shape replaces the ground, away from the window's edges.
+    int32_t ci = 0, cj = 0;
+    for (int32_t j = terrain.origin_z + 64; j < terrain.origin_z + 192 && ci == 0; ++j)
+        for (int32_t i = terrain.origin_x + 64; i < terrain.origin_x + 192 && ci == 0; ++i)
+            if (RepTile* t = in_window(i, j) ? window_cell(i, j) : nullptr;
+                t != nullptr && !(t->flags & (REP_ON_TOP | REP_NEVER | REP_SEPARATE))) {
+                ci = i;
+                cj = j;
+            }
+    if (ci == 0) {
+        state.SkipWithError("no ground shape cell");
+        return;
+    }
+    const Vector viewer{ci * S + S / 2, get_terrain_height(ci * S, cj * S) + 100 * 1024, cj * S + S / 2};
+    update_viewer(viewer);
+    update_viewer(viewer);
+    if (window_cell(ci, cj)->instance == nullptr) {
+        state.SkipWithError("the ground shape is not shown");
+        return;
+    }
+    int32_t dx = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(get_terrain_height(ci * S + 1000 + dx, cj * S + S / 3));
+        dx = (dx + 7919) % (S - 2000);
+    }
+}
+BENCHMARK(BM_HeightNearShape);
 
 void BM_HeightLevel1(benchmark::State& state) {
     world();
