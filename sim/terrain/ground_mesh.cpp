@@ -89,14 +89,101 @@ ViewPoint* vertex(const GroundVertexKey& k) {
     return p;
 }
 
+// The engine's triangle normal of three points, turned to point up.
 Vector up_normal(const Vector& a, const Vector& b, const Vector& c) {
-    double u[3] = {double(b.x - a.x), double(b.y - a.y), double(b.z - a.z)};
-    double v[3] = {double(c.x - a.x), double(c.y - a.y), double(c.z - a.z)};
-    double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    if (n[1] < 0) for (double& e : n) e = -e;
-    double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (l == 0) return {0, 4096, 0};
-    return {int32_t(n[0] / l * 4096), int32_t(n[1] / l * 4096), int32_t(n[2] / l * 4096)};
+    const int64_t p[3] = {a.x, a.y, a.z}, q[3] = {b.x, b.y, b.z}, r[3] = {c.x, c.y, c.z};
+    TerrainNormal n{};
+    terrain_triangle_normal(p, q, r, &n);
+    if (n.y < 0) return {-n.x, -n.y, -n.z};
+    return {n.x, n.y, n.z};
+}
+
+// Per level a toroidal table of 32 x 32 cells addressed by the level-L cell
+// coordinates modulo 32, holding the up-facing normals of the cell's two
+// triangles (00, 01, 11) and (00, 11, 10). A crossing recomputes only the
+// incoming row or column. Each entry remembers the cell and the coordinate
+// shift it was made for: a cell that entered the table while its corners were
+// outside the window (and was skipped) is computed when it is first drawn,
+// so a paging step never leaves a drawn cell with its predecessor's normal.
+constexpr int NORMAL_TABLE = 32;
+struct NormalEntry {
+    int16_t n[6];
+    int32_t ci, cj;  // the level-L cell (sample >> L)
+    int32_t shift;   // -1: never computed
+};
+std::vector<NormalEntry> normal_tables(4 * NORMAL_TABLE * NORMAL_TABLE, NormalEntry{{}, 0, 0, -1});
+
+bool sample_in_window(int32_t i, int32_t j) {
+    return i >= terrain.origin_x && i < terrain.origin_x + WINDOW_SAMPLES && j >= terrain.origin_z &&
+           j < terrain.origin_z + WINDOW_SAMPLES;
+}
+
+NormalEntry& normal_entry(int level, int32_t ci, int32_t cj) {
+    return normal_tables[(level * NORMAL_TABLE + (cj & (NORMAL_TABLE - 1))) * NORMAL_TABLE +
+                         (ci & (NORMAL_TABLE - 1))];
+}
+
+// Computes the entry of level-L cell (ci, cj); false when a corner lies
+// outside the window.
+bool compute_normal_cell(int level, int32_t ci, int32_t cj) {
+    const int32_t i = ci << level, j = cj << level, cs = 1 << level;
+    if (!sample_in_window(i, j) || !sample_in_window(i + cs, j + cs)) return false;
+    const int sh = ground_mesh.shift;
+    const int64_t c = (static_cast<int64_t>(terrain.spacing) << level) >> sh;
+    auto y = [sh](int32_t a, int32_t b) { return (static_cast<int64_t>(window_height(a, b)) << 10) >> sh; };
+    const int64_t p00[3] = {0, y(i, j), 0}, p01[3] = {0, y(i, j + cs), c};
+    const int64_t p11[3] = {c, y(i + cs, j + cs), c}, p10[3] = {c, y(i + cs, j), 0};
+    TerrainNormal first{}, second{};
+    terrain_triangle_normal(p00, p11, p01, &first);   // (00, 01, 11), up
+    terrain_triangle_normal(p00, p10, p11, &second);  // (00, 11, 10), up
+    NormalEntry& e = normal_entry(level, ci, cj);
+    const int32_t v[6] = {first.x, first.y, first.z, second.x, second.y, second.z};
+    for (int k = 0; k < 6; ++k) e.n[k] = static_cast<int16_t>(std::clamp(v[k], -32768, 32767));
+    e.ci = ci;
+    e.cj = cj;
+    e.shift = sh;
+    ++ground_mesh.normal_cells;
+    return true;
+}
+
+// The incoming rows and columns of every level with dirty bits; all 32 x 32
+// cells of a level redone whole.
+void update_normal_tables(int coarsest) {
+    for (int l = 0; l <= coarsest; ++l) {
+        const uint32_t bits = (ground_mesh.dirty >> (4 * l)) & 0xF;
+        if (bits == 0) continue;
+        const int32_t ox = (ground_mesh.m[l] >> l) - NORMAL_TABLE / 2;
+        const int32_t oz = (ground_mesh.n[l] >> l) - NORMAL_TABLE / 2;
+        if (bits == 0xF) {
+            // Entries left over from before (another terrain, cells skipped
+            // outside the window) must not pass for current ones.
+            for (int e = 0; e < NORMAL_TABLE * NORMAL_TABLE; ++e)
+                normal_tables[l * NORMAL_TABLE * NORMAL_TABLE + e].shift = -1;
+            for (int k = 0; k < NORMAL_TABLE; ++k)
+                for (int j = 0; j < NORMAL_TABLE; ++j) compute_normal_cell(l, ox + j, oz + k);
+            continue;
+        }
+        auto row = [&](int k) {
+            for (int j = 0; j < NORMAL_TABLE; ++j) compute_normal_cell(l, ox + j, oz + k);
+        };
+        auto column = [&](int j) {
+            for (int k = 0; k < NORMAL_TABLE; ++k) compute_normal_cell(l, ox + j, oz + k);
+        };
+        if (bits & 1) row(NORMAL_TABLE - 1);
+        if (bits & 2) row(0);
+        if (bits & 4) column(NORMAL_TABLE - 1);
+        if (bits & 8) column(0);
+    }
+}
+
+// Normal `which` (0: triangle (00, 01, 11), 1: (00, 11, 10)) of the level-L
+// cell with lower corner sample (x, z).
+Vector table_normal(int level, int32_t x, int32_t z, int which) {
+    const int32_t ci = x >> level, cj = z >> level;
+    NormalEntry* e = &normal_entry(level, ci, cj);
+    if ((e->ci != ci || e->cj != cj || e->shift != ground_mesh.shift) && !compute_normal_cell(level, ci, cj))
+        return {0, 4096, 0};
+    return {e->n[3 * which], e->n[3 * which + 1], e->n[3 * which + 2]};
 }
 
 // Texture corner of a vertex at cell position k (0..3 corners, 4..7 midpoints).
@@ -105,10 +192,14 @@ uint8_t rotated_corner(int k, int r) {
     return static_cast<uint8_t>(4 + ((k - 4 - r) % 4 + 4) % 4);
 }
 
-void emit(GroundTriangle t, const int positions[3]) {
+// One triangle; `normal` is the table's, or none for edge cells, whose
+// normal comes from the triangle itself.
+void emit(GroundTriangle t, const int positions[3], const Vector* normal) {
     for (int k = 0; k < 3; ++k) t.corners[k] = rotated_corner(positions[k], t.rotation);
-    ground_mesh.triangles.push_back(t);
-    if (polygons == nullptr) return;
+    if (polygons == nullptr) {
+        ground_mesh.triangles.push_back(t);
+        return;
+    }
     GPolygon* poly = new_view_polygon();
     poly->next = nullptr;
     poly->point_count = 3;
@@ -118,7 +209,9 @@ void emit(GroundTriangle t, const int positions[3]) {
         poly->points[k] = pts[k];
     }
     poly->points[3] = nullptr;
-    poly->normal = up_normal(pts[0]->local, pts[1]->local, pts[2]->local);
+    poly->normal = normal != nullptr ? *normal : up_normal(pts[0]->local, pts[1]->local, pts[2]->local);
+    t.normal = poly->normal;
+    ground_mesh.triangles.push_back(t);
     poly->colour = {255, 255, 255, 255};
     poly->texture = nullptr;
     ground_polygon_texture(poly, t);
@@ -157,14 +250,17 @@ void full_cell(int level, int32_t x, int32_t z, int fine_corner = -1) {
         if (t.word & TYPE_LEVEL_A_MASK) t.word = static_cast<uint16_t>((t.word >> 10) & 3);
     }
     t.rotation = static_cast<uint8_t>(t.word >> 14);
+    t.cell_x = x;
+    t.cell_z = z;
     sub_square(t, x, z, level);
     GroundVertexKey p[4] = {{level, x, z}, {level, x, z + cs}, {level, x + cs, z + cs}, {level, x + cs, z}};
     if (fine_corner >= 0) p[fine_corner].level = level - 1;
     const int a[3] = {0, 1, 2}, b[3] = {0, 2, 3};
+    const Vector first = table_normal(level, x, z, 0), second = table_normal(level, x, z, 1);
     t.v[0] = p[0]; t.v[1] = p[1]; t.v[2] = p[2];
-    emit(t, a);
+    emit(t, a, &first);
     t.v[0] = p[0]; t.v[1] = p[2]; t.v[2] = p[3];
-    emit(t, b);
+    emit(t, b, &second);
 }
 
 enum class Side { FirstRow, LastRow, FirstColumn, LastColumn };
@@ -176,6 +272,8 @@ void edge_cell(int level, int32_t x, int32_t z, Side side) {
     t.edge = true;
     t.word = block_word(x, z);  // no level-A substitution at band levels
     t.rotation = static_cast<uint8_t>(t.word >> 14);
+    t.cell_x = x;
+    t.cell_z = z;
     sub_square(t, x, z, level);
     GroundVertexKey P00{level, x, z}, P01{level, x, z + cs}, P11{level, x + cs, z + cs}, P10{level, x + cs, z};
     GroundVertexKey F00{f, x, z}, F01{f, x, z + cs}, F11{f, x + cs, z + cs}, F10{f, x + cs, z};
@@ -183,7 +281,7 @@ void edge_cell(int level, int32_t x, int32_t z, Side side) {
     auto tri = [&](GroundVertexKey a, int pa, GroundVertexKey b, int pb, GroundVertexKey c, int pc) {
         t.v[0] = a; t.v[1] = b; t.v[2] = c;
         const int pos[3] = {pa, pb, pc};
-        emit(t, pos);
+        emit(t, pos, nullptr);
     };
     switch (side) {
     case Side::FirstRow: {
@@ -392,6 +490,7 @@ int update_ground(const Vector& viewer) {
             ground_mesh.radius = static_cast<int32_t>(std::min<int64_t>(r, INT32_MAX));
             if (ground_mesh.double_buffered) building = displayed ^ 1;
             std::fill(caches[building].begin(), caches[building].end(), nullptr);
+            update_normal_tables(t);
             ground_mesh.triangles.clear();
             if (polygons != nullptr) list_free(polygons);
             polygons = list_new();

@@ -25,6 +25,8 @@ struct GroundTriangle {
     uint8_t corners[3];  // texture corner (0..7) of each vertex
     int8_t du, dv;       // sub-square offsets for levels A and B
     bool edge;           // a transition-band edge cell
+    int32_t cell_x, cell_z;  // the cell's lower corner sample
+    Vector normal;       // the polygon's normal (4096 = 1.0), pointing up
 };
 
 struct GroundMeshState {
@@ -43,6 +45,7 @@ struct GroundMeshState {
     int ground_mode = 2;           // 2 or 3 delay display by the countdown
     int display_delay = 0;         // the countdown chosen by the time of day
     int builds = 0;                // rebuilds so far (for tests and benchmarks)
+    int normal_cells = 0;          // normal-table cells computed so far
     std::vector<GroundTriangle> triangles;  // of the last build
 };
 

@@ -1,15 +1,20 @@
 #include "sim/terrain/ground_shapes.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstdio>
 
+#include "dunmoss/files/fileio.h"
 #include "dunmoss/graphics/graphics.h"
+#include "dunmoss/graphics/surface.h"
+#include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/scene/projection.h"
 #include "dunmoss/scene/ray.h"
 #include "dunmoss/scene/shape.h"
+#include "dunmoss/scene/sky.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "sim/terrain/ground_mesh.h"
@@ -77,26 +82,87 @@ const ShapeLOD* choose_level(const ShapeLOD* copy, const Vector& position) {
     return level;
 }
 
+// Texture surface flags the ground shapes set or clear: the ground textures'
+// filter mark, and coordinates beyond one period repeat the texture.
+constexpr uint16_t TEXTURE_FILTER_MARK = 0x1000;
+constexpr uint16_t TEXTURE_REPEATS = 0x0200;
+// Material bytes (the polygon's palette index as a signed byte) of the
+// separate polygons: an environment-mapped surface and a scrolling one.
+constexpr int MATERIAL_ENVIRONMENT = -4;
+constexpr int MATERIAL_SCROLLING = -3;
+constexpr uint16_t REP_SORTED = 0x800;
+constexpr int32_t TEXTURE_PERIOD = 65536;
+
+int material_byte(const ShapePolygon* p) {
+    const sColour* palette = system_palette.entries;
+    if (p == nullptr || palette == nullptr || p->colour < palette || p->colour >= palette + PALETTE_SIZE) return 0;
+    return static_cast<int8_t>(static_cast<uint8_t>(p->colour - palette));
+}
+
+bool driver_repeats_textures() { return (graphics_state.capability_flags & GFX_CAP_TEXTURE_REPEAT) != 0; }
+
+// Calls f(child element, its shape polygon) for each polygon of a group made
+// from the geometry (one child per shape polygon, in table order).
+template <class F>
+void each_group_polygon(ViewElement* e, const ViewShape* g, F f) {
+    if (e == nullptr || e->instance == nullptr || e->instance->children == nullptr) return;
+    List* children = e->instance->children;
+    int32_t k = 0;
+    for (ListNode* n = children->next; n != children && k < g->polygon_count; n = n->next, ++k)
+        f(reinterpret_cast<ViewElement*>(n->item), g->polygons[k]);
+}
+
 // Makes the element of a level at the position for the cell's flags.
 ViewElement* make_element(const ShapeLOD* level, const Vector& position, uint16_t flags, int16_t height) {
-    const int32_t bias = terrain.shape_sort_bias + height * 1024;
+    const int32_t b = terrain.shape_sort_bias;
+    const int32_t bias = b + height * 1024;
+    const ViewShape* g = level->geometry;
     ViewElement* e;
-    if ((flags & 0xC00) == 0) {
-        e = new_shape_instance(level->geometry, position, nullptr, 0, 0);
-        if (e != nullptr) e->sort_radius += bias;
-    } else {
-        if (flags & REP_SEPARATE) view_state.next_element_flags |= 0x4;
-        e = new_polygon_group(level->geometry, position, nullptr, 0, 1);
-        if (e != nullptr && e->instance != nullptr && e->instance->children != nullptr) {
-            List* children = e->instance->children;
-            const int32_t again = (flags & REP_SEPARATE) ? 4 * (terrain.shape_sort_bias + height * 256) : bias;
-            for (ListNode* n = children->next; n != children; n = n->next) {
-                auto* child = reinterpret_cast<ViewElement*>(n->item);
-                child->sort_radius += bias + again;
-            }
-        }
+    if ((flags & (REP_SEPARATE | REP_SORTED)) == 0) {
+        e = new_shape_instance(g, position, nullptr, 0, 0);
+        if (e == nullptr) return nullptr;
+        e->sort_radius += bias;
+        if (e->instance != nullptr)
+            for (GPolygon* p = e->instance->polygons; p != nullptr; p = p->next)
+                if (p->texture != nullptr) p->texture->flags &= static_cast<uint16_t>(~TEXTURE_FILTER_MARK);
+        return e;
     }
+    if (flags & REP_SEPARATE) view_state.next_element_flags |= 0x4;
+    e = new_polygon_group(g, position, nullptr, 0, 1);
+    const bool repeats = driver_repeats_textures();
+    each_group_polygon(e, g, [&](ViewElement* child, const ShapePolygon* source) {
+        child->sort_radius += bias;
+        GPolygon* p = child->polygon;
+        sSurface* texture = p != nullptr ? p->texture : nullptr;
+        if (flags & REP_SEPARATE) {
+            if (material_byte(source) == MATERIAL_ENVIRONMENT) {
+                child->flags |= ELEMENT_ENV_U | ELEMENT_ENV_V;
+                if (repeats && texture != nullptr) texture->flags |= TEXTURE_REPEATS;
+                child->sort_radius += b;
+            }
+            child->sort_radius += 4 * (b + height * 256);
+        } else {
+            child->sort_radius += bias;
+            if (texture != nullptr) texture->flags &= static_cast<uint16_t>(~TEXTURE_FILTER_MARK);
+        }
+    });
     return e;
+}
+
+// The draw hook of separate-polygon shapes: the scrolling polygons' texture
+// moves along u by 2 texture units per millisecond of frame time. The phase
+// is kept within one texture period and added to the shape's own u, so the
+// coordinates stay bounded however long the shape is shown.
+void scroll_separate_polygons(GroundShapeShown* shown, uint16_t flags, bool advance) {
+    if (!(flags & REP_SEPARATE) || shown->element == nullptr || !driver_repeats_textures()) return;
+    if (advance) shown->scroll_u = (shown->scroll_u + 2 * frame_ms) % TEXTURE_PERIOD;
+    each_group_polygon(shown->element, shown->level->geometry, [&](ViewElement* child, const ShapePolygon* source) {
+        GPolygon* p = child->polygon;
+        if (p == nullptr || p->texture == nullptr || source->texture == nullptr) return;
+        if (material_byte(source) != MATERIAL_SCROLLING) return;
+        p->texture->flags |= TEXTURE_REPEATS;
+        for (size_t k = 0; k < p->uv.size(); ++k) p->uv[k].u = source->texture->uv[k].u + shown->scroll_u;
+    });
 }
 
 void tell_cell(RepTile* rep, bool shown, int32_t cx, int32_t cz) {
@@ -137,6 +203,24 @@ int ray_on_shape(const RepTile* tile, int32_t x, int32_t z, int32_t* y, TerrainN
 }
 
 void unshow(GroundShapeShown* shown);
+
+// Whether ground shape `number` is in the shape directory (either form); the
+// shape loader itself stops with its own message on a missing file. Numbers
+// once found stay known: loaded shapes live for the run.
+bool ground_shape_present(int number, const char* name) {
+    static std::bitset<REP_SHAPE_MASK + 1> known;
+    if (known.test(static_cast<size_t>(number))) return true;
+    char binary[32];
+    std::snprintf(binary, sizeof binary, "gs_%03d.FSB", number);
+    for (const char* candidate : {name, static_cast<const char*>(binary)}) {
+        if (FileHandle* f = sfopen(shape_dir(), candidate, "rb")) {
+            sfclose(f);
+            known.set(static_cast<size_t>(number));
+            return true;
+        }
+    }
+    return false;
+}
 
 void release_shown(RepTile* rep) {
     unshow(static_cast<GroundShapeShown*>(rep->instance));
@@ -217,13 +301,14 @@ GroundShapeShown* make_ground_shape(ShapeLOD* shape, int32_t h00, int32_t h10, i
         slot.copy = copy;
         next_entry = (next_entry + 1) % ground_shape_cache.size();
     }
-    auto* shown = new GroundShapeShown{nullptr, copy, nullptr, 0, 0, position};
+    auto* shown = new GroundShapeShown{nullptr, copy, nullptr, 0, 0, position, 0};
     shown->level = choose_level(copy, position);
     int32_t cx = sample_index(position.x, terrain.spacing), cz = sample_index(position.z, terrain.spacing);
     shown->cell_x = cx;
     shown->cell_z = cz;
     RepTile* rep = cell_at(cx, cz);
     shown->element = make_element(shown->level, position, flags, rep != nullptr ? rep->height : 0);
+    scroll_separate_polygons(shown, flags, false);
     ground_shapes_shown.push_back(shown);
     return shown;
 }
@@ -235,8 +320,10 @@ void add_ground_shape(int32_t x, int32_t z_plus_1) {
     if (rep->flags & REP_NEVER) return;
     if ((rep->flags & REP_SEPARATE) && ground_texture_mode != 2) return;
     if (rep->shape == nullptr) {
+        const int number = rep->flags & REP_SHAPE_MASK;
         char name[32];
-        std::snprintf(name, sizeof name, "gs_%03d.fsd", rep->flags & REP_SHAPE_MASK);
+        std::snprintf(name, sizeof name, "gs_%03d.fsd", number);
+        if (!ground_shape_present(number, name)) stop("Can't find shape %s", name);
         rep->shape = get_shape(name);
         if (rep->shape == nullptr) stop("Can't find shape %s", name);
     }
@@ -322,11 +409,13 @@ void update_ground_shapes(uint32_t bits) {
 void refresh_ground_shapes() {
     for (GroundShapeShown* s : ground_shapes_shown) {
         if (s->owner == nullptr) stop("No owner replacement ground shape from element");
-        const ShapeLOD* level = choose_level(s->owner, s->position);
-        if (level == s->level) continue;
-        if (s->element != nullptr && !remove_view_element(s->element)) continue;
         RepTile* rep = cell_at(s->cell_x, s->cell_z);
-        s->element = make_element(level, s->position, rep != nullptr ? rep->flags : 0, rep != nullptr ? rep->height : 0);
-        s->level = level;
+        const uint16_t flags = rep != nullptr ? rep->flags : 0;
+        const ShapeLOD* level = choose_level(s->owner, s->position);
+        if (level != s->level && (s->element == nullptr || remove_view_element(s->element))) {
+            s->element = make_element(level, s->position, flags, rep != nullptr ? rep->height : 0);
+            s->level = level;
+        }
+        scroll_separate_polygons(s, flags, true);
     }
 }

@@ -29,6 +29,7 @@ struct GroundShapeShown {
     const ShapeLOD* level;   // the detail level it shows
     int32_t cell_x, cell_z;  // lower corner sample of its cell
     Vector position;
+    int32_t scroll_u;        // texture phase of scrolling polygons, 0..65535
 };
 
 extern std::vector<GroundShapeCopy> ground_shape_cache;  // 250 entries, more only when all are in use

@@ -135,6 +135,9 @@ int32_t terrain_height_at_level(int32_t x, int32_t z, int use_shapes, TerrainNor
                                 int level);
 int32_t ground_shape_height(int32_t x, int32_t z, TerrainNormal* normal);
 int grid_triangle_normal(int32_t x, int32_t z, TerrainNormal* normal);
+// The engine's triangle normal: edges shifted right by 4, each normalised,
+// cross product of (c - a) with (b - a), normalised to 4096.
+void terrain_triangle_normal(const int64_t a[3], const int64_t b[3], const int64_t c[3], TerrainNormal* out);
 int32_t get_terrain_type(int32_t x, int32_t z);
 int32_t get_terrain_sample_height(int32_t x, int32_t z);
 int terrain_line_of_sight(const TerrainPoint& a, const TerrainPoint& b);

@@ -12,9 +12,9 @@ namespace {
 
 constexpr int32_t SHAPE_VIEWER_LIMIT = 512000;  // ground shapes count below 500 m
 
-// The engine's triangle normal: edges shifted right by 4, each normalised,
-// cross product of (c - a) with (b - a), normalised to 4096.
-void triangle_normal(const int64_t a[3], const int64_t b[3], const int64_t c[3], TerrainNormal* out) {
+}  // namespace
+
+void terrain_triangle_normal(const int64_t a[3], const int64_t b[3], const int64_t c[3], TerrainNormal* out) {
     double e1[3], e2[3];
     for (int k = 0; k < 3; ++k) {
         e1[k] = static_cast<double>((b[k] - a[k]) >> 4);
@@ -34,7 +34,6 @@ void triangle_normal(const int64_t a[3], const int64_t b[3], const int64_t c[3],
     out->z = static_cast<int32_t>(n[2] * 4096);
 }
 
-}  // namespace
 
 int finest_active_level() {
     for (int l = 0; l < 4; ++l)
@@ -119,10 +118,10 @@ int grid_triangle_normal(int32_t x, int32_t z, TerrainNormal* normal) {
     int64_t p0[3] = {0, h00, 0};
     if (dx < dz) {
         int64_t p1[3] = {s, h11, s}, p2[3] = {0, h01, s};
-        triangle_normal(p0, p1, p2, normal);
+        terrain_triangle_normal(p0, p1, p2, normal);
     } else {
         int64_t p1[3] = {s, h10, 0}, p2[3] = {s, h11, s};
-        triangle_normal(p0, p1, p2, normal);
+        terrain_triangle_normal(p0, p1, p2, normal);
     }
     return 1;
 }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tools/shapetool/shape_model.h"
+#include "tools/terrainmake/ground_shape_files.h"
 #include "tools/terrainmake/tile_write.h"
 
 int main(int argc, char** argv) {
@@ -27,7 +27,9 @@ int main(int argc, char** argv) {
     for (int tz = 0; tz < n; ++tz)
         for (int tx = 0; tx < n; ++tx) demo.write_tile(dir, tx, tz);
     // Ground shapes of our own (file units are half world units; a 100 m cell is 204800 across).
-    for (int k = 1; k <= 2; ++k)
-        terrain_files::write(dir / ("gs_00" + std::to_string(k) + ".fsd"), shapekit::write_fsd(terrain_files::ground_shape(k)));
+    if (!terrain_files::write_ground_shapes(dir)) {
+        std::fprintf(stderr, "terrainmake: cannot write the ground shapes into %s\n", dir.string().c_str());
+        return 1;
+    }
     return 0;
 }

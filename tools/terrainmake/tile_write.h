@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/shapetool/shape_model.h"
+#include "tools/shapetool/texture_index_write.h"
 
 namespace terrain_files {
 
@@ -165,14 +166,18 @@ private:
 
 // Ground shape 1: a river bank that replaces its cell, banks sloping down
 // to a water channel 6 m deep; ground shape 2: a low gravel bar lying on top
-// of the ground. Both faces of every quad, so either winding draws.
+// of the ground. Both faces of every quad, so either winding draws. Every
+// face is textured (the renderer draws textured faces only): texture 1 of
+// the shape's index is the bank's earth or the gravel, texture 2 the water.
+inline constexpr uint16_t GROUND_SHAPE_FACE = 0x1C;  // light grey: lighting alone shades the texture
 inline shapekit::ShapeModel ground_shape(int which) {
     const int32_t h = 102400;  // half a cell, file units
     const int32_t m = 2048;    // one metre, file units
     shapekit::ShapeLevel level;
     level.range = 2000;
     auto quad = [&level](std::array<int32_t, 3> a, std::array<int32_t, 3> b, std::array<int32_t, 3> c,
-                         std::array<int32_t, 3> d, uint16_t colour) {
+                         std::array<int32_t, 3> d, int texture) {
+        const auto colour = static_cast<uint16_t>(texture << 8 | GROUND_SHAPE_FACE);
         uint16_t n = static_cast<uint16_t>(level.points.size());
         level.points.insert(level.points.end(), {a, b, c, d});
         level.polygons.push_back({colour, {n, static_cast<uint16_t>(n + 1), static_cast<uint16_t>(n + 2),
@@ -182,16 +187,33 @@ inline shapekit::ShapeModel ground_shape(int which) {
     };
     if (which == 1) {
         const int32_t w = h / 3;
-        quad({-h, 0, -h}, {-h, 0, h}, {-w, -6 * m, h}, {-w, -6 * m, -h}, 0x74);  // bank
-        quad({-w, -6 * m, -h}, {-w, -6 * m, h}, {w, -6 * m, h}, {w, -6 * m, -h}, 0x4C);  // water
-        quad({w, -6 * m, -h}, {w, -6 * m, h}, {h, 0, h}, {h, 0, -h}, 0x74);
+        quad({-h, 0, -h}, {-h, 0, h}, {-w, -6 * m, h}, {-w, -6 * m, -h}, 1);  // bank
+        quad({-w, -6 * m, -h}, {-w, -6 * m, h}, {w, -6 * m, h}, {w, -6 * m, -h}, 2);  // water
+        quad({w, -6 * m, -h}, {w, -6 * m, h}, {h, 0, h}, {h, 0, -h}, 1);
     } else {
         const int32_t w = h / 2;
-        quad({-w, m, -w}, {-w, m, w}, {w, m, w}, {w, m, -w}, 0x8A);
+        quad({-w, m, -w}, {-w, m, w}, {w, m, w}, {w, m, -w}, 1);
     }
     shapekit::ShapeModel model;
     model.levels.push_back(level);
     return model;
+}
+
+// Texture images of the ground shapes (SUR files beside them).
+inline const char* const GROUND_SHAPE_IMAGES[] = {"gsbank", "gswater", "gsgravel"};
+
+// The texture index of ground shape `which` (version 4): each texture spans
+// its whole image on every quad, one pair per corner.
+inline std::string ground_shape_index(int which) {
+    shapekit::TextureIndex index;
+    const std::vector<std::array<int32_t, 2>> whole = {{0, 0}, {65535, 0}, {65535, 65535}, {0, 65535}};
+    if (which == 1) {
+        index.records.push_back({1, whole, GROUND_SHAPE_IMAGES[0], 0, 0});
+        index.records.push_back({2, whole, GROUND_SHAPE_IMAGES[1], 0, 0});
+    } else {
+        index.records.push_back({1, whole, GROUND_SHAPE_IMAGES[2], 0, 0});
+    }
+    return shapekit::write_fti(index);
 }
 
 }  // namespace terrain_files

@@ -25,6 +25,7 @@
 #include "dunmoss/scene/shape.h"
 #include "dunmoss/scene/sky.h"
 #include "dunmoss/scene/view_draw.h"
+#include "dunmoss/scene/view_window.h"
 #include "platform/display.h"
 #include "platform/input.h"
 #include "platform/messages.h"
@@ -121,8 +122,10 @@ int main(int argc, char** argv) {
     }
     set_render_flag(RENDER_FLAG_PERSPECTIVE, 1);
     set_view_range(12000 * METRE);
+    set_far_clip(12000 * METRE);  // the outer ring lies up to about 5 km away
     set_fog(SKY_FOG_KIND, 0xFFDCC8B4u, 3000 * METRE, 9000 * METRE, 0);
     set_shape_dir(terrain_path_object);
+    set_shape_texture_dir(terrain_path_object);  // the ground shapes' texture images lie beside them
     set_terrain_path(terrain_path_object);
     setup_terrain();
     set_ground_enabled(1);

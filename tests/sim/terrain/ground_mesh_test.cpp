@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <string>
 #include <tuple>
 
 #include "dunmoss/runtime/alloc.h"
@@ -163,6 +164,69 @@ TEST_F(Mesh, CellsWithShapesAndSubstitutes) {
     EXPECT_EQ(b[0].rotation, 1);
     // Corner of P00 under rotation 1 is (0 - 1) mod 4 = 3.
     EXPECT_EQ(b[0].corners[0], 3);
+}
+
+TEST_F(Mesh, CellNormalsComeFromTablesKeptCurrent) {
+    // Uneven ground over 4 x 4 tiles, so that every cell has normals of its
+    // own and the window pages while the viewer walks.
+    for (int tx = -2; tx <= 1; ++tx)
+        for (int tz = -2; tz <= 1; ++tz)
+            write_heights(tx, tz, [](int i, int j) { return (i * 37 + j * 53) % 89 + (i * j) % 17; });
+    reset_terrain_window();
+    // Each full cell's normal is the up-facing triangle normal of its corners
+    // as drawn (heights and sizes shifted into the group's units).
+    auto mismatches = [](std::string& first) {
+        int bad = 0;
+        for (const GroundTriangle& t : ground_mesh.triangles) {
+            if (t.edge) continue;
+            int64_t p[3][3];
+            for (int k = 0; k < 3; ++k) {
+                p[k][0] = (int64_t(t.v[k].i - t.cell_x) * S) >> ground_mesh.shift;
+                p[k][1] = (int64_t(window_height(t.v[k].i, t.v[k].j)) << 10) >> ground_mesh.shift;
+                p[k][2] = (int64_t(t.v[k].j - t.cell_z) * S) >> ground_mesh.shift;
+            }
+            TerrainNormal n{};
+            terrain_triangle_normal(p[0], p[1], p[2], &n);
+            if (n.y < 0) n = {-n.x, -n.y, -n.z};
+            if (n.x != t.normal.x || n.y != t.normal.y || n.z != t.normal.z) {
+                if (bad++ == 0)
+                    first = "level " + std::to_string(t.level) + " cell " + std::to_string(t.cell_x) + "," +
+                            std::to_string(t.cell_z);
+            }
+        }
+        return bad;
+    };
+    std::string first;
+    update_at(0.5, 0.5);
+    EXPECT_EQ(mismatches(first), 0) << first;
+    // One sample in x recomputes one column of level A's table only.
+    const int before = ground_mesh.normal_cells;
+    update_at(1.5, 0.5);
+    EXPECT_EQ(ground_mesh.normal_cells - before, 32);
+    // Walking a sample a frame across the paging lines in x, then in -z:
+    // cells that entered the tables outside the window are drawn right.
+    struct Walk { int steps, dx, dz; };
+    double x = 1.5, z = 0.5;
+    for (const Walk& w : {Walk{110, 1, 0}, Walk{150, 0, -1}, Walk{40, -1, 1}}) {
+        for (int s = 0; s < w.steps; ++s) {
+            x += w.dx;
+            z += w.dz;
+            update_at(x, z);
+            int bad = mismatches(first);
+            ASSERT_EQ(bad, 0) << first << " viewer " << x << "," << z;
+        }
+    }
+    // Another terrain under the same coordinates (a new mission): the set-up
+    // redoes every level, and no normal of the old ground survives.
+    for (int tx = -2; tx <= 1; ++tx)
+        for (int tz = -2; tz <= 1; ++tz)
+            write_heights(tx, tz, [](int i, int j) { return (i * 11 + j * 29) % 61 + (i * i) % 5; });
+    reset_terrain_window();
+    reset_ground_mesh();
+    for (int s = 0; s < 120; ++s) {
+        update_at(0.5 + s, 0.5);
+        ASSERT_EQ(mismatches(first), 0) << first << " step " << s;
+    }
 }
 
 TEST_F(Mesh, GroundCellsFromTheDisplayedMesh) {

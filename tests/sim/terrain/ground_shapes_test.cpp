@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include "dunmoss/maths/trig.h"
+#include "dunmoss/graphics/graphics.h"
+#include "dunmoss/graphics/surface.h"
+#include "dunmoss/image/image.h"
 #include "dunmoss/runtime/alloc.h"
+#include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/scene/horizon.h"
 #include "dunmoss/scene/shape.h"
@@ -15,6 +20,8 @@
 #include "support/graphics.h"
 #include "tests/sim/terrain/terrain_fixture.h"
 #include "tools/shapetool/shape_model.h"
+#include "tools/imagekit/memory_driver.h"
+#include "tools/terrainmake/ground_shape_files.h"
 
 using terrain_test::TerrainFixture;
 
@@ -43,7 +50,8 @@ shapekit::ShapeModel bank_model() {
 class GroundShapes : public TerrainFixture {
 protected:
     static inline ClassRecord* stander = nullptr;
-    static inline std::vector<ClassRecord*> retired;
+    // Never destroyed, so the records stay reachable for the leak check at exit.
+    static inline auto* retired = new std::vector<ClassRecord*>;
 
     void SetUp() override {
         TerrainFixture::SetUp();
@@ -52,7 +60,7 @@ protected:
         test_graphics::reset_3d();
         init_view();
         // Class records live for the whole run; a new set-up forgets them.
-        for (ClassRecord* c : {class_base, class_world, class_mobile, stander}) retired.push_back(c);
+        for (ClassRecord* c : {class_base, class_world, class_mobile, stander}) retired->push_back(c);
         setup_objects();
         setup_world();
         stander = create_class(sizeof(ClassRecord), "Stander", sizeof(WorldData), class_world);
@@ -69,7 +77,7 @@ protected:
         ground_texture_mode = 2;
     }
     void TearDown() override {
-        for (ClassRecord* c : {class_base, class_world, class_mobile, stander}) retired.push_back(c);
+        for (ClassRecord* c : {class_base, class_world, class_mobile, stander}) retired->push_back(c);
         free_terrain();
         clear_view();
         release_shapes();
@@ -113,6 +121,126 @@ TEST_F(GroundShapes, ShownByFlagsAndMode) {
     update_at(0.5, 0.5);
     EXPECT_EQ(window_cell(3, 1)->instance, nullptr);
     EXPECT_NE(window_cell(1, 1)->instance, nullptr);
+}
+
+TEST_F(GroundShapes, MissingShapeIsFatal) {
+    tiles({{1, 1, 0, 7, 0}}, [](int, int) { return 10; });
+    EXPECT_DEATH(update_at(0.5, 0.5), "Can't find shape gs_007.fsd");
+}
+
+// Polygons by material byte: an environment-mapped one (palette index 252,
+// -4), a scrolling one (253, -3) and a plain one; each with a texture surface
+// of its own carrying the ground textures' filter mark.
+TEST_F(GroundShapes, PolygonFlagsByMaterialCellFlagsAndDriver) {
+    constexpr uint16_t MARK = 0x1000, REPEATS = 0x0200;
+    struct Case { int32_t capabilities; bool repeats; };
+    for (const Case c : {Case{0, false}, Case{0x800000, true}}) {
+        SCOPED_TRACE(c.capabilities);
+        shapekit::ShapeModel m = bank_model();
+        m.levels[0].polygons = {{0xFC, {0, 1, 2, 3}}, {0xFD, {0, 1, 2, 3}}, {0x20, {0, 1, 2, 3}}};
+        write("gs_003.fsd", shapekit::write_fsd(m));
+        write("gs_004.fsd", shapekit::write_fsd(m));
+        write("gs_005.fsd", shapekit::write_fsd(m));
+        // Cell 1: separate polygons (bit 10); cell 3: one instance; cell 5: sorted polygons (bit 11).
+        tiles({{1, 1, 0, 3 | 0x400, 0}, {3, 1, 0, 4, 0}, {5, 1, 0, 5 | 0x800, 0}}, [](int, int) { return 10; });
+        sSurface surfaces[3][3]{};
+        for (int shape = 0; shape < 3; ++shape) {
+            char name[16];
+            std::snprintf(name, sizeof name, "gs_%03d.fsd", shape + 3);
+            ShapeLOD* lod = get_shape(name);
+            ASSERT_NE(lod, nullptr);
+            for (int k = 0; k < 3; ++k) {
+                auto* record = static_cast<ShapeTextureRecord*>(block_alloc_zeroed(sizeof(ShapeTextureRecord)));
+                record->surface = &surfaces[shape][k];
+                record->uv = {{{1000, 0}, {5000, 0}, {5000, 9000}, {1000, 9000}}};
+                surfaces[shape][k].flags = MARK;
+                lod->geometry->polygons[k]->texture = record;
+            }
+        }
+        graphics_state.capability_flags = c.capabilities;
+        frame_ms = 40;
+        reset_ground_shape_cache();
+        update_at(0.5, 0.5);
+        auto shown_at = [](int x) -> GroundShapeShown* {
+            for (GroundShapeShown* s : ground_shapes_shown)
+                if (s->cell_x == x && s->cell_z == 1) return s;
+            return nullptr;
+        };
+        auto children = [](GroundShapeShown* s) {
+            std::vector<ViewElement*> out;
+            List* list = s->element->instance->children;
+            for (ListNode* n = list->next; n != list; n = n->next) out.push_back(reinterpret_cast<ViewElement*>(n->item));
+            return out;
+        };
+        GroundShapeShown* separate = shown_at(1);
+        ASSERT_NE(separate, nullptr);
+        auto parts = children(separate);
+        ASSERT_EQ(parts.size(), 3u);
+        EXPECT_EQ(parts[0]->flags & 0xC0, 0xC0u);
+        EXPECT_EQ(parts[1]->flags & 0xC0, 0u);
+        EXPECT_EQ(parts[0]->sort_radius - parts[2]->sort_radius, terrain.shape_sort_bias);
+        EXPECT_EQ(surfaces[0][0].flags & REPEATS, c.repeats ? REPEATS : 0);
+        EXPECT_EQ(surfaces[0][1].flags & REPEATS, c.repeats ? REPEATS : 0);
+        EXPECT_EQ(surfaces[0][2].flags, MARK);
+        // The scrolling polygon moves 2 units a millisecond per frame and stays
+        // within one texture period however long it is shown.
+        const int32_t u0 = parts[1]->polygon->uv[0].u;
+        update_at(0.5, 0.5);
+        EXPECT_EQ(parts[1]->polygon->uv[0].u - u0, c.repeats ? 80 : 0);
+        EXPECT_EQ(parts[2]->polygon->uv[0].u, 1000);
+        frame_ms = 1000;
+        for (int f = 0; f < 3000; ++f) {
+            update_at(0.5, 0.5);
+            ASSERT_GE(parts[1]->polygon->uv[0].u, 1000);
+            ASSERT_LT(parts[1]->polygon->uv[0].u, 1000 + 65536);
+            ASSERT_EQ(parts[1]->polygon->uv[1].u - parts[1]->polygon->uv[0].u, 4000);
+        }
+        // A whole instance and sorted polygons lose the filter mark; neither
+        // gets the environment flags.
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(surfaces[1][k].flags & MARK, 0) << k;
+            EXPECT_EQ(surfaces[2][k].flags & MARK, 0) << k;
+        }
+        GroundShapeShown* sorted = shown_at(5);
+        ASSERT_NE(sorted, nullptr);
+        for (ViewElement* e : children(sorted)) EXPECT_EQ(e->flags & 0xC0, 0u);
+        remove_all_ground_shapes();
+        reset_ground_shape_cache();
+        release_shapes();
+    }
+    graphics_state.capability_flags = 0;
+}
+
+TEST_F(GroundShapes, DemoShapesAreTexturedThroughTheirIndexes) {
+    // The software renderer draws textured faces only: a face of the demo
+    // ground shapes without a texture would never show.
+    ASSERT_TRUE(terrain_files::write_ground_shapes(tile_dir()));
+    imagekit::install_memory_driver();  // texture surfaces need a driver that stores pixels
+    init_image_buffers();
+    FilePath* kept = set_shape_texture_dir(path);
+    release_shapes();
+    struct Restore {
+        FilePath* kept;
+        ~Restore() {
+            release_shapes();
+            set_shape_texture_dir(kept);
+            free_all_surfaces();
+            free_image_buffers();
+            test_graphics::reset_3d();
+        }
+    } restore{kept};
+    for (const char* name : {"gs_001.fsd", "gs_002.fsd"}) {
+        const ShapeLOD* shape = get_shape(name);
+        ASSERT_NE(shape, nullptr) << name;
+        for (const ShapeLOD* level = shape; level != nullptr; level = level->next) {
+            const ViewShape* g = level->geometry;
+            ASSERT_GT(g->polygon_count, 0) << name;
+            for (int32_t k = 0; k < g->polygon_count; ++k) {
+                ASSERT_NE(g->polygons[k]->texture, nullptr) << name << " face " << k;
+                EXPECT_NE(g->polygons[k]->texture->surface, nullptr) << name << " face " << k;
+            }
+        }
+    }
 }
 
 TEST_F(GroundShapes, CopiesSharedByRelativeCorners) {
