@@ -296,6 +296,7 @@ void update_sky_time_of_day(int32_t clock, int start) {
         if (vertex_lighting.vertex_routine != ir_poly_colour) {
             if (shadows) request_ground_rebuild(0);
             set_ground_lighting(nullptr, nullptr);
+            tod.ground_vertex = nullptr;
         } else if (tod.pending_cloud_shadows && shadows) {
             request_ground_rebuild(0);
             tod.pending_cloud_shadows = 0;
@@ -335,9 +336,11 @@ void update_sky_time_of_day(int32_t clock, int start) {
         }
         if (vertex_lighting.vertex_routine != light_vertex) {
             set_ground_lighting(ground_vertex, light_line_vertices);
+            tod.ground_vertex = ground_vertex;
             request_ground_rebuild(0);
         } else if (effects != tod.last_effects_detail || active_fog != tod.last_active_fog) {
             set_ground_lighting(ground_vertex, light_line_vertices);
+            tod.ground_vertex = ground_vertex;
             if (tod.pending_cloud_shadows) {
                 request_ground_rebuild(0);
                 tod.pending_cloud_shadows = 0;

@@ -48,6 +48,7 @@ struct TimeOfDay {
     int32_t pending_cloud_shadows;
     int32_t drift;  // cloud-shadow pattern drift along x
     int32_t rain_density;
+    VertexLightRoutine ground_vertex;  // the ground's routine last installed
 };
 
 extern TimeOfDay tod;
