@@ -181,19 +181,29 @@ void paint_mono_horizon(sSurface* surface) {
     sSurfaceLock lock{};
     lock.flags = LOCK_WRITE | LOCK_WHOLE_LEVEL;
     if (!lock_surface(surface, &lock)) return;
-    const int bits = static_cast<int>(surface->format.format & PIXFMT_BITS_MASK);
-    const int x0 = std::max(graphics_state.clip_left, 0);
-    const int x1 = std::min(graphics_state.clip_right, lock.width - 1);
-    const int y0 = std::max(graphics_state.clip_top, 0);
-    const int y1 = std::min(graphics_state.clip_bottom, lock.height - 1);
+    const MonoTarget target = {lock.pixels,
+                               lock.pitch,
+                               static_cast<int>(surface->format.format & PIXFMT_BITS_MASK),
+                               std::max(graphics_state.clip_left, 0),
+                               std::min(graphics_state.clip_right, lock.width - 1),
+                               std::max(graphics_state.clip_top, 0),
+                               std::min(graphics_state.clip_bottom, lock.height - 1)};
+    paint_mono_rows(target);
+    unlock_surface(&lock);
+}
+
+void paint_mono_rows(const MonoTarget& target) {
     const uint32_t* table = horizon_state.colour_table;
+    if (table == nullptr || target.pixels == nullptr) return;
+    const int bits = target.bits;
+    if (bits != 8 && bits != 16 && bits != 32) return;
     const uint32_t flags = horizon_state.flags;
     const MonoBands bands = mono_bands(view_state.viewer_position.y);
 
     // t(px, py) = (dx up.x + dy up.y + F up.z) / |forward horizontal| x
     // 8096 x 8, linear over the screen; up is the world's up in camera axes.
     const Matrix& m = view_state.viewer_matrix;
-    const double focal = view_projection.zoom1024 / 4.0;
+    const double focal = std::max(view_projection.zoom1024 / 4.0, 1.0);
     const double level = std::max(std::hypot(double(m.m[6]), double(m.m[8])), 1.0);
     const double k = double(HORIZON_DISTANCE) * MONO_SCALE / level;
     const double step_x = m.m[1] * k / focal;
@@ -204,13 +214,13 @@ void paint_mono_horizon(sSurface* surface) {
     constexpr double ONE = 65536.0;
     const auto dx = static_cast<int64_t>(std::llround(step_x * ONE));
 
-    for (int y = y0; y <= y1; ++y) {
-        uint8_t* row = lock.pixels + static_cast<ptrdiff_t>(y) * lock.pitch;
-        const double start = centre + (x0 - cx) * step_x + (y - cy) * step_y;
+    for (int y = target.y0; y <= target.y1; ++y) {
+        uint8_t* row = target.pixels + static_cast<ptrdiff_t>(y) * target.pitch;
+        const double start = centre + (target.x0 - cx) * step_x + (y - cy) * step_y;
         int64_t t = std::llround(start * ONE);
-        int x = x0;
+        int x = target.x0;
         if (bits == 16) {
-            for (; x + 1 <= x1; x += 2) {
+            for (; x + 1 <= target.x1; x += 2) {
                 const int a = mono_index(t >> 16, bands, flags);
                 const int b = mono_index((t + dx) >> 16, bands, flags);
                 t += 2 * dx;
@@ -223,20 +233,19 @@ void paint_mono_horizon(sSurface* surface) {
                 if (a >= 0) std::memcpy(at, &table[a], 2);
                 if (b >= 0) std::memcpy(at + 2, &table[b], 2);
             }
-            if (x == x1) {
+            if (x == target.x1) {
                 // An odd last pixel is written alone, never past the row.
                 const int a = mono_index(t >> 16, bands, flags);
                 if (a >= 0) std::memcpy(row + static_cast<ptrdiff_t>(x) * 2, &table[a], 2);
             }
         } else {
             const int bytes = bits / 8;
-            for (; x <= x1; ++x, t += dx) {
+            for (; x <= target.x1; ++x, t += dx) {
                 const int a = mono_index(t >> 16, bands, flags);
                 if (a >= 0) std::memcpy(row + static_cast<ptrdiff_t>(x) * bytes, &table[a], static_cast<size_t>(bytes));
             }
         }
     }
-    unlock_surface(&lock);
 }
 
 HorizonBands horizon_bands(int64_t h) {

@@ -48,3 +48,12 @@ HorizonBands horizon_bands(int64_t height);
 // Paints the band rows of the surface (16, 8 or 32 bits a pixel) by each
 // pixel's signed distance from the horizon line; the camera is the view's.
 void paint_mono_horizon(sSurface* surface);
+// The same on locked rows: pixels at (x0, y0)..(x1, y1) inclusive, rows
+// `pitch` bytes apart; nothing is written outside that rectangle.
+struct MonoTarget {
+    uint8_t* pixels;
+    int32_t pitch;
+    int bits;
+    int x0, x1, y0, y1;
+};
+void paint_mono_rows(const MonoTarget& target);
