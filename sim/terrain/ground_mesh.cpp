@@ -150,6 +150,8 @@ void full_cell(int level, int32_t x, int32_t z, int fine_corner = -1) {
     GroundTriangle t{};
     t.level = static_cast<uint8_t>(level);
     t.edge = false;
+    t.x = x;
+    t.z = z;
     t.word = block_word(x, z);
     if (level == 0) {
         RepTile* rep = window_cell(x, z);
@@ -174,6 +176,8 @@ void edge_cell(int level, int32_t x, int32_t z, Side side) {
     GroundTriangle t{};
     t.level = static_cast<uint8_t>(level);
     t.edge = true;
+    t.x = x;
+    t.z = z;
     t.word = block_word(x, z);  // no level-A substitution at band levels
     t.rotation = static_cast<uint8_t>(t.word >> 14);
     sub_square(t, x, z, level);
@@ -338,6 +342,7 @@ ViewPoint* get_ground_cell_local(int level, int col_offset, int row_offset) {
 }
 
 int update_ground(const Vector& viewer) {
+    service_ground_texture_requests();
     if (ground_rebuild_requested) {  // the ground was switched on
         ground_rebuild_requested = 0;
         ground_mesh.all_levels_request = ground_mesh.rebuild_request = ground_mesh.redo_all = true;

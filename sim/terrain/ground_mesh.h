@@ -25,6 +25,7 @@ struct GroundTriangle {
     uint8_t corners[3];  // texture corner (0..7) of each vertex
     int8_t du, dv;       // sub-square offsets for levels A and B
     bool edge;           // a transition-band edge cell
+    int32_t x, z;        // the cell's lower corner sample
 };
 
 struct GroundMeshState {
@@ -72,3 +73,6 @@ void ground_polygon_texture(GPolygon* polygon, const GroundTriangle& triangle);
 // shape cache, every level dirty, one update_ground.
 void setup_ground_textures();
 void free_ground_texture_set();
+// Lost texture surfaces: the set-up again, or the video textures again,
+// when one asked for it.
+void service_ground_texture_requests();
