@@ -158,7 +158,6 @@ void split_d_textures() {
                                distance_texture_reload, nullptr);
             if (s == nullptr) stop("Error creating surface in split_d_textures");
         }
-        s->palette = file->palette;
         blit_surface(file, (i & 1) * 64, ((i >> 1) & 1) * 64, 64, 64, s, 0, 0, 0);
         d = {};
         set_record(&d, s, 0, 0, DISTANCE_TEXTURE_SIDE);
@@ -202,7 +201,6 @@ void split_level(std::span<GroundTexture*> table, int page, int squares, const c
         }
         sSurface* own = create_surface(flags, r->slot.width, r->slot.width, 0, 0, split_surface_reload, nullptr);
         if (own == nullptr) stop("%s", failure);
-        own->palette = source->palette;
         blit_surface(source, r->su, r->sv, r->slot.width, r->slot.width, own, 0, 0, 0);
         if (page != PAGE_C && bleed) {
             const int per_row = squares == 16 ? 4 : 2;
@@ -241,10 +239,6 @@ void setup_video_textures() {
         const int side = i < n.big ? n.big_side : n.small_side;
         sSurface* s = create_surface(VIDEO_FLAGS, side, side, 0, 0, video_texture_reload, nullptr);
         if (s == nullptr) stop("NULL surface in setup_video_textures: %d (Out of video memory?)", i);
-        sSurface* palette_from = g.mode == 0 || (n.small > 0 && i < n.big) ? g.pages[PAGE_C]
-                                 : g.c[0] != nullptr                        ? g.c[0]->source
-                                                                            : nullptr;
-        if (palette_from != nullptr) s->palette = palette_from->palette;
         register_ground_tex_surface(s);
         g.video.push_back(s);
     }
@@ -377,7 +371,9 @@ void video_routine(GPolygon* polygon, const GroundTriangle& t) {
     GroundTexture* r = get_ground_texture(c.far ? t.level + 1 : t.level, x, z, t.word);
     if (r == nullptr || !(r->slot.flags & GROUND_SLOT_PLACED)) return;
     polygon->texture = r->slot.surface;
-    const int m = 16 - g.video_exponent;
+    // The scale of the surface drawn from: a small video texture or a
+    // distance texture has its own.
+    const int m = 16 - exponent_of(r->slot.surface->width);
     const int64_t side = c.far ? r->slot.width / 2 : r->slot.width;
     const int64_t ub = (int64_t{r->slot.x} << m) + (c.far ? c.half_u * (side << m) : 0);
     const int64_t vb = (int64_t{r->slot.y} << m) + (c.far ? c.half_v * (side << m) : 0);
@@ -544,8 +540,8 @@ GroundTexture* get_ground_texture(int level, int32_t x, int32_t z, uint16_t word
 
 void mark_ground_textures_absent() {
     if (g.video.empty()) return;  // own surfaces and pages stay where they are
+    // Distance textures keep their own surfaces.
     for (int k = 0; k < g.pool_used; ++k) g.pool[static_cast<size_t>(k)].slot.flags &= ~GROUND_SLOT_PLACED;
-    for (GroundTexture& d : g.distance) d.slot.flags &= ~GROUND_SLOT_PLACED;
 }
 
 void ground_polygon_texture(GPolygon* polygon, const GroundTriangle& triangle) {
@@ -601,9 +597,11 @@ void service_ground_texture_requests() {
     }
     if (g.video_request) {
         g.video_request = false;
+        g.setting_up = true;  // the new surfaces' first loads are no losses
         destroy_video_textures();
         setup_video_textures();
         mark_ground_textures_absent();
+        g.setting_up = false;
     }
 }
 
