@@ -1,6 +1,7 @@
 #include "sim/environment/sky_data.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -39,10 +40,16 @@ constexpr std::array<const char*, LIGHT_TIMES> LIGHT_NAMES = {"DAY", "DAWN_DUSK"
 constexpr std::array<const char*, MOON_PHASES> PHASE_NAMES = {"QUARTER_MOON", "HALF_MOON",
                                                               "THREE_QUARTER_MOON", "FULL_MOON"};
 
-// One open data file with its name for the messages.
+// One open data file with its name for the messages; closed when the
+// reader goes, also when a fatal message unwinds past it.
 struct SkyReader {
     FileHandle* file;
     const char* name;
+
+    SkyReader(FileHandle* f, const char* n) : file(f), name(n) {}
+    SkyReader(const SkyReader&) = delete;
+    SkyReader& operator=(const SkyReader&) = delete;
+    ~SkyReader() { sfclose(file); }
 
     void label(const char* expected) const { expect_word(file, expected, name); }
     int32_t number(const char* after) const {
@@ -50,9 +57,13 @@ struct SkyReader {
         if (!sfread_int(file, &value)) stop("Bad number after <%s> in file <%s>", after, name);
         return value;
     }
+    // The number after a label, scaled; a value the scale takes out of
+    // 32 bits is refused.
     int32_t labelled(const char* text, int32_t scale) const {
         label(text);
-        return number(text) * scale;
+        const int64_t value = int64_t{number(text)} * scale;
+        if (value < INT32_MIN || value > INT32_MAX) stop("Value out of range after <%s> in file <%s>", text, name);
+        return static_cast<int32_t>(value);
     }
     void texture(const char* after, char* out) const {
         if (!sfread_string(file, out, SKY_NAME_SIZE))
@@ -125,7 +136,6 @@ void read_sky_params(const char* file_name, const FilePath* directory) {
             s.horizon_offset = r.labelled("Horizon Offset (in m)", METRES_TO_UNITS);
         }
     }
-    sfclose(r.file);
 }
 
 void read_sky_colours(const char* file_name, const FilePath* directory) {
@@ -155,7 +165,6 @@ void read_sky_colours(const char* file_name, const FilePath* directory) {
             c.fog[row][w] = r.colour(WEATHER_NAMES[w]);
         }
     }
-    sfclose(r.file);
     for (int set = 0; set < SKY_SETS; ++set) {
         day_length[set] = SUNSET[set] - SUNRISE[set];
         night_length[set] = DAY_LENGTH_CS - day_length[set];

@@ -5,6 +5,7 @@
 // once at page A's resolution and halved for B and C so the levels match.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -21,8 +22,9 @@ struct Layout {
     int textures = 6;
     int side = 64;    // on page C
     int across = 4;   // textures per row of page C
+    int rows = 0;     // rows of page C; 0: as many as the textures need
     int page_c_width() const { return across * side; }
-    int page_c_height() const { return ((textures + across - 1) / across) * side; }
+    int page_c_height() const { return std::max(rows, (textures + across - 1) / across) * side; }
     // Page C origin of texture id.
     int left(int id) const { return ((id - 1) % across) * side; }
     int top(int id) const { return ((id - 1) / across) * side; }

@@ -101,6 +101,10 @@ TEST_F(SkyData, MissingFilesNamesAndMalformedValuesAreFatal) {
     text.replace(text.find("\"Tile factor\" 2"), 15, "\"Tile factor\" x");
     write("nan.dat", text);
     EXPECT_EXIT(read_sky_params("nan.dat", data_), fatal_exit, "Bad number after <Tile factor> in file <nan.dat>");
+    text = skytext::sky_params_text();
+    text.replace(text.find("\"Sun_size (in m)\" 300"), 21, "\"Sun_size (in m)\" 3000000");
+    write("big.dat", text);
+    EXPECT_EXIT(read_sky_params("big.dat", data_), fatal_exit, "Value out of range after <Sun_size \\(in m\\)> in file <big.dat>");
 }
 
 TEST_F(SkyData, MoonPhaseFromTheRandomTableAndByHand) {
