@@ -170,6 +170,14 @@ TEST_F(GroundTex, IndexFileVersionAndPresence) {
     EXPECT_EXIT(set_up(2), fatal_exit, "Ground can only load version 4 FTI files: GNDTEX.FTI");
     std::filesystem::remove(tile_dir() / "GNDTEX.FTI");
     EXPECT_EXIT(set_up(2), fatal_exit, "Ground texture FTI file not found: GNDTEX.FTI");
+    // Squares must lie inside pages B and A too: a page too small for the
+    // index is refused before anything is copied from it.
+    write_set(layout_);
+    save("GNDTEXB.SUR", imagekit::Picture(64, 32));
+    EXPECT_EXIT(set_up(2), fatal_exit, "Ground texture square outside the page: ID=3 in GNDTEX.FTI \\(GNDTEXB.SUR\\)");
+    write_set(layout_);
+    save("GNDTEXA.SUR", imagekit::Picture(128, 128));
+    EXPECT_EXIT(set_up(2), fatal_exit, "Ground texture square outside the page: ID=3 in GNDTEX.FTI \\(GNDTEXA.SUR\\)");
 }
 
 // ---- modes, counts, distance textures -----------------------------------------------
