@@ -58,18 +58,18 @@ void setup_moon(int32_t size, int32_t distance, const char* texture_name) {
     if (size != 0) moon.size = size;
     moon.distance = distance;
     if (texture_name != nullptr) {
-        if (moon.texture == nullptr) {
-            moon.texture = load_sky_texture_record(nullptr, texture_name, SURFACE_TEXTURE, 1,
-                                                   "Could not load / create %s moon texture file");
-        }
-        if (moon.shape == nullptr) {
-            moon.shape = build_sky_square(moon.size, moon.distance, 0, moon.texture, &moon_white, "moon");
-        }
-        if (moon.instance == nullptr) {
-            view_state.next_element_flags = MOON_RENDER_FLAGS;
-            moon.instance = new_shape_instance(moon.shape, {0, 0, 0}, &moon.matrix, moon.size, 0);
-            if (moon.instance != nullptr) moon.instance->vertex_light = moon_poly_colour;
-        }
+        // A new mission's moon (another phase, size or distance) replaces
+        // the last one whole.
+        if (moon.instance != nullptr) remove_view_element(moon.instance);
+        moon.instance = nullptr;
+        free_sky_square(moon.shape);
+        free_sky_texture_record(moon.texture);
+        moon.texture = load_sky_texture_record(nullptr, texture_name, SURFACE_TEXTURE, 1,
+                                               "Could not load / create %s moon texture file");
+        moon.shape = build_sky_square(moon.size, moon.distance, 0, moon.texture, &moon_white, "moon");
+        view_state.next_element_flags = MOON_RENDER_FLAGS;
+        moon.instance = new_shape_instance(moon.shape, {0, 0, 0}, &moon.matrix, moon.size, 0);
+        if (moon.instance != nullptr) moon.instance->vertex_light = moon_poly_colour;
         set_hidden(!moon.enabled);
     }
     if (moon.light != 0) remove_light(moon.light);

@@ -74,6 +74,16 @@ TEST_F(Moon, HiddenInDaylightUnlessTheRendererCanShowIt) {
     EXPECT_TRUE(hidden());
 }
 
+TEST_F(Moon, ASecondSetUpReplacesTheMoonWhole) {
+    const int lights = light_count();
+    setup_moon(0, 4000 * 1024, "moon2.sur");
+    ASSERT_NE(moon.instance, nullptr);
+    EXPECT_EQ(moon.size, 250 * 1024) << "size 0 keeps the size";
+    EXPECT_EQ(moon.distance, 4000 * 1024);
+    EXPECT_EQ(light_count(), lights) << "one light";
+    EXPECT_EQ(moon.instance->instance->polygons->texture, moon.texture->surface);
+}
+
 TEST_F(Moon, DirectionLightAndDisabling) {
     set_moon_direction(0, 0);
     EXPECT_EQ(moon.direction, (Vector{0, 0, 4096}));
