@@ -38,6 +38,6 @@ int exit_code = 0;
 int32_t running_flag = 0;
 int32_t quit_flag = 0;
 int32_t netplay_active = 0;
-int32_t ground_mode = 0;
+int32_t ground_mode = -1;  // none given
 int32_t ground_texture_flag = 0;
 intptr_t (*host_previous_proc)(PlatWindow*, uint32_t, uintptr_t, intptr_t) = nullptr;

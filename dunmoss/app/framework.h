@@ -50,7 +50,7 @@ extern int exit_code;
 extern int32_t running_flag;
 extern int32_t quit_flag;
 extern int32_t netplay_active;
-extern int32_t ground_mode;          // -GM<digit>
+extern int32_t ground_mode;          // -GM<digit>; -1 when none was given
 extern int32_t ground_texture_flag;  // -GT
 // The procedure a taken-over host window had before; unhandled messages go
 // there.

@@ -1,8 +1,8 @@
-// What the sky needs of the terrain: the horizon band's colours, flags and
-// colour table, the ground switch and the path ground textures are read
-// through. The terrain and its horizon band fill these in; until they come
-// the band is a table of vertices and the ground a list of view elements
-// that the terrain registers.
+// The horizon band's state shared by the engine's sky and the game: its
+// colours, flags, form and colour table (the game installs flags, form and
+// colours and draws the band; the sky update changes colours and flags),
+// the ground switch and the path ground textures are read through. The
+// ground is a list of view elements that the terrain registers.
 //
 // Colours are packed words: blue in the low byte, then green, red and a
 // fourth byte.
@@ -41,6 +41,9 @@ struct HorizonState {
     std::array<std::array<Vector, 4>, HORIZON_QUADS> vertices;
     std::array<std::array<Vector, 4>, HORIZON_QUADS> view_points;
     std::array<std::array<uint32_t, 4>, HORIZON_QUADS> corner_colours;
+    // Uniform marks (whole words compared), kept by the colour table build.
+    bool sky_is_horizon;
+    bool horizon_is_ground;
 };
 
 extern HorizonState horizon_state;
@@ -60,8 +63,9 @@ List* ground_elements();
 // Back to the standard heights (and copied into the view points); nothing
 // in the mono form.
 void reset_horizon_polys();
-// Mono: the 256-entry table in the screen's pixel format; otherwise the
-// quads' corner colours. Fatal when the table cannot be allocated.
+// The uniform marks; then mono: the 256-entry table in the screen's pixel
+// format; otherwise the quads' corner colours. Fatal when the table cannot
+// be allocated.
 void build_horizon_colour_table();
 
 // The path the ground, sky and sun textures are read through; returns the

@@ -133,6 +133,12 @@ inline sColour sky_unpack(uint32_t c) {
 uint32_t sky_blend(uint32_t a, uint32_t b, int64_t f, int64_t band);
 // How many halvings bring the value within the limit.
 int32_t sky_shift_to_fit(int64_t value, int64_t limit);
+// A square of half-side size (scaled down by the halvings that bring the
+// distance within 262144, plus extra_shift) facing -z, one textured polygon;
+// fatal with "No memory for <name>_shape..." when memory runs out.
+ViewShape* build_sky_square(int32_t size, int32_t distance, int32_t extra_shift, ShapeTextureRecord* texture,
+                            const sColour* colour, const char* name);
+void free_sky_square(ViewShape*& shape);
 // A view shape record with its points and polygons, freed whole.
 void free_sky_shape(ViewShape* shape);
 // The texture loaded through the ground texture path into a record of four

@@ -22,48 +22,10 @@ constexpr int32_t FULL = 65536;
 const sColour sun_white = {255, 255, 251, 255};
 
 template <class T>
-T* alloc_or_stop(size_t count, const char* failure) {
+T* alloc_or_stop(size_t count, const char* failure, const char* name) {
     auto* p = static_cast<T*>(block_alloc_zeroed(sizeof(T) * count));
-    if (p == nullptr) stop("%s", failure);
+    if (p == nullptr) stop(failure, name);
     return p;
-}
-
-ViewShape* build_sun_shape() {
-    const int32_t shift = sky_shift_to_fit(sun_disc.distance, SUN_FIT_LIMIT) + 2;
-    const int32_t s = sun_disc.size >> std::min(shift, 31);
-    auto* shape = alloc_or_stop<ViewShape>(1, "No memory for sun_shape");
-    shape->points = alloc_or_stop<Vector>(4, "No memory for sun_shape points");
-    auto* polygon = alloc_or_stop<ShapePolygon>(1, "No memory for sun_shape polygons");
-    shape->polygons = alloc_or_stop<ShapePolygon*>(1, "No memory for sky_shape polygon pointers");
-    polygon->point_indices = alloc_or_stop<int32_t>(4, "No memory for sun poly points");
-    const std::array<Vector, 4> corners = {{{-s, -s, 0}, {-s, s, 0}, {s, s, 0}, {s, -s, 0}}};
-    for (int32_t i = 0; i < 4; ++i) {
-        shape->points[i] = corners[static_cast<size_t>(i)];
-        polygon->point_indices[i] = i;
-    }
-    polygon->point_count = 4;
-    polygon->normal = {0, 0, -4096};
-    polygon->colour = &sun_white;
-    polygon->texture = sun_disc.texture;
-    shape->polygons[0] = polygon;
-    shape->point_count = 4;
-    shape->polygon_count = 1;
-    shape->texture_surface = sun_disc.texture->surface;
-    shape->bounds_min = {-s, -s, 0};
-    shape->bounds_max = {s, s, 0};
-    shape->shift = shift;
-    shape->radius = sun_disc.size >> std::min(shift - 1, 31);
-    return shape;
-}
-
-void free_sun_shape(ViewShape*& shape) {
-    if (shape == nullptr) return;
-    block_free(shape->polygons[0]->point_indices, sizeof(int32_t) * 4);
-    block_free(shape->polygons[0], sizeof(ShapePolygon));
-    block_free(shape->polygons, sizeof(ShapePolygon*));
-    block_free(shape->points, sizeof(Vector) * 4);
-    block_free(shape, sizeof(ViewShape));
-    shape = nullptr;
 }
 
 void sun_vertex_light(ViewPoint* point, const Vector& normal, DriverVertex* vertex) {
@@ -85,6 +47,10 @@ void set_hidden(bool hidden) {
     }
 }
 
+ViewShape* build_sun_shape() {
+    return build_sky_square(sun_disc.size, sun_disc.distance, 2, sun_disc.texture, &sun_white, "sun");
+}
+
 // The polygon takes the record's pairs; its first two points (the left
 // edge) sit at x in the shape's units.
 void cut_sun(int32_t v, int32_t left_x) {
@@ -104,6 +70,45 @@ int32_t divided_by_shift(int64_t value, int32_t shift) {
 
 }  // namespace
 
+ViewShape* build_sky_square(int32_t size, int32_t distance, int32_t extra_shift, ShapeTextureRecord* texture,
+                            const sColour* colour, const char* name) {
+    const int32_t shift = sky_shift_to_fit(distance, SUN_FIT_LIMIT) + extra_shift;
+    const int32_t s = size >> std::min(shift, 31);
+    auto* shape = alloc_or_stop<ViewShape>(1, "No memory for %s_shape", name);
+    shape->points = alloc_or_stop<Vector>(4, "No memory for %s_shape points", name);
+    auto* polygon = alloc_or_stop<ShapePolygon>(1, "No memory for %s_shape polygons", name);
+    shape->polygons = alloc_or_stop<ShapePolygon*>(1, "No memory for sky_shape polygon pointers%s", "");
+    polygon->point_indices = alloc_or_stop<int32_t>(4, "No memory for %s poly points", name);
+    const std::array<Vector, 4> corners = {{{-s, -s, 0}, {-s, s, 0}, {s, s, 0}, {s, -s, 0}}};
+    for (int32_t i = 0; i < 4; ++i) {
+        shape->points[i] = corners[static_cast<size_t>(i)];
+        polygon->point_indices[i] = i;
+    }
+    polygon->point_count = 4;
+    polygon->normal = {0, 0, -4096};
+    polygon->colour = colour;
+    polygon->texture = texture;
+    shape->polygons[0] = polygon;
+    shape->point_count = 4;
+    shape->polygon_count = 1;
+    shape->texture_surface = texture->surface;
+    shape->bounds_min = {-s, -s, 0};
+    shape->bounds_max = {s, s, 0};
+    shape->shift = shift;
+    shape->radius = size >> std::clamp(shift - 1, 0, 31);
+    return shape;
+}
+
+void free_sky_square(ViewShape*& shape) {
+    if (shape == nullptr) return;
+    block_free(shape->polygons[0]->point_indices, sizeof(int32_t) * 4);
+    block_free(shape->polygons[0], sizeof(ShapePolygon));
+    block_free(shape->polygons, sizeof(ShapePolygon*));
+    block_free(shape->points, sizeof(Vector) * 4);
+    block_free(shape, sizeof(ViewShape));
+    shape = nullptr;
+}
+
 SunState sun_disc = {819200, 5120000, true, nullptr, nullptr, nullptr, identity_matrix};
 
 void setup_sun(int32_t size, int32_t distance, const char* texture_name) {
@@ -115,7 +120,7 @@ void setup_sun(int32_t size, int32_t distance, const char* texture_name) {
     }
     // A second set-up replaces the first sun: its instance and shape go.
     remove_sun_instance();
-    free_sun_shape(sun_disc.shape);
+    free_sky_square(sun_disc.shape);
     sun_disc.shape = build_sun_shape();
 
     view_state.next_element_flags = SUN_FLAGS;
@@ -172,6 +177,6 @@ int enable_sun(int on) {
 void free_sun(int remove_instance) {
     if (remove_instance != 0) remove_sun_instance();
     sun_disc.instance = nullptr;
-    free_sun_shape(sun_disc.shape);
+    free_sky_square(sun_disc.shape);
     free_sky_texture_record(sun_disc.texture);
 }

@@ -17,6 +17,7 @@
 
 std::array<int32_t, RANDOM_TABLE_SIZE> random_table;
 int32_t random_table_built = 0;
+int32_t random_table_index = 0;
 
 namespace {
 
@@ -291,6 +292,12 @@ void build_random_table() {
         entry = (high << 8) | low;
     }
     random_table_built = 1;
+}
+
+int32_t next_random_value() {
+    const int32_t value = random_table[static_cast<size_t>(random_table_index & (RANDOM_TABLE_SIZE - 1))];
+    random_table_index = (random_table_index + 1) & (RANDOM_TABLE_SIZE - 1);
+    return value;
 }
 
 void unbind_stale_object_symbol(Symbol* symbol, void*) {

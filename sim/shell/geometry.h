@@ -26,6 +26,8 @@ inline constexpr int32_t MOVE_EXACT_LIMIT = 512000;
 // 16-bit values from the run time's generator, made by build_random_table.
 extern std::array<int32_t, RANDOM_TABLE_SIZE> random_table;
 extern int32_t random_table_built;
+// Shared by every draw from the table; wraps at the table's end.
+extern int32_t random_table_index;
 
 int32_t approx_distance_xz(const Vector& v);
 int32_t distance_between(const Vector& a, const Vector& b, Vector* difference);
@@ -52,5 +54,7 @@ int get_screen_coord(const Vector& point, int32_t* x, int32_t* y, int32_t* dista
 int project_point(const Vector& point, int32_t* x, int32_t* y);
 int place_on_screen_ring(int32_t* x, int32_t* y);
 void build_random_table();
+// The entry at the running index, which advances by one.
+int32_t next_random_value();
 // A map_symbols step.
 void unbind_stale_object_symbol(Symbol* symbol, void* data = nullptr);

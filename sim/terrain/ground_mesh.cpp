@@ -436,6 +436,7 @@ ViewPoint* get_ground_cell_local(int level, int col_offset, int row_offset) {
 }
 
 int update_ground(const Vector& viewer) {
+    service_ground_texture_requests();
     if (ground_rebuild_requested) {  // the ground was switched on
         ground_rebuild_requested = 0;
         ground_mesh.all_levels_request = ground_mesh.rebuild_request = ground_mesh.redo_all = true;

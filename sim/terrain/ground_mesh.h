@@ -75,3 +75,6 @@ void ground_polygon_texture(GPolygon* polygon, const GroundTriangle& triangle);
 // shape cache, every level dirty, one update_ground.
 void setup_ground_textures();
 void free_ground_texture_set();
+// Lost texture surfaces: the set-up again, or the video textures again,
+// when one asked for it.
+void service_ground_texture_requests();

@@ -1,5 +1,7 @@
 // Which ground texture texel lies under a point (the colour of dust, blasts
 // and explosions), read from the ground texture records.
+#include <algorithm>
+
 #include "dunmoss/graphics/surface.h"
 #include "sim/terrain/ground_shapes.h"
 #include "sim/terrain/terrain.h"
@@ -45,8 +47,10 @@ const GroundTextureRecord* get_ground_texel(int32_t x, int32_t z, int finest, in
     default: du = z - near; dv = x - left; break;
     }
     if (size == 0) size = record->side;
-    *u = static_cast<int32_t>((mirror ? d - du : du) * size / d);
-    *v = static_cast<int32_t>(dv * size / d);
+    // A point on the cell's near or right edge would give size itself, a
+    // texel of the next square: held to the last of this one.
+    *u = static_cast<int32_t>(std::min<int64_t>((mirror ? d - du : du) * size / d, size - 1));
+    *v = static_cast<int32_t>(std::min<int64_t>(dv * size / d, size - 1));
     return record;
 }
 

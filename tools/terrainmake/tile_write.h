@@ -91,8 +91,9 @@ public:
         int h = height(i + 2, j + 2);
         int slope = std::abs(height(i + 4, j + 2) - height(i, j + 2)) +
                     std::abs(height(i + 2, j + 4) - height(i + 2, j));
-        uint16_t id = h < 80 ? 4 : h < 200 ? 5 : h < 350 ? 6 : 7;
-        if (slope > 60) id = 8;
+        // Ground textures: 1 grass, 2 dry grass, 3 rock, 4 sand, 5 snow, 6 water.
+        uint16_t id = h < 66 ? 6 : h < 90 ? 4 : h < 220 ? 1 : h < 360 ? 2 : 5;
+        if (slope > 60) id = 3;
         uint32_t r = hash(bi, bj, 99);
         uint16_t word = id;
         if (r % 5 == 0) word |= 0x200;                  // mirror

@@ -115,6 +115,32 @@ TEST_F(HorizonTest, MonoTableIsInTheScreensPixelFormat) {
     }
 }
 
+// The uniform marks compare whole words; entry 255 is horizon + (ground -
+// horizon) x 127 / 128 per channel, one step short of the ground colour.
+TEST_F(HorizonTest, UniformMarksAndTheLastEntry) {
+    struct Case {
+        std::array<uint32_t, 3> colours;
+        bool sky_is_horizon, horizon_is_ground;
+    };
+    const Case cases[] = {
+        {{0xFF102030u, 0xFF102030u, 0xFF102030u}, true, true},
+        {{0xFF102030u, 0xFE102030u, 0xFE102030u}, false, true},  // the fourth byte counts
+        {{0xFF102030u, 0xFF102030u, 0xFF00FF00u}, true, false},
+    };
+    for (const Case& c : cases) {
+        horizon_state.colours = c.colours;
+        build_horizon_colour_table();
+        EXPECT_EQ(horizon_state.sky_is_horizon, c.sky_is_horizon);
+        EXPECT_EQ(horizon_state.horizon_is_ground, c.horizon_is_ground);
+    }
+    horizon_state.colours = standard_colours;
+    horizon_state.mono = true;
+    build_horizon_colour_table();
+    ASSERT_NE(horizon_state.colour_table, nullptr);
+    EXPECT_EQ(horizon_state.colour_table[255], 0xFF02FE02u);
+    EXPECT_EQ(horizon_state.colour_table[0], standard_colours[0]);
+}
+
 TEST_F(HorizonTest, GroundTexturePathReturnsThePreviousOne) {
     FilePath* a = reinterpret_cast<FilePath*>(0x10);
     FilePath* old = set_ground_texture_path(a);

@@ -1,5 +1,7 @@
-// The least of the horizon band and the ground switch that the sky needs,
-// until the terrain and its horizon band take them over.
+// The horizon band's shared state, its standard quads and colour table,
+// the ground switch and the ground texture path. The game installs the
+// flags, colours and form (mono or quads) and draws the band; the sky
+// update changes the colours and resets the quads through these routines.
 #include "dunmoss/scene/horizon.h"
 
 #include <algorithm>
@@ -67,7 +69,7 @@ uint32_t screen_pixel(sColour colour) {
 }  // namespace
 
 HorizonState horizon_state = {
-    {0xFF0000FFu, 0xFFC8C8C8u, 0xFF00FF00u}, 0, false, nullptr, standard_quads, standard_quads, {}};
+    {0xFF0000FFu, 0xFFC8C8C8u, 0xFF00FF00u}, 0, false, nullptr, standard_quads, standard_quads, {}, false, false};
 
 int ground_rebuild_requested = 0;
 
@@ -102,6 +104,8 @@ void reset_horizon_polys() {
 
 void build_horizon_colour_table() {
     const std::array<uint32_t, 3>& c = horizon_state.colours;
+    horizon_state.sky_is_horizon = c[0] == c[1];
+    horizon_state.horizon_is_ground = c[1] == c[2];
     if (!horizon_state.mono) {
         for (int q = 0; q < HORIZON_QUADS; ++q) {
             for (int k = 0; k < 4; ++k) {

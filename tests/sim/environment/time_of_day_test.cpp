@@ -1,0 +1,311 @@
+#include "sim/environment/time_of_day.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "dunmoss/maths/sun.h"
+#include "dunmoss/scene/light.h"
+#include "environment_fixture.h"
+#include "sim/environment/moon.h"
+#include "sim/terrain/ground_mesh.h"
+
+namespace {
+
+constexpr int32_t HOUR = 360000;
+
+class TimeOfDayTest : public environment_test::SkyFixture {
+protected:
+    void SetUp() override {
+        SkyFixture::SetUp();
+        tod.last_sky_minute = INT32_MIN;
+        vertex_lighting.vertex_routine = light_vertex;
+        vertex_lighting.line_routine = light_line_vertices;
+        graphics_state.config.screen_type = SCREEN_TYPE_SOFTWARE;
+        render_switches.cloud_shadows = 0;
+    }
+    // The sun straight along a direction with this vertical part.
+    static void sun_at_height(int32_t y) {
+        // pitch for the height: y = 4096 sin(pitch).
+        const double pitch = std::asin(std::clamp(y / 4096.0, -1.0, 1.0)) * 32768.0 / M_PI;
+        set_sun_direction(static_cast<int32_t>(std::lround(pitch)), 0);
+    }
+};
+
+TEST_F(TimeOfDayTest, SunElevationIsContinuousThroughTheDay) {
+    struct Case {
+        int32_t t;
+        int32_t degrees;
+    };
+    // Set 0: sunrise 06:00, sunset 20:00; nights of 10 hours.
+    const Case cases[] = {
+        {0, 288},                      // midnight from the morning formula
+        {6 * HOUR - 1, 180},           // just before sunrise, from above
+        {6 * HOUR, 180},               // sunrise
+        {13 * HOUR, 90},               // noon of the day's middle
+        {20 * HOUR, 0},                // sunset
+        {20 * HOUR + 1, 360},          // just after sunset, from 360
+        {24 * HOUR - 1, 289},          // midnight from the evening formula
+    };
+    for (const Case c : cases) EXPECT_EQ(sun_elevation_degrees(c.t, 0), c.degrees) << c.t;
+    // Set 1: sunrise 07:00, sunset 18:00.
+    EXPECT_EQ(sun_elevation_degrees(7 * HOUR, 1), 180);
+    EXPECT_EQ(sun_elevation_degrees(18 * HOUR, 1), 0);
+}
+
+TEST_F(TimeOfDayTest, LightLevelsRunFrom16To256) {
+    struct Case {
+        int32_t y, level;
+    };
+    for (const Case c : {Case{4096, 256}, Case{2048, 256}, Case{1024, 160}, Case{1, 64}, Case{0, 64},
+                         Case{-1024, 40}, Case{-2048, 16}, Case{-4096, 16}})
+        EXPECT_EQ(light_level_for(c.y), c.level) << c.y;
+}
+
+TEST_F(TimeOfDayTest, BlendsBySunHeightAndFacing) {
+    const uint32_t above = 0xAA0000FFu, horizon = 0xAA00FF00u, below = 0xAAFF0000u;
+    struct Case {
+        int32_t y;
+        uint32_t out;
+    };
+    // Sun up: towards the top colour; down: twice as fast towards the
+    // bottom colour. The fourth byte of out is left alone.
+    for (const Case c : {Case{4096, 0x110000FFu}, Case{2048, 0x11007F7Fu}, Case{0, 0x1100FF00u},
+                         Case{-1024, 0x117F7F00u}, Case{-2048, 0x11FF0000u}}) {
+        sun_at_height(c.y);
+        uint32_t out = 0x11000000u;
+        blend_by_sun_height(&out, above, horizon, below);
+        EXPECT_NEAR(static_cast<int>(out & 0xFF), static_cast<int>(c.out & 0xFF), 2) << c.y;
+        EXPECT_NEAR(static_cast<int>((out >> 8) & 0xFF), static_cast<int>((c.out >> 8) & 0xFF), 2) << c.y;
+        EXPECT_NEAR(static_cast<int>((out >> 16) & 0xFF), static_cast<int>((c.out >> 16) & 0xFF), 2) << c.y;
+        EXPECT_EQ(out >> 24, 0x11u);
+    }
+    // By sun and facing: the sun low ahead gives dusk, behind it day; at
+    // night only the night colour.
+    const uint32_t day = 0xFF0000FFu, dusk = 0xFF00FF00u, night = 0xFFFF0000u;
+    view_state.viewer_matrix = identity_matrix;  // looking along +z
+    struct Facing {
+        int32_t pitch, heading;
+        uint32_t out;
+    };
+    for (const Facing f : {Facing{0, 0, 0x0000FF00u}, Facing{0, 32768, 0x000000FFu}, Facing{16384, 0, 0x000000FFu},
+                           Facing{-16384, 0, 0x00FF0000u}}) {
+        set_sun_direction(f.pitch, f.heading);
+        uint32_t out = 0;
+        sky_colour_by_sun(&out, day, dusk, night);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(static_cast<int>((out >> (8 * k)) & 0xFF), static_cast<int>((f.out >> (8 * k)) & 0xFF), 2)
+                << f.pitch << " " << f.heading << " channel " << k;
+    }
+}
+
+TEST_F(TimeOfDayTest, TheSunMovesOnceAMinuteOfClock) {
+    update_sky_time_of_day(12 * HOUR, 1);
+    update_sky_time_of_day(12 * HOUR, 0);  // the first call after a start always updates
+    const Vector noon = sun_state().direction;
+    EXPECT_EQ(tod.last_sky_minute, 12 * HOUR);
+    for (int32_t step : {100, 3000, 5999}) {
+        update_sky_time_of_day(12 * HOUR + step, 0);
+        EXPECT_EQ(tod.last_sky_minute, 12 * HOUR) << step;
+        EXPECT_EQ(sun_state().direction, noon);
+    }
+    update_sky_time_of_day(12 * HOUR + 6000, 0);
+    EXPECT_EQ(tod.last_sky_minute, 12 * HOUR + 6000);
+    update_sky_time_of_day(13 * HOUR, 0);
+    EXPECT_NE(sun_state().direction, noon);
+    // Back by a minute moves it too.
+    update_sky_time_of_day(12 * HOUR, 0);
+    EXPECT_EQ(tod.last_sky_minute, 12 * HOUR);
+}
+
+TEST_F(TimeOfDayTest, DayFlagsAndLightFollowTheClock) {
+    struct Case {
+        int32_t clock;
+        int32_t daylight, full_day;
+    };
+    update_sky_time_of_day(0, 1);
+    for (const Case c : {Case{5 * HOUR, 0, 0}, Case{7 * HOUR, 1, 0}, Case{8 * HOUR + 1, 1, 1}, Case{17 * HOUR, 1, 1},
+                         Case{19 * HOUR, 1, 0}, Case{23 * HOUR, 0, 0}, Case{24 * HOUR + 12 * HOUR, 1, 1}}) {
+        update_sky_time_of_day(c.clock, 0);
+        EXPECT_EQ(tod.daylight, c.daylight) << c.clock;
+        EXPECT_EQ(tod.full_day, c.full_day) << c.clock;
+    }
+    // The light level is that of the sun as it stood before the update.
+    update_sky_time_of_day(13 * HOUR, 0);
+    update_sky_time_of_day(13 * HOUR + 6000, 0);
+    EXPECT_EQ(tod.light_level, 256);
+    update_sky_time_of_day(2 * HOUR, 0);
+    update_sky_time_of_day(2 * HOUR + 6000, 0);
+    EXPECT_EQ(tod.light_level, 16);
+}
+
+TEST_F(TimeOfDayTest, WeatherPhases) {
+    // INCOMING STORM: no rain, holding 2 to 5 minutes.
+    mission_weather = WEATHER_INCOMING_STORM;
+    for (const int32_t r : {0, 65535}) {
+        next_draws(r, 4);
+        update_weather(1000, 1);
+        EXPECT_EQ(tod.weather.target, 0);
+        EXPECT_EQ(tod.weather.transition, 0);
+        EXPECT_GE(tod.weather.phase_length, 12000);
+        EXPECT_LE(tod.weather.phase_length, 30000);
+        update_weather(1000 + tod.weather.phase_length, 0);
+        EXPECT_EQ(tod.rain_density, 0);
+        EXPECT_EQ(tod.weather.transition, 0) << "still holding at the phase's end";
+        update_weather(1001 + tod.weather.phase_length, 0);
+        EXPECT_EQ(tod.weather.transition, 1);
+    }
+    // RAIN: the first target is the drawn intensity; transitions are held to 0..100.
+    mission_weather = WEATHER_RAIN;
+    next_draws(65535, 8);
+    update_weather(0, 1);
+    EXPECT_EQ(tod.weather.target, 100);
+    update_weather(100000, 0);
+    EXPECT_EQ(tod.weather.transition, 1);
+    EXPECT_EQ(tod.weather.target, 100);  // 200 - 50 held
+    // FOG burns off only when it starts between 08:00 and 12:00.
+    mission_weather = WEATHER_FOG;
+    struct Fog {
+        int32_t start, burn;
+    };
+    for (const Fog f : {Fog{8 * HOUR - 6000, 0}, Fog{8 * HOUR, 1}, Fog{12 * HOUR, 1}, Fog{12 * HOUR + 1, 0}}) {
+        update_weather(f.start, 1);
+        EXPECT_EQ(tod.weather.burn_off, f.burn) << f.start;
+    }
+    // After the delay and the duration the fog has become FINE.
+    next_draws(0, 2);
+    update_weather(12 * HOUR, 1);
+    EXPECT_EQ(tod.weather.burn_delay, 0);
+    EXPECT_EQ(tod.weather.burn_duration, 30000);
+    update_weather(12 * HOUR + 15000, 0);
+    EXPECT_EQ(tod.weather.last_applied, 50);
+    update_weather(12 * HOUR + 30000, 0);
+    EXPECT_EQ(tod.weather.last_applied, 0);
+    EXPECT_EQ(tod.rows.sky[ROW_DAY], sky_colours.sky[0][ROW_DAY][WEATHER_FINE]);
+    EXPECT_EQ(sky.fog_far, weather_fog(WEATHER_FINE).far_distance);
+}
+
+TEST_F(TimeOfDayTest, BlendWeathersMixesAllFourBytes) {
+    blend_weathers(100, WEATHER_RAIN, WEATHER_OVERCAST);
+    EXPECT_EQ(tod.rows.horizon[ROW_NIGHT], sky_colours.horizon[0][ROW_NIGHT][WEATHER_RAIN]);
+    blend_weathers(0, WEATHER_RAIN, WEATHER_OVERCAST);
+    EXPECT_EQ(tod.rows.fog[ROW_DAY], sky_colours.fog[ROW_DAY][WEATHER_OVERCAST]);
+    sky_colours.sky[0][ROW_DAY][WEATHER_STORM] = 0xC8000064u;
+    sky_colours.sky[0][ROW_DAY][WEATHER_INCOMING_STORM] = 0x640000C8u;
+    blend_weathers(25, WEATHER_STORM, WEATHER_INCOMING_STORM);
+    EXPECT_EQ(tod.rows.sky[ROW_DAY], 0x7D0000AFu);
+    const WeatherFog a = weather_fog(WEATHER_STORM), b = weather_fog(WEATHER_INCOMING_STORM);
+    EXPECT_EQ(sky.fog_near, (a.near_distance * 25 + b.near_distance * 75) / 100);
+}
+
+TEST_F(TimeOfDayTest, IrViewMakesEveryColourTheBackground) {
+    ir_view = 1;
+    graphics_state.capability_flags = GFX_CAP_COLOURED_LIGHTING;
+    update_sky_time_of_day(12 * HOUR, 1);
+    update_sky_time_of_day(12 * HOUR, 0);
+    for (const uint32_t c : {tod.sky_colour, tod.horizon_colour, tod.ground_colour, tod.fog_colour, tod.sky_fog_colour,
+                             tod.clear_sky_colour, tod.clear_fog_colour})
+        EXPECT_EQ(c, sky_colours.background_ir);
+    EXPECT_EQ(tod.sunlight, sky_colours.sunlight[LIGHT_IR]);
+    EXPECT_EQ(vertex_lighting.vertex_routine, ir_poly_colour);
+    EXPECT_EQ(vertex_lighting.line_routine, ir_line_colour);
+    // The flat IR colour: IR sunlight with the middle channel from the heat level.
+    DriverVertex v{};
+    ir_poly_colour(nullptr, {}, &v);
+    EXPECT_EQ(v.colour.blue, 0xF0);
+    EXPECT_EQ(v.colour.green, 255);
+    EXPECT_EQ(v.colour.alpha, 255);
+    EXPECT_TRUE(v.flags & VERTEX_TINTED);
+    // Mono lighting: the DAY sunlight.
+    graphics_state.capability_flags = 0;
+    ir_poly_colour(nullptr, {}, &v);
+    EXPECT_EQ(v.colour.blue, 0xEB);
+    EXPECT_EQ(v.colour.green, 0xFA);
+}
+
+TEST_F(TimeOfDayTest, SunShownAboveTheCloudsInAnyWeather) {
+    mission_weather = WEATHER_OVERCAST;
+    update_sky_time_of_day(12 * HOUR, 1);
+    update_sky_time_of_day(12 * HOUR, 0);
+    EXPECT_EQ(sky.sun_and_moon_visible, 0);
+    const uint32_t under = tod.sunlight;
+    sky.above_clouds = 1;
+    update_sky_time_of_day(12 * HOUR + 6000, 0);
+    EXPECT_EQ(sky.sun_and_moon_visible, 1);
+    EXPECT_NE(tod.sunlight & 0xFFFFFF, under & 0xFFFFFF) << "the clear-weather blend";
+}
+
+TEST_F(TimeOfDayTest, GroundLightingPairAndRebuildsPerRenderer) {
+    struct Case {
+        int32_t screen_type, shadows, fog, weather;
+        VertexLightRoutine ground;
+    };
+    install_textures();
+    graphics_state.capability_flags = 0xC0000;
+    const Case cases[] = {
+        {SCREEN_TYPE_SOFTWARE, 0, 0, WEATHER_CLEAR, full_day_vertex_light},
+        {SCREEN_TYPE_DIRECT3D, 0, 0, WEATHER_CLEAR, light_vertex},
+        {SCREEN_TYPE_DIRECT3D, 1, 1, WEATHER_FINE, light_vertex_tinted},
+        {SCREEN_TYPE_SOFTWARE, 1, 1, WEATHER_FINE, light_vertex_tinted},
+        {SCREEN_TYPE_SOFTWARE, 1, 1, WEATHER_CLEAR, full_day_vertex_light},
+    };
+    for (const Case& c : cases) {
+        graphics_state.config.screen_type = c.screen_type;
+        render_switches.cloud_shadows = c.shadows;
+        active_fog = c.fog;
+        mission_weather = c.weather;
+        vertex_lighting.vertex_routine = nullptr;  // not light_vertex: a full rebuild
+        ground_mesh.rebuild_request = false;
+        ground_mesh.display_delay = 5;
+        update_sky_time_of_day(12 * HOUR, 1);
+        update_sky_time_of_day(12 * HOUR, 0);
+        EXPECT_EQ(tod.ground_vertex, c.ground) << c.screen_type << " " << c.weather;
+        EXPECT_TRUE(ground_mesh.rebuild_request);
+        EXPECT_EQ(ground_mesh.display_delay, 0);
+        EXPECT_EQ(vertex_lighting.vertex_routine, light_vertex);
+        // Unchanged settings: no rebuild.
+        ground_mesh.rebuild_request = false;
+        update_sky_time_of_day(12 * HOUR + 6000, 0);
+        EXPECT_FALSE(ground_mesh.rebuild_request);
+        // A changed effects detail rebuilds with interval 2, or 0 with a pending cloud-shadow set-up.
+        tod.last_effects_detail = -5;
+        update_sky_time_of_day(12 * HOUR + 12000, 0);
+        EXPECT_TRUE(ground_mesh.rebuild_request);
+        EXPECT_EQ(ground_mesh.display_delay, 2);
+        tod.last_effects_detail = -5;
+        tod.pending_cloud_shadows = 1;
+        update_sky_time_of_day(12 * HOUR + 18000, 0);
+        EXPECT_EQ(ground_mesh.display_delay, 0);
+        EXPECT_EQ(tod.pending_cloud_shadows, 0);
+    }
+}
+
+TEST_F(TimeOfDayTest, FullDayLightIsFlatDaySunlightOnlyInFullDay) {
+    DriverVertex v{};
+    tod.full_day = 1;
+    full_day_vertex_light(nullptr, {}, &v);
+    EXPECT_EQ(v.colour.blue, 0xEB);
+    EXPECT_EQ(v.colour.red, 0xFF);
+    EXPECT_TRUE(v.flags & VERTEX_TINTED);
+    // The moon's flat colour carries the phase's alpha scaled by brightness.
+    tod.flat_sunlight = 0xFF102030u;
+    sky.moon_brightness = 50;
+    moon_poly_colour(nullptr, {}, &v);
+    EXPECT_EQ(v.colour.alpha, 127);
+    EXPECT_EQ(v.colour.blue, 0x30);
+}
+
+TEST_F(TimeOfDayTest, CloudPatternIsAboutHalfShadow) {
+    int shadow = 0;
+    for (const auto& row : cloud_pattern)
+        for (const uint8_t c : row) {
+            ASSERT_TRUE(c == 0 || c == 171);
+            shadow += c == 171;
+        }
+    EXPECT_GT(shadow, 1024 * 3 / 10);
+    EXPECT_LT(shadow, 1024 * 7 / 10);
+}
+
+}  // namespace
