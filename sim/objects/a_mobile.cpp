@@ -26,11 +26,16 @@ namespace {
 
 constexpr int32_t SMOOTH_SHADING = 0x20;
 
+// The base an object derives from shows in where its class keeps COMMON:
+// right after the Mobile part or right after the World part. (Copies made
+// with derive_class keep the engine class as their parent, so the parent
+// chain cannot tell.)
 template <typename T>
-T* base_instance(int32_t id, const ClassRecord* base) {
-    const ObjectRecord* record = object_record(id);
-    if (record == nullptr || base == nullptr || !class_is_a(record->object_class, base)) return nullptr;
-    return instance_as<T>(id);
+T* base_instance(int32_t id, size_t common_offset) {
+    auto* common = reinterpret_cast<char*>(common_record(id));
+    T* data = instance_as<T>(id);
+    if (common == nullptr || data == nullptr) return nullptr;
+    return common - reinterpret_cast<char*>(data) == static_cast<ptrdiff_t>(common_offset) ? data : nullptr;
 }
 
 void put32(uint8_t* at, uint32_t value) {
@@ -133,9 +138,9 @@ void intern_amobile_messages() {
                         getsym("rotor_strike")};
 }
 
-AMobileData* amobile_data(int32_t id) { return base_instance<AMobileData>(id, class_a_mobile); }
+AMobileData* amobile_data(int32_t id) { return base_instance<AMobileData>(id, offsetof(AMobileData, common)); }
 
-AWorldData* aworld_data(int32_t id) { return base_instance<AWorldData>(id, class_a_world); }
+AWorldData* aworld_data(int32_t id) { return base_instance<AWorldData>(id, offsetof(AWorldData, common)); }
 
 bool ghost_fields(int32_t id, GhostFields& out) {
     if (AMobileData* m = amobile_data(id)) {
@@ -159,19 +164,19 @@ intptr_t take_damage(int32_t id, intptr_t weapon, intptr_t damage, intptr_t, int
         send_hit_letter(ghost, changed, weapon_id, penetrating);
         return id;
     }
-    send5(id, amobile_messages.vk_hit, weapon, changed, penetrating, 0);
+    send4(id, amobile_messages.vk_hit, weapon, changed, penetrating);
     return id;
 }
 
 intptr_t default_vk_hit(int32_t id, intptr_t weapon, intptr_t damage, intptr_t, intptr_t) {
-    send4(id, amobile_messages.hit, id, weapon, damage);
+    send3(id, amobile_messages.hit, weapon, damage);
     return id;
 }
 
 intptr_t rotor_strike(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     GhostFields ghost{};
     if (is_networked_ghost(id, ghost)) send_rotor_letter(ghost);
-    else send4(id, amobile_messages.take_damage, 0, ROTOR_STRIKE_DAMAGE, 0);
+    else send3(id, amobile_messages.take_damage, 0, ROTOR_STRIKE_DAMAGE);
     return id;
 }
 
