@@ -89,7 +89,8 @@ protected:
         write("data/amb_snd.dat", AMB_SND);
         for (const char* name : {"cow.wav", "tank.wav", "prop.wav", "jet.wav", "church.wav", "dyingcow.wav",
                                  "boom.wav", "loop.wav", "wu_int.wav", "wu_ext.wav", "wd_int.wav", "wd_ext.wav",
-                                 "rotors_i.wav", "rotors_e.wav", "fire2.wav", "cavit.wav", "wind.wav"})
+                                 "rotors_i.wav", "rotors_e.wav", "fire2.wav", "cavit.wav", "wind.wav", "car.wav",
+                                 "jeep.wav", "boat.wav", "donkey.wav"})
             write(std::string("wavs/fx/") + name,
                   soundkit::encode_adpcm_wav(std::vector<int16_t>(2000, 800), 22050));
         root_ = test_files::set_up_file_root(temp_.path());
