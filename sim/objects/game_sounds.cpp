@@ -413,15 +413,21 @@ void update_terrain_ambient_sound() {
         terrain_sample = sample;
     }
     if (terrain_sample == 0) return;
-    const int64_t dx = std::llabs(int64_t{view->x} - terrain_point[0]);
-    const int64_t dz = std::llabs(int64_t{view->z} - terrain_point[2]);
-    const int64_t d = std::max(dx, dz) + std::min(dx, dz) / 4;
-    float volume = d <= FULL_RANGE ? 1.0f : d > SILENT_RANGE ? 0.0f : static_cast<float>(CELL_HALF - d) / FADE_SPAN;
-    // Below the point's ground the sound is not louder than on it.
-    const int64_t h = std::max<int64_t>(int64_t{view->y} - terrain_point[1], 0);
-    volume = h > FADE_SPAN - 1 ? 0.0f : volume * (1.0f - static_cast<float>(h) / FADE_SPAN);
+    const int32_t at[3] = {view->x, view->y, view->z};
+    float volume = terrain_ambient_volume(at, terrain_point);
     if (player_helicopter != 0 && viewer == player_helicopter) volume *= sfx_master_volume * 0.25f;
     terrain_emitter = set_object_sound(terrain_emitter, 0, terrain_sample, SSTAGE_NOT_OWNER, volume, 4, terrain_point, 1);
+}
+
+float terrain_ambient_volume(const int32_t* viewer, const int32_t* point) {
+    const int64_t dx = std::llabs(int64_t{viewer[0]} - point[0]);
+    const int64_t dz = std::llabs(int64_t{viewer[2]} - point[2]);
+    const int64_t d = std::max(dx, dz) + std::min(dx, dz) / 4;
+    const float factor =
+        d <= FULL_RANGE ? 1.0f : d > SILENT_RANGE ? 0.0f : static_cast<float>(CELL_HALF - d) / FADE_SPAN;
+    // Below the point's ground the sound is no louder than on it.
+    const int64_t h = std::max<int64_t>(int64_t{viewer[1]} - point[1], 0);
+    return h > FADE_SPAN - 1 ? 0.0f : factor * (1.0f - static_cast<float>(h) / FADE_SPAN);
 }
 
 ObjectSound* terrain_ambient_emitter() { return terrain_emitter; }

@@ -88,5 +88,7 @@ void update_terrain_ambient_sound();
 // The terrain emitter and the sample it plays (tests and shutdown).
 ObjectSound* terrain_ambient_emitter();
 void free_terrain_ambient_sound();
+// Volume 0..1 of the terrain ambience at `point` heard from `viewer`.
+float terrain_ambient_volume(const int32_t* viewer, const int32_t* point);
 // The centre of the 800 m cell holding a coordinate.
 int32_t terrain_cell_centre(int32_t value);

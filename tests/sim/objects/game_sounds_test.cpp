@@ -196,6 +196,25 @@ TEST_F(GameSoundsTest, CellCentres) {
     for (const Case& c : cases) EXPECT_EQ(terrain_cell_centre(c.value), c.centre) << c.value;
 }
 
+TEST_F(GameSoundsTest, TerrainAmbienceFadesWithDistanceAndHeight) {
+    struct Case {
+        int32_t x, y, z;
+        float volume;
+    };
+    const int32_t point[3] = {409600, 10240, 409600};
+    const Case cases[] = {
+        {409600, 10240, 409600, 1.0f},          {409600 + 307199, 10240, 409600, 1.0f},
+        {409600 + 358400, 10240, 409600, 0.5f}, {409600, 10240, 409600 - 409599, 1.0f / 102400},
+        {409600 + 409600, 10240, 409600, 0.0f}, {409600 + 300000, 10240, 409600 + 40000, 0.97265625f},
+        {409600, 10240 + 51200, 409600, 0.5f},  {409600, 10240 + 102399, 409600, 1.0f / 102400},
+        {409600, 10240 + 102400, 409600, 0.0f}, {409600, 0, 409600, 1.0f},
+    };
+    for (const Case& c : cases) {
+        const int32_t viewer[3] = {c.x, c.y, c.z};
+        EXPECT_NEAR(terrain_ambient_volume(viewer, point), c.volume, 1e-6) << c.x << " " << c.y << " " << c.z;
+    }
+}
+
 TEST_F(GameSoundsTest, AreaSoundSetSkipsBadTypesAndBorrowsTheLastSample) {
     write("data/utahsnds.dat", "4\n3 \"wind.wav\"\n40 \"cow.wav\"\n5 \"missing.wav\"\n-1 \"tank.wav\"\n");
     load_area_sound_set(4);
