@@ -5,8 +5,12 @@
 // pass and the sound stage's update of one frame.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "dunmoss/files/fileio.h"
 #include "dunmoss/maths/trig.h"
 #include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/symbols.h"
@@ -19,6 +23,7 @@
 #include "sim/objects/emitters.h"
 #include "sim/objects/game_sounds.h"
 #include "sim/objects/object_links.h"
+#include "sim/shell/game_setup.h"
 #include "sim/shell/user_config.h"
 
 namespace {
@@ -33,22 +38,52 @@ int make_sample() {
     return record->handle;
 }
 
+// Empty object and threat tables in a temporary directory, for the class
+// inits to read.
+void set_up_tables() {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / "vortak_bench_emitters";
+    fs::create_directories(dir);
+    std::ofstream(dir / "obj_list.dat") << "\"OBJECT_LIST\" 0\n";
+    std::ofstream(dir / "grthreat.dat") << "\"GR_THREAT_LIST\" 0\n";
+    fileio_setup();
+    data_path = fileio_new_path((dir.string() + "/").c_str(), nullptr);
+}
+
+struct World {
+    bool ok;
+    ClassRecord* mover;
+    int sample;
+};
+
+// The engine, the game bases and the stage, once for every run.
+const World& set_up() {
+    static const World world = [] {
+        block_alloc_setup();
+        setup_symbols();
+        setup_symbol_t();
+        setup_trig_tables();
+        if (!audio_open_loopback(44100) || sstage_init() != 1 || sstage_open() != 1) return World{false, nullptr, 0};
+        set_up_tables();
+        setup_objects();
+        setup_world();
+        init_a_mobile_class();
+        sound_effects_level = 2;
+        game_mode = 2;
+        return World{true, derive_class(class_a_mobile, "Bench_mover"), make_sample()};
+    }();
+    return world;
+}
+
 void BM_UpdateObjectSounds1000(benchmark::State& state) {
-    block_alloc_setup();
-    setup_symbols();
-    setup_symbol_t();
-    setup_trig_tables();
-    if (!audio_open_loopback(44100) || sstage_init() != 1 || sstage_open() != 1) {
+    const World& world = set_up();
+    if (!world.ok) {
         state.SkipWithError("no loopback sound device");
         return;
     }
-    setup_objects();
-    setup_world();
-    init_a_mobile_class();
-    ClassRecord* mover = derive_class(class_a_mobile, "Bench_mover");
-    sound_effects_level = 2;
-    game_mode = 2;
-    const int sample = make_sample();
+    ClassRecord* mover = world.mover;
+    const int sample = world.sample;
+    mark_object_ids();
     const int32_t viewer = new_object(mover);
     set_viewer_object(viewer);
     std::vector<int32_t> owners;
@@ -84,8 +119,7 @@ void BM_UpdateObjectSounds1000(benchmark::State& state) {
     }
     state.counters["emitters"] = list_count(object_sound_list());
     free_all_object_sounds();
-    sstage_close();
-    audio_close();
+    delete_objects_above_mark();
 }
 BENCHMARK(BM_UpdateObjectSounds1000);
 
