@@ -73,8 +73,7 @@ intptr_t amobile_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) { re
 intptr_t amobile_sounds_tidyup(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     AMobileData* data = amobile_data(id);
     if (data == nullptr) return 0;
-    free_object_sound(data->sound);
-    data->sound = nullptr;
+    free_own_sound(id);
     if (data->world_block != -1) remove_obj_from_block(id, data->world_block, data->common.side);
     return id;
 }
@@ -207,6 +206,13 @@ intptr_t base_detach(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     GhostFields ghost{};
     if (ghost_fields(id, ghost) && *ghost.ghost) bind_remote_id(*ghost.remote_id, *ghost.owning_player, 0);
     return 1;
+}
+
+void free_own_sound(int32_t id) {
+    GhostFields fields{};
+    if (!ghost_fields(id, fields)) return;
+    free_object_sound(*fields.sound);
+    *fields.sound = nullptr;
 }
 
 intptr_t is_ghost(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {

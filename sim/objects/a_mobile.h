@@ -78,6 +78,8 @@ struct GhostFields {
     int32_t* ghost;
 };
 bool ghost_fields(int32_t id, GhostFields& out);
+// Frees the object's own sound emitter (either base).
+void free_own_sound(int32_t id);
 
 // Strength lives in the World part's word that is kept with the state.
 inline int32_t& object_strength(WorldData& data) { return data.saved_word; }

@@ -19,10 +19,8 @@ namespace {
 float recorded_zoom = -1.0f;
 
 intptr_t aworld_sounds_tidyup(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
-    AWorldData* data = aworld_data(id);
-    if (data == nullptr) return 0;
-    free_object_sound(data->sound);
-    data->sound = nullptr;
+    if (aworld_data(id) == nullptr) return 0;
+    free_own_sound(id);
     return id;
 }
 

@@ -115,19 +115,8 @@ ClassRecord* parent_of_common(int32_t id) {
     return c;
 }
 
-// The next word of a body; false when none is left.
-bool next_word(RecordBody* body, char* buffer, int size) {
-    const int32_t before = body->position;
-    reader_read_token(body, buffer, size);
-    return body->position != before && buffer[0] != '\0';
-}
-
-bool next_int(RecordBody* body, int32_t* value) {
-    char word[WORD_SIZE];
-    if (!next_word(body, word, sizeof word)) return false;
-    *value = static_cast<int32_t>(std::strtol(word, nullptr, 10));
-    return true;
-}
+bool next_word(RecordBody* body, char* buffer, int size) { return body_next_word(body, buffer, size); }
+bool next_int(RecordBody* body, int32_t* value) { return body_next_int(body, value); }
 
 int level_of_word(const char* word) {
     if (strcasecmp(word, "WEAK") == 0) return 1;
@@ -453,6 +442,19 @@ int row_of_name(const char* name, const char* file_name) {
 }
 
 }  // namespace
+
+bool body_next_word(RecordBody* body, char* buffer, int size) {
+    const int32_t before = body->position;
+    reader_read_token(body, buffer, size);
+    return body->position != before && buffer[0] != '\0';
+}
+
+bool body_next_int(RecordBody* body, int32_t* value) {
+    char word[WORD_SIZE];
+    if (!body_next_word(body, word, sizeof word)) return false;
+    *value = static_cast<int32_t>(std::strtol(word, nullptr, 10));
+    return true;
+}
 
 CommonRecord* common_record(int32_t id) {
     intern_common_messages();

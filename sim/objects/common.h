@@ -11,6 +11,7 @@
 struct ClassRecord;
 struct FileHandle;
 struct ObjectSound;
+struct RecordBody;
 struct ShapeLOD;
 struct ShatterDesc;
 struct Symbol;
@@ -77,6 +78,11 @@ extern std::array<GroundThreatRow, OBTYPE_COUNT> ground_threat_table;
 // tables from the data directory.
 void add_common_widget(ClassRecord* object_class, int32_t offset);
 CommonRecord* common_record(int32_t id);
+
+// The next word of a record body (the words the game's keys take); false
+// when none is left. The number form reads a signed decimal.
+bool body_next_word(RecordBody* body, char* buffer, int size);
+bool body_next_int(RecordBody* body, int32_t* value);
 
 // Table readers over an open file (the file names are for messages).
 void read_obj_list(FileHandle* file);

@@ -1,6 +1,8 @@
 // DATA_WIDGET: its world-file keys and its state lines.
 #include "sim/objects/datawidg.h"
 
+#include "sim/objects/common.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -24,20 +26,23 @@ Symbol* widget_name = nullptr;
 constexpr char INVISIBLE_WRECK[] = "invis.fsd";
 constexpr int WORD_SIZE = 64;
 
-bool next_word(RecordBody* body, char* buffer, int size) {
-    const int32_t before = body->position;
-    reader_read_token(body, buffer, size);
-    return body->position != before && buffer[0] != '\0';
-}
+bool next_word(RecordBody* body, char* buffer, int size) { return body_next_word(body, buffer, size); }
 
 int32_t next_int(RecordBody* body) {
-    char word[WORD_SIZE];
-    return next_word(body, word, sizeof word) ? static_cast<int32_t>(std::strtol(word, nullptr, 10)) : 0;
+    int32_t value = 0;
+    return body_next_int(body, &value) ? value : 0;
+}
+
+// Copies at most size - 1 characters and terminates: longer names are cut.
+void copy_cut(char* out, size_t size, const char* text) {
+    const size_t length = std::min(std::strlen(text), size - 1);
+    std::memcpy(out, text, length);
+    out[length] = '\0';
 }
 
 int32_t category_of(const char* word) {
     char upper[DEAD_SHAPE_SIZE];
-    std::snprintf(upper, sizeof upper, "%s", word);
+    copy_cut(upper, sizeof upper, word);
     for (char* c = upper; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
     for (int i = 0; i < MISSION_CATEGORY_COUNT; ++i) {
         const char* name = mission_category_names[static_cast<size_t>(i)];
@@ -58,9 +63,9 @@ intptr_t dw_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
         if (next_word(body, word, sizeof word)) w->mission_category = category_of(word);
     }
     if (reader_find_key(body, ":DeadShape") && next_word(body, word, sizeof word))
-        std::snprintf(w->dead_shape, sizeof w->dead_shape, "%s", word);
+        copy_cut(w->dead_shape, sizeof w->dead_shape, word);
     else if (w->dead_shape[0] == '\0')
-        std::snprintf(w->dead_shape, sizeof w->dead_shape, "%s", INVISIBLE_WRECK);
+        copy_cut(w->dead_shape, sizeof w->dead_shape, INVISIBLE_WRECK);
     w->armour = reader_find_key(body, ":Armour") ? next_int(body) : 0;
     if (reader_find_key(body, ":Conflag")) {
         w->conflag_time = next_int(body) * 100;
