@@ -130,7 +130,6 @@ int32_t next_table_random() {
 }
 
 void intern_amobile_messages() {
-    if (amobile_messages.kill_ghost != nullptr) return;
     amobile_messages = {getsym("kill_ghost"), getsym("penetrating"),   getsym("is_mobile"),
                         getsym("is_world"),   getsym("terr_block_update"), getsym("vk_hit"),
                         getsym("who_killed_me"), getsym("take_damage"), getsym("hit"),

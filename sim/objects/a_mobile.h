@@ -110,6 +110,7 @@ struct AMobileMessages {
     Symbol* rotor_strike;
 };
 extern AMobileMessages amobile_messages;
+// Run by the class inits (after the symbol table is set up).
 void intern_amobile_messages();
 
 // The shared random table's running index; each draw takes the entry at

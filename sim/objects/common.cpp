@@ -409,8 +409,10 @@ intptr_t common_check_ambient_sound(int32_t id, intptr_t, intptr_t, intptr_t, in
 
 intptr_t answer_one(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 1; }
 
-void intern_common_messages() {
-    if (common_messages.common != nullptr) return;
+// Interned by every installation (a new symbol table makes new symbols),
+// and on first use by the queries.
+void intern_common_messages(bool again = false) {
+    if (common_messages.common != nullptr && !again) return;
     common_messages = {getsym("COMMON"),        getsym("is_common"),           getsym("is_aircraft"),
                        getsym("is_grall"),      getsym("easyheli_tidy"),       getsym("drawbits_tidy"),
                        getsym("sounds_tidyup"), getsym("set_collision_shape"), getsym("check_ambient_sound"),
@@ -462,7 +464,7 @@ CommonRecord* common_record(int32_t id) {
 }
 
 void add_common_widget(ClassRecord* object_class, int32_t offset) {
-    intern_common_messages();
+    intern_common_messages(true);
     if (object_class == nullptr) stop("Unable to setup widget at %s:%d: class is NULL", "Sim\\Common", __LINE__);
     if (class_has_common(object_class))
         stop("Unique name %s already assigned in %s (check %s:%d)", "COMMON", object_class->name, "Sim\\Common",

@@ -126,12 +126,11 @@ DataWidget* data_widget(int32_t id) {
 }
 
 void add_data_widget(ClassRecord* object_class, int32_t offset) {
-    if (widget_name == nullptr) {
-        widget_name = getsym("DATA_WIDGET");
-        getsym("dw_save");
-        getsym("dw_load");
-        getsym("dw_fd_read");
-    }
+    // Interned by every installation: a new symbol table makes new symbols.
+    widget_name = getsym("DATA_WIDGET");
+    getsym("dw_save");
+    getsym("dw_load");
+    getsym("dw_fd_read");
     if (object_class == nullptr) stop("Unable to setup widget at %s:%d: class is NULL", "Sim\\Datawidg", __LINE__);
     if (class_has_widget(object_class))
         stop("Unique name %s already assigned in %s (check %s:%d)", "DATA_WIDGET", object_class->name,
