@@ -30,6 +30,8 @@ struct ByteSource {
     }
     void unget(int c) { held = c; }
 };
+template <class Next>
+ByteSource(Next) -> ByteSource<Next>;
 
 char* copy_text(const char* text, size_t length) {
     char* copy = new char[length + 1];
