@@ -12,20 +12,24 @@
 //                      Tab, Backspace, or a single letter or digit
 //   text <c>           one typed character (printable ASCII)
 //   close              the window's close request
+//   grab <file>        the picture last shown, written as a 24-bit BMP
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-enum class ScriptAction { move, down, up, key_down, key_up, text, close };
+enum class ScriptAction { move, down, up, key_down, key_up, text, close, grab };
 
 struct ScriptEvent {
     uint32_t at_ms;  // after the script started
     ScriptAction action;
     int32_t x, y;
     int32_t key;  // the scan code for key events (the platform's), the character for text
+    std::string file;  // for grab
 };
+
+inline constexpr size_t SCRIPT_MAX_FILE_NAME = 255;
 
 inline constexpr uint32_t SCRIPT_MAX_WAIT_MS = 600000;  // ten minutes a step at most
 inline constexpr int32_t SCRIPT_MAX_COORDINATE = 16384;

@@ -32,7 +32,7 @@ bool parse_line(const std::string& line, uint32_t* clock, std::vector<ScriptEven
     std::istringstream in(line);
     std::string verb;
     if (!(in >> verb) || verb[0] == '#') return true;
-    ScriptEvent e{*clock, ScriptAction::move, 0, 0, 0};
+    ScriptEvent e{*clock, ScriptAction::move, 0, 0, 0, {}};
     if (verb == "wait") {
         int64_t ms = 0;
         if (!read_number(in, 0, SCRIPT_MAX_WAIT_MS, &ms)) return false;
@@ -63,6 +63,10 @@ bool parse_line(const std::string& line, uint32_t* clock, std::vector<ScriptEven
         events->push_back(e);
     } else if (verb == "close") {
         e.action = ScriptAction::close;
+        events->push_back(e);
+    } else if (verb == "grab") {
+        if (!(in >> e.file) || e.file.size() > SCRIPT_MAX_FILE_NAME) return false;
+        e.action = ScriptAction::grab;
         events->push_back(e);
     } else {
         return false;

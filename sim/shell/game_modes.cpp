@@ -94,6 +94,16 @@ void end_network_game_screens() {
     network_game_over = 0;
 }
 
+// The trace names each screen the front end enters.
+void trace_screen_change() {
+    static int32_t traced = 0;
+    const int32_t manager = gui_manager_object();
+    if (manager == 0) return;
+    const auto screen = static_cast<int32_t>(send1(manager, getsym("GUI_get_current_screen")));
+    if (screen != traced && screen != 0) debug_trace("GUI", "screen %s", gui_object_name(screen));
+    traced = screen;
+}
+
 void flight_map_frame() {
     update_gui();
     sstage_update_replay();
@@ -245,6 +255,7 @@ void gui_frame() {
     cd_update();
     if (debrief_pending != 0) route_debrief();
     first_flight_frame = 1;
+    trace_screen_change();
     // Drawn into the back buffer: without front-buffer drawing nothing else
     // would ever show it.
     if (drew != 0 && gui_front_buffer_mode == 0) show_frame();

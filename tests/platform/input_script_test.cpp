@@ -9,10 +9,11 @@ namespace {
 std::string describe(const std::vector<ScriptEvent>& events) {
     std::string out;
     for (const ScriptEvent& e : events) {
-        static const char* const names[] = {"move", "down", "up", "key_down", "key_up", "text", "close"};
+        static const char* const names[] = {"move", "down", "up", "key_down", "key_up", "text", "close", "grab"};
         out += std::to_string(e.at_ms) + ":" + names[static_cast<int>(e.action)];
         if (e.action <= ScriptAction::up) out += "(" + std::to_string(e.x) + "," + std::to_string(e.y) + ")";
         if (e.action >= ScriptAction::key_down && e.action <= ScriptAction::text) out += "(" + std::to_string(e.key) + ")";
+        if (e.action == ScriptAction::grab) out += "(" + e.file + ")";
         out += " ";
     }
     return out;
@@ -32,6 +33,7 @@ TEST(InputScript, EventsAtTheirTimes) {
         {"key a\nkey 7\nkey Return", "0:key_down(65) 0:key_up(65) 0:key_down(55) 0:key_up(55) 0:key_down(13) 0:key_up(13) "},
         {"text y\nclose # the window", "0:text(121) 0:close "},
         {"  move   0 16384  \r", "0:move(0,16384) "},
+        {"wait 5\ngrab /tmp/x.bmp", "5:grab(/tmp/x.bmp) "},
     };
     for (const auto& c : cases) {
         std::vector<ScriptEvent> events;
@@ -58,6 +60,7 @@ TEST(InputScript, RefusalsNameTheLine) {
         {"text \x01", 1},
         {"click 1 2 3", 1},
         {"close now", 1},
+        {"grab", 1},
     };
     for (const auto& c : cases) {
         std::vector<ScriptEvent> events;
