@@ -139,6 +139,15 @@ void sdl_feed_script_events() {
     PlatWindow* window = sdl_main_window();
     if (window == nullptr || window->sdl == nullptr) return;
     const uint32_t now = plat_tick_count();
-    if (s.next == 0 && s.start == 0) s.start = now == 0 ? 1 : now;
+    if (s.next == 0 && s.start == 0) {
+        s.start = now == 0 ? 1 : now;
+        // The scripted player works in the window: it has the focus, as a
+        // desktop gives it (a display-less run has no one to give it).
+        SDL_Event focus{};
+        focus.type = SDL_WINDOWEVENT;
+        focus.window.windowID = SDL_GetWindowID(window->sdl);
+        focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        SDL_PushEvent(&focus);
+    }
     while (s.next < s.events.size() && now - s.start >= s.events[s.next].at_ms) push(s.events[s.next++], window->sdl);
 }

@@ -187,7 +187,12 @@ void measure_processor() {
 
 void game_pre_window_init() {
     build_random_table();
-    load_map(iom_path, "default.iom");
+    // The data directories come later (init_game); the maps' own directory
+    // is all this needs. Without the file nothing is bound.
+    if (FilePath* maps = fileio_new_path("iom", fileio_current_root)) {
+        load_map(maps, "default.iom");
+        fileio_free_path(maps);
+    }
     map_button(0, "Escape", escape_pressed, 0);
 }
 
