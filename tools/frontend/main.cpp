@@ -28,44 +28,6 @@ using imagekit::Picture;
 
 namespace {
 
-// Letters the shared block font lacks, in its 5 x 7 form.
-const uint8_t* label_glyph(char c) {
-    struct Glyph {
-        char c;
-        uint8_t rows[7];
-    };
-    static const Glyph extra[] = {
-        {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}}, {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}},
-        {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}}, {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}},
-        {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}}, {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}},
-        {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}}, {'Y', {0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04}},
-    };
-    for (const Glyph& g : extra) {
-        if (g.c == c) return g.rows;
-    }
-    return imagekit::glyph(c);
-}
-
-void draw_label(Picture& p, const std::string& text, int cx, int cy, int scale, sColour colour) {
-    const int advance = 6 * scale;
-    const int left = cx - (static_cast<int>(text.size()) * advance - scale) / 2;
-    const int top = cy - 7 * scale / 2;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const uint8_t* rows = label_glyph(text[i]);
-        if (rows == nullptr) continue;
-        for (int r = 0; r < 7; ++r)
-            for (int c = 0; c < 5; ++c) {
-                if (!(rows[r] & (0x10 >> c))) continue;
-                for (int y = 0; y < scale; ++y)
-                    for (int x = 0; x < scale; ++x) {
-                        const int px = left + static_cast<int>(i) * advance + c * scale + x;
-                        const int py = top + r * scale + y;
-                        if (px >= 0 && py >= 0 && px < p.width && py < p.height) p.at(px, py) = colour;
-                    }
-            }
-    }
-}
-
 bool write_bytes(const fs::path& file, const void* data, size_t size) {
     std::ofstream out(file, std::ios::binary);
     out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -92,7 +54,7 @@ Picture background(const std::string& title, sColour top, sColour bottom) {
     }
     for (int x = 8; x < p.width - 8; ++x) p.at(x, 8) = p.at(x, p.height - 9) = {200, 200, 200, 255};
     for (int y = 8; y < p.height - 8; ++y) p.at(8, y) = p.at(p.width - 9, y) = {200, 200, 200, 255};
-    draw_label(p, title, p.width / 2, 80, 6, {235, 240, 250, 255});
+    imagekit::draw_text(p, title, p.width / 2, 80, 6, {235, 240, 250, 255});
     return p;
 }
 
@@ -115,7 +77,7 @@ Picture button(const std::string& label, Face face) {
         p.at(p.width - 1, y) = p.at(p.width - 2, y) = down ? light : dark;
     }
     const int shift = down ? 1 : 0;
-    draw_label(p, label, p.width / 2 + shift, p.height / 2 + shift, 2, {250, 250, 250, 255});
+    imagekit::draw_text(p, label, p.width / 2 + shift, p.height / 2 + shift, 2, {250, 250, 250, 255});
     return p;
 }
 
