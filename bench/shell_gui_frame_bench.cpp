@@ -68,3 +68,4 @@ void BM_gui_frame_maingui(benchmark::State& state) {
 BENCHMARK(BM_gui_frame_maingui)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/gui/gui.h"
 #include "dunmoss/gui/gui_manager.h"
+#include "dunmoss/gui/widgets.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/sound/cdmusic.h"
@@ -277,6 +278,7 @@ void do_game_frame() {
         const uint32_t now = plat_tick_count();
         if (now - last_gui_frame_ticks < GUI_FRAME_MS) return;
         gui_frame_elapsed_ms = static_cast<int32_t>(now - last_gui_frame_ticks);
+        gui_frame_ms = gui_frame_elapsed_ms;
         last_gui_frame_ticks = now;
     }
     if (mission_result != 0) {

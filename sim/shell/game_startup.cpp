@@ -5,6 +5,7 @@
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/gui/gui.h"
+#include "dunmoss/gui/widgets.h"
 #include "dunmoss/input/input_map.h"
 #include "dunmoss/runtime/cpu.h"
 #include "dunmoss/runtime/fatal.h"
@@ -30,7 +31,6 @@
 #include "sim/shell/game_setup.h"
 #include "sim/shell/geometry.h"
 #include "sim/shell/gui_text.h"
-#include "sim/shell/gui_widgets_placeholder.h"
 #include "sim/shell/mission_placeholder.h"
 #include "sim/shell/movies.h"
 #include "sim/shell/network_placeholder.h"
@@ -277,7 +277,7 @@ void tidyup_game() {
     free_formations();
     free_mission_scoring();
     free_voice_messages();
-    free_guianim_list();
+    tidy_guianim_list();
     if (ground_textures_loaded() != 0) free_terrain();
     clear_view();
     cd_stop(0);

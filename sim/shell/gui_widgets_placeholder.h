@@ -1,9 +1,4 @@
-// What the shell calls of the GUI widget classes.
+// What the shell calls of the GUI text entry widget.
 #pragma once
 
 #include <cstdint>
-
-int init_GUI_widget_classes();
-// The list of GUI animation files.
-void init_guianim_list();
-void free_guianim_list();

@@ -70,8 +70,11 @@ main, hover, second, back = (picture(n) for n in ("main", "hover", "second", "ba
 assert len(set(main)) > 8, "maingui shows a picture"
 assert hover != main, "pointer over the button: highlight, pointer and tip show"
 assert second != main, "the second screen differs from maingui"
-changed = sum(1 for a, b in zip(main, back) if a != b)
-assert changed < len(main) // 50, f"back on maingui after Escape ({changed} bytes differ)"
+def changed(a, b):
+    return sum(1 for x, y in zip(a, b) if x != y)
+# Back on maingui; the pointer still rests on the button, which is lit.
+assert changed(main, back) < len(main) // 20, f"back on maingui after Escape ({changed(main, back)} bytes differ)"
+assert changed(second, back) > len(main) // 4, "back differs from the second screen"
 print("ok   grabs: maingui, highlight, second screen, maingui again")
 PY
 check "grabs show each step" $?
