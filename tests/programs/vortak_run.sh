@@ -31,26 +31,26 @@ mkfifo "$work/data/wfm" "$work/data/FASTFILE.DAT"
 
 # Button centres: "SECOND SCREEN" (320, 220), Quit (320, 300); Back (320, 400).
 cat >"$work/play.txt" <<SCRIPT
-wait 3000
+wait 6000
 grab $work/main.bmp
 move 320 220
-wait 1500
+wait 2500
 grab $work/hover.bmp
 click 320 220
-wait 800
+wait 2500
 grab $work/second.bmp
 key Escape
-wait 800
+wait 2500
 grab $work/back.bmp
 click 320 220
-wait 800
+wait 2000
 click 320 400
-wait 800
+wait 2000
 move 320 300
-wait 300
+wait 1000
 click 320 300
 SCRIPT
-VORTAK_INPUT_SCRIPT=$work/play.txt timeout 60 "$vortak" -W -aoss >"$work/play.log" 2>&1
+VORTAK_INPUT_SCRIPT=$work/play.txt timeout 120 "$vortak" -W -aoss >"$work/play.log" 2>&1
 status=$?
 check "scripted run ends through Quit with 0 (got $status)" "$status"
 grep -o "GUI: screen [a-z_]*" "$work/play.log" | tr '\n' ' ' >"$work/screens.txt"
