@@ -28,8 +28,6 @@ constexpr int W = 640, H = 480;
 
 // The front end as start-up brings it up, less the parts that are not GUI.
 bool set_up_front_end() {
-    const char* data = std::getenv("VORTAK_DATA");
-    if (chdir(data != nullptr ? data : "data") != 0) return false;
     if (fileio_setup() != 1) return false;
     setup_symbols();
     setup_symbol_t();
@@ -50,10 +48,14 @@ bool set_up_front_end() {
 }
 
 void BM_gui_frame_maingui(benchmark::State& state) {
+    static const char* data = std::getenv("VORTAK_DATA");
+    static const bool in_data = chdir(data != nullptr ? data : "data") == 0;
     soft_screen::go_headless();
-    bench::Screen screen(W, H);
-    if (!bench::have_display(state, screen.ready())) return;
-    if (!set_up_front_end()) {
+    // One screen and one front end for every run: the classes are made once.
+    static auto* screen = new bench::Screen(W, H);
+    if (!bench::have_display(state, screen->ready())) return;
+    static const bool front_end = in_data && set_up_front_end();
+    if (!front_end) {
         state.SkipWithError("no demo data (build demo_data; run from the repository or set VORTAK_DATA)");
         return;
     }
