@@ -23,6 +23,7 @@
 #include "sim/objects/emitters.h"
 #include "sim/objects/game_sounds.h"
 #include "sim/objects/object_links.h"
+#include "sim/shell/game_modes.h"
 #include "sim/shell/game_setup.h"
 #include "sim/shell/user_config.h"
 
@@ -69,7 +70,7 @@ const World& set_up() {
         setup_world();
         init_a_mobile_class();
         sound_effects_level = 2;
-        game_mode = 2;
+        game_update = 2;
         return World{true, derive_class(class_a_mobile, "Bench_mover"), make_sample()};
     }();
     return world;

@@ -64,7 +64,7 @@ void send_rotor_letter(const GhostFields& ghost) {
 }
 
 bool is_networked_ghost(int32_t id, GhostFields& ghost) {
-    return network_game && ghost_fields(id, ghost) && *ghost.ghost != 0;
+    return network_game_flag && ghost_fields(id, ghost) && *ghost.ghost != 0;
 }
 
 intptr_t amobile_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) { return id; }

@@ -308,7 +308,7 @@ intptr_t common_kill(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
         if (base->symbolic_name != nullptr && base->symbolic_name != sym_nil) kill_unit(base->symbolic_name, 1);
         if (common->shatter != nullptr && shatter_switch) shatter_object(id, common->shatter);
         GhostFields ghost{};
-        if (network_game && ghost_fields(id, ghost) && !*ghost.ghost) send_kill_ghost(id);
+        if (network_game_flag && ghost_fields(id, ghost) && !*ghost.ghost) send_kill_ghost(id);
         if (common->dead_sound != 0) play_dead_sound(id, *common);
     }
     return class_chain_send1(parent, id);

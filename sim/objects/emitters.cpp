@@ -14,6 +14,7 @@
 #include "dunmoss/world/world.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/objects/object_links.h"
+#include "sim/shell/game_modes.h"
 #include "sim/shell/user_config.h"
 
 FilePath* effects_sample_path = nullptr;
@@ -113,7 +114,7 @@ ObjectSound* make_emitter(bool front) {
     if (emitters == nullptr) init_object_sounds();
     auto* sound = new (std::nothrow) ObjectSound{};
     if (sound == nullptr) return nullptr;
-    sound->game_mode = game_mode;
+    sound->game_mode = game_update;
     const bool added = front ? list_prepend(reinterpret_cast<ListItem>(sound), emitters) != nullptr
                              : list_append(reinterpret_cast<ListItem>(sound), emitters) != nullptr;
     if (!added) {
@@ -302,7 +303,7 @@ void rebind_object_sound(ObjectSound* sound, int32_t object) {
     if (sound == nullptr) return;
     sound->stage_owner = object;
     sound->stage_flags = SSTAGE_NOT_OWNER;
-    sound->game_mode = game_mode;
+    sound->game_mode = game_update;
     sound->volume = sfx_master_volume;
 }
 
@@ -356,7 +357,7 @@ void update_object_sound(ObjectSound* sound) {
         unlink_and_free(sound);
         return;
     }
-    if (sound->game_mode != game_mode) {
+    if (sound->game_mode != game_update) {
         if ((sound->flags & EMIT_LOOP) && instance_live(sound)) {
             kill_instance(sound);
             sound->flags |= EMIT_START_PENDING;
@@ -453,7 +454,7 @@ void make_sound_letter(const ObjectSound* sound, uint8_t* letter) {
 }
 
 void send_sound_letter(const ObjectSound* sound) {
-    if (!network_game || sound == nullptr) return;
+    if (!network_game_flag || sound == nullptr) return;
     uint8_t letter[SOUND_LETTER_SIZE];
     make_sound_letter(sound, letter);
     send_letter(0, SOUND_LETTER_TYPE, letter, SOUND_LETTER_SIZE, 4, 3);

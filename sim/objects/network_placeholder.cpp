@@ -6,7 +6,6 @@
 #include "sim/objects/object_links.h"
 #include "sim/objects/net_record.h"
 
-int32_t network_game = 0;
 int32_t local_player_id = 0;
 NetRecord net_record;
 

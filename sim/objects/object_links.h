@@ -1,6 +1,6 @@
 // What the game object bases call in modules still to come: ghosts, network
 // play, weapons and shatter, the threat service's world blocks, the mission,
-// radio voice, dynamic lights and the game-mode state. Each is defined by its
+// radio voice, dynamic lights and the player's helicopter. Each is defined by its
 // own module; until that module exists a stand-in in *_placeholder.cpp
 // answers as a single-player game with no such module would.
 #pragma once
@@ -17,8 +17,8 @@ intptr_t ghost_kill_ghost(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t);
 intptr_t ghost_broadcast_update(int32_t id, intptr_t force, intptr_t, intptr_t, intptr_t);
 intptr_t ghost_inform_new_object(int32_t id, intptr_t player, intptr_t, intptr_t, intptr_t);
 
-// Network play.
-extern int32_t network_game;     // 1 while a network game runs
+// Network play (the flag is the shell's: 1 while a network game runs).
+extern int32_t network_game_flag;
 extern int32_t local_player_id;  // this machine's player id
 // (player id or 0 for all, letter type, bytes, length, engine send flags,
 // budget share): nonzero when sent.
@@ -50,9 +50,6 @@ void update_voice_messages();
 
 // Dynamic lights: (object, centiseconds) registers a self-lit object.
 void register_lit_object(int32_t id, int32_t time_cs);
-
-// Game modes: 1 GUI, 2 flight, 3 flight map, 5 network flight.
-extern int32_t game_mode;
 
 // The player's helicopter (0 while there is none).
 extern int32_t player_helicopter;

@@ -1,6 +1,7 @@
 // The frame hook: GUI pacing, the frame of the current mode, then the mode
 // change that the frame asked for. Requests are only stored inside a frame;
 // the change runs after it, so no frame ever sees half a mode.
+#include "sim/objects/emitters.h"
 #include "sim/shell/game_modes.h"
 
 #include "sim/shell/cockpit_placeholder.h"

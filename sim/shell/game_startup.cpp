@@ -19,6 +19,9 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "platform/system.h"
+#include "sim/environment/sky_data.h"
+#include "sim/objects/a_mobile.h"
+#include "sim/objects/game_sounds.h"
 #include "sim/screens/gui_controller.h"
 #include "sim/shell/campaign_placeholder.h"
 #include "sim/shell/cockpit_placeholder.h"
@@ -41,6 +44,8 @@
 #include "sim/shell/units_placeholder.h"
 #include "sim/shell/user_config.h"
 #include "sim/shell/weapons_placeholder.h"
+#include "sim/terrain/ground_shapes.h"
+#include "sim/terrain/ground_textures.h"
 
 uint32_t cpu_mhz = 0;
 int32_t cd_audio_flag = 0;
@@ -278,7 +283,7 @@ void tidyup_game() {
     free_mission_scoring();
     free_voice_messages();
     tidy_guianim_list();
-    if (ground_textures_loaded() != 0) free_terrain();
+    if (ground_textures.set_up_once) free_terrain();
     clear_view();
     cd_stop(0);
     cd_close();

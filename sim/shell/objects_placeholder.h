@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-int init_a_world_class();
-int init_a_mobile_class();
 int init_animate_class();
 int init_anim2d_class();
 int init_vk_light_class();
@@ -16,8 +14,6 @@ int init_TextWin_class();
 int init_Scrollbmp_class();
 
 // Sounds and voice messages.
-void register_sounds();
-void update_object_sounds();
 void flush_voice_messages();
 void free_voice_messages();
 void free_animations();

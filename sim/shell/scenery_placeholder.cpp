@@ -22,5 +22,3 @@ int init_cluscalc_class() { return 1; }
 int init_rearm_site_class() { return 1; }
 
 void set_terrain_startup_options() {}
-int ground_textures_loaded() { return 0; }
-void free_terrain() {}

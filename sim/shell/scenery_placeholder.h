@@ -25,6 +25,3 @@ int init_rearm_site_class();
 // The terrain's start-up switches: two ground-texture options and the
 // ground-mesh option.
 void set_terrain_startup_options();
-// 1 while ground textures are loaded for an area.
-int ground_textures_loaded();
-void free_terrain();

@@ -31,6 +31,7 @@
 #include "sim/objects/emitters.h"
 #include "sim/objects/game_sounds.h"
 #include "sim/objects/object_links.h"
+#include "sim/shell/game_modes.h"
 #include "sim/shell/game_setup.h"
 #include "sim/shell/geometry.h"
 #include "sim/shell/user_config.h"
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
     if (sstage_init() != 1 || sstage_open() != 1) return usage("no sound stage");
     sound_effects_level = 2;
     sfx_master_volume = 1.0f;
-    game_mode = 2;
+    game_update = 2;
     register_sounds();
 
     const int32_t camera = new_object(class_by_name("Move_object"));
@@ -163,8 +164,8 @@ int main(int argc, char** argv) {
         // Half way the game mode changes for a moment: looping emitters
         // sleep and test their range again when the mode comes back.
         if (tick == ticks / 2 || tick == ticks / 2 + 1) {
-            game_mode = tick == ticks / 2 ? 1 : 2;
-            std::printf("t=%6.2f game mode %d\n", t, game_mode);
+            game_update = tick == ticks / 2 ? 1 : 2;
+            std::printf("t=%6.2f game mode %d\n", t, game_update);
         }
         set_sound_listener(camera);
         update_object_sounds();

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     if (!windowed) setenv("SDL_VIDEODRIVER", "dummy", 0);
     block_alloc_setup();
     fileio_setup();
-    if (data_dir.empty()) data_dir = (std::filesystem::absolute(terrain_dir) / ".." / "..").lexically_normal().string();
+    if (data_dir.empty()) data_dir = (std::filesystem::absolute(terrain_dir) / ".." / ".." / "data").lexically_normal().string();
     FilePath* terrain_path_object = path_of(terrain_dir);
     FilePath* output = path_of(out_dir);
     FilePath* data = path_of(data_dir);

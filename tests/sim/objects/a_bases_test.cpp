@@ -71,7 +71,7 @@ TEST_F(BasesTest, RotorStrikeReachesVkHitAround100) {
 }
 
 TEST_F(BasesTest, GhostsSendLettersInsteadOfTakingDamage) {
-    network_game = 1;
+    network_game_flag = 1;
     local_player_id = 3;
     random_table[0] = 1;
     const int32_t id = make(mover_);
@@ -90,13 +90,13 @@ TEST_F(BasesTest, GhostsSendLettersInsteadOfTakingDamage) {
     EXPECT_EQ(net_record.type, 34);
     EXPECT_EQ(u32(8), 77u);
 
-    network_game = 0;  // outside a network game a ghost is hit locally
+    network_game_flag = 0;  // outside a network game a ghost is hit locally
     send1(id, amobile_messages.rotor_strike);
     EXPECT_EQ(hits.size(), 1u);
 }
 
 TEST_F(BasesTest, KillAnnouncesLocalObjectsOnly) {
-    network_game = 1;
+    network_game_flag = 1;
     const int32_t local = make(mover_);
     read_body(local, ":Type M1 1");
     send1(local, getsym("kill"));

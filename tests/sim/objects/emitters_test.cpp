@@ -62,9 +62,9 @@ TEST_F(EmitterTest, RangeGateIsTestedOnlyWhileAStartIsPending) {
     base_data(viewer_)->x = 150 * 1024;  // now within range, but no start is pending
     frame();
     EXPECT_EQ(s->instance, 0);
-    game_mode = 1;  // a mode change makes the loop pending again
+    game_update = 1;  // a mode change makes the loop pending again
     frame();
-    game_mode = 2;
+    game_update = 2;
     frame();
     EXPECT_EQ(s->instance, 0);  // it was not playing, so nothing was pending
 
@@ -85,14 +85,14 @@ TEST_F(EmitterTest, LoopSleepsInAnotherGameModeAndRestarts) {
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(live(s));
     const int first = s->instance;
-    game_mode = 1;
+    game_update = 1;
     frame();
     EXPECT_EQ(s->instance, 0);
     EXPECT_FALSE(sstage_inst_exists(first));
     EXPECT_NE(s->flags & EMIT_START_PENDING, 0);
     frame();
     EXPECT_EQ(s->instance, 0);
-    game_mode = 2;
+    game_update = 2;
     frame();
     EXPECT_TRUE(live(s));
     EXPECT_EQ(s->flags & EMIT_START_PENDING, 0);
@@ -215,7 +215,7 @@ TEST_F(EmitterTest, SampleBaseNames) {
 }
 
 TEST_F(EmitterTest, SoundLetterByteForByte) {
-    network_game = 1;
+    network_game_flag = 1;
     local_player_id = 0x01020304;
     const int32_t owner = make(stander_, 0, 0, 0);
     const int32_t at[3] = {-2, 1024, 70000};
@@ -247,7 +247,7 @@ TEST_F(EmitterTest, SoundLetterByteForByte) {
     EXPECT_EQ(letter[35], 300 >> 8);
     EXPECT_EQ(letter[44], 1);
 
-    network_game = 0;
+    network_game_flag = 0;
     play_object_sound(owner, s->sample, 0, 1.0f, 1, at);
     EXPECT_EQ(net_record.letters, 1);
     play_local_object_sound(owner, s->sample, 0, 1.0f, 1, at);

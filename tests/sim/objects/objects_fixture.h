@@ -28,6 +28,7 @@
 #include "sim/objects/game_sounds.h"
 #include "sim/objects/net_record.h"
 #include "sim/objects/object_links.h"
+#include "sim/shell/game_modes.h"
 #include "sim/shell/game_setup.h"
 #include "sim/shell/geometry.h"
 #include "sim/shell/user_config.h"
@@ -120,9 +121,9 @@ protected:
         init_object_sounds();
         sound_effects_level = 2;
         sfx_master_volume = 1.0f;
-        game_mode = 2;
+        game_update = 2;
         player_helicopter = 0;
-        network_game = 0;
+        network_game_flag = 0;
         local_player_id = 0;
         difficulty_level = 2;
         net_record = NetRecord{};
