@@ -395,6 +395,6 @@ int mouse_query(int32_t mouse, MousePointer* out) {
     if (out == nullptr || record == nullptr || record->object_class != class_mouse) return 0;
     const MouseData* m = mouse_data(mouse);
     if (m == nullptr) return 0;
-    *out = {m->pointer_x, m->pointer_y, m->default_cursor};
+    *out = {m->pointer_x, m->pointer_y, m->default_cursor, m->cursor};
     return 1;
 }

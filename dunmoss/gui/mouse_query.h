@@ -7,6 +7,7 @@
 struct MousePointer {
     int32_t x, y;
     int32_t default_cursor;  // 0 without one
+    int32_t cursor;          // the one asked for now; 0 for the default
 };
 
 // 0 when the id is no Mouse.

@@ -3,13 +3,16 @@
 
 #include "dunmoss/app/app_window.h"
 #include "dunmoss/gui/gui_video.h"
+#include "dunmoss/gui/mouse_query.h"
 #include "dunmoss/gui/scroller.h"
 #include "dunmoss/gui/sim_config.h"
 #include "gui_fixture.h"
 
 // What a program supplies: no renderer (the widgets run on the null driver)
 // and a main window that is never made.
+#ifndef WIDGET_TEST_OWN_DRIVERS
 void register_program_drivers() {}
+#endif
 MainWindowState main_window = {};
 
 namespace gui_test {
