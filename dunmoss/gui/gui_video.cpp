@@ -252,7 +252,7 @@ intptr_t gv_graphic_loop(int32_t id, intptr_t flag, intptr_t, intptr_t, intptr_t
 
 }  // namespace
 
-void setup_gui_video_class() {
+int init_GUI_video_class() {
     msg_graphic_reset = getsym("GUI_graphic_reset");
     class_gui_video = create_class(sizeof(ClassRecord), "GUI_video", sizeof(GuiVideoData), class_graphic);
     ClassRecord* c = class_gui_video;
@@ -269,4 +269,5 @@ void setup_gui_video_class() {
     declare_method(c, "GUI_graphic_playing", 1, gv_graphic_playing);
     declare_method(c, "GUI_graphic_pause", 2, gv_graphic_pause);
     declare_method(c, "GUI_graphic_loop", 2, gv_graphic_loop);
+    return 1;
 }

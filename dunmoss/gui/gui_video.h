@@ -52,5 +52,5 @@ extern DirectVideoCounts direct_video;
 GuiVideoData* gui_video_data(int32_t id);
 VideoPlayerData* video_player_data(int32_t id);
 
-void setup_gui_video_class();
-void setup_video_player_class();
+int init_GUI_video_class();
+int init_Video_player_class();

@@ -306,7 +306,7 @@ intptr_t sc_set_max_pos(int32_t id, intptr_t n, intptr_t, intptr_t, intptr_t) {
 
 }  // namespace
 
-void setup_scroller_class() {
+int init_Scroller_class() {
     msg_move = getsym("GUI_move");
     msg_change_percent = getsym("GUI_change_percent");
     class_scroller = create_class(sizeof(ClassRecord), "Scroller", sizeof(ScrollerData), class_sregion);
@@ -332,4 +332,5 @@ void setup_scroller_class() {
     declare_method(c, "GUI_get_pos", 1, sc_get_pos);
     declare_method(c, "GUI_set_pos", 2, sc_set_pos);
     declare_method(c, "GUI_set_max_pos", 2, sc_set_max_pos);
+    return 1;
 }

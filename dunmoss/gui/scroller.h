@@ -28,4 +28,4 @@ struct ScrollerData {
 
 extern ClassRecord* class_scroller;
 ScrollerData* scroller_data(int32_t id);
-void setup_scroller_class();
+int init_Scroller_class();

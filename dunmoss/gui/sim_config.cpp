@@ -323,7 +323,7 @@ int sim_config_read(FileHandle* file, ScreenConfig* config) {
     return 1;
 }
 
-void setup_sim_config_class() {
+int init_Sim_config_class() {
     msg = {getsym("GUI_flush"), getsym("GUI_add_item"), getsym("GUI_get_pos"), getsym("GUI_set_pos"),
            getsym("GUI_grayed"), getsym("GUI_on"),      getsym("GUI_off"),     getsym("GUI_is_on"),
            getsym("activate")};
@@ -338,4 +338,5 @@ void setup_sim_config_class() {
     declare_method(c, "GUI_switch_to_sim", 2, sc_switch_to_sim);
     declare_method(c, "save_configs", 2, sc_save_configs);
     declare_method(c, "load_configs", 2, sc_load_configs);
+    return 1;
 }

@@ -34,4 +34,4 @@ SimConfigData* sim_config_data(int32_t id);
 int sim_config_write(FileHandle* file, const ScreenConfig& config);
 int sim_config_read(FileHandle* file, ScreenConfig* config);
 
-void setup_sim_config_class();
+int init_Sim_config_class();

@@ -234,7 +234,7 @@ intptr_t vp_hit_test(int32_t id, intptr_t event_arg, intptr_t, intptr_t, intptr_
 
 }  // namespace
 
-void setup_video_player_class() {
+int init_Video_player_class() {
     direct_video = {0, 0, 0};
     msg_playing = getsym("GUI_graphic_playing");
     msg_pause = getsym("GUI_graphic_pause");
@@ -255,4 +255,5 @@ void setup_video_player_class() {
     declare_method(c, "GUI_unfocus", 1, vp_unfocus);
     declare_method(c, "GUI_unfocus", 1, vp_unfocus);
     declare_method(c, "GUI_hit_test", 2, vp_hit_test);
+    return 1;
 }

@@ -27,7 +27,7 @@ fuzz::Files set_up() {
     setup_objects();
     setup_world();
     init_GUI_core_classes();
-    setup_sim_config_class();
+    init_Sim_config_class();
     drivers.install();
     return files;
 }

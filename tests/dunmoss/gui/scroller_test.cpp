@@ -2,14 +2,14 @@
 // placement along its path, dragging, and clicks beside the slider.
 #include <gtest/gtest.h>
 
-#include "widget_fixture.h"
+#include "more_widgets_fixture.h"
 
 namespace {
 
 using gui_test::received;
-using gui_test::WidgetTest;
+using gui_test::MoreWidgetsTest;
 
-class ScrollerTest : public WidgetTest {
+class ScrollerTest : public MoreWidgetsTest {
 protected:
     // A horizontal scroller over 0..100 at (10, 20) with a 10 x 10 slider.
     int32_t make(const std::string& keys) {

@@ -8,17 +8,17 @@
 #include "dunmoss/files/tokens.h"
 #include "dunmoss/scene/graphics_setup.h"
 #include "support/sim_config_drivers.h"
-#include "widget_fixture.h"
+#include "more_widgets_fixture.h"
 
 namespace {
 
-using gui_test::WidgetTest;
+using gui_test::MoreWidgetsTest;
 using sim_config_drivers::FakeDrivers;
 
-class SimConfigFile : public WidgetTest {
+class SimConfigFile : public MoreWidgetsTest {
 protected:
     void SetUp() override {
-        WidgetTest::SetUp();
+        MoreWidgetsTest::SetUp();
         drivers.install();
         config = new_object(class_sim_config);
         ASSERT_NE(config, 0);
@@ -26,7 +26,7 @@ protected:
     void TearDown() override {
         delete_object(config);
         drivers.remove();
-        WidgetTest::TearDown();
+        MoreWidgetsTest::TearDown();
     }
     SimConfigData* data() const { return sim_config_data(config); }
     intptr_t load_text(const std::string& text) {

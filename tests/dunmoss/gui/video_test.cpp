@@ -16,14 +16,14 @@
 #include "platform/double.h"
 #include "platform/media.h"
 #include "support/soft_screen.h"
-#include "widget_fixture.h"
+#include "more_widgets_fixture.h"
 
 void register_program_drivers() { soft_register_driver(); }
 
 namespace {
 
 using gui_test::received;
-using gui_test::WidgetTest;
+using gui_test::MoreWidgetsTest;
 
 constexpr int FRAMES = 5, FPS = 10;
 
@@ -31,7 +31,7 @@ void fill(int frame, int width, int height, uint8_t* rgb, void*) {
     for (int i = 0; i < width * height * 3; ++i) rgb[i] = static_cast<uint8_t>(40 * frame + i % 3);
 }
 
-class VideoTest : public WidgetTest {
+class VideoTest : public MoreWidgetsTest {
 protected:
     static void SetUpTestSuite() {
         soft_screen::go_headless();
@@ -39,7 +39,7 @@ protected:
     }
     void SetUp() override {
         ASSERT_NE(window, nullptr);
-        WidgetTest::SetUp();
+        MoreWidgetsTest::SetUp();
         audio_double_reset();
         ASSERT_EQ(soft_screen::set_up(640, 480), 1);
         gui_videos_dir = path;
@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override {
         gui_front_buffer_mode = 0;
-        WidgetTest::TearDown();
+        MoreWidgetsTest::TearDown();
     }
     void MediaMediaSpec() const {
         MediaMovieSpec spec;

@@ -17,15 +17,15 @@ MainWindowState main_window = {};
 
 namespace gui_test {
 
-class WidgetTest : public GuiTest {
+class MoreWidgetsTest : public GuiTest {
 protected:
     void SetUp() override {
         gui_classes::retire({class_scroller, class_sim_config, class_gui_video, class_video_player});
         GuiTest::SetUp();
-        setup_scroller_class();
-        setup_gui_video_class();
-        setup_sim_config_class();
-        setup_video_player_class();
+        init_Scroller_class();
+        init_GUI_video_class();
+        init_Sim_config_class();
+        init_Video_player_class();
     }
     static intptr_t event(int32_t target, int32_t number, int32_t x, int32_t y) {
         GuiEvent e{number, x, y, 0};
