@@ -66,8 +66,14 @@ int32_t position_from_slider(const ScrollerData* s) {
 }
 
 // The point (region coordinates) lies on the slider picture.
+// A picture that answers its own hit test (a transparent pixel misses) is
+// asked; any other counts by its area.
 bool on_slider(const ScrollerData* s, int32_t x, int32_t y) {
     if (s->slider == 0) return false;
+    if (responds_to(s->slider, gui_msg.GUI_hit_test) != 0) {
+        GuiEvent at{GUI_EV_MOVE, x, y, 0};
+        return send2(s->slider, gui_msg.GUI_hit_test, reinterpret_cast<intptr_t>(&at)) != 0;
+    }
     const GuiRect a = slider_area(s);
     return x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height;
 }
