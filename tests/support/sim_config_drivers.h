@@ -73,8 +73,10 @@ struct FakeDrivers {
             std::strncpy(d.description, names[i], sizeof d.description - 1);
             d.setup = take;
             d.config = take;
-            register_graphics_driver(&d);
         }
+        // Registering puts a driver at the front of the list.
+        register_graphics_driver(&driver[1]);
+        register_graphics_driver(&driver[0]);
         graphics_state.driver = &driver[0];
         ScreenConfig start = config_for(0, 640, 480, 16);
         graphics_state.config = start;

@@ -125,3 +125,119 @@ TEST_F(SimConfigFile, RendererFallingBackKeepsTheCurrentMode) {
 }
 
 }  // namespace
+
+namespace {
+
+using gui_test::MoreWidgetsTest;
+
+// The settings page: a driver list, a mode list and the option switch.
+class SimConfigPage : public MoreWidgetsTest {
+protected:
+    void SetUp() override {
+        MoreWidgetsTest::SetUp();
+        drivers.install();
+        load("Graphic sel (:area 0 0 1 1)\n"
+             "sListBox drivers (:area 0 0 100 40 :selected_graphic sel :item_height 10)\n"
+             "sListBox modes (:area 0 50 100 40 :selected_graphic sel :item_height 10)\n"
+             "OnOff option (:area 0 100 10 10 :active_area)");
+        config = new_object(class_sim_config);
+        send2(config, getsym("GUI_manager"), manager);
+        for (const auto& [kind, name] : {std::pair{1, "drivers"}, {2, "modes"}, {3, "option"}}) {
+            EXPECT_EQ(send3(config, getsym("GUI_add_config"), kind, named(name)), config);
+        }
+        send1(config, gui_msg.update);
+    }
+    void TearDown() override {
+        delete_object(config);
+        drivers.remove();
+        MoreWidgetsTest::TearDown();
+    }
+    std::vector<std::string> lines(const char* box) const {
+        std::vector<std::string> out;
+        const ListBoxData* b = listbox_data(named(box));
+        if (b->lines == nullptr) return out;
+        for (ListNode* n = b->lines->next; n != b->lines; n = n->next) {
+            out.push_back(reinterpret_cast<const ListBoxLine*>(n->item)->text);
+        }
+        return out;
+    }
+    int32_t pos(const char* box) const { return static_cast<int32_t>(send1(named(box), getsym("GUI_get_pos"))); }
+    void choose(const char* box, int32_t n) const { send2(named(box), getsym("GUI_set_pos"), n); }
+    bool option_on() const { return send1(named("option"), getsym("GUI_is_on")) != 0; }
+    bool option_grayed() const { return (region_data(named("option"))->gui.gui_flags & GUI_GRAYED) != 0; }
+    void store() const { send1(config, getsym("GUI_store_settings")); }
+    SimConfigData* data() const { return sim_config_data(config); }
+
+    FakeDrivers drivers;
+    int32_t config = 0;
+};
+
+TEST_F(SimConfigPage, ListsFollowTheChosenDriver) {
+    EXPECT_EQ(lines("drivers"), (std::vector<std::string>{"First renderer", "Second renderer"}));
+    EXPECT_EQ(pos("drivers"), 0);
+    EXPECT_EQ(lines("modes"),
+              (std::vector<std::string>{" 640 x  480   16 bits", " 800 x  600   16 bits", "1024 x  768   16 bits"}));
+    EXPECT_EQ(pos("modes"), 0);  // the flight configuration's mode
+    EXPECT_FALSE(option_on());   // flag 2 of the GUI configuration is set
+    EXPECT_FALSE(option_grayed());
+
+    data()->sim->width = 800;
+    data()->sim->height = 600;
+    choose("drivers", 1);
+    send1(config, gui_msg.update);
+    EXPECT_EQ(lines("modes"), (std::vector<std::string>{" 640 x  480   16 bits", " 800 x  600   16 bits"}));
+    EXPECT_EQ(pos("modes"), 1);
+    EXPECT_FALSE(option_on());
+    EXPECT_TRUE(option_grayed());  // the second driver has no option
+    choose("drivers", 0);
+    send1(config, gui_msg.update);
+    EXPECT_FALSE(option_grayed());
+}
+
+TEST_F(SimConfigPage, StoringBuildsBothConfigurations) {
+    choose("drivers", 1);
+    send1(config, gui_msg.update);
+    choose("modes", 1);
+    const int calls = drivers.calls;
+    store();
+    const ScreenConfig& sim = *data()->sim;
+    EXPECT_EQ(sim.screen_type, SCREEN_TYPE_DIRECT3D);
+    EXPECT_EQ(sim.width, 800);
+    EXPECT_EQ(sim.screen_flags, 3 | 0x10);  // capability 0x80
+    EXPECT_EQ(sim.render_flags, 0x470);      // no capability 4
+    EXPECT_EQ(sim.filter_mode, 0);
+    EXPECT_STREQ(sim.description, "Second renderer");
+    // The second driver offers the GUI's 640 x 480: the GUI takes it.
+    const ScreenConfig& gui = *data()->gui_config;
+    EXPECT_EQ(gui.screen_type, SCREEN_TYPE_DIRECT3D);
+    EXPECT_EQ(gui.width, 640);
+    EXPECT_EQ(drivers.calls, calls + 1);
+    EXPECT_EQ(graphics_state.config.screen_type, SCREEN_TYPE_DIRECT3D);
+    store();  // nothing changed: no second switch
+    EXPECT_EQ(drivers.calls, calls + 1);
+
+    choose("drivers", 0);
+    send1(config, gui_msg.update);
+    send1(named("option"), getsym("GUI_on"));
+    store();
+    EXPECT_EQ(data()->sim->screen_flags & SIM_CFG_OPTION_FLAG, 0);
+    EXPECT_EQ(data()->sim->screen_flags, 1 | 0x4 | 0x8 | 0x80);
+    EXPECT_EQ(data()->sim->filter_mode, 2);
+    EXPECT_EQ(data()->sim->mipmap_mode, 8);
+    EXPECT_EQ(data()->gui_config->screen_flags & SIM_CFG_OPTION_FLAG, 0);
+    EXPECT_EQ(graphics_state.config.screen_type, SCREEN_TYPE_SOFTWARE);
+}
+
+TEST_F(SimConfigPage, SwitchingToFlightAndBack) {
+    choose("modes", 2);
+    store();
+    const int calls = drivers.calls;
+    EXPECT_EQ(send2(config, getsym("GUI_switch_to_sim"), 1), config);
+    EXPECT_EQ(graphics_state.config.width, 1024);
+    EXPECT_EQ(send2(config, getsym("GUI_switch_to_sim"), 1), config);
+    EXPECT_EQ(drivers.calls, calls + 1);  // already there
+    send2(config, getsym("GUI_switch_to_sim"), 0);
+    EXPECT_EQ(graphics_state.config.width, 640);
+}
+
+}  // namespace
