@@ -144,7 +144,7 @@ intptr_t an_hit_test(int32_t id, intptr_t event_arg, intptr_t, intptr_t, intptr_
     const auto* e = reinterpret_cast<const GuiEvent*>(event_arg);
     if (a == nullptr || e == nullptr) return 0;
     const GuiRect& area = a->graphic.area;
-    if (e->x < area.x || e->y < area.y || e->x >= area.x + area.width || e->y >= area.y + area.height) return 0;
+    if (!gui_point_in(area, *e)) return 0;
     if (a->surface == nullptr || (a->surface->flags & SURFACE_TRANSPARENCY_MASK) == 0) return 1;
     return gui_pixel_shows(a->surface, a->column * area.width + e->x - area.x, a->row * area.height + e->y - area.y);
 }
@@ -277,24 +277,12 @@ intptr_t an_graphic_play(int32_t id, intptr_t first, intptr_t last, intptr_t, in
     return id;
 }
 
-intptr_t an_graphic_loop(int32_t id, intptr_t flag, intptr_t, intptr_t, intptr_t) {
+// GUI_graphic_loop, GUI_graphic_pause and GUI_graphic_reverse: one flag each.
+template <int32_t AnimationData::*Flag>
+intptr_t an_set_flag(int32_t id, intptr_t flag, intptr_t, intptr_t, intptr_t) {
     AnimationData* a = anim_data(id);
     if (!has_file(a)) return 0;
-    a->loop = flag != 0 ? 1 : 0;
-    return id;
-}
-
-intptr_t an_graphic_pause(int32_t id, intptr_t flag, intptr_t, intptr_t, intptr_t) {
-    AnimationData* a = anim_data(id);
-    if (!has_file(a)) return 0;
-    a->stopped = flag != 0 ? 1 : 0;
-    return id;
-}
-
-intptr_t an_graphic_reverse(int32_t id, intptr_t flag, intptr_t, intptr_t, intptr_t) {
-    AnimationData* a = anim_data(id);
-    if (!has_file(a)) return 0;
-    a->reverse = flag != 0 ? 1 : 0;
+    a->*Flag = flag != 0 ? 1 : 0;
     return id;
 }
 
@@ -346,10 +334,10 @@ int init_Animation_class() {
     declare_method(c, "GUI_graphic_update", 2, an_graphic_update);
     declare_method(c, "GUI_graphic_free", 2, an_graphic_free);
     declare_method(c, "GUI_graphic_play", 3, an_graphic_play);
-    declare_method(c, "GUI_graphic_loop", 2, an_graphic_loop);
+    declare_method(c, "GUI_graphic_loop", 2, an_set_flag<&AnimationData::loop>);
     declare_method(c, "GUI_graphic_callback", 3, an_graphic_callback);
-    declare_method(c, "GUI_graphic_pause", 2, an_graphic_pause);
-    declare_method(c, "GUI_graphic_reverse", 2, an_graphic_reverse);
+    declare_method(c, "GUI_graphic_pause", 2, an_set_flag<&AnimationData::stopped>);
+    declare_method(c, "GUI_graphic_reverse", 2, an_set_flag<&AnimationData::reverse>);
     declare_method(c, "GUI_graphic_forward", 2, an_graphic_forward);
     declare_method(c, "GUI_graphic_next", 2, an_graphic_next);
     return 1;

@@ -43,7 +43,7 @@ intptr_t bm_hit_test(int32_t id, intptr_t event_arg, intptr_t, intptr_t, intptr_
     const auto* e = reinterpret_cast<const GuiEvent*>(event_arg);
     if (b == nullptr || e == nullptr) return 0;
     const GuiRect& a = b->graphic.area;
-    if (e->x < a.x || e->y < a.y || e->x >= a.x + a.width || e->y >= a.y + a.height) return 0;
+    if (!gui_point_in(a, *e)) return 0;
     if (b->surface == nullptr || (b->surface->flags & SURFACE_TRANSPARENCY_MASK) == 0) return 1;
     return gui_pixel_shows(b->surface, e->x - a.x, e->y - a.y);
 }

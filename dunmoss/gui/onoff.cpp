@@ -123,32 +123,22 @@ intptr_t oo_handle_event(int32_t id, intptr_t event_arg, intptr_t, intptr_t, int
     return result;
 }
 
-intptr_t oo_focus(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+// Focus and unfocus of a switch that is off and has a high picture: the
+// entry runs and the picture changes.
+template <EventEntry OnOffData::*Actions, int32_t OnOffData::*Picture>
+intptr_t oo_focus_change(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     const intptr_t result = class_chain_send1(class_sbutton, id);
     OnOffData* o = onoff_data(id);
     if (o != nullptr && o->on == 0 && o->high_graphic != 0) {
-        widget_run(id, &o->high_actions);
+        widget_run(id, &(o->*Actions));
         o = onoff_data(id);
-        gui_show_graphic(id, o->high_graphic, o->free != 0);
+        gui_show_graphic(id, o->*Picture, o->free != 0);
     }
     return result;
 }
 
-intptr_t oo_unfocus(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
-    const intptr_t result = class_chain_send1(class_sbutton, id);
-    OnOffData* o = onoff_data(id);
-    if (o != nullptr && o->on == 0 && o->high_graphic != 0) {
-        widget_run(id, &o->off_actions);
-        o = onoff_data(id);
-        gui_show_graphic(id, o->off_graphic, o->free != 0);
-    }
-    return result;
-}
-
-void each_picture(int32_t id, const OnOffData* o, const Symbol* message) {
-    for (const int32_t g : {o->on_graphic, o->off_graphic, o->high_graphic}) {
-        if (g != 0) send2(g, message, id);
-    }
+void pictures(int32_t id, const OnOffData* o, const Symbol* message) {
+    gui_each_picture(id, message, {o->on_graphic, o->off_graphic, o->high_graphic});
 }
 
 intptr_t oo_enter(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
@@ -158,7 +148,7 @@ intptr_t oo_enter(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     const intptr_t result = class_chain_send1(class_sbutton, id);
     o = onoff_data(id);
     if (o == nullptr) return result;
-    if (o->free == 0) each_picture(id, o, gui_msg.GUI_graphic_load);
+    if (o->free == 0) pictures(id, o, gui_msg.GUI_graphic_load);
     o = onoff_data(id);
     if (o != nullptr && has(o, GUI_ENABLED)) reapply(id, o);
     return result;
@@ -168,7 +158,7 @@ intptr_t oo_exit(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     OnOffData* o = onoff_data(id);
     if (o == nullptr) return 0;
     if (o->free == 0) {
-        each_picture(id, o, gui_msg.GUI_graphic_free);
+        pictures(id, o, gui_msg.GUI_graphic_free);
     } else if (o->button.region.graphic != 0) {
         // The one picture on show is loaded for this switch alone.
         send2(o->button.region.graphic, gui_msg.GUI_graphic_free, id);
@@ -252,8 +242,8 @@ int init_OnOff_class() {
     declare_method(c, "GUI_enable", 1, oo_enable);
     declare_method(c, "GUI_enter", 1, oo_enter);
     declare_method(c, "GUI_exit", 1, oo_exit);
-    declare_method(c, "GUI_focus", 1, oo_focus);
-    declare_method(c, "GUI_unfocus", 1, oo_unfocus);
+    declare_method(c, "GUI_focus", 1, oo_focus_change<&OnOffData::high_actions, &OnOffData::high_graphic>);
+    declare_method(c, "GUI_unfocus", 1, oo_focus_change<&OnOffData::off_actions, &OnOffData::off_graphic>);
     declare_method(c, "GUI_handle_event", 2, oo_handle_event);
     declare_method(c, "GUI_on", 1, oo_on);
     declare_method(c, "GUI_off", 1, oo_off);

@@ -39,13 +39,7 @@ intptr_t pu_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
     PopUpData* p = popup_data(id);
     auto* body = reinterpret_cast<RecordBody*>(reader);
     if (p == nullptr || body == nullptr) return 0;
-    if (reader_find_key(body, ":widgets")) {
-        std::string name;
-        gui_read_token(body, &name);
-        delete p->widgets;
-        p->widgets = new std::string(name);
-        p->has_widgets = name.empty() ? 0 : 1;
-    }
+    if (gui_read_widgets_name(body, &p->widgets)) p->has_widgets = p->widgets->empty() ? 0 : 1;
     if (reader_find_key(body, ":load_widgets")) p->load_once = 1;
     if (reader_find_key(body, ":easy_close")) p->easy_close = 1;
     return id;

@@ -22,12 +22,7 @@ intptr_t sc_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
     ScreenData* s = screen_data(id);
     auto* body = reinterpret_cast<RecordBody*>(reader);
     if (s == nullptr || body == nullptr) return 0;
-    if (reader_find_key(body, ":widgets")) {
-        std::string name;
-        gui_read_token(body, &name);
-        delete s->widgets;
-        s->widgets = new std::string(name);
-    }
+    gui_read_widgets_name(body, &s->widgets);
     if (reader_find_key(body, ":load_widgets")) s->load_once = 1;
     s->screen_type = 0;
     if (reader_find_key(body, ":screen_type")) reader_read_int(body, &s->screen_type);

@@ -18,10 +18,8 @@ void show(int32_t id, EventEntry* actions, int32_t picture) {
     gui_show_graphic(id, picture, false);
 }
 
-void each_picture(int32_t id, const State3Data* s, const Symbol* message) {
-    for (const int32_t g : {s->up_graphic, s->down_graphic, s->high_graphic}) {
-        if (g != 0) send2(g, message, id);
-    }
+void pictures(int32_t id, const State3Data* s, const Symbol* message) {
+    gui_each_picture(id, message, {s->up_graphic, s->down_graphic, s->high_graphic});
 }
 
 intptr_t s3_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
@@ -81,7 +79,7 @@ intptr_t s3_enter(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     State3Data* s = state3_data(id);
     if (s == nullptr) return 0;
     s->button.region.graphic = 0;
-    each_picture(id, s, gui_msg.GUI_graphic_load);
+    pictures(id, s, gui_msg.GUI_graphic_load);
     const intptr_t result = class_chain_send1(class_sbutton, id);
     s = state3_data(id);
     if (s != nullptr) show(id, &s->up_actions, s->up_graphic);
@@ -91,7 +89,7 @@ intptr_t s3_enter(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
 intptr_t s3_exit(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     State3Data* s = state3_data(id);
     if (s == nullptr) return 0;
-    each_picture(id, s, gui_msg.GUI_graphic_free);
+    pictures(id, s, gui_msg.GUI_graphic_free);
     if ((s = state3_data(id)) != nullptr) s->button.region.graphic = 0;
     return class_chain_send1(class_sbutton, id);
 }

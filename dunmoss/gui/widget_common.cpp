@@ -2,6 +2,7 @@
 // own, loading and killing a page's widgets, switching a shown graphic.
 #include "dunmoss/gui/widgets_local.h"
 #include "dunmoss/runtime/symbols.h"
+#include "dunmoss/world/worldfile.h"
 
 WidgetMessages widget_msg{};
 
@@ -56,4 +57,19 @@ void gui_show_graphic(int32_t id, int32_t to, bool load_each) {
     if (to != 0 && load_each) send2(to, gui_msg.GUI_graphic_load, id);
     r = region_data(id);
     if (r != nullptr) r->gui.gui_flags |= GUI_REDRAW;
+}
+
+bool gui_read_widgets_name(RecordBody* body, std::string** name) {
+    if (!reader_find_key(body, ":widgets")) return false;
+    std::string read;
+    gui_read_token(body, &read);
+    delete *name;
+    *name = new std::string(read);
+    return true;
+}
+
+void gui_each_picture(int32_t owner, const Symbol* message, std::initializer_list<int32_t> pictures) {
+    for (const int32_t picture : pictures) {
+        if (picture != 0) send2(picture, message, owner);
+    }
 }

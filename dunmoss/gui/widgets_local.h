@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "dunmoss/gui/widgets.h"
@@ -21,6 +22,12 @@ int gui_pixel_shows(sSurface* surface, int x, int y);
 // sub-directory of the slot's root through the Graphic path cache.
 void gui_read_sub_path(RecordBody* body, GraphicData* g, FilePath* slot);
 FilePath* gui_picture_directory(const GraphicData* g, FilePath* slot);
+inline bool gui_point_in(const GuiRect& area, const GuiEvent& e) {
+    return e.x >= area.x && e.y >= area.y && e.x < area.x + area.width && e.y < area.y + area.height;
+}
+// Reads a page's ":widgets" name, whole, into *name (replacing one read
+// before); true when the key was given.
+bool gui_read_widgets_name(RecordBody* body, std::string** name);
 // Blits the picture's share of an update part; the transparent flag is set
 // for a transparent surface or part.
 void gui_blit_part(sSurface* surface, int sx, int sy, int width, int height, sSurface* destination, int dx,
@@ -40,6 +47,9 @@ void intern_widget_messages();
 void gui_load_widgets(int32_t manager, const std::string* widgets);
 // Kills a page's children and frees both of its region lists.
 void gui_kill_children(int32_t id);
+// Sends each picture that exists the message with the owner (loading or
+// freeing a switch's pictures).
+void gui_each_picture(int32_t owner, const Symbol* message, std::initializer_list<int32_t> pictures);
 // Switches the region's current graphic: frees the old one for the region
 // when `load_each` is set, shows `to` (loading it when set) and posts a redraw.
 void gui_show_graphic(int32_t id, int32_t to, bool load_each);
