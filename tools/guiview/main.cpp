@@ -7,6 +7,8 @@
 //   --layout 565|555   the 16-bit display layout (default 565)
 //   --size WxH         the screen (default 640x480)
 //   --frame-ms N       the fixed GUI frame time (default 30)
+//   --click X,Y,F      headless: a left click at (X, Y) before frame F
+//   --type TEXT,F      headless: TEXT typed before frame F ('|' for Enter)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,10 +21,12 @@
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/gui/gui.h"
 #include "dunmoss/gui/widgets.h"
+#include "dunmoss/graphics/font.h"
 #include "dunmoss/image/image.h"
 #include "dunmoss/input/device_io.h"
 #include "dunmoss/maths/trig.h"
 #include "dunmoss/render_soft/soft_driver.h"
+#include "dunmoss/render_soft/soft_surface.h"
 #include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/symbols.h"
@@ -39,7 +43,15 @@ MainWindowState main_window = {};
 
 namespace {
 
+// Input played into a headless run before a given frame.
+struct Scripted {
+    int frame;
+    int x, y;          // a click when text is empty
+    std::string text;  // typed characters
+};
+
 struct Options {
+    std::vector<Scripted> script;
     int frames = 0;
     std::string grab;
     PlatPixelLayout layout = PlatPixelLayout::rgb565;
@@ -71,6 +83,15 @@ std::string parse(int argc, char** argv, Options& o) {
             o.layout = l == "565" ? PlatPixelLayout::rgb565 : PlatPixelLayout::rgb555;
         } else if (a == "--size" && value) {
             if (std::sscanf(argv[++i], "%dx%d", &o.width, &o.height) != 2) return "bad --size";
+        } else if (a == "--click" && value) {
+            Scripted c{};
+            if (std::sscanf(argv[++i], "%d,%d,%d", &c.x, &c.y, &c.frame) != 3) return "bad --click";
+            o.script.push_back(c);
+        } else if (a == "--type" && value) {
+            const std::string t = argv[++i];
+            const size_t comma = t.rfind(',');
+            if (comma == std::string::npos || comma == 0) return "bad --type";
+            o.script.push_back({std::atoi(t.c_str() + comma + 1), 0, 0, t.substr(0, comma)});
         } else if (a == "--frame-ms" && value) {
             o.frame_ms = std::atoi(argv[++i]);
         } else if (a.rfind("--", 0) == 0) {
@@ -105,30 +126,30 @@ void gui_frame(int32_t manager, int frame_ms) {
     }
 }
 
-// The screen as 8-bit RGB, read through the render target's lock.
+// The screen as 8-bit RGB, read from the renderer's screen store (the
+// renderer's own hold on the screen is let go first).
 bool read_screen(imagekit::Picture* out) {
     sSurface* screen = graphics_state.driver_kept->render_target;
     if (screen == nullptr) return false;
+    swr_release_screen_lock();
     sSurfaceLock lock{};
-    lock.flags = LOCK_READ;
-    lock.width = screen->width;
-    lock.height = screen->height;
-    if (!lock_surface(screen, &lock)) return false;
-    *out = imagekit::Picture(screen->width, screen->height);
+    lock.flags = LOCK_READ | LOCK_WHOLE_LEVEL;
+    if (!swr_lock_surface_store(screen, &lock)) return false;
+    *out = imagekit::Picture(lock.width, lock.height);
     const ChannelLayout& l = screen->format.layout;
     const auto channel = [](uint16_t p, int shift, int width) {
         const int v = (p >> shift) & ((1 << width) - 1);
         return static_cast<uint8_t>((v << (8 - width)) | (v >> (2 * width - 8)));
     };
-    for (int y = 0; y < screen->height; ++y) {
-        for (int x = 0; x < screen->width; ++x) {
+    for (int y = 0; y < lock.height; ++y) {
+        for (int x = 0; x < lock.width; ++x) {
             uint16_t p;
             std::memcpy(&p, lock.pixels + static_cast<ptrdiff_t>(y) * lock.pitch + 2 * x, 2);
             out->at(x, y) = {channel(p, l.red_shift, l.red_width), channel(p, l.green_shift, l.green_width),
                              channel(p, l.blue_shift, l.blue_width), 255};
         }
     }
-    unlock_surface(&lock);
+    swr_unlock_surface_store(&lock);
     return true;
 }
 
@@ -164,6 +185,19 @@ bool write_grab(const Options& o) {
     save_screen_pcx(dir, out.filename().string().c_str());
     fileio_free_path(dir);
     return std::filesystem::exists(out);
+}
+
+// What the window would have delivered: the pointer's moves and a click
+// through the input module's mouse hook, typed characters into its ring.
+void play(const Scripted& s) {
+    if (!s.text.empty()) {
+        for (const char c : s.text) queue_char(c == '|' ? 13 : static_cast<uint8_t>(c));
+        return;
+    }
+    const intptr_t at = (static_cast<intptr_t>(s.y) << 16) | (s.x & 0xFFFF);
+    mouse_window_message(WM_MOUSEMOVE, 0, at);
+    mouse_window_message(WM_LBUTTONDOWN, 1, at);
+    mouse_window_message(WM_LBUTTONUP, 0, at);
 }
 
 void run_window(PlatWindow* window, int32_t manager, int frame_ms) {
@@ -210,6 +244,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     init_image_buffers();
+    setup_fonts(gui);
     setup_objects();
     setup_world();
     init_GUI_core_classes();
@@ -220,11 +255,17 @@ int main(int argc, char** argv) {
     const int32_t mouse = new_object(class_mouse);
     send2(manager, gui_msg.dbattach, mouse);
     for (const std::string& file : o.files) send3(manager, getsym("GUI_load"), reinterpret_cast<intptr_t>(file.c_str()), 0);
-    send3(manager, getsym("GUI_start"), reinterpret_cast<intptr_t>(o.screen.c_str()), 0);
+    send2(manager, getsym("GUI_start"), reinterpret_cast<intptr_t>(o.screen.c_str()));
 
     int status = 0;
     if (headless) {
-        for (int i = 0; i < o.frames; ++i) gui_frame(manager, o.frame_ms);
+        mouse_window_message(WM_ACTIVATE, 1, 0);
+        for (int i = 0; i < o.frames; ++i) {
+            for (const Scripted& s : o.script) {
+                if (s.frame == i) play(s);
+            }
+            gui_frame(manager, o.frame_ms);
+        }
         if (!write_grab(o)) {
             std::fprintf(stderr, "guiview: cannot write %s\n", o.grab.c_str());
             status = 1;
