@@ -63,6 +63,7 @@ intptr_t gv_reset(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     v->movie_flags = GUI_VIDEO_SOUND;
     v->use_surf = v->loop = v->paused = v->bypass_key = v->skip = v->cd_audio = v->buffer_size = 0;
     v->skip_event = {0, nullptr};
+    v->reporting = 0;
     return id;
 }
 
@@ -128,10 +129,15 @@ intptr_t gv_graphic_reset(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     return class_chain_send1(class_graphic, id);
 }
 
-// The movie could not be opened: it counts as ended at once.
+// The movie could not be opened: it counts as ended at once. Actions that
+// load the video again from its own Finished list (a replay) would fail the
+// same way without end: the nested report is left out.
 intptr_t open_failed(int32_t id, GuiVideoData* v) {
     v->ended = 1;
+    if (v->reporting != 0) return 1;
+    v->reporting = 1;
     run_entry(id, &v->graphic.finished);
+    if ((v = gui_video_data(id)) != nullptr) v->reporting = 0;
     return 1;
 }
 

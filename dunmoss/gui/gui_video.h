@@ -28,6 +28,7 @@ struct GuiVideoData {
     int32_t bypass_key, skip, cd_audio;
     int32_t buffer_size;  // 0: the player's default
     EventEntry skip_event;
+    int32_t reporting;  // set while the failed open's Finished actions run
 };
 
 struct VideoPlayerData {

@@ -122,6 +122,16 @@ TEST_F(VideoTest, MissingClipFinishesAtOnce) {
     EXPECT_EQ(count(q), 1u);
 }
 
+// A missing clip whose Finished list replays it reports once per replay
+// instead of reopening itself without end.
+TEST_F(VideoTest, ReplayFromAMissingClipsOwnFinishedListEnds) {
+    make(":Finished 1 0 GUI_video_replay vp", "absent.mkv");
+    send1(player, gui_msg.GUI_enter);
+    EXPECT_FALSE(playing());
+    send1(player, getsym("GUI_video_replay"));
+    EXPECT_FALSE(playing());
+}
+
 TEST_F(VideoTest, LoopPlaysOn) {
     make(":loop");
     send1(player, gui_msg.GUI_enter);
