@@ -125,7 +125,11 @@ TEST_F(VideoTest, MissingClipFinishesAtOnce) {
 // A missing clip whose Finished list replays it reports once per replay
 // instead of reopening itself without end.
 TEST_F(VideoTest, ReplayFromAMissingClipsOwnFinishedListEnds) {
-    make(":Finished 1 0 GUI_video_replay vp", "absent.mkv");
+    load("GUI_video v (:area 0 0 32 24 :file absent.mkv :Finished 1 0 GUI_video_replay vp)\n"
+         "Video_player vp (:area 100 100 32 24 :graphic v)",
+         "replay.gui");
+    v = named("v");
+    player = named("vp");
     send1(player, gui_msg.GUI_enter);
     EXPECT_FALSE(playing());
     send1(player, getsym("GUI_video_replay"));
