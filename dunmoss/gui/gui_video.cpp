@@ -12,6 +12,7 @@
 #include "dunmoss/gui/gui_video.h"
 #include "dunmoss/input/device_io.h"
 #include "dunmoss/runtime/clock.h"
+#include "dunmoss/gui/widgets_local.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/sound/cdmusic.h"
 #include "dunmoss/video/movie.h"
@@ -19,11 +20,7 @@
 ClassRecord* class_gui_video = nullptr;
 
 GuiVideoData* gui_video_data(int32_t id) {
-    const ObjectRecord* record = object_record(id);
-    for (const ClassRecord* c = record != nullptr ? record->object_class : nullptr; c != nullptr; c = c->parent) {
-        if (c == class_gui_video) return instance_as<GuiVideoData>(id);
-    }
-    return nullptr;
+    return gui_is_kind_of(id, class_gui_video) ? instance_as<GuiVideoData>(id) : nullptr;
 }
 
 namespace {
@@ -35,12 +32,6 @@ Symbol* msg_graphic_reset = nullptr;
 bool is_direct(const GuiVideoData* v) { return gui_front_buffer_mode != 0 && v->use_surf == 0; }
 
 void run_entry(int32_t id, EventEntry* entry) { send2(id, gui_msg.GUI_do_action, reinterpret_cast<intptr_t>(entry)); }
-
-// The player's directory: ":sub_path" below the video slot, else the slot.
-const FilePath* video_directory(const GuiVideoData* v) {
-    if (v->graphic.directory != nullptr && v->graphic.directory != fileio_program_path) return v->graphic.directory;
-    return gui_videos_dir != nullptr ? gui_videos_dir : fileio_program_path;
-}
 
 void destroy_own_surface(GuiVideoData* v) {
     if (v->target != nullptr && !is_direct(v)) destroy_surface(v->target);
@@ -81,19 +72,7 @@ intptr_t gv_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
     GuiVideoData* v = gui_video_data(id);
     auto* body = reinterpret_cast<RecordBody*>(reader);
     if (v == nullptr || body == nullptr) return 0;
-    if (reader_find_key(body, ":sub_path")) {
-        std::string sub;
-        gui_read_token(body, &sub);
-        if (gui_videos_dir != nullptr && !gui_videos_dir->roots.empty()) {
-            FilePath* path = graphic_path_get((gui_videos_dir->dir + sub).c_str(), gui_videos_dir->roots[0], 0);
-            if (path != nullptr) {
-                if (v->graphic.directory != nullptr && v->graphic.directory != fileio_program_path) {
-                    graphic_path_release(v->graphic.directory);
-                }
-                v->graphic.directory = path;
-            }
-        }
-    }
+    gui_read_sub_path(body, &v->graphic, gui_videos_dir);
     if (reader_find_key(body, ":alpha")) v->movie_flags |= GUI_VIDEO_ALPHA;
     if (reader_find_key(body, ":doubled")) v->movie_flags |= GUI_VIDEO_DOUBLED;
     if (reader_find_key(body, ":no_sound")) v->movie_flags &= ~GUI_VIDEO_SOUND;
@@ -148,7 +127,7 @@ intptr_t gv_graphic_load(int32_t id, intptr_t owner, intptr_t, intptr_t, intptr_
     if (v->graphic.loaded != 0) return 1;
     v->paused = 0;
     if (v->bypass_key != 0) flush_char_queue();
-    v->movie = movie_open(video_directory(v), v->graphic.file->c_str(), v->buffer_size);
+    v->movie = movie_open(gui_picture_directory(&v->graphic, gui_videos_dir), v->graphic.file->c_str(), v->buffer_size);
     if (v->movie == nullptr) return open_failed(id, v);
     v->dest_x = v->dest_y = 0;
     const int scale = (v->movie_flags & GUI_VIDEO_DOUBLED) != 0 ? 2 : 1;

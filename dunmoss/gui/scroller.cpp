@@ -4,16 +4,13 @@
 
 #include <algorithm>
 
+#include "dunmoss/gui/widgets.h"
 #include "dunmoss/runtime/symbols.h"
 
 ClassRecord* class_scroller = nullptr;
 
 ScrollerData* scroller_data(int32_t id) {
-    const ObjectRecord* record = object_record(id);
-    for (const ClassRecord* c = record != nullptr ? record->object_class : nullptr; c != nullptr; c = c->parent) {
-        if (c == class_scroller) return instance_as<ScrollerData>(id);
-    }
-    return nullptr;
+    return gui_is_kind_of(id, class_scroller) ? instance_as<ScrollerData>(id) : nullptr;
 }
 
 namespace {

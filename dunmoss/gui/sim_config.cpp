@@ -8,17 +8,14 @@
 
 #include "dunmoss/files/tokens.h"
 #include "dunmoss/runtime/fatal.h"
+#include "dunmoss/gui/widgets.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/scene/graphics_setup.h"
 
 ClassRecord* class_sim_config = nullptr;
 
 SimConfigData* sim_config_data(int32_t id) {
-    const ObjectRecord* record = object_record(id);
-    for (const ClassRecord* c = record != nullptr ? record->object_class : nullptr; c != nullptr; c = c->parent) {
-        if (c == class_sim_config) return instance_as<SimConfigData>(id);
-    }
-    return nullptr;
+    return gui_is_kind_of(id, class_sim_config) ? instance_as<SimConfigData>(id) : nullptr;
 }
 
 namespace {

@@ -5,16 +5,13 @@
 
 #include "dunmoss/gui/gui_manager.h"
 #include "dunmoss/runtime/fatal.h"
+#include "dunmoss/gui/widgets.h"
 #include "dunmoss/runtime/symbols.h"
 
 ClassRecord* class_slistbox = nullptr;
 
 ListBoxData* listbox_data(int32_t id) {
-    const ObjectRecord* record = object_record(id);
-    for (const ClassRecord* c = record != nullptr ? record->object_class : nullptr; c != nullptr; c = c->parent) {
-        if (c == class_slistbox) return instance_as<ListBoxData>(id);
-    }
-    return nullptr;
+    return gui_is_kind_of(id, class_slistbox) ? instance_as<ListBoxData>(id) : nullptr;
 }
 
 namespace {

@@ -8,17 +8,14 @@
 
 #include "dunmoss/graphics/font.h"
 #include "dunmoss/input/device_io.h"
+#include "dunmoss/gui/widgets.h"
 #include "dunmoss/runtime/symbols.h"
 
 ClassRecord* class_text_entry = nullptr;
 int32_t text_entry_active = 0;
 
 TextEntryData* text_entry_data(int32_t id) {
-    const ObjectRecord* record = object_record(id);
-    for (const ClassRecord* c = record != nullptr ? record->object_class : nullptr; c != nullptr; c = c->parent) {
-        if (c == class_text_entry) return instance_as<TextEntryData>(id);
-    }
-    return nullptr;
+    return gui_is_kind_of(id, class_text_entry) ? instance_as<TextEntryData>(id) : nullptr;
 }
 
 namespace {

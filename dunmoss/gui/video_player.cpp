@@ -5,17 +5,14 @@
 #include "dunmoss/gui/gui_manager.h"
 #include "dunmoss/gui/gui_video.h"
 #include "dunmoss/gui/mouse_query.h"
+#include "dunmoss/gui/widgets.h"
 #include "dunmoss/runtime/symbols.h"
 
 ClassRecord* class_video_player = nullptr;
 DirectVideoCounts direct_video = {0, 0, 0};
 
 VideoPlayerData* video_player_data(int32_t id) {
-    const ObjectRecord* record = object_record(id);
-    for (const ClassRecord* c = record != nullptr ? record->object_class : nullptr; c != nullptr; c = c->parent) {
-        if (c == class_video_player) return instance_as<VideoPlayerData>(id);
-    }
-    return nullptr;
+    return gui_is_kind_of(id, class_video_player) ? instance_as<VideoPlayerData>(id) : nullptr;
 }
 
 namespace {
