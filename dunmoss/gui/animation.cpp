@@ -300,7 +300,8 @@ intptr_t an_graphic_forward(int32_t id, intptr_t flag, intptr_t, intptr_t, intpt
     AnimationData* a = anim_data(id);
     if (!has_file(a)) return 0;
     if (flag != 0) {
-        if (a->current == 0) a->current = a->first;
+        // The range's lower end, whichever way it was last played.
+        if (a->current == 0) a->current = std::min(a->first, a->last);
         play(a, a->current, ANIM_LAST_FRAME);
     } else {
         if (a->current >= a->count - 1) a->current = a->count - 1;

@@ -20,17 +20,14 @@ intptr_t pu_reset(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     class_chain_send1(class_sregion, id);
     PopUpData* p = popup_data(id);
     if (p == nullptr) return 0;
-    delete p->widgets;
-    p->widgets = nullptr;
-    p->widgets_loaded = p->has_widgets = p->load_once = p->under = p->easy_close = 0;
+    page_free(&p->widgets);
+    p->widgets = {};
+    p->has_widgets = p->under = p->easy_close = 0;
     return id;
 }
 
 intptr_t pu_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
-    if (PopUpData* p = popup_data(id)) {
-        delete p->widgets;
-        p->widgets = nullptr;
-    }
+    if (PopUpData* p = popup_data(id)) page_free(&p->widgets);
     return class_chain_send1(class_sregion, id);
 }
 
@@ -39,19 +36,15 @@ intptr_t pu_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
     PopUpData* p = popup_data(id);
     auto* body = reinterpret_cast<RecordBody*>(reader);
     if (p == nullptr || body == nullptr) return 0;
-    if (gui_read_widgets_name(body, &p->widgets)) p->has_widgets = p->widgets->empty() ? 0 : 1;
-    if (reader_find_key(body, ":load_widgets")) p->load_once = 1;
+    page_read(body, &p->widgets);
+    p->has_widgets = p->widgets.file != nullptr && !p->widgets.file->empty() ? 1 : 0;
     if (reader_find_key(body, ":easy_close")) p->easy_close = 1;
     return id;
 }
 
 intptr_t pu_manager(int32_t id, intptr_t manager, intptr_t, intptr_t, intptr_t) {
     const intptr_t result = class_chain_send2(class_sregion, id, manager);
-    PopUpData* p = popup_data(id);
-    if (p != nullptr && p->load_once != 0 && p->widgets_loaded == 0) {
-        p->widgets_loaded = 1;
-        gui_load_widgets(static_cast<int32_t>(manager), p->widgets);
-    }
+    if (PopUpData* p = popup_data(id)) page_manager_assigned(static_cast<int32_t>(manager), &p->widgets);
     return result;
 }
 
@@ -61,10 +54,7 @@ intptr_t pu_enter(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     p->region.layer = POPUP_LAYER;
     p->region.gui.gui_flags |= GUI_FIXED_LAYER;
     const int32_t manager = p->region.gui.manager;
-    if (p->widgets_loaded == 0 && p->has_widgets != 0 && manager != 0) {
-        p->widgets_loaded = 1;
-        gui_load_widgets(manager, p->widgets);
-    }
+    if (p->widgets.loaded == 0 && p->has_widgets != 0 && manager != 0) page_load(manager, &p->widgets);
     if (manager != 0) {
         send2(manager, gui_msg.activate, id);
         const auto under = static_cast<int32_t>(send1(manager, widget_msg.GUI_get_current_screen));
@@ -87,11 +77,7 @@ intptr_t pu_exit(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     if (p == nullptr) return result;
     const int32_t manager = p->region.gui.manager;
     if (manager != 0) send2(manager, gui_msg.deactivate, id);
-    p = popup_data(id);
-    if (p != nullptr && p->load_once == 0) {
-        gui_kill_children(id);
-        if ((p = popup_data(id)) != nullptr) p->widgets_loaded = 0;
-    }
+    if ((p = popup_data(id)) != nullptr) page_left(id, &p->widgets);
     if (p == nullptr || p->under == 0) return result;
     // Control goes back once: a second exit leaves the current screen alone.
     const int32_t under = p->under;

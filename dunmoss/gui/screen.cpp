@@ -22,8 +22,7 @@ intptr_t sc_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
     ScreenData* s = screen_data(id);
     auto* body = reinterpret_cast<RecordBody*>(reader);
     if (s == nullptr || body == nullptr) return 0;
-    gui_read_widgets_name(body, &s->widgets);
-    if (reader_find_key(body, ":load_widgets")) s->load_once = 1;
+    page_read(body, &s->widgets);
     s->screen_type = 0;
     if (reader_find_key(body, ":screen_type")) reader_read_int(body, &s->screen_type);
     return id;
@@ -33,37 +32,27 @@ intptr_t sc_reset(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     class_chain_send1(class_sregion, id);
     ScreenData* s = screen_data(id);
     if (s == nullptr) return 0;
-    delete s->widgets;
-    s->widgets = nullptr;
-    s->widgets_loaded = s->load_once = s->previous = 0;
+    page_free(&s->widgets);
+    s->widgets = {};
+    s->previous = 0;
     return id;
 }
 
 intptr_t sc_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
-    if (ScreenData* s = screen_data(id)) {
-        delete s->widgets;
-        s->widgets = nullptr;
-    }
+    if (ScreenData* s = screen_data(id)) page_free(&s->widgets);
     return class_chain_send1(class_sregion, id);
 }
 
 intptr_t sc_manager(int32_t id, intptr_t manager, intptr_t, intptr_t, intptr_t) {
     const intptr_t result = class_chain_send2(class_sregion, id, manager);
-    ScreenData* s = screen_data(id);
-    if (s != nullptr && s->load_once != 0 && s->widgets_loaded == 0) {
-        s->widgets_loaded = 1;
-        gui_load_widgets(static_cast<int32_t>(manager), s->widgets);
-    }
+    if (ScreenData* s = screen_data(id)) page_manager_assigned(static_cast<int32_t>(manager), &s->widgets);
     return result;
 }
 
 intptr_t sc_enter(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     ScreenData* s = screen_data(id);
     if (s == nullptr || entered(s)) return 0;
-    if (s->widgets_loaded == 0) {
-        s->widgets_loaded = 1;
-        gui_load_widgets(s->region.gui.manager, s->widgets);
-    }
+    if (s->widgets.loaded == 0) page_load(s->region.gui.manager, &s->widgets);
     s = screen_data(id);
     const int32_t manager = s->region.gui.manager;
     int32_t old = 0;
@@ -83,11 +72,7 @@ intptr_t sc_exit(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     ScreenData* s = screen_data(id);
     if (s == nullptr) return result;
     if (s->region.gui.manager != 0) send2(s->region.gui.manager, gui_msg.deactivate, id);
-    s = screen_data(id);
-    if (s != nullptr && s->load_once == 0) {
-        gui_kill_children(id);
-        if ((s = screen_data(id)) != nullptr) s->widgets_loaded = 0;
-    }
+    if ((s = screen_data(id)) != nullptr) page_left(id, &s->widgets);
     return result;
 }
 

@@ -29,22 +29,45 @@ bool gui_is_kind_of(int32_t id, const ClassRecord* kind) {
     return false;
 }
 
-void gui_load_widgets(int32_t manager, const std::string* widgets) {
-    if (manager == 0 || widgets == nullptr || widgets->empty()) return;
-    send3(manager, widget_msg.GUI_load, reinterpret_cast<intptr_t>(widgets->c_str()), 0);
+void page_read(RecordBody* body, PageWidgets* page) {
+    if (reader_find_key(body, ":widgets")) {
+        std::string name;
+        gui_read_token(body, &name);
+        delete page->file;
+        page->file = new std::string(name);
+    }
+    if (reader_find_key(body, ":load_widgets")) page->load_once = 1;
 }
 
-void gui_kill_children(int32_t id) {
+void page_load(int32_t manager, PageWidgets* page) {
+    page->loaded = 1;
+    if (manager == 0 || page->file == nullptr || page->file->empty()) return;
+    send3(manager, widget_msg.GUI_load, reinterpret_cast<intptr_t>(page->file->c_str()), 0);
+}
+
+void page_manager_assigned(int32_t manager, PageWidgets* page) {
+    if (page->load_once != 0 && page->loaded == 0) page_load(manager, page);
+}
+
+void page_left(int32_t id, PageWidgets* page) {
+    if (page->load_once != 0) return;
     RegionData* r = region_data(id);
-    if (r == nullptr || r->children == nullptr) return;
-    List* copy = list_copy(r->children);
-    for (ListNode* n = copy->next; n != copy; n = n->next) send1(static_cast<int32_t>(n->item), gui_msg.kill);
-    list_free(copy);
-    r = region_data(id);
-    if (r == nullptr) return;
-    list_free(r->children);
-    list_free(r->removed_children);
-    r->children = r->removed_children = nullptr;
+    if (r != nullptr && r->children != nullptr) {
+        List* copy = list_copy(r->children);
+        for (ListNode* n = copy->next; n != copy; n = n->next) send1(static_cast<int32_t>(n->item), gui_msg.kill);
+        list_free(copy);
+    }
+    if ((r = region_data(id)) != nullptr) {
+        list_free(r->children);
+        list_free(r->removed_children);
+        r->children = r->removed_children = nullptr;
+    }
+    page->loaded = 0;
+}
+
+void page_free(PageWidgets* page) {
+    delete page->file;
+    page->file = nullptr;
 }
 
 void gui_show_graphic(int32_t id, int32_t to, bool load_each) {
@@ -59,14 +82,6 @@ void gui_show_graphic(int32_t id, int32_t to, bool load_each) {
     if (r != nullptr) r->gui.gui_flags |= GUI_REDRAW;
 }
 
-bool gui_read_widgets_name(RecordBody* body, std::string** name) {
-    if (!reader_find_key(body, ":widgets")) return false;
-    std::string read;
-    gui_read_token(body, &read);
-    delete *name;
-    *name = new std::string(read);
-    return true;
-}
 
 void gui_each_picture(int32_t owner, const Symbol* message, std::initializer_list<int32_t> pictures) {
     for (const int32_t picture : pictures) {

@@ -116,21 +116,25 @@ ButtonData* button_data(int32_t id);
 
 // ---- pages, tips and pointers ----------------------------------------------
 
+// A page's widgets: a GUI file loaded once (":load_widgets", when the
+// manager is assigned) or on every entry and killed on every exit.
+struct PageWidgets {
+    std::string* file;  // the ":widgets" name, kept whole; none without one
+    int32_t loaded;
+    int32_t load_once;
+};
+
 struct ScreenData {
     RegionData region;
-    std::string* widgets;  // the ":widgets" file, none without one
-    int32_t widgets_loaded;
-    int32_t load_once;
+    PageWidgets widgets;
     int32_t previous;  // the screen current when this one was last entered
     int32_t screen_type;
 };
 
 struct PopUpData {
     RegionData region;
-    std::string* widgets;  // kept whole, however long
-    int32_t widgets_loaded;
+    PageWidgets widgets;
     int32_t has_widgets;
-    int32_t load_once;
     int32_t under;  // the screen current when the pop-up was entered
     int32_t easy_close;
 };

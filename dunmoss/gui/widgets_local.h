@@ -25,9 +25,6 @@ FilePath* gui_picture_directory(const GraphicData* g, FilePath* slot);
 inline bool gui_point_in(const GuiRect& area, const GuiEvent& e) {
     return e.x >= area.x && e.y >= area.y && e.x < area.x + area.width && e.y < area.y + area.height;
 }
-// Reads a page's ":widgets" name, whole, into *name (replacing one read
-// before); true when the key was given.
-bool gui_read_widgets_name(RecordBody* body, std::string** name);
 // Blits the picture's share of an update part; the transparent flag is set
 // for a transparent surface or part.
 void gui_blit_part(sSurface* surface, int sx, int sy, int width, int height, sSurface* destination, int dx,
@@ -43,10 +40,15 @@ struct WidgetMessages {
 extern WidgetMessages widget_msg;
 void intern_widget_messages();
 
-// Loads a page's widgets file into its manager.
-void gui_load_widgets(int32_t manager, const std::string* widgets);
-// Kills a page's children and frees both of its region lists.
-void gui_kill_children(int32_t id);
+// Pages (Screen, PopUp): reading ":widgets" and ":load_widgets"; loading the
+// file into the manager (always marked loaded); on assignment of the
+// manager, the load of a page that keeps its widgets; on exit, the kill of
+// the children of a page that does not; freeing the name.
+void page_read(RecordBody* body, PageWidgets* page);
+void page_load(int32_t manager, PageWidgets* page);
+void page_manager_assigned(int32_t manager, PageWidgets* page);
+void page_left(int32_t id, PageWidgets* page);
+void page_free(PageWidgets* page);
 // Sends each picture that exists the message with the owner (loading or
 // freeing a switch's pictures).
 void gui_each_picture(int32_t owner, const Symbol* message, std::initializer_list<int32_t> pictures);

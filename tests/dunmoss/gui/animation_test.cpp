@@ -147,6 +147,20 @@ TEST_F(AnimationTest, PausedAnimationsShowTheirFirstCellUntilPlayed) {
     EXPECT_EQ(steps(3), (std::vector<int32_t>{5, 6, 7}));
 }
 
+TEST_F(AnimationTest, ForwardAndBackTurnAroundWhereTheyAre) {
+    gui_frame_ms = 100;
+    load_strip(":pause");
+    const Symbol* forward = getsym("GUI_graphic_forward");
+    send2(anim, forward, 1);
+    EXPECT_EQ(steps(3), (std::vector<int32_t>{0, 1, 2}));
+    send2(anim, forward, 0);  // half way: back from where it is
+    EXPECT_EQ(steps(5), (std::vector<int32_t>{3, 2, 1, 0, 0}));
+    send2(anim, forward, 1);
+    EXPECT_EQ(steps(9), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 7}));
+    send2(anim, forward, 0);  // from the end
+    EXPECT_EQ(steps(2), (std::vector<int32_t>{7, 6}));
+}
+
 TEST_F(AnimationTest, WithoutAFileEveryPlayingMessageAnswersZero) {
     load("Animation a (:area 0 0 8 8 :anim_area 0 0 64 8 :delay 10)");
     const int32_t a = named("a");

@@ -255,4 +255,38 @@ TEST_F(WidgetTest, ThreeStateButtonsNeedAllThreePictures) {
     }
 }
 
+TEST_F(WidgetTest, MouseClicksSwitchAndHeldButtonsRepeat) {
+    const int32_t mouse = new_object(class_mouse);
+    send2(manager, gui_msg.dbattach, mouse);
+    load("Probe p (:area 0 0 1 1)\nScreen s (:area 0 0 640 480)\nGroup g (:area 0 0 200 100 :parent s)\n" +
+         switch_record("ma", ":parent g :on_state") + switch_record("mb", ":parent g") +
+         "sButton r (:area 300 0 20 20 :parent s :active_area :MLButtonDown_Repeat 1 1 ping1 p 9)");
+    GuiRect right{100, 0, 10, 10};
+    send2(named("mb"), getsym("GUI_move"), reinterpret_cast<intptr_t>(&right));
+    send2(manager, getsym("GUI_start"), reinterpret_cast<intptr_t>("s"));
+    frame();  // the screen change cleans the mouse's queue
+    frame();
+    const auto queue = [&](int32_t message, int32_t x, int32_t y) {
+        GuiEvent e{message, x, y, 0};
+        send2(mouse, gui_msg.GUI_handle_event, reinterpret_cast<intptr_t>(&e));
+    };
+    constexpr int32_t MOVE = 512, LDOWN = 513, LUP = 514;
+    queue(MOVE, 102, 2);
+    queue(LDOWN, 102, 2);
+    queue(LUP, 102, 2);
+    frame();
+    EXPECT_EQ(is_on(named("ma")), 0);
+    EXPECT_EQ(is_on(named("mb")), 1);
+    received().clear();
+    queue(MOVE, 305, 5);
+    queue(LDOWN, 305, 5);
+    frame();
+    for (int i = 0; i < 40; ++i) {  // held for 40 cs: repeats at 15, 20, 25, 30, 35, 40
+        ++game_time;
+        frame();
+    }
+    EXPECT_EQ(pings(), (std::vector<intptr_t>(6, 9)));
+    send1(mouse, gui_msg.kill);
+}
+
 }  // namespace

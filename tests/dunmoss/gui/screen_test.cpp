@@ -122,8 +122,8 @@ TEST_F(ScreenTest, LongWidgetsNamesAreKeptWhole) {
     // the loader by its whole name.
     const std::string file = std::string(150, 'd') + "/" + std::string(150, 'e') + "/w.gui";
     load("PopUp pop (:area 0 0 50 50 :widgets " + file + ")\nScreen ss (:area 0 0 50 50 :widgets " + file + ")");
-    EXPECT_EQ(*instance_as<PopUpData>(named("pop"))->widgets, file);
-    EXPECT_EQ(*instance_as<ScreenData>(named("ss"))->widgets, file);
+    EXPECT_EQ(*instance_as<PopUpData>(named("pop"))->widgets.file, file);
+    EXPECT_EQ(*instance_as<ScreenData>(named("ss"))->widgets.file, file);
     EXPECT_EXIT(send1(named("pop"), gui_msg.GUI_enter), ::testing::ExitedWithCode(1), "World file " + std::string(150, 'd') + "/" + std::string(90, 'e'));
 }
 
