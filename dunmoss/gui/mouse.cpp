@@ -6,6 +6,7 @@
 #include <new>
 
 #include "dunmoss/gui/gui.h"
+#include "dunmoss/gui/mouse_query.h"
 #include "dunmoss/gui/sregion.h"
 #include "dunmoss/input/device_io.h"
 #include "dunmoss/runtime/fatal.h"
@@ -387,4 +388,13 @@ void setup_mouse_class() {
     declare_method(c, "GUI_do_event", 2, ms_do_event);
     declare_method(c, "GUI_update_event", 1, ms_update_event);
     declare_method(c, "GUI_construction", 1, ms_construction);
+}
+
+int mouse_query(int32_t mouse, MousePointer* out) {
+    const ObjectRecord* record = object_record(mouse);
+    if (out == nullptr || record == nullptr || record->object_class != class_mouse) return 0;
+    const MouseData* m = mouse_data(mouse);
+    if (m == nullptr) return 0;
+    *out = {m->pointer_x, m->pointer_y, m->default_cursor, m->cursor};
+    return 1;
 }

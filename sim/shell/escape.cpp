@@ -3,6 +3,7 @@
 // the window itself; signals end the program through the quit request.
 #include "sim/shell/escape.h"
 
+#include "dunmoss/gui/text_entry.h"
 #include "dunmoss/input/device_io.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/scene/projection.h"

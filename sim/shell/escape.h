@@ -15,5 +15,3 @@ void set_view_zoom_range(float zoom, float limit);
 float get_game_zoom();
 void update_view_zoom();
 
-// Set while a text field has the keyboard (the text entry widget's).
-extern int32_t text_entry_active;

@@ -9,9 +9,11 @@
 // throws back to the fuzzer.
 #include <cstdint>
 
+#include "dunmoss/app/app_window.h"
 #include "dunmoss/gui/gui.h"
 #include "dunmoss/gui/gui_manager.h"
 #include "dunmoss/gui/widgets.h"
+#include "dunmoss/input/device_io.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -65,11 +67,15 @@ void run(int32_t manager, int32_t mouse) {
         send2(mouse, gui_msg.GUI_handle_event, reinterpret_cast<intptr_t>(&e));
     }
     frame(manager);
+    // Typed characters reach any text entry the click started.
+    for (const int32_t ch : {97, 13, 8, 27, 200, 13}) queue_char(ch);
     frame(manager);
 }
 
 }  // namespace
 
+void register_program_drivers() {}
+MainWindowState main_window = {};
 void add_exit_handler(ExitHandler) {}
 void stop(const char*, ...) { throw GuiStopped{}; }
 void stop_titled(const char*, const char*, ...) { throw GuiStopped{}; }

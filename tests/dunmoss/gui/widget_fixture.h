@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dunmoss/app/app_window.h"
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/gui/widgets.h"
 #include "dunmoss/image/image.h"
@@ -15,6 +16,13 @@
 #include "tools/imagekit/bytes.h"
 #include "tools/imagekit/memory_driver.h"
 #include "tools/imagekit/sur_write.h"
+
+// What a program supplies and the widget classes reach: no renderer (unless
+// the test names its own) and a main window that is never made.
+#ifndef WIDGET_TEST_OWN_DRIVERS
+void register_program_drivers() {}
+#endif
+MainWindowState main_window = {};
 
 namespace gui_test {
 

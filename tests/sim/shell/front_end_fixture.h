@@ -13,6 +13,7 @@
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/gui/gui.h"
+#include "dunmoss/gui/text_entry.h"
 #include "dunmoss/maths/trig.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
