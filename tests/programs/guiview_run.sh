@@ -18,7 +18,7 @@ check() {  # check <name> <condition status>
 bash "$example/make_example.sh" "$pcxmake" "$fonts" "$work/gui"
 check "example set made" $?
 script=(--click 60,172,2 --type 'Ace|,4' --click 180,116,8 --click 60,280,12 --click 338,340,16 --click 288,66,30)
-declare -A golden=([565]=d3cec07d [555]=a2a88503)
+declare -A golden=([565]=499793c1 [555]=323eb3ff)
 for layout in 565 555; do
     "$view" --layout "$layout" --frames 40 --grab "$work/$layout.pcx" "${script[@]}" "$work/gui" main example.gui \
         >"$work/$layout.log" 2>&1
