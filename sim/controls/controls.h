@@ -132,5 +132,10 @@ int32_t next_grab_number();
 
 void options_menu_command(int32_t command);
 intptr_t ctrl_option_key(intptr_t command, int32_t state);
+// Network play starts and ends: the main window's client area becomes the
+// screen size when windowed (a maximised window stays maximised).
+void hide_menu_bar();
+void show_menu_bar();
+
 // Writes the options summary "Vortak.Ini" in the user directory; 1 when in place.
 int write_ini_options();

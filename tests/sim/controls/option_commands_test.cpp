@@ -141,3 +141,48 @@ TEST_F(OptionCommandsTest, InterruptedSummaryWriteLeavesTheOldFile) {
 }
 
 }  // namespace
+
+#include "dunmoss/app/app_window.h"
+#include "dunmoss/app/framework.h"
+#include "platform/double.h"
+#include "platform/window.h"
+
+namespace {
+
+TEST(MenuBar, WindowedGameFitsTheClientAreaToTheScreen) {
+    double_reset();
+    PlatWindowDesc desc{};
+    desc.title = "Vortak";
+    desc.style = PlatWindowStyle::main;
+    desc.client_width = 300;
+    desc.client_height = 200;
+    main_window.window = plat_create_window(desc);
+    ASSERT_NE(main_window.window, nullptr);
+    app_hooks.screen_config.width = 640;
+    app_hooks.screen_config.height = 480;
+    struct Case {
+        int32_t flags;
+        void (*call)();
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {0, hide_menu_bar, {"set_client_size Vortak 640 480", "set_topmost Vortak 0"}},
+        {0, show_menu_bar, {"set_client_size Vortak 640 480", "set_topmost Vortak 0"}},
+        {0x2, hide_menu_bar, {}},  // full screen: nothing to fit
+        {0x2, show_menu_bar, {}},
+    };
+    for (const Case& c : cases) {
+        app_hooks.screen_config.screen_flags = c.flags;
+        double_clear_log();
+        c.call();
+        EXPECT_EQ(double_log(), c.log);
+    }
+    const PlatRect client = plat_client_rect(main_window.window);
+    EXPECT_EQ(client.right - client.left, 640);
+    EXPECT_EQ(client.bottom - client.top, 480);
+    plat_destroy_window(main_window.window);
+    main_window.window = nullptr;
+    double_reset();
+}
+
+}  // namespace
