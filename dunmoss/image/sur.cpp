@@ -80,9 +80,32 @@ void take_name(const uint8_t* field, SurFile* sur) {
     sur->linked[SUR_NAME_SIZE] = '\0';
 }
 
+// The picture size by the header's layout: version 1 keeps it at bytes 18
+// and 20, the other versions at 26 and 28.
+void header_extent(const uint8_t* header, int version, int* width, int* height) {
+    const int at = version == 1 ? 18 : 26;
+    *width = le16(header + at);
+    *height = le16(header + at + 2);
+}
+
+// The header's version when the reader takes it: version 1 (which the old
+// tools wrote without the identifier), or the identifier and a known version.
+bool header_version(const uint8_t* header, const char* name, int* version) {
+    *version = le16(header + 8);
+    if (*version == 1) return true;
+    if (std::memcmp(header, SUR_IDENTIFIER, SUR_IDENTIFIER_SIZE) != 0) {
+        debug_trace("SUR", "Invalid ID [%d]: %s\n", *version, name);
+        return false;
+    }
+    if (*version > SUR_MAX_VERSION) {
+        debug_trace("SUR", "Unsupported version [%d]: %s\n", *version, name);
+        return false;
+    }
+    return true;
+}
+
 bool read_old_layout(FileHandle* file, const char* name, const uint8_t* header, SurFile* sur) {
-    sur->width = le16(header + 18);
-    sur->height = le16(header + 20);
+    header_extent(header, 1, &sur->width, &sur->height);
     sur->levels = std::min<int>(le16(header + 22), MAX_HEADER_LEVELS);
     sur->texel_size = le16(header + 24);
     uint8_t format[SUR_OLD_DATA_OFFSET - SUR_OLD_FORMAT_OFFSET];
@@ -108,18 +131,9 @@ bool read_sur_file(FileHandle* file, const char* name, uint16_t surface_flags, S
         debug_trace("SUR", "Error reading header: %s\n", name);
         return false;
     }
-    sur->version = le16(header + 8);
+    if (!header_version(header, name, &sur->version)) return false;
     if (sur->version == 1) return read_old_layout(file, name, header, sur);
-    if (std::memcmp(header, SUR_IDENTIFIER, SUR_IDENTIFIER_SIZE) != 0) {
-        debug_trace("SUR", "Invalid ID [%d]: %s\n", sur->version, name);
-        return false;
-    }
-    if (sur->version > SUR_MAX_VERSION) {
-        debug_trace("SUR", "Unsupported version [%d]: %s\n", sur->version, name);
-        return false;
-    }
-    sur->width = le16(header + 26);
-    sur->height = le16(header + 28);
+    header_extent(header, sur->version, &sur->width, &sur->height);
     sur->levels = std::min<int>(le16(header + 30), MAX_HEADER_LEVELS);
     sur->texel_size = le16(header + 32);
     const int tag_count = le16(header + 34);
@@ -646,6 +660,18 @@ int reload_from_file(sSurface* surface, SurfaceLoadData* load, const SurLevels* 
 }  // namespace
 
 int setup_SUR() { return 1; }
+
+int SUR_file_extent(const FilePath* directory, const char* file_name, int* width, int* height) {
+    FileHandle* file = sfopen(directory, file_name, "rb");
+    if (file == nullptr) return -1;
+    uint8_t header[SUR_HEADER_SIZE];
+    int version = 0;
+    const bool read = sfread_block(file, header, 1, sizeof header) != 0 && header_version(header, file_name, &version);
+    sfclose(file);
+    if (!read) return 0;
+    header_extent(header, version, width, height);
+    return 1;
+}
 
 void set_SUR_format_choice(int choice) { format_choice = choice; }
 

@@ -59,3 +59,7 @@ void set_SUR_format_choice(int choice);
 void set_SUR_load_hook(SurLoadHook hook);
 // Start-up of the SUR loader; 1 (it needs nothing prepared).
 int setup_SUR();
+// The picture size a SUR file's header names, by the rules the loader reads
+// it with (every version): 1 when read, 0 when the header is cut short or
+// not one the loader takes, -1 when the file cannot be opened.
+int SUR_file_extent(const FilePath* directory, const char* file_name, int* width, int* height);

@@ -1,6 +1,6 @@
 // GUI definition files from outside: any bytes loaded by a manager with the
 // core GUI classes either load or end in one of the toolkit's fatal
-// messages. What loaded is attached, started as a screen and run through
+// messages, with the widget classes too. What loaded is attached, started as a screen and run through
 // GUI frames with mouse input, then deleted, all within bounds. This
 // reaches the GUI's own body capture, nested definitions, action lists and
 // key readers, which the world-file target does not.
@@ -11,6 +11,7 @@
 
 #include "dunmoss/gui/gui.h"
 #include "dunmoss/gui/gui_manager.h"
+#include "dunmoss/gui/widgets.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -28,7 +29,10 @@ fuzz::Files set_up() {
     setup_objects();
     setup_world();
     init_GUI_core_classes();
+    init_GUI_widget_classes();
+    init_guianim_list();
     gui_files_dir = gui_fonts_dir = gui_sounds_dir = files.path;
+    gui_bitmaps_dir = gui_animations_dir = files.path;
     mark_object_ids();
     return files;
 }
@@ -45,7 +49,10 @@ void run(int32_t manager, int32_t mouse) {
     int32_t screen = 0;
     for (ListNode* n = m->db.members->next; n != m->db.members && screen == 0; n = n->next) {
         const auto id = static_cast<int32_t>(n->item);
-        if (object_record(id) != nullptr && object_record(id)->object_class == class_sregion) screen = id;
+        const ObjectRecord* record = object_record(id);
+        if (record != nullptr && (record->object_class == class_sregion || record->object_class == class_screen)) {
+            screen = id;
+        }
     }
     if (screen == 0) return;
     send2(manager, gui_msg.activate, screen);
