@@ -15,7 +15,7 @@ struct OptionsSnapshot {
 };
 extern OptionsSnapshot options_snapshot;
 
-void init_Optscr_class();
+int init_Optscr_class();
 // Opens the screen (the Options key, the message opt_enter): fatal in a
 // game mode that has none.
 int32_t options_screen();

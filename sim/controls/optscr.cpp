@@ -215,7 +215,7 @@ int32_t options_screen() {
     return 0;
 }
 
-void init_Optscr_class() {
+int init_Optscr_class() {
     ClassRecord* c = create_class(sizeof(ClassRecord), "Optscr", sizeof(OptscrData), class_screen);
     declare_method(c, "reset", 1, os_reset);
     declare_method(c, "create", 1, os_create);
@@ -227,4 +227,5 @@ void init_Optscr_class() {
     declare_method(c, "opt_enter", 1, os_enter);
     declare_method(c, "opt_done", 2, os_done);
     class_optscr = c;
+    return 1;
 }
