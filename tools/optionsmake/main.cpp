@@ -3,8 +3,8 @@
 // background with the page title and every row's labels (placed to match
 // the page's definition in tools/frontend/gui), the on and off faces of a
 // switch, a level light, the grey overlays that cover unavailable choices,
-// the minus and plus steps, the Done, Apply, Cancel and OK buttons (up, high
-// and down faces) and the 800 x 600 pop-up.
+// the minus and plus steps, the Done, Apply and Cancel buttons and the front
+// page's Options button (up, high and down faces) and the 800 x 600 pop-up.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -84,12 +84,12 @@ bool write_sur(const fs::path& file, const Picture& picture) {
     return static_cast<bool>(out);
 }
 
-bool write_buttons(const fs::path& gui, const char* stem, int width, const char* text) {
+bool write_buttons(const fs::path& gui, const char* stem, int width, int height, const char* text) {
     const sColour up = {120, 85, 60, 255}, high = {175, 135, 95, 255}, down = {80, 55, 40, 255};
     const std::string base = std::string(stem);
-    return write_sur(gui / (base + "_u.sur"), face(width, width == 20 ? 20 : 30, up, text)) &&
-           write_sur(gui / (base + "_h.sur"), face(width, width == 20 ? 20 : 30, high, text)) &&
-           write_sur(gui / (base + "_d.sur"), face(width, width == 20 ? 20 : 30, down, text));
+    return write_sur(gui / (base + "_u.sur"), face(width, height, up, text)) &&
+           write_sur(gui / (base + "_h.sur"), face(width, height, high, text)) &&
+           write_sur(gui / (base + "_d.sur"), face(width, height, down, text));
 }
 
 }  // namespace
@@ -110,9 +110,10 @@ int main(int argc, char** argv) {
                     write_sur(gui / "o_lit.sur", face(20, 20, {240, 170, 40, 255}, nullptr)) &&
                     write_sur(gui / "o_ov80.sur", Picture(80, 20, {90, 90, 90, 255})) &&
                     write_sur(gui / "o_ov200.sur", Picture(200, 20, {90, 90, 90, 255})) &&
-                    write_sur(gui / "o_popbg.sur", popup) && write_buttons(gui, "o_minus", 20, "-") &&
-                    write_buttons(gui, "o_plus", 20, "+") && write_buttons(gui, "o_done", 120, "DONE") &&
-                    write_buttons(gui, "o_apply", 120, "APPLY") && write_buttons(gui, "o_cancel", 120, "CANCEL") &&
-                    write_buttons(gui, "o_ok", 120, "OK");
+                    write_sur(gui / "o_popbg.sur", popup) && write_buttons(gui, "o_minus", 20, 20, "-") &&
+                    write_buttons(gui, "o_plus", 20, 20, "+") && write_buttons(gui, "o_done", 120, 30, "DONE") &&
+                    write_buttons(gui, "o_apply", 120, 30, "APPLY") &&
+                    write_buttons(gui, "o_cancel", 120, 30, "CANCEL") &&
+                    write_buttons(gui, "o_options", 200, 40, "OPTIONS");
     return ok ? 0 : 1;
 }
