@@ -11,6 +11,8 @@
 
 // The tick count the double reports; plat_sleep_ms advances it.
 void double_set_ticks(uint32_t ticks);
+// What plat_cpu_mhz and plat_total_memory report (2000 MHz, 8 GiB at start).
+void double_set_machine(uint32_t cpu_mhz, uint64_t memory);
 void double_advance_ticks(uint32_t ms);
 
 // Every platform call that changes something, in order: "create_window <title>",

@@ -23,6 +23,7 @@ enum : uint32_t {
     WM_CLOSE = 0x0010,
     WM_QUIT = 0x0012,
     WM_ERASEBKGND = 0x0014,
+    WM_ENDSESSION = 0x0016,  // the system ends the program (a signal); wParam 1
     WM_SETCURSOR = 0x0020,
     WM_GETMINMAXINFO = 0x0024,
     WM_WINDOWPOSCHANGING = 0x0046,

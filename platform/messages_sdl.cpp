@@ -1,5 +1,6 @@
 // The message queue on SDL2: SDL events become window messages in one
 // first-in first-out queue shared with the messages the program posts.
+#include <csignal>
 #include <deque>
 #include <map>
 #include <string>
@@ -12,6 +13,10 @@ namespace {
 std::deque<PlatMessage> queue;
 
 constexpr int WAIT_SLICE_MS = 50;  // how often a blocked wait checks other sources
+
+volatile std::sig_atomic_t end_signal = 0;
+
+extern "C" void note_end_signal(int) { end_signal = 1; }
 
 void post(PlatWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     if (window) queue.push_back({window, message, wparam, lparam, plat_tick_count()});
@@ -63,7 +68,12 @@ void translate_window_event(const SDL_WindowEvent& e) {
 // Moves whatever SDL and the single-instance socket have into the queue.
 void gather_events() {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    if (end_signal != 0) {
+        end_signal = 0;
+        post(sdl_main_window(), WM_ENDSESSION, 1, 0);
+    }
     instance_poll_requests();
+    sdl_feed_script_events();
     SDL_Event event;
     while (SDL_PollEvent(&event)) sdl_translate_event(event);
 }
@@ -72,8 +82,8 @@ void gather_events() {
 
 void sdl_translate_event(const SDL_Event& event) {
     switch (event.type) {
-    case SDL_QUIT:  // also SIGINT and SIGTERM: a close request to the main window
-        post(sdl_main_window(), WM_CLOSE, 0, 0);
+    case SDL_QUIT:  // the desktop ends the program (signals come through note_end_signal)
+        post(sdl_main_window(), WM_ENDSESSION, 1, 0);
         break;
     case SDL_WINDOWEVENT:
         translate_window_event(event.window);
@@ -98,6 +108,14 @@ void sdl_translate_event(const SDL_Event& event) {
     default:
         break;
     }
+}
+
+void sdl_install_signal_handlers() {
+    struct sigaction action {};
+    action.sa_handler = note_end_signal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 void plat_post_message(PlatWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {

@@ -38,6 +38,8 @@ struct DoubleState {
     bool other_instance = false;
     bool cursor_shown = true;
     std::string program_path = "/opt/vortak/vortak";
+    uint32_t cpu_mhz = 2000;
+    uint64_t memory = 8ull << 30;
 };
 
 DoubleState& state() {
@@ -77,6 +79,12 @@ bool feed_from_script() {
 // ---- control ---------------------------------------------------------------
 
 void double_set_ticks(uint32_t ticks) { state().ticks = ticks; }
+void double_set_machine(uint32_t cpu_mhz, uint64_t memory) {
+    state().cpu_mhz = cpu_mhz;
+    state().memory = memory;
+}
+uint32_t plat_cpu_mhz() { return state().cpu_mhz; }
+uint64_t plat_total_memory() { return state().memory; }
 void double_advance_ticks(uint32_t ms) { state().ticks += ms; }
 std::vector<std::string>& double_log() { return state().log; }
 void double_clear_log() { state().log.clear(); }

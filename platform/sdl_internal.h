@@ -49,6 +49,12 @@ void sdl_translate_input_event(const SDL_Event& event, PlatWindow* window);
 // key without one.
 uint8_t sdl_scancode_vk(int scancode);
 
+// Pushes the scripted input events whose time has come into SDL's queue.
+void sdl_feed_script_events();
+// SIGINT and SIGTERM end the program through WM_ENDSESSION to the main
+// window, told apart from the window's close request.
+void sdl_install_signal_handlers();
+
 // Single-instance: accepts requests from later copies and brings the main
 // window to the front.
 void instance_poll_requests();

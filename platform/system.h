@@ -14,6 +14,12 @@ void plat_set_program_path(const char* argv0);
 // The directory that holds the program file, with a trailing '/'.
 std::string plat_program_dir();
 
+// The processor's clock rate in MHz as the system reports it (0 when it
+// does not), without measuring: nothing waits.
+uint32_t plat_cpu_mhz();
+// The machine's physical memory in bytes (0 when unknown).
+uint64_t plat_total_memory();
+
 enum class PlatBoxIcon { error, warning, information, question };
 
 // Shows a message box with an OK button and waits for it to be closed. On a

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -88,6 +89,38 @@ void plat_sleep_ms(uint32_t ms) {
     timespec span = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&span, &span) != 0 && errno == EINTR) {
     }
+}
+
+uint32_t plat_cpu_mhz() {
+    // The highest rate the kernel's frequency driver allows (kHz), else the
+    // first "cpu MHz" line of the processor list.
+    if (std::FILE* f = std::fopen("/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", "r")) {
+        unsigned long khz = 0;
+        const int got = std::fscanf(f, "%lu", &khz);
+        std::fclose(f);
+        if (got == 1 && khz >= 1000 && khz < 100000000UL) return static_cast<uint32_t>(khz / 1000);
+    }
+    uint32_t mhz = 0;
+    if (std::FILE* f = std::fopen("/proc/cpuinfo", "r")) {
+        char line[256];
+        while (mhz == 0 && std::fgets(line, sizeof line, f)) {
+            double value = 0;
+            if (std::strncmp(line, "cpu MHz", 7) == 0) {
+                const char* colon = std::strchr(line, ':');
+                if (colon && std::sscanf(colon + 1, "%lf", &value) == 1 && value >= 1 && value < 100000)
+                    mhz = static_cast<uint32_t>(value + 0.5);
+            }
+        }
+        std::fclose(f);
+    }
+    return mhz;
+}
+
+uint64_t plat_total_memory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page_size <= 0) return 0;
+    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
 }
 
 void plat_set_program_path(const char* argv0) {

@@ -20,6 +20,11 @@ bool sdl_ensure_started() {
     static bool started = false;
     if (started) return true;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+    // Our own handlers keep a signal apart from the window's close request,
+    // and closing the last window is the program's decision.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    sdl_install_signal_handlers();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         const char* wanted = std::getenv("SDL_VIDEODRIVER");
         if (wanted && *wanted) return false;

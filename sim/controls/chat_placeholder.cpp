@@ -2,8 +2,6 @@
 // as the test world gives them.
 #include "sim/controls/placeholder_log.h"
 
-int32_t network_game = 0;
-
 void start_chat_entry(int32_t team) { placeholder_call("start_chat_entry %d", team); }
 void send_chat_message(const char* line, int32_t unused) {
     placeholder_call("send_chat_message %s %d", line, unused);

@@ -8,12 +8,12 @@
 struct Symbol;
 
 // ---- game modes (the shell's frame and mode switch) -----------------------------
-extern int32_t game_update;        // 1 GUI, 2 flight, 3 flight map, 5 network flight
-extern int32_t saved_game_update;  // mode kept while options or the flight map are open
-extern int32_t mode_change_flag;   // request number for after the frame, 0 none
+#include "sim/shell/escape.h"
+#include "sim/shell/game_modes.h"
+#include "sim/shell/network_placeholder.h"
+
 extern int32_t game_paused;        // the pause key's flag
 extern int32_t pause_changed;      // the frame swaps the input when set
-int escape_pressed(int32_t argument);
 void toggle_profile();
 
 // ---- player helicopter and cockpit --------------------------------------------------
@@ -96,7 +96,6 @@ void unregister_control_bindings(int32_t type, const Symbol* control);
 void adjust_mission_time(int32_t minutes);
 
 // ---- network play -------------------------------------------------------------------
-extern int32_t network_game;  // set while a network game runs
 void start_chat_entry(int32_t team);
 void send_chat_message(const char* line, int32_t unused);
 inline constexpr int CHAT_LINE_LENGTH = 40;

@@ -159,7 +159,7 @@ intptr_t key_fire_weapon(intptr_t, int32_t state) {
 intptr_t key_next_weapon(intptr_t, int32_t) { return to_player(flight_msg.w_cycle); }
 
 intptr_t key_master_arm(intptr_t, int32_t) {
-    if (network_game) return 0;
+    if (network_game_flag) return 0;
     trigger_state.master_arm = !trigger_state.master_arm;
     queue_voice_message(trigger_state.master_arm ? 36 : 35, -1, 1, 0, 8, 0);
     return 0;

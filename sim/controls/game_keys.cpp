@@ -187,7 +187,7 @@ intptr_t key_kill_vortak(intptr_t argument, int32_t) {
 }
 
 intptr_t key_repair_all(intptr_t, int32_t) {
-    if (network_game) return 0;
+    if (network_game_flag) return 0;
     const int32_t player = player_helicopter();
     send3(player, getsym("breakbit"), -1, 0);
     if (HeliKeyFields* const heli = heli_key_fields(player)) set_engines_running(heli, player);

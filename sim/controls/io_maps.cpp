@@ -76,7 +76,7 @@ void bind_control(int32_t kind, const char* name, VButtonCallback handler, intpt
 }
 
 intptr_t toggle_pause(intptr_t, int32_t) {
-    if (network_game) return game_paused;
+    if (network_game_flag) return game_paused;
     game_paused = !game_paused;
     pause_changed = 1;
     if (game_paused)

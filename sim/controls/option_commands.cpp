@@ -28,7 +28,7 @@ std::string three_digits(int32_t value) {
 void options_menu_command(int32_t command) {
     auto& s = user_settings;
     switch (command & 0xFFFF) {
-        case 101: escape_pressed(0); break;
+        case 101: escape_pressed(0, 1); break;
         case 11001: terrain_detail = 0; break;
         case 11002: terrain_detail = 1; break;
         case 11003: terrain_detail = 2; break;

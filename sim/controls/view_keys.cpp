@@ -78,7 +78,7 @@ void set_cockpit_view(int32_t mode) {
 }
 
 void set_camera_mode(int32_t mode) {
-    if (network_game && mode == 7) return;
+    if (network_game_flag && mode == 7) return;
     const HeliKeyFields* const heli = heli_key_fields(player_helicopter());
     if (mode == 0 && heli != nullptr && heli->killer == -1) return;
     send2(get_chasecam(), camera_message("camera_change_mode"), mode);

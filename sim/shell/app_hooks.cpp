@@ -1,17 +1,12 @@
-// vortak's registration with the framework and its start-up, frame and
-// shut-down hooks.
+// vortak's registration with the framework and its command-line options.
 #include <cstring>
 
-#include "dunmoss/app/app_window.h"
 #include "dunmoss/app/framework.h"
-#include "dunmoss/runtime/cpu.h"
 #include "dunmoss/runtime/fatal.h"
-#include "dunmoss/files/fileio.h"
-#include "dunmoss/sound/cdmusic.h"
-#include "dunmoss/sound/sstage.h"
-#include "dunmoss/video/movie.h"
-#include "platform/messages.h"
+#include "sim/shell/escape.h"
+#include "sim/shell/game_modes.h"
 #include "sim/shell/game_options.h"
+#include "sim/shell/game_startup.h"
 #include "sim/shell/splash.h"
 #include "sim/shell/user_config.h"
 
@@ -24,47 +19,6 @@ namespace {
 int accept_argument(const char*) { return 1; }
 
 void idle() {}
-
-void game_pre_window_init() {}
-
-void game_window_created(ScreenConfig* config) {
-    detect_cpu();
-    init_user_configs(config);
-}
-
-// Sound: the movie player first (it makes its own device while the stage is
-// off), then the stage and the music tracks. Without a sound device the game
-// runs silent.
-void init_game() {
-    movie_init();
-    sstage_init();
-    sstage_open();
-    if (FilePath* sounds = fileio_new_path("sounds", fileio_current_root)) {
-        sstage_set_sample_dir(sounds);
-        fileio_free_path(sounds);
-    }
-    cd_open();
-}
-
-void tidyup_game() {
-    cd_close();
-    movie_tidyup();
-}
-
-void game_after_exit() { sstage_close(); }
-
-void game_window_message(uint32_t message, uintptr_t, intptr_t) {
-    cd_notify(message);
-    // Until the front end exists, a close request from the desktop leaves.
-    if (message == WM_CLOSE) quit_flag = 1;
-}
-
-void do_game_frame() {
-    sstage_update_replay();
-    cd_update();
-}
-
-void game_activated() {}
 
 }  // namespace
 

@@ -125,6 +125,8 @@ intptr_t game_wnd_proc(PlatWindow* window, uint32_t message, uintptr_t wparam, i
             main_window.in_menu_loop = 0;
             app_set_suspended(0);
         }
+        // Typing into the window means the user is back in it.
+        if (wparam != 0) set_active(true);
         break;
     case WM_SYSKEYUP:
         if (wparam == VK_RETURN_KEY && running_flag && app_hooks.alt_enter_hook) app_hooks.alt_enter_hook();

@@ -9,6 +9,7 @@
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
+#include "sim/shell/game_modes.h"
 #include "sim/shell/game_setup.h"
 #include "sim/shell/shell_links.h"
 
@@ -56,20 +57,6 @@ int run_movie(Movie* movie, int key_flag) {
     }
 }
 
-int32_t live_object(const char* name) {
-    const Symbol* symbol = getsym(name);
-    if (!symbol || symbol->value.tag != TAG_OBJECT) return 0;
-    const auto id = static_cast<int32_t>(symbol->value.payload);
-    return object_record(id) ? id : 0;
-}
-
-void enter_screen(const char* name) {
-    const int32_t manager = gui_manager_object();
-    if (manager && live_object(name))
-        send3(manager, getsym("GUI_send"), reinterpret_cast<intptr_t>(getsym(name)),
-              reinterpret_cast<intptr_t>(getsym("GUI_enter")));
-}
-
 }  // namespace
 
 int play_movie(const char* file_name, int mode, int key_flag) {
@@ -106,7 +93,7 @@ int play_story_video(int id) {
         play_movie(video.wide, PLAY_MOVIE_NATURAL, 1);
     else
         play_movie(video.narrow, PLAY_MOVIE_DOUBLED, 1);
-    if (video.screen) enter_screen(video.screen);
+    if (video.screen && live_object(video.screen)) enter_screen(video.screen);
     return 1;
 }
 

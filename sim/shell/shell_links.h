@@ -17,7 +17,7 @@ void draw_hud_text(int x, int y, const char* text, const sColour* colour);
 
 // The GUI manager and the GUI controller objects; 0 while there are none.
 int32_t gui_manager_object();
-int32_t gui_controller_object();
+int32_t gui_controller_object();  // sim/screens/gui_controller.cpp
 
 
 // The run time's quoted text lines (the world-file module's): read_quoted

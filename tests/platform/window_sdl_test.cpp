@@ -3,6 +3,8 @@
 // single-instance lock.
 #include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,13 +173,23 @@ TEST_F(PlatformSdl, EscapeAlsoGivesItsCharacterAndTextBecomesCharacters) {
     EXPECT_FALSE(got(WM_CHAR, 0x20AC));  // beyond 8-bit text: dropped
 }
 
-TEST_F(PlatformSdl, DesktopQuitBecomesACloseRequestToTheMainWindow) {
+// The desktop ending the program, and SIGINT or SIGTERM, reach the main
+// window as WM_ENDSESSION, apart from its close button's WM_CLOSE.
+TEST_F(PlatformSdl, DesktopQuitAndSignalsEndTheSessionOfTheMainWindow) {
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     pump();
-    ASSERT_NE(find(WM_CLOSE), nullptr);
-    EXPECT_EQ(find(WM_CLOSE)->window, window);
+    ASSERT_NE(find(WM_ENDSESSION), nullptr);
+    EXPECT_EQ(find(WM_ENDSESSION)->window, window);
+    EXPECT_EQ(find(WM_CLOSE), nullptr);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        received.clear();
+        ASSERT_EQ(raise(signal), 0);
+        pump();
+        ASSERT_NE(find(WM_ENDSESSION), nullptr) << signal;
+        EXPECT_EQ(find(WM_ENDSESSION)->window, window);
+    }
 }
 
 TEST(PlatformSystem, SecondCopyFindsTheFirstAndAsksItToTheFront) {

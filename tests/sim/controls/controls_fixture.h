@@ -84,7 +84,7 @@ protected:
         game_update = 2;
         mode_change_flag = 0;
         game_paused = pause_changed = 0;
-        network_game = 0;
+        network_game_flag = 0;
         user_settings = USER_SETTINGS_START;
         recorder_ = recorder_class();
     }

@@ -232,13 +232,13 @@ TEST_F(FlightKeysTest, CameraModeRefusals) {
                           {1, -1, 0, false}, {0, -1, 0, false}, {1, 5, 0, true}};
     for (const Case& c : cases) {
         received.clear();
-        network_game = c.network;
+        network_game_flag = c.network;
         placeholder_world.heli.killer = c.killer;
         set_camera_mode(c.mode);
         EXPECT_EQ(received.size(), c.sent ? 1u : 0u) << c.network << " " << c.killer << " " << c.mode;
         if (c.sent) EXPECT_EQ(received[0], std::to_string(camera) + " camera_change_mode " + std::to_string(c.mode));
     }
-    network_game = 0;
+    network_game_flag = 0;
     received.clear();
     key_chase_cam(5, 1);
     placeholder_world.ai_aircraft = 42;
@@ -259,9 +259,9 @@ TEST_F(FlightKeysTest, WeaponKeysFollowTheMasterArm) {
     EXPECT_EQ(trigger_state.fire_request, 0);
     EXPECT_EQ(trigger_state.trigger, 0);
     key_master_arm(0, 1);
-    network_game = 1;
+    network_game_flag = 1;
     key_master_arm(0, 1);
-    network_game = 0;
+    network_game_flag = 0;
     EXPECT_EQ(trigger_state.master_arm, 0);
     EXPECT_EQ(calls(), (std::vector<std::string>{"queue_voice_message 36 -1 1 0 8 0",
                                                  "queue_voice_message 35 -1 1 0 8 0"}));

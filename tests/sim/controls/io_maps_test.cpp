@@ -107,11 +107,11 @@ TEST_F(IoMapTest, PauseLeavesOnlyThePKeyUntilItIsPressedAgain) {
 }
 
 TEST_F(IoMapTest, PauseDoesNothingInANetworkGame) {
-    network_game = 1;
+    network_game_flag = 1;
     EXPECT_EQ(toggle_pause(0, 1), 0);
     EXPECT_EQ(game_paused, 0);
     EXPECT_EQ(pause_changed, 0);
-    network_game = 0;
+    network_game_flag = 0;
 }
 
 TEST_F(IoMapTest, BindControlRegistersMapsAndRemoves) {

@@ -49,9 +49,11 @@ TEST_F(OptionCommandsTest, CommandsSwitchSingleOptions) {
     for (int32_t other : {0, 12005, 13005, 11004, -1}) options_menu_command(other);
     EXPECT_EQ(user_settings, before);
     EXPECT_EQ(terrain_detail, terrain);
-    EXPECT_TRUE(placeholder_calls().empty());
-    options_menu_command(101);
-    EXPECT_EQ(placeholder_calls(), std::vector<std::string>{"escape_pressed 0"});
+    EXPECT_EQ(abort_question, 0);
+    mission_result = 0;
+    options_menu_command(101);  // Escape: in flight the abort question
+    EXPECT_EQ(abort_question, 1);
+    abort_question = 0;
 }
 
 TEST_F(OptionCommandsTest, CtrlKeysDoNothingInNetworkFlight) {

@@ -78,6 +78,16 @@ TEST_F(MainWindow, MenuLoopAndDeactivationNest) {
         {WM_ACTIVATE, WA_INACTIVE, 1},
         {WM_ACTIVATE, WA_ACTIVE | (1u << 16), 1},  // activated but minimised
         {WM_ACTIVATE, WA_CLICKACTIVE, 0},
+        {WM_ACTIVATE, WA_INACTIVE, 1},
+        {WM_CHAR, 'a', 0},                // a typed character counts as activation
+        {WM_CHAR, 'b', 0},                // and only once
+        {WM_ENTERMENULOOP, 0, 1},
+        {WM_ACTIVATE, WA_INACTIVE, 1},
+        {WM_CHAR, 'c', 1},                // active again, but the menu loop still runs
+        {WM_EXITMENULOOP, 0, 0},
+        {WM_ACTIVATE, WA_INACTIVE, 1},
+        {WM_CHAR, 0, 1},                  // a zero character does not count
+        {WM_ACTIVATE, WA_ACTIVE, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.message);
@@ -132,7 +142,11 @@ TEST_F(MainWindow, RestoreWaitsWhileQuittingOrNotRunning) {
     EXPECT_EQ(restore_screen_after_activation(), 1);
 }
 
-TEST_F(MainWindow, CloseRequestLeavesTheGame) {
+// The close request takes the front end back a screen (here there is no
+// front end, so nothing happens); a signal leaves the game.
+TEST_F(MainWindow, CloseRequestStaysSignalLeaves) {
     send(WM_CLOSE, 0);
+    EXPECT_EQ(quit_flag, 0);
+    send(WM_ENDSESSION, 1);
     EXPECT_EQ(quit_flag, 1);
 }

@@ -1,0 +1,24 @@
+// Stand-in until the module is built: class inits create nothing and
+// answer success, set-ups succeed, queries and flags are 0.
+#include "sim/shell/campaign_placeholder.h"
+
+int initialise_maintenance() { return 1; }
+int intern_gui_symbols() { return 1; }
+int init_CampGUI_class() { return 1; }
+int init_LoadGUI_class() { return 1; }
+int init_SaveGUI_class() { return 1; }
+int init_RecruitGUI_class() { return 1; }
+int init_Camclock_class() { return 1; }
+int init_MntGUI_class() { return 1; }
+int init_DutyGUI_class() { return 1; }
+int init_PilotGUI_class() { return 1; }
+int init_FuelarmGUI_class() { return 1; }
+int init_UnitGUI_class() { return 1; }
+int init_RankGUI_class() { return 1; }
+int init_NewsGUI_class() { return 1; }
+
+int get_campaign_outcome() { return 0; }
+void end_campaign_mission(int32_t) {}
+void free_repair_list() {}
+int32_t campaign_clock_flag = 0;
+int32_t campaign_state = 0;

@@ -1,0 +1,8 @@
+// Stand-in until the module is built: class inits create nothing and
+// answer success, set-ups succeed, queries and flags are 0.
+#include "sim/shell/environment_placeholder.h"
+
+void read_sky_params(const char*, FilePath*) {}
+void read_sky_colours(const char*, FilePath*) {}
+void build_flare_falloff() {}
+void setup_lens_flare(int32_t, int32_t) {}

@@ -1,0 +1,309 @@
+// The frame hook: GUI pacing, the frame of the current mode, then the mode
+// change that the frame asked for. Requests are only stored inside a frame;
+// the change runs after it, so no frame ever sees half a mode.
+#include "sim/shell/game_modes.h"
+
+#include "sim/shell/cockpit_placeholder.h"
+
+#include "dunmoss/app/framework.h"
+#include "dunmoss/graphics/graphics.h"
+#include "dunmoss/gui/gui.h"
+#include "dunmoss/gui/gui_manager.h"
+#include "dunmoss/gui/widgets.h"
+#include "dunmoss/runtime/fatal.h"
+#include "dunmoss/runtime/symbols.h"
+#include "dunmoss/sound/cdmusic.h"
+#include "dunmoss/sound/sstage.h"
+#include "dunmoss/world/objects.h"
+#include "platform/system.h"
+#include "sim/shell/campaign_placeholder.h"
+#include "sim/shell/controls_placeholder.h"
+#include "sim/shell/flight_placeholder.h"
+#include "sim/shell/game_options.h"
+#include "sim/shell/game_setup.h"
+#include "sim/shell/geometry.h"
+#include "sim/shell/movies.h"
+#include "sim/shell/mission_placeholder.h"
+#include "sim/shell/network_placeholder.h"
+#include "dunmoss/netplay/netplay.h"
+#include "sim/shell/objects_placeholder.h"
+#include "sim/shell/shell_links.h"
+#include "sim/shell/sim_misc.h"
+#include "sim/shell/user_config.h"
+
+int32_t game_update = GAME_MODE_GUI;
+int32_t saved_game_update = GAME_MODE_GUI;
+int32_t mode_change_flag = REQUEST_NONE;
+int32_t in_frame = 0;
+int32_t first_flight_frame = 0;
+int32_t mission_started = 0;
+int32_t mission_clock = 0;
+int32_t debrief_pending = 0;
+int32_t abort_question = 0;
+int32_t mission_result = 0;
+int32_t gui_refresh_pending = 0;
+int32_t pending_story_video = 0;
+uint32_t last_gui_frame_ticks = 0;
+int32_t gui_frame_elapsed_ms = 0;
+int32_t flight_flag = 0;
+
+namespace {
+
+constexpr uint32_t GUI_FRAME_MS = 10;
+
+intptr_t send_manager(const char* message) {
+    const int32_t manager = gui_manager_object();
+    return manager != 0 ? send1(manager, getsym(message)) : 0;
+}
+
+// Whether the manager has posted anything to draw in this frame.
+int manager_has_parts(int32_t manager) {
+    const ObjectRecord* record = object_record(manager);
+    if (record == nullptr || !class_is_a(record->object_class, class_gui_manager)) return 0;
+    const GuiManagerData* m = gui_manager_data(manager);
+    if (m == nullptr || m->updates == nullptr) return 0;
+    for (ListNode* n = m->updates->next; n != m->updates; n = n->next) {
+        const auto* s = reinterpret_cast<const UpdateStruct*>(n->item);
+        if (s->parts != nullptr && list_count(s->parts) > 0) return 1;
+    }
+    return 0;
+}
+
+void refresh_current_screen() {
+    const int32_t manager = gui_manager_object();
+    if (manager == 0) return;
+    const auto screen = static_cast<int32_t>(send1(manager, getsym("GUI_get_current_screen")));
+    if (screen == 0) return;
+    const GuiBaseData* data = gui_base_data(screen);
+    if (data != nullptr && data->manager != 0) send2(data->manager, gui_msg.GUI_reset_draw, screen);
+    send1(screen, gui_msg.GUI_redraw);
+}
+
+void end_network_game_screens() {
+    if (network_game_over == 0) return;
+    if (network_game_kind == 1) {
+        if (score_sheet_ready == 0) return;
+        enter_screen("net5gui");
+        send_to_screen("netgui", "hscore");
+    } else {
+        if (network_results_in == 0) return;
+        enter_screen("debrief");
+        send_to_screen("netgui", "cscore");
+    }
+    network_game_flag = 0;
+    netplay_shutdown();
+    network_game_over = 0;
+}
+
+// The trace names each screen the front end enters.
+void trace_screen_change() {
+    static int32_t traced = 0;
+    const int32_t manager = gui_manager_object();
+    if (manager == 0) return;
+    const auto screen = static_cast<int32_t>(send1(manager, getsym("GUI_get_current_screen")));
+    if (screen != traced && screen != 0) debug_trace("GUI", "screen %s", gui_object_name(screen));
+    traced = screen;
+}
+
+void flight_map_frame() {
+    update_gui();
+    sstage_update_replay();
+    update_object_sounds();
+    show_frame();
+}
+
+void run_mode_frame() {
+    switch (game_update) {
+    case GAME_MODE_GUI: gui_frame(); break;
+    case GAME_MODE_FLIGHT: do_flight_frame(); break;
+    case GAME_MODE_FLIGHT_MAP: flight_map_frame(); break;
+    case GAME_MODE_NETWORK:
+        flight_flag = 1;
+        do_network_frame(first_flight_frame);
+        first_flight_frame = 0;
+        break;
+    default: stop("do_game_frame: invalid game_update %d", game_update);
+    }
+}
+
+// The display, input map and front buffer of the GUI, from flight.
+void switch_to_gui_display() {
+    select_global_list(1);
+    apply_display_config(2);
+}
+
+void options_from_flight() {
+    flush_voice_messages();
+    switch_to_gui_display();
+    GUI_front_buffer_on();
+    change_io_map("flight.iom", "gui.iom");
+    enter_screen("optgui");
+    saved_game_update = game_update;
+    game_update = GAME_MODE_GUI;
+}
+
+void back_to_flight(int apply_display) {
+    cockpit_shape_reselect = 1;
+    if (const int32_t simwin = live_object("simwin")) send1(simwin, gui_msg.GUI_enter);
+    GUI_front_buffer_off();
+    if (apply_display) apply_display_config(1);
+    change_io_map("gui.iom", "flight.iom");
+    bind_flight_controls();
+    select_global_list(2);
+}
+
+void quit_game() {
+    flush_voice_messages();
+    quit_flag = 1;
+    write_ini_options();
+    print_heap_report("Leaving game");
+}
+
+}  // namespace
+
+intptr_t send_to_screen(const char* screen, const char* message) {
+    const int32_t manager = gui_manager_object();
+    if (manager == 0) return 0;
+    return send3(manager, getsym("GUI_send"), reinterpret_cast<intptr_t>(screen),
+                 reinterpret_cast<intptr_t>(getsym(message)));
+}
+
+intptr_t send_to_screen2(const char* screen, const char* message, intptr_t argument) {
+    const int32_t manager = gui_manager_object();
+    if (manager == 0) return 0;
+    return send4(manager, getsym("GUI_send2"), reinterpret_cast<intptr_t>(screen),
+                 reinterpret_cast<intptr_t>(getsym(message)), argument);
+}
+
+int update_gui() {
+    const int32_t manager = gui_manager_object();
+    if (manager == 0) return 0;
+    send_manager("lock");
+    send_manager("update");
+    send_manager("GUI_construction");
+    const int drew = manager_has_parts(manager);
+    send_manager("draw");
+    send_manager("GUI_tidy");
+    send_manager("unlock");
+    if (campaign_clock_flag != 0) {
+        if (const int32_t campaign = live_object("campaign")) send1(campaign, getsym("update_cam"));
+    }
+    return drew;
+}
+
+void route_debrief() {
+    switch (mission_type) {
+    case 5:
+    case 7:
+        enter_screen("instdebrief");
+        send_to_screen("instgui", "score");
+        instant_action_flag = 0;
+        clear_instant_enemies();
+        break;
+    case 9:
+    case 11:
+    case 30:
+    case 32:
+        enter_screen("debrief");
+        send_to_screen("simgui", "score");
+        break;
+    case 13:
+    case 15: {
+        const int outcome = get_campaign_outcome();
+        if (campaign_lost_mark != 0 && campaign_end_skip == 0) {
+            send_to_screen2("campaign", "end_campaign", 2);
+            campaign_lost_mark = 0;
+        } else if (outcome != 0 && campaign_end_skip == 0) {
+            send_to_screen2("campaign", "end_campaign", outcome);
+        } else {
+            enter_screen("debrief");
+            send_to_screen("campaign", "score");
+        }
+        break;
+    }
+    case 24:
+        enter_screen("lessonsgui");
+        send_to_screen("lessonsgui", "GUI_redraw");
+        break;
+    default: stop("Invalid mission type <%d> don't know where to go from here.", mission_type);
+    }
+    debrief_pending = 0;
+}
+
+void gui_frame() {
+    if (pending_story_video > 0 && video_path != nullptr) {
+        play_story_video(pending_story_video);
+        pending_story_video = 0;
+    }
+    if (network_popup_request != 0) {
+        enter_screen("popup73");
+        network_popup_request = 0;
+    }
+    if (host_lobby_running != 0) {
+        host_lobby_tick();
+    } else if (guest_lobby_running != 0) {
+        guest_lobby_tick();
+    }
+    if (network_players_shown != 0) show_network_players();
+    end_network_game_screens();
+    if (gui_refresh_pending != 0) {
+        refresh_current_screen();
+        gui_refresh_pending = 0;
+    }
+    const int drew = update_gui();
+    sstage_update_replay();
+    update_object_sounds();
+    cd_update();
+    if (debrief_pending != 0) route_debrief();
+    first_flight_frame = 1;
+    trace_screen_change();
+    // Drawn into the back buffer: without front-buffer drawing nothing else
+    // would ever show it.
+    if (drew != 0 && gui_front_buffer_mode == 0) show_frame();
+}
+
+void change_game_update() {
+    switch (mode_change_flag) {
+    case REQUEST_OPTIONS_FROM_FLIGHT: options_from_flight(); break;
+    case REQUEST_OPTIONS_TO_FLIGHT: back_to_flight(1); break;
+    case REQUEST_OPTIONS_TO_FLIGHT_APPLIED: back_to_flight(0); break;
+    case REQUEST_QUIT: quit_game(); break;
+    default: break;  // the flight entries and returns come with the flight frame
+    }
+    mode_change_flag = REQUEST_NONE;
+}
+
+void do_game_frame() {
+    if (game_update == GAME_MODE_GUI) {
+        const uint32_t now = plat_tick_count();
+        if (now - last_gui_frame_ticks < GUI_FRAME_MS) return;
+        gui_frame_elapsed_ms = static_cast<int32_t>(now - last_gui_frame_ticks);
+        gui_frame_ms = gui_frame_elapsed_ms;
+        last_gui_frame_ticks = now;
+    }
+    if (mission_result != 0) {
+        end_campaign_mission(mission_result);
+        if (game_update == GAME_MODE_FLIGHT || game_update == GAME_MODE_NETWORK) {
+            mode_change_flag = REQUEST_RETURN_TO_GUI;
+        }
+        mission_result = 0;
+    }
+    in_frame = 1;
+    run_mode_frame();
+    in_frame = 0;
+    if (mode_change_flag != REQUEST_NONE) change_game_update();
+    const int32_t helicopter = live_object("Vortak1");
+    if (helicopter == 0 || send1(helicopter, getsym("do_ff")) == 0) set_ff_forces(0, 0, 0, 0);
+}
+
+void game_activated() {
+    acquire_ff_joystick();
+    if (game_update == GAME_MODE_GUI) gui_refresh_pending = 1;
+}
+
+int32_t live_object(const char* name) {
+    const Symbol* symbol = getsym(name);
+    if (symbol->value.tag != TAG_OBJECT) return 0;
+    const auto id = static_cast<int32_t>(symbol->value.payload);
+    return object_record(id) != nullptr ? id : 0;
+}

@@ -1,0 +1,295 @@
+// The game's start-up and shut-down hooks. Classes are created parents
+// first; the GUI files load after every class they name exists.
+#include "sim/shell/game_startup.h"
+
+#include "dunmoss/files/fileio.h"
+#include "dunmoss/graphics/graphics.h"
+#include "dunmoss/gui/gui.h"
+#include "dunmoss/gui/widgets.h"
+#include "dunmoss/input/input_map.h"
+#include "dunmoss/runtime/cpu.h"
+#include "dunmoss/runtime/fatal.h"
+#include "dunmoss/runtime/symbols.h"
+#include "dunmoss/scene/shape.h"
+#include "dunmoss/scene/view_draw.h"
+#include "dunmoss/scene/view_window.h"
+#include "dunmoss/sound/cdmusic.h"
+#include "dunmoss/sound/sstage.h"
+#include "dunmoss/video/movie.h"
+#include "dunmoss/world/objects.h"
+#include "dunmoss/world/world.h"
+#include "platform/system.h"
+#include "sim/screens/gui_controller.h"
+#include "sim/shell/campaign_placeholder.h"
+#include "sim/shell/cockpit_placeholder.h"
+#include "sim/shell/controls_placeholder.h"
+#include "sim/shell/environment_placeholder.h"
+#include "sim/shell/escape.h"
+#include "sim/shell/game_modes.h"
+#include "sim/shell/game_options.h"
+#include "sim/shell/game_settings.h"
+#include "sim/shell/game_setup.h"
+#include "sim/shell/geometry.h"
+#include "sim/shell/gui_text.h"
+#include "sim/shell/mission_placeholder.h"
+#include "sim/shell/movies.h"
+#include "sim/shell/network_placeholder.h"
+#include "sim/shell/objects_placeholder.h"
+#include "sim/shell/scenery_placeholder.h"
+#include "sim/shell/shell_links.h"
+#include "sim/shell/sim_misc.h"
+#include "sim/shell/units_placeholder.h"
+#include "sim/shell/user_config.h"
+#include "sim/shell/weapons_placeholder.h"
+
+uint32_t cpu_mhz = 0;
+int32_t cd_audio_flag = 0;
+int32_t gui_manager_id = 0;
+int32_t use_640_videos = 0;
+
+Symbol* take_damage_symbol = nullptr;
+Symbol* am_i_vortak_symbol = nullptr;
+Symbol* update_viewpos_symbol = nullptr;
+Symbol* special_update_symbol = nullptr;
+Symbol* move_head_symbol_symbol = nullptr;
+Symbol* do_ff_symbol = nullptr;
+
+namespace {
+
+constexpr int32_t NEAR_CLIP = 500;             // world units
+constexpr int32_t FAR_CLIP = 10240000;         // 10,000 m
+constexpr int32_t VIEW_RANGE = 8192000;        // 8000 m
+constexpr uint64_t VIDEO_640_MEMORY = 30000000;  // bytes
+constexpr uint32_t VIDEO_640_MHZ = 166;
+
+using ClassInit = int (*)();
+
+// Parents before children.
+constexpr ClassInit GAME_CLASSES[] = {
+    init_a_world_class, init_a_mobile_class, init_chasecam_class, init_minimal_class, init_radar_symbols,
+    init_animate_class, init_animcult_class, init_Explode_class, init_Fire_class, init_Command_class,
+    init_Allyheli_Command_class, init_groundob_class, init_wpt_class, init_road_class, init_rock_class,
+    init_track_class, init_rotate_class, init_target_class, init_Threat_class, init_Sarge_class,
+    init_Grunit_class, init_Grall_class, init_Grartil_class, init_Grartic_class, init_Bomber_class,
+    init_Eniheli_class, init_Rotor_class, init_cockpit_class, init_weapon_classes, init_Ashell_class,
+    init_vrtkwpns_class, init_vortak_class, init_Man_class, init_sensor_class, init_dead_class,
+    init_dieing_class, init_Mission_class, init_Allyheli_class, init_colt_class,
+    [] { register_sounds(); return 1; },
+    [] { init_hud(); return 1; },
+    init_head_class, init_Sm_trail_class, init_gunner_class, init_debris_class, init_anim2d_class,
+    init_Flashobj_class, init_vk_light_class, init_Aircraft_class, init_Tutor_class, init_BlstWave_class,
+    init_dial_class, init_Brownout_class, init_BSmoke_class, init_citylite_class, init_repeat_class,
+    init_cluster_class, init_Rope_class, init_Winglite_class, init_runway_lights_class,
+    init_Irwhiteout_class, init_clearing_class, init_cluscalc_class, init_dropcam_class, init_Flare_class,
+    init_rearm_site_class,
+};
+
+constexpr ClassInit GUI_CLASSES[] = {
+    init_GUI_core_classes, init_GUI_widget_classes, intern_gui_symbols, init_GUI_Controller_class,
+    init_SimGUI_class, init_MplanGUI_class, init_drag_class, init_drop_class, init_droparea_class,
+    init_MapIcon_class, init_AcpIcon_class, init_AcpEdit_class, init_Scrollbmp_class, init_InstGUI_class,
+    init_CampGUI_class, init_LoadGUI_class, init_SaveGUI_class, init_RecruitGUI_class, init_Camclock_class,
+    init_MntGUI_class, init_SopsGUI_class, init_SitRepGUI_class, init_DutyGUI_class, init_PilotGUI_class,
+    init_Optscr_class, init_TextWin_class, init_FuelarmGUI_class, init_UnitGUI_class,
+    init_clickregion_class, init_UtahGUI_class, init_NetGUI_class, init_Net4GUI_class, init_RankGUI_class,
+    init_NewsGUI_class,
+};
+
+constexpr const char* GUI_FILES[] = {"globals.dat",  "fonts.dat",  "tooltips.dat", "cursors.dat",
+                                     "mapicons.dat", "sounds.dat", "screens.dat"};
+
+void clear_both_buffers() {
+    const sColour black{0, 0, 0, 255};
+    const int bottom = graphics_state.config.height - 1;
+    clear_rows(0, bottom, &black);
+    show_frame();
+    clear_rows(0, bottom, &black);
+}
+
+void show_loading_picture() {
+    set_clip_window_2d(0, graphics_state.config.width - 1, 0, graphics_state.config.height - 1);
+    show_picture(gui_path, "loading.sur");
+    show_frame();
+}
+
+void start_sound() {
+    sstage_init();
+    sstage_open();
+    sstage_set_sample_dir(wavs_path);
+    cd_audio_flag = cd_open();
+}
+
+void read_data_tables() {
+    init_cockpit();
+    init_scockpit();
+    init_component_damage();
+    setup_guidance_systems("guide.dat");
+    setup_gr_weapon_systems("wattrib.dat");
+    init_acp_list();
+    init_forms();
+    if (read_default_scores() == 0) stop("failed to setup scorer");
+    load_fonts();
+    initialise_maintenance();
+    init_letter_table();
+}
+
+void intern_shell_messages() {
+    take_damage_symbol = getsym("take_damage");
+    am_i_vortak_symbol = getsym("am_i_vortak");
+    update_viewpos_symbol = getsym("update_viewpos");
+    special_update_symbol = getsym("special_update");
+    move_head_symbol_symbol = getsym("move_head_symbol");
+    do_ff_symbol = getsym("do_ff");
+}
+
+void play_start_videos() {
+    if (video_path == nullptr) return;
+    play_movie("quenlogo.smk", 1, 1);
+    play_movie("tirlogo.smk", 1, 1);
+    if (use_640_videos != 0) {
+        play_movie("intro640.smk", 1, 1);
+    } else {
+        play_movie("intro320.smk", 9, 1);
+    }
+}
+
+// The GUI's directory slots; the font directory is the game's.
+void set_gui_directories() {
+    gui_files_dir = gui_path;
+    gui_bitmaps_dir = gui_path;
+    gui_animations_dir = gui_path;
+    gui_videos_dir = video_path;
+    if (gui_sounds_dir == nullptr) gui_sounds_dir = fileio_new_path("wavs/gui", fileio_current_root);
+    gui_fonts_dir = fonts_path;
+}
+
+void load_gui_strings() {
+    FileHandle* file = sfopen(gui_files_dir, "gui_strs.dat", "rb");
+    if (file == nullptr) stop("failed to initialise gui strings");
+    read_gui_strings(file);
+    sfclose(file);
+}
+
+}  // namespace
+
+int32_t gui_manager_object() { return object_data(gui_manager_id) != nullptr ? gui_manager_id : 0; }
+
+int choose_640_videos(int has_mmx, uint32_t mhz, uint64_t memory) {
+    return has_mmx != 0 && mhz >= VIDEO_640_MHZ && memory > VIDEO_640_MEMORY ? 1 : 0;
+}
+
+void measure_processor() {
+    const uint64_t memory = plat_total_memory();
+    detect_cpu();
+    cpu_mhz = plat_cpu_mhz();
+    use_640_videos = choose_640_videos(cpu_has_mmx, cpu_mhz, memory);
+}
+
+void game_pre_window_init() {
+    build_random_table();
+    // The data directories come later (init_game); the maps' own directory
+    // is all this needs. Without the file nothing is bound.
+    if (FilePath* maps = fileio_new_path("iom", fileio_current_root)) {
+        load_map(maps, "default.iom");
+        fileio_free_path(maps);
+    }
+    map_button(0, "Escape", escape_pressed, 0);
+}
+
+void game_window_created(ScreenConfig* config) {
+    detect_cpu();
+    init_user_configs(config);
+}
+
+void init_game_classes() {
+    for (ClassInit init : GAME_CLASSES) init();
+}
+
+void init_gui_classes() {
+    for (ClassInit init : GUI_CLASSES) init();
+    init_frame_counter();
+    init_guianim_list();
+}
+
+int init_gui() {
+    set_gui_directories();
+    load_gui_strings();
+    gui_manager_id = new_object(class_gui_manager);
+    if (gui_manager_id == 0) stop("Gui_Manager could not be created");
+    send2(gui_manager_id, gui_msg.dbattach, new_object(class_mouse));
+    for (const char* file : GUI_FILES) {
+        send3(gui_manager_id, getsym("GUI_load"), reinterpret_cast<intptr_t>(file),
+              reinterpret_cast<intptr_t>(gui_files_dir));
+    }
+    mark_object_ids();
+    send2(gui_manager_id, getsym("GUI_start"), reinterpret_cast<intptr_t>("maingui"));
+    return 1;
+}
+
+void init_game() {
+    movie_init();
+    setup_data_directories();
+    init_global_lists();
+    show_loading_picture();
+    init_force_feedback();
+    setup_shape("shapes");
+    set_terrain_startup_options();
+    set_collision_checks(1);
+    read_view_detail_file(is_software_renderer() ? "t_lev_s.dat" : "t_lev_h.dat", data_path);
+    read_sky_params("skytex.dat", data_path);
+    read_sky_colours("gamecol.dat", data_path);
+    set_far_clip(FAR_CLIP);
+    set_view_range(VIEW_RANGE);
+    read_game_settings();
+    read_language_file(data_path);
+    start_sound();
+    cockpit_drawing_flag = 0;
+    init_game_classes();
+    read_data_tables();
+    intern_shell_messages();
+    init_gui_classes();
+    clear_both_buffers();
+    measure_processor();
+    play_start_videos();
+    change_io_map(nullptr, "gui.iom");
+    gui_front_buffer_mode = gui_direct_mode;
+    GUI_front_buffer_on();
+    init_gui();
+    new_read_heli_data();
+    read_eniheli_data();
+    read_allyheli_data();
+    read_aircraft_data();
+    build_flare_falloff();
+    setup_lens_flare(6, 2);
+}
+
+void tidyup_game() {
+    write_game_settings();
+    movie_tidyup();
+    free_guidance_systems();
+    free_gr_weapon_systems();
+    free_acp_list();
+    free_allyheli_acps();
+    free_allyheli_types();
+    free_eniheli_acps();
+    free_eniheli_types();
+    free_heli_data();
+    free_formations();
+    free_mission_scoring();
+    free_voice_messages();
+    tidy_guianim_list();
+    if (ground_textures_loaded() != 0) free_terrain();
+    clear_view();
+    cd_stop(0);
+    cd_close();
+    free_repair_list();
+    free_aircraft_data();
+    free_frame_counter();
+    free_text_messages();
+    tidyup_editor_mission();
+}
+
+void game_after_exit() {
+    sstage_close();
+    print_heap_report("Memory at exit");
+}

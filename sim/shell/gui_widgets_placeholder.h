@@ -1,0 +1,4 @@
+// What the shell calls of the GUI text entry widget.
+#pragma once
+
+#include <cstdint>

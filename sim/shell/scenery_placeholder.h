@@ -1,0 +1,30 @@
+// What the shell calls of the scenery classes and the terrain start-up.
+#pragma once
+
+#include <cstdint>
+
+int init_minimal_class();
+int init_animcult_class();
+int init_groundob_class();
+int init_wpt_class();
+int init_road_class();
+int init_rock_class();
+int init_target_class();
+int init_dead_class();
+int init_dieing_class();
+int init_colt_class();
+int init_debris_class();
+int init_citylite_class();
+int init_repeat_class();
+int init_cluster_class();
+int init_runway_lights_class();
+int init_clearing_class();
+int init_cluscalc_class();
+int init_rearm_site_class();
+
+// The terrain's start-up switches: two ground-texture options and the
+// ground-mesh option.
+void set_terrain_startup_options();
+// 1 while ground textures are loaded for an area.
+int ground_textures_loaded();
+void free_terrain();

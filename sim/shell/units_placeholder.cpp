@@ -1,0 +1,27 @@
+// Stand-in until the module is built: class inits create nothing and
+// answer success, set-ups succeed, queries and flags are 0.
+#include "sim/shell/units_placeholder.h"
+
+int init_radar_symbols() { return 1; }
+int init_Command_class() { return 1; }
+int init_Allyheli_Command_class() { return 1; }
+int init_Threat_class() { return 1; }
+int init_Sarge_class() { return 1; }
+int init_Grunit_class() { return 1; }
+int init_Grall_class() { return 1; }
+int init_Grartil_class() { return 1; }
+int init_Grartic_class() { return 1; }
+int init_Bomber_class() { return 1; }
+int init_Eniheli_class() { return 1; }
+int init_Man_class() { return 1; }
+int init_Allyheli_class() { return 1; }
+int init_Aircraft_class() { return 1; }
+
+void read_eniheli_data() {}
+void read_allyheli_data() {}
+void read_aircraft_data() {}
+void free_eniheli_types() {}
+void free_allyheli_types() {}
+void free_aircraft_data() {}
+void free_eniheli_acps() {}
+void free_allyheli_acps() {}

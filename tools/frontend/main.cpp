@@ -1,0 +1,199 @@
+// frontmake <gui source dir> <data dir>
+// Writes the front end's demo data into the data tree:
+//   gui/*.sur      backgrounds (640 x 480), button faces (up, high, down)
+//                  with their labels, the pointer (keyed: pixel 0 shows
+//                  through) and an empty pointer;
+//   gui/*.dat      the GUI definition files of the source directory, and
+//                  screens.dat made of the header, screens/*.txt in name
+//                  order and the end record;
+//   wavs/gui/click.wav  the synthesised click;
+//   tirel.bmp      the start-up splash (24-bit BMP, 320 x 240).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dunmoss/graphics/surface.h"
+#include "tools/imagekit/patterns.h"
+#include "tools/imagekit/sur_write.h"
+#include "tools/soundkit/adpcm_encode.h"
+#include "tools/soundkit/synth.h"
+
+namespace fs = std::filesystem;
+using imagekit::Picture;
+
+namespace {
+
+bool write_bytes(const fs::path& file, const void* data, size_t size) {
+    std::ofstream out(file, std::ios::binary);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out) std::fprintf(stderr, "frontmake: cannot write %s\n", file.c_str());
+    return static_cast<bool>(out);
+}
+
+bool write_sur(const fs::path& file, const Picture& picture, uint32_t flags = 0) {
+    imagekit::SurSpec spec = imagekit::sur_spec(3, {picture}, SUR_RLE_LEVEL);
+    spec.levels = 0;
+    spec.flags = flags;
+    const imagekit::Bytes bytes = imagekit::write_sur(spec);
+    return write_bytes(file, bytes.data(), bytes.size());
+}
+
+// A page background: a vertical gradient with a frame and the page's title.
+Picture background(const std::string& title, sColour top, sColour bottom) {
+    Picture p(640, 480);
+    for (int y = 0; y < p.height; ++y) {
+        const double t = static_cast<double>(y) / (p.height - 1);
+        const sColour c = {imagekit::mix(top.blue, bottom.blue, t), imagekit::mix(top.green, bottom.green, t),
+                           imagekit::mix(top.red, bottom.red, t), 255};
+        for (int x = 0; x < p.width; ++x) p.at(x, y) = c;
+    }
+    for (int x = 8; x < p.width - 8; ++x) p.at(x, 8) = p.at(x, p.height - 9) = {200, 200, 200, 255};
+    for (int y = 8; y < p.height - 8; ++y) p.at(8, y) = p.at(p.width - 9, y) = {200, 200, 200, 255};
+    imagekit::draw_text(p, title, p.width / 2, 80, 6, {235, 240, 250, 255});
+    return p;
+}
+
+enum class Face { up, high, down };
+
+// A 200 x 40 button face with a bevel; pressed faces sink by one pixel.
+Picture button(const std::string& label, Face face) {
+    const sColour fill = face == Face::up     ? sColour{110, 80, 60, 255}
+                         : face == Face::high ? sColour{170, 130, 90, 255}
+                                              : sColour{80, 55, 40, 255};
+    const sColour light = {220, 210, 200, 255}, dark = {40, 30, 25, 255};
+    Picture p(200, 40, fill);
+    const bool down = face == Face::down;
+    for (int x = 0; x < p.width; ++x) {
+        p.at(x, 0) = p.at(x, 1) = down ? dark : light;
+        p.at(x, p.height - 1) = p.at(x, p.height - 2) = down ? light : dark;
+    }
+    for (int y = 0; y < p.height; ++y) {
+        p.at(0, y) = p.at(1, y) = down ? dark : light;
+        p.at(p.width - 1, y) = p.at(p.width - 2, y) = down ? light : dark;
+    }
+    const int shift = down ? 1 : 0;
+    imagekit::draw_text(p, label, p.width / 2 + shift, p.height / 2 + shift, 2, {250, 250, 250, 255});
+    return p;
+}
+
+// The pointer: a white arrow with a grey rim on pixel 0, which shows through.
+Picture arrow() {
+    Picture p(16, 16, {0, 0, 0, 0});
+    for (int y = 0; y < 14; ++y) {
+        const int width = std::min(y, 9) + 1;
+        for (int x = 0; x < width; ++x) {
+            const bool rim = x == 0 || x == width - 1 || y == 13;
+            p.at(x, y) = rim ? sColour{60, 60, 60, 255} : sColour{255, 255, 255, 255};
+        }
+    }
+    return p;
+}
+
+// A BMP of 24 bits, bottom-up rows padded to four bytes.
+bool write_bmp(const fs::path& file, const Picture& p) {
+    const uint32_t row = (static_cast<uint32_t>(p.width) * 3 + 3) & ~3u;
+    const uint32_t pixels = row * static_cast<uint32_t>(p.height);
+    imagekit::Bytes out;
+    imagekit::put_u8(out, 'B');
+    imagekit::put_u8(out, 'M');
+    imagekit::put_u32(out, 54 + pixels);
+    imagekit::put_u32(out, 0);
+    imagekit::put_u32(out, 54);
+    imagekit::put_u32(out, 40);
+    imagekit::put_u32(out, static_cast<uint32_t>(p.width));
+    imagekit::put_u32(out, static_cast<uint32_t>(p.height));
+    imagekit::put_u16(out, 1);
+    imagekit::put_u16(out, 24);
+    imagekit::put_u32(out, 0);
+    imagekit::put_u32(out, pixels);
+    imagekit::put_u32(out, 2834);
+    imagekit::put_u32(out, 2834);
+    imagekit::put_u32(out, 0);
+    imagekit::put_u32(out, 0);
+    for (int y = p.height - 1; y >= 0; --y) {
+        for (int x = 0; x < p.width; ++x) {
+            const sColour& c = p.at(x, y);
+            imagekit::put_u8(out, c.blue);
+            imagekit::put_u8(out, c.green);
+            imagekit::put_u8(out, c.red);
+        }
+        imagekit::put_zeros(out, row - static_cast<uint32_t>(p.width) * 3);
+    }
+    return write_bytes(file, out.data(), out.size());
+}
+
+bool write_pictures(const fs::path& gui) {
+    bool ok = write_sur(gui / "mainbg.sur", background("VORTAK", {90, 40, 20, 255}, {40, 20, 10, 255})) &&
+              write_sur(gui / "secbg.sur", background("SECOND SCREEN", {40, 80, 30, 255}, {15, 30, 10, 255})) &&
+              write_sur(gui / "arrow.sur", arrow(), SURFACE_KEYED) &&
+              write_sur(gui / "blank.sur", Picture(4, 4, {0, 0, 0, 0}), SURFACE_KEYED);
+    const struct {
+        const char* stem;
+        const char* label;
+    } buttons[] = {{"b_next", "SECOND SCREEN"}, {"b_quit", "QUIT"}, {"b_back", "BACK"}};
+    const struct {
+        const char* suffix;
+        Face face;
+    } faces[] = {{"_u.sur", Face::up}, {"_h.sur", Face::high}, {"_d.sur", Face::down}};
+    for (const auto& b : buttons) {
+        for (const auto& f : faces) ok = ok && write_sur(gui / (std::string(b.stem) + f.suffix), button(b.label, f.face));
+    }
+    return ok;
+}
+
+std::string read_text(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The definition files as they are; screens.dat from its fragments.
+bool write_gui_files(const fs::path& source, const fs::path& gui) {
+    bool ok = true;
+    for (const auto& entry : fs::directory_iterator(source)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".dat") {
+            const std::string text = read_text(entry.path());
+            ok = ok && write_bytes(gui / entry.path().filename(), text.data(), text.size());
+        }
+    }
+    std::vector<fs::path> fragments;
+    for (const auto& entry : fs::directory_iterator(source / "screens")) {
+        if (entry.is_regular_file() && entry.path().extension() == ".txt") fragments.push_back(entry.path());
+    }
+    std::sort(fragments.begin(), fragments.end());
+    std::string screens = "KVRPC 5\n";
+    for (const fs::path& f : fragments) {
+        screens += read_text(f);
+        if (!screens.empty() && screens.back() != '\n') screens += '\n';
+    }
+    screens += "Paths 0 1\n";
+    return ok && write_bytes(gui / "screens.dat", screens.data(), screens.size());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: frontmake <gui source dir> <data dir>\n");
+        return 2;
+    }
+    const fs::path source = argv[1], data = argv[2];
+    std::error_code error;
+    fs::create_directories(data / "gui", error);
+    fs::create_directories(data / "wavs" / "gui", error);
+    const std::string click = soundkit::encode_adpcm_wav(soundkit::click(), soundkit::EFFECT_RATE);
+    Picture splash = background("VORTAK", {30, 30, 30, 255}, {5, 5, 5, 255});
+    Picture small(320, 240);
+    for (int y = 0; y < small.height; ++y)
+        for (int x = 0; x < small.width; ++x) small.at(x, y) = splash.at(x * 2, y * 2);
+    const bool ok = write_pictures(data / "gui") && write_gui_files(source, data / "gui") &&
+                    write_bytes(data / "wavs" / "gui" / "click.wav", click.data(), click.size()) &&
+                    write_bmp(data / "tirel.bmp", small);
+    return ok ? 0 : 1;
+}
