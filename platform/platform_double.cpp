@@ -221,6 +221,13 @@ void plat_show_window(PlatWindow* window, bool show) {
 
 void plat_bring_to_front(PlatWindow* window) { note("bring_to_front " + window->title); }
 bool plat_is_minimised(const PlatWindow*) { return false; }
+bool plat_is_maximised(const PlatWindow*) { return false; }
+void plat_show_maximised(PlatWindow* window) { note("show_maximised " + window->title); }
+void plat_set_client_size(PlatWindow* window, int width, int height) {
+    window->client.right = window->client.left + width;
+    window->client.bottom = window->client.top + height;
+    note("set_client_size " + window->title + " " + std::to_string(width) + " " + std::to_string(height));
+}
 void plat_set_window_title(PlatWindow* window, const char* title) { window->title = title; }
 
 PlatWindowProc plat_set_window_proc(PlatWindow* window, PlatWindowProc proc) {

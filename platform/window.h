@@ -43,6 +43,12 @@ void plat_show_window(PlatWindow* window, bool show);
 // Restores a minimised window, raises it and gives it the input focus.
 void plat_bring_to_front(PlatWindow* window);
 bool plat_is_minimised(const PlatWindow* window);
+bool plat_is_maximised(const PlatWindow* window);
+// Shows the window maximised again.
+void plat_show_maximised(PlatWindow* window);
+// Resizes the client area to width x height without moving or activating
+// the window or changing its stacking.
+void plat_set_client_size(PlatWindow* window, int width, int height);
 void plat_set_window_title(PlatWindow* window, const char* title);
 PlatWindowProc plat_set_window_proc(PlatWindow* window, PlatWindowProc proc);
 void plat_set_topmost(PlatWindow* window, bool topmost);

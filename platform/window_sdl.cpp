@@ -108,6 +108,18 @@ bool plat_is_minimised(const PlatWindow* window) {
     return (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
+bool plat_is_maximised(const PlatWindow* window) {
+    return (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MAXIMIZED) != 0;
+}
+
+void plat_show_maximised(PlatWindow* window) { SDL_MaximizeWindow(window->sdl); }
+
+// SDL windows have no menu bar or frame inside their size: the size is the
+// client area.
+void plat_set_client_size(PlatWindow* window, int width, int height) {
+    SDL_SetWindowSize(window->sdl, width, height);
+}
+
 void plat_set_window_title(PlatWindow* window, const char* title) {
     window->title = title;
     SDL_SetWindowTitle(window->sdl, title);

@@ -25,4 +25,3 @@ void clear_instant_enemies() {}
 int32_t briefing_origin = 0;
 int32_t campaign_lost_mark = 0;
 int32_t instant_action_flag = 0;
-void unregister_control_bindings(int32_t, const Symbol*) {}

@@ -30,6 +30,3 @@ extern int32_t briefing_origin;
 extern int32_t campaign_lost_mark;
 extern int32_t instant_action_flag;
 
-struct Symbol;
-// Forgets remembered control bindings of that record type and symbol (0: any).
-void unregister_control_bindings(int32_t type, const Symbol* symbol);

@@ -24,6 +24,8 @@
 #include "dunmoss/world/world.h"
 #include "platform/double.h"
 #include "dunmoss/graphics/surface.h"
+#include "sim/controls/options_screen.h"
+#include "sim/controls/optscr_local.h"
 #include "sim/screens/gui_controller.h"
 #include "sim/shell/game_settings.h"
 #include "sim/shell/game_setup.h"
@@ -49,7 +51,7 @@ protected:
         static const bool ready = (setup_symbols(), setup_symbol_t(), setup_trig_tables(), true);
         (void)ready;
         gui_classes::retire({class_bitmap, class_animation, class_group, class_scursor, class_screen, class_sbutton,
-                             class_onoff, class_state3, class_popup, class_gui_controller});
+                             class_onoff, class_state3, class_popup, class_gui_controller, class_optscr});
         double_reset();
         ASSERT_EQ(fileio_setup(), 1);
         setup_objects();
@@ -104,6 +106,7 @@ TEST_F(DemoData, GuiFilesUpToTheMainScreen) {
     init_GUI_core_classes();
     init_GUI_widget_classes();
     init_GUI_Controller_class();
+    init_Optscr_class();  // the options page is among the screens
     init_guianim_list();
     ASSERT_EQ(init_gui(), 1);
     const int32_t manager = gui_manager_object();
