@@ -18,11 +18,14 @@
 #include "tools/imagekit/sur_write.h"
 
 // What a program supplies and the widget classes reach: no renderer (unless
-// the test names its own) and a main window that is never made.
+// the test names its own) and a main window that is never made. Tests linked
+// with the game have the game's own.
+#ifndef WIDGET_TEST_WITH_GAME
 #ifndef WIDGET_TEST_OWN_DRIVERS
 void register_program_drivers() {}
 #endif
 MainWindowState main_window = {};
+#endif
 
 namespace gui_test {
 

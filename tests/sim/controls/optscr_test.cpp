@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "../shell/shell_fixture.h"
+#define WIDGET_TEST_WITH_GAME  // the game supplies its drivers and main window
 #include "dunmoss/gui/widget_fixture.h"
 #include "dunmoss/scene/graphics_setup.h"
 #include "sim/controls/controls.h"
