@@ -189,10 +189,23 @@ intptr_t gb_internal_object(int32_t id, intptr_t reader, intptr_t, intptr_t, int
         if (name.empty()) stop("sregion fd_read reached EOF while reading name");
         Symbol* symbol = getsym(name.c_str());
         // A name bound to an id that holds nothing any more (objects set up
-        // afresh) makes a new object like an unbound one.
-        if (symbol != sym_nil && symbol->value.tag == TAG_OBJECT &&
-            object_record(static_cast<int32_t>(symbol->value.payload)) != nullptr) {
-            result = static_cast<int32_t>(symbol->value.payload);
+        // afresh) makes a new object like an unbound one. A name bound to a
+        // live object of this class is the same definition read again (a
+        // page's widgets reloaded on entry while the pictures they named
+        // live on): that object stands, and the copy of its body is skipped.
+        const int32_t bound = symbol != sym_nil && symbol->value.tag == TAG_OBJECT
+                                  ? static_cast<int32_t>(symbol->value.payload)
+                                  : 0;
+        const ObjectRecord* record = bound != 0 ? object_record(bound) : nullptr;
+        if (record != nullptr && record->object_class == nested_class && record->instance != nullptr) {
+            RecordBody skipped;
+            copy_nested_body(body, &skipped);
+            const GuiBaseData* data = gui_base_data(id);
+            if (data != nullptr && data->manager != 0) send2(data->manager, gui_msg.dbattach, bound);
+            return bound;
+        }
+        if (record != nullptr) {
+            result = bound;
             fill_reserved_object(result, nested_class, symbol);
         } else {
             result = new_object(nested_class);
@@ -250,11 +263,26 @@ intptr_t gb_load_event(int32_t id, intptr_t reader, intptr_t entry_arg, intptr_t
     return 1;
 }
 
+// Action lists may send messages whose handlers run further lists; a GUI
+// file whose lists call each other in a ring would otherwise recurse until
+// the stack is gone.
+constexpr int GUI_ACTION_DEPTH_LIMIT = 200;
+int gui_action_depth = 0;
+
+struct ActionDepth {
+    ActionDepth() { ++gui_action_depth; }
+    ~ActionDepth() { --gui_action_depth; }
+};
+
 intptr_t gb_do_action(int32_t id, intptr_t entry_arg, intptr_t, intptr_t, intptr_t) {
     auto* entry = reinterpret_cast<EventEntry*>(entry_arg);
     const GuiBaseData* data = gui_base_data(id);
     if (data == nullptr || entry == nullptr || entry->actions == nullptr) return 0;
     if ((data->gui_flags & GUI_ENABLED) == 0 || (data->gui_flags & GUI_INACTIVE) != 0) return 0;
+    if (gui_action_depth >= GUI_ACTION_DEPTH_LIMIT) {
+        stop_titled("GUI error", "Action lists call each other without end (in %s)", gui_object_name(id));
+    }
+    const ActionDepth depth;
     for (ListNode* n = entry->actions->next; n != entry->actions; n = n->next) {
         auto* action = reinterpret_cast<GuiAction*>(n->item);
         if (action->active == 0) continue;

@@ -13,6 +13,7 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/scene/graphics_setup.h"
 #include "sim/shell/game_settings.h"
+#include "sim/shell/game_modes.h"
 #include "sim/shell/shell_links.h"
 
 namespace {
@@ -125,11 +126,9 @@ FileHandle* open_config_for_reading() {
 // through the GUI manager. At start-up there is no manager and no overlay
 // yet, and then nothing is sent.
 void set_ov800(bool enable) {
-    const int32_t manager = gui_manager_object();
     const Symbol* name = getsym("ov800");
-    if (!manager || !name || name->value.tag != TAG_OBJECT) return;
-    send3(manager, getsym("GUI_send"), reinterpret_cast<intptr_t>(name),
-          reinterpret_cast<intptr_t>(getsym(enable ? "GUI_enable" : "GUI_disable")));
+    if (!gui_manager_object() || !name || name->value.tag != TAG_OBJECT) return;
+    send_to_screen("ov800", enable ? "GUI_enable" : "GUI_disable");
 }
 
 void refill_resolution_table(const GraphicsDriver* driver, int64_t texture_limit) {

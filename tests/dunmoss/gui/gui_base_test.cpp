@@ -206,3 +206,11 @@ TEST_F(GuiTest, NestedObjectsOfAnAttachedOwnerJoinItsManagerAndLoadRuns) {
 }
 
 }  // namespace
+
+TEST_F(GuiTest, ActionListsCallingEachOtherInARingAreFatal) {
+    load("sRegion ring_a (:area 0 0 1 1 :Message 1 0 GUI_message ring_b)\n"
+         "sRegion ring_b (:area 0 0 1 1 :Message 1 0 GUI_message ring_a)",
+         "ring.gui");
+    EXPECT_EXIT(send1(named("ring_a"), gui_msg.GUI_message), ::testing::ExitedWithCode(1),
+                "Action lists call each other without end");
+}

@@ -75,6 +75,21 @@ TEST_F(ScreenTest, WidgetsLoadOnEveryEntryOrOnce) {
     EXPECT_FALSE(has("w2", GUI_ENTERED));
 }
 
+TEST_F(ScreenTest, FreshWidgetsNamingPicturesCanBeEnteredAgain) {
+    save_sur("face.sur", imagekit::Picture(4, 4));
+    widgets_file("faces.gui", "Probe w1 (:area 0 0 4 4 :parent faces :graphic Bitmap w1_face (:area 0 0 4 4 :file face.sur))");
+    load("Screen faces (:area 0 0 640 480 :widgets faces.gui)\nScreen other (:area 0 0 640 480)");
+    int32_t face = 0;
+    for (int round = 0; round < 3; ++round) {
+        send1(named("faces"), gui_msg.GUI_enter);
+        ASSERT_NE(named("w1"), 0) << round;
+        if (round == 0) face = named("w1_face");
+        EXPECT_EQ(named("w1_face"), face) << round;  // the picture outlives the page and is used again
+        send1(named("other"), gui_msg.GUI_enter);
+        frame();
+    }
+}
+
 TEST_F(ScreenTest, ShowFocusesEveryChild) {
     load("Screen s (:area 0 0 640 480)\nProbe c1 (:area 0 0 5 5 :parent s)\nProbe c2 (:area 5 5 5 5 :parent s)\n"
          "Screen empty (:area 0 0 640 480)");

@@ -8,7 +8,11 @@
 #include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/symbols.h"
 #include "shell_fixture.h"
+#include "dunmoss/world/objects.h"
+#include "dunmoss/world/world.h"
 #include "sim/shell/game_settings.h"
+#include "sim/shell/game_startup.h"
+#include "sim/shell/shell_links.h"
 
 namespace {
 
@@ -371,6 +375,34 @@ TEST_F(UserConfigTest, NewConfigComparesWithTheRightRecord) {
     pending_display_settings.fog ^= 1;
     EXPECT_EQ(is_new_config(&other, 1), 1);
     EXPECT_EXIT(is_new_config(&other, 3), fatal_exit, "is_new_config: incorrect config type switch <3>");
+}
+
+std::vector<std::string>& manager_log() {
+    static auto* lines = new std::vector<std::string>;
+    return *lines;
+}
+
+intptr_t log_gui_send(int32_t id, intptr_t name, intptr_t message, intptr_t, intptr_t) {
+    manager_log().push_back(std::string(reinterpret_cast<const char*>(name)) + " " +
+                            reinterpret_cast<const Symbol*>(message)->name);
+    return id;
+}
+
+// The 800 x 600 overlay is named to the GUI manager by its text name, as
+// every send through the manager is.
+TEST_F(UserConfigTest, TheOverlayIsNamedToTheManagerByText) {
+    setup_objects();
+    setup_world();
+    ClassRecord* recorder = create_class(sizeof(ClassRecord), "OverlayRecorder", sizeof(BaseData), class_base);
+    declare_method(recorder, "GUI_send", 3, log_gui_send);
+    gui_manager_id = new_object(recorder);
+    getsym("ov800")->value = make_object_value(new_object(recorder));
+    manager_log().clear();
+    renderer_type = RENDERER_OWN_SOFTWARE;
+    ASSERT_NE(gui_manager_object(), 0);
+    run_first_start();  // the first run sets the configuration from the driver
+    EXPECT_EQ(manager_log(), (std::vector<std::string>{"ov800 GUI_disable"}));  // no texture memory to tell
+    gui_manager_id = 0;
 }
 
 }  // namespace
