@@ -9,6 +9,11 @@
 //   --frame-ms N       the fixed GUI frame time (default 30)
 //   --click X,Y,F      headless: a left click at (X, Y) before frame F
 //   --type TEXT,F      headless: TEXT typed before frame F ('|' for Enter)
+//   --fonts DIR        the fonts' directory (default: the GUI directory)
+//   --class NAME=BASE  a class the files name that this tool does not have
+//                      (a program's own), made as a copy of BASE: the game's
+//                      front end opens with --class GUI_Controller=Gui_Base
+//                      --class Optscr=Screen
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,12 +64,14 @@ struct Options {
     int frame_ms = 30;
     std::string gui_dir, screen;
     std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> stand_ins;  // class, base
+    std::string fonts_dir;
 };
 
 int usage(const char* why) {
     std::fprintf(stderr,
                  "guiview: %s\nusage: guiview [--frames N --grab out.pcx|out.png] [--layout 565|555] "
-                 "[--size WxH] [--frame-ms N] <gui dir> <screen> <file>...\n",
+                 "[--size WxH] [--frame-ms N] [--fonts DIR] [--class NAME=BASE] <gui dir> <screen> <file>...\n",
                  why);
     return 2;
 }
@@ -92,6 +99,13 @@ std::string parse(int argc, char** argv, Options& o) {
             const size_t comma = t.rfind(',');
             if (comma == std::string::npos || comma == 0) return "bad --type";
             o.script.push_back({std::atoi(t.c_str() + comma + 1), 0, 0, t.substr(0, comma)});
+        } else if (a == "--fonts" && value) {
+            o.fonts_dir = argv[++i];
+        } else if (a == "--class" && value) {
+            const std::string c = argv[++i];
+            const size_t eq = c.find('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == c.size()) return "bad --class";
+            o.stand_ins.emplace_back(c.substr(0, eq), c.substr(eq + 1));
         } else if (a == "--frame-ms" && value) {
             o.frame_ms = std::atoi(argv[++i]);
         } else if (a.rfind("--", 0) == 0) {
@@ -244,13 +258,23 @@ int main(int argc, char** argv) {
         return 1;
     }
     init_image_buffers();
-    setup_fonts(gui);
+    FilePath* fonts = o.fonts_dir.empty()
+                          ? gui
+                          : fileio_new_path(std::filesystem::absolute(o.fonts_dir).string().c_str(), nullptr);
+    setup_fonts(fonts);
     setup_objects();
     setup_world();
     init_GUI_core_classes();
     init_GUI_widget_classes();
+    for (const auto& [name, base] : o.stand_ins) {
+        if (derive_class(class_by_name(base.c_str()), name.c_str()) == nullptr) {
+            std::fprintf(stderr, "guiview: no class %s to copy as %s\n", base.c_str(), name.c_str());
+            return 2;
+        }
+    }
     init_guianim_list();
-    gui_files_dir = gui_fonts_dir = gui_sounds_dir = gui_bitmaps_dir = gui_animations_dir = gui_videos_dir = gui;
+    gui_fonts_dir = fonts;
+    gui_files_dir = gui_sounds_dir = gui_bitmaps_dir = gui_animations_dir = gui_videos_dir = gui;
     const int32_t manager = new_object(class_gui_manager);
     const int32_t mouse = new_object(class_mouse);
     send2(manager, gui_msg.dbattach, mouse);
@@ -277,6 +301,7 @@ int main(int argc, char** argv) {
     tidy_guianim_list();
     tidyup_graphics();
     plat_destroy_window(window);
+    if (fonts != gui) fileio_free_path(fonts);
     fileio_free_path(gui);
     fileio_tidyup();
     return status;
