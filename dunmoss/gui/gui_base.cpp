@@ -192,7 +192,8 @@ intptr_t gb_internal_object(int32_t id, intptr_t reader, intptr_t, intptr_t, int
         // afresh) makes a new object like an unbound one. A name bound to a
         // live object of this class is the same definition read again (a
         // page's widgets reloaded on entry while the pictures they named
-        // live on): that object stands, and the copy of its body is skipped.
+        // live on): that object stands as it is (attached when it was
+        // made), and the copy of its body is skipped.
         const int32_t bound = symbol != sym_nil && symbol->value.tag == TAG_OBJECT
                                   ? static_cast<int32_t>(symbol->value.payload)
                                   : 0;
@@ -200,8 +201,6 @@ intptr_t gb_internal_object(int32_t id, intptr_t reader, intptr_t, intptr_t, int
         if (record != nullptr && record->object_class == nested_class && record->instance != nullptr) {
             RecordBody skipped;
             copy_nested_body(body, &skipped);
-            const GuiBaseData* data = gui_base_data(id);
-            if (data != nullptr && data->manager != 0) send2(data->manager, gui_msg.dbattach, bound);
             return bound;
         }
         if (record != nullptr) {
