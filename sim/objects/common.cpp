@@ -193,7 +193,8 @@ void read_ambient_sound(RecordBody* body, int32_t id, CommonRecord& common) {
     read_sound_key(body, ":ambient_sound", name, sizeof name, &start, &end);
     if (std::strcmp(name, "NONE") == 0) return;
     free_object_sound(common.ambient);
-    common.ambient = new_ambient_sound(id, get_sound_sample(name), 1.0f, start * 1024, end * 1024);
+    common.ambient = new_ambient_sound(id, get_sound_sample(name), 1.0f, metres_to_units(start),
+                                       metres_to_units(end));
 }
 
 void read_dead_sound(RecordBody* body, int32_t id, CommonRecord& common) {
@@ -230,8 +231,8 @@ void read_flare(RecordBody* body, int32_t id) {
     next_int(body, &z);
     next_int(body, &t1);
     next_int(body, &t2);
-    const int32_t position[3] = {x * 1024, 0, z * 1024};
-    new_signal_flare(id, position, t1 * 100, t2 * 100, 1);
+    const int32_t position[3] = {metres_to_units(x), 0, metres_to_units(z)};
+    new_signal_flare(id, position, saturating_scale(t1, 100), saturating_scale(t2, 100), 1);
 }
 
 // Difficulty and detail keys: true when the object is to go.
@@ -257,7 +258,7 @@ intptr_t common_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_
     else common->shatter = get_default_shatter(id);
     int32_t value = 0;
     if (reader_find_key(body, ":Strength") && next_int(body, &value)) object_strength(*world) = value;
-    if (reader_find_key(body, ":Explode") && next_int(body, &value)) common->explode_radius = value * 1024;
+    if (reader_find_key(body, ":Explode") && next_int(body, &value)) common->explode_radius = metres_to_units(value);
     if (reader_find_key(body, ":collision") && next_word(body, word, sizeof word))
         send2(id, common_messages.set_collision_shape, reinterpret_cast<intptr_t>(get_shape(word)));
     if (read_presence_keys(body, id)) kill_object(id);
@@ -520,10 +521,7 @@ void read_ground_threats(FileHandle* file) {
         if (!sfread_string(file, word, sizeof word)) stop("Error reading grthreat.dat object num %d", row);
         int32_t v[5] = {};
         for (int32_t& value : v) read_unsigned(file, &value);
-        const GroundThreatRow values{static_cast<int32_t>(std::clamp<int64_t>(int64_t{v[0]} * 1024, INT32_MIN, INT32_MAX)),
-                                     v[1],
-                                     static_cast<int32_t>(std::clamp<int64_t>(int64_t{v[2]} * 1024, INT32_MIN, INT32_MAX)),
-                                     v[3], v[4]};
+        const GroundThreatRow values{metres_to_units(v[0]), v[1], metres_to_units(v[2]), v[3], v[4]};
         const int type = row_of_name(word, "grthreat.dat");
         if (type >= 0) ground_threat_table[static_cast<size_t>(type)] = values;
     }

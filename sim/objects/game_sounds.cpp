@@ -17,6 +17,7 @@
 #include "sim/objects/common.h"
 #include "sim/objects/emitters.h"
 #include "sim/objects/object_links.h"
+#include "sim/shell/geometry.h"
 #include "sim/shell/game_setup.h"
 #include "sim/shell/readers.h"
 #include "sim/shell/user_config.h"
@@ -117,9 +118,6 @@ void load_effect_samples() {
     e.bang3 = get_sound_sample("bang3.wav");
 }
 
-int32_t metres_to_units(int32_t metres) {
-    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{metres} * 1024, INT32_MIN, INT32_MAX));
-}
 
 int ambient_entry_for(int32_t id, int32_t type) {
     const bool aircraft = type >= 8 && type <= 25;

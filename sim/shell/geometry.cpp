@@ -43,6 +43,10 @@ void check_maximum(int64_t maximum) {
 
 }  // namespace
 
+int32_t saturating_scale(int32_t value, int32_t factor) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{value} * factor, INT32_MIN, INT32_MAX));
+}
+
 int32_t approx_distance_xz(const Vector& v) {
     const int32_t x = std::abs(v.x);
     const int32_t z = std::abs(v.z);

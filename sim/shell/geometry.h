@@ -29,6 +29,11 @@ extern int32_t random_table_built;
 // Shared by every draw from the table; wraps at the table's end.
 extern int32_t random_table_index;
 
+// value x factor, held to the int32 range: values read from data files
+// (metres to world units, seconds to centiseconds) can be anything.
+int32_t saturating_scale(int32_t value, int32_t factor);
+inline int32_t metres_to_units(int32_t metres) { return saturating_scale(metres, 1024); }
+
 int32_t approx_distance_xz(const Vector& v);
 int32_t distance_between(const Vector& a, const Vector& b, Vector* difference);
 int32_t bearing_to(const Vector& a, const Vector& b);
