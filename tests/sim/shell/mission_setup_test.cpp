@@ -31,6 +31,8 @@
 #include "sim/shell/network_placeholder.h"
 #include "sim/shell/shell_fixture.h"
 #include "sim/shell/user_config.h"
+#include "sim/environment/time_of_day.h"
+#include "sim/terrain/ground_mesh.h"
 #include "sim/terrain/ground_textures.h"
 #include "sim/terrain/terrain.h"
 #include "support/graphics.h"
@@ -214,6 +216,26 @@ TEST_F(MissionSetup, StateOfOneMission) {
     for (int slot = 0; slot < EFFECT_SHAPE_SLOTS; ++slot)
         EXPECT_EQ(effect_shapes[static_cast<size_t>(slot)] != nullptr, effect_shape_name(slot, 1) != nullptr) << slot;
     EXPECT_NE(get_shape("invis.fsd"), nullptr);
+}
+
+TEST_F(MissionSetup, CloudShadowsNeedTheirSwitchAndFog) {
+    struct Case {
+        int32_t switch_on, fog, pending;
+    };
+    const Case cases[] = {{1, 1, 1}, {0, 1, 0}, {1, 0, 0}};
+    const RenderSwitches kept = render_switches;
+    for (const Case& c : cases) {
+        render_switches.cloud_shadows = c.switch_on;
+        active_fog = c.fog;
+        tod.pending_cloud_shadows = 0;
+        ground_mesh.rebuild_request = false;
+        setup_game(4, 1, nullptr, 20, 1200);
+        EXPECT_EQ(tod.pending_cloud_shadows, c.pending) << c.switch_on << c.fog;
+        EXPECT_EQ(ground_mesh.rebuild_request, c.pending != 0) << c.switch_on << c.fog;
+    }
+    render_switches = kept;
+    active_fog = 0;
+    tod.pending_cloud_shadows = 0;
 }
 
 TEST_F(MissionSetup, AreaMarkTerrainOnceAndTexturesKeptForTheSameArea) {
