@@ -177,23 +177,6 @@ intptr_t repeat_vk_hit(int32_t id, intptr_t, intptr_t damage, intptr_t penetrati
     return 1;
 }
 
-// Lines of three whole numbers (metres) in the shatter directory; a file
-// that cannot be opened gives nothing.
-void read_location_file(const char* name, List* list) {
-    FileHandle* file = sfopen(shatter_path, name, "r");
-    if (file == nullptr) return;
-    int x = 0, y = 0, z = 0;
-    while (sfread_int(file, &x) && sfread_int(file, &y) && sfread_int(file, &z)) {
-        location_record* record =
-            new_location_record(metres_to_units(x), metres_to_units(y), metres_to_units(z), identity_matrix, 0);
-        if (record == nullptr || list_append(reinterpret_cast<ListItem>(record), list) == nullptr) {
-            free_location_record(record);
-            break;
-        }
-    }
-    sfclose(file);
-}
-
 // One Cultural object per location, with the template's shape. Nothing
 // while the class does not exist.
 void make_culturals(int32_t id, const List* list) {
@@ -263,6 +246,21 @@ intptr_t repeat_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_
 }
 
 }  // namespace
+
+void read_location_file(const char* name, List* list) {
+    FileHandle* file = sfopen(shatter_path, name, "r");
+    if (file == nullptr) return;
+    int x = 0, y = 0, z = 0;
+    while (sfread_int(file, &x) && sfread_int(file, &y) && sfread_int(file, &z)) {
+        location_record* record =
+            new_location_record(metres_to_units(x), metres_to_units(y), metres_to_units(z), identity_matrix, 0);
+        if (record == nullptr || list_append(reinterpret_cast<ListItem>(record), list) == nullptr) {
+            free_location_record(record);
+            break;
+        }
+    }
+    sfclose(file);
+}
 
 RepeatData* repeat_data(int32_t id) {
     const ObjectRecord* record = object_record(id);

@@ -59,3 +59,8 @@ struct FileHandle;
 // The entries of an open population file, each placed; a malformed entry
 // ends the read (what came before it stays). The number of objects made.
 int read_populate_entries(FileHandle* file);
+// Appends a location record per line of a location file in the shatter
+// directory: three whole numbers (metres) x, y, z. A file that cannot be
+// opened gives nothing; reading stops at the first line that is not three
+// numbers.
+void read_location_file(const char* name, List* list);
