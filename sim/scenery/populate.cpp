@@ -84,7 +84,7 @@ bool read_entry(FileHandle* file, PopulateEntry& e) {
         if (marker != 1) return false;
         PopulatePlacement p{};
         if (!read_ints(file, {&p.x, &p.z, &p.heading, &p.damage})) return false;
-        e.placements.push_back(p);
+        if (e.placements.size() < static_cast<size_t>(REPEAT_PLACEMENTS_MAX)) e.placements.push_back(p);
     }
 }
 

@@ -251,7 +251,9 @@ void read_location_file(const char* name, List* list) {
     FileHandle* file = sfopen(shatter_path, name, "r");
     if (file == nullptr) return;
     int x = 0, y = 0, z = 0;
-    while (sfread_int(file, &x) && sfread_int(file, &y) && sfread_int(file, &z)) {
+    for (int32_t lines = 0; lines < REPEAT_PLACEMENTS_MAX && sfread_int(file, &x) && sfread_int(file, &y) &&
+                            sfread_int(file, &z);
+         ++lines) {
         location_record* record =
             new_location_record(metres_to_units(x), metres_to_units(y), metres_to_units(z), identity_matrix, 0);
         if (record == nullptr || list_append(reinterpret_cast<ListItem>(record), list) == nullptr) {

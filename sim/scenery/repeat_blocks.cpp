@@ -39,9 +39,6 @@ constexpr int DENSE_PHASES = 9;
 // A 100 degree step at most between neighbouring grid locations.
 constexpr int32_t RANDOM_HEADING_SPAN = 18200;
 constexpr int32_t RANDOM_VALUE_RANGE = 65535;
-// The grid generator stops short of this many locations, so that an absurd
-// count in a world file cannot exhaust memory.
-constexpr int64_t RANDOM_LOCATIONS_MAX = int64_t{1} << 20;
 
 RepeatGrid grid;
 List** block_lists = nullptr;  // blocks_per_side squared lists, none without a grid
@@ -341,7 +338,7 @@ void make_random_locations(List* list, int32_t count) {
     int64_t made = 0;
     for (int64_t x = grid.x_origin; x < end_x; x += spacing) {
         for (int64_t z = grid.z_origin; z < end_z; z += spacing) {
-            if (made++ >= RANDOM_LOCATIONS_MAX) return;
+            if (made++ >= REPEAT_PLACEMENTS_MAX) return;
             location_record* record =
                 new_location_record(static_cast<int32_t>(x), 0, static_cast<int32_t>(z), current, 0);
             if (record == nullptr || list_append(reinterpret_cast<ListItem>(record), list) == nullptr) {

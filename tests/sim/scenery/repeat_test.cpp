@@ -293,14 +293,28 @@ TEST_F(RepeatTest, RandomLocationsAccumulateHeadings) {
     free_location_list(list);
 }
 
-TEST_F(RepeatTest, CountsBelowOneMakeNoLocations) {
+TEST_F(RepeatTest, LocationCountEdges) {
     setup_repeat_blocks(4);
-    for (int32_t count : {0, -1, -1000}) {
+    struct Case {
+        int32_t count, made;
+    };
+    const Case cases[] = {{0, 0}, {-1, 0}, {-1000, 0}, {1, 1}, {2, 1}, {1000000000, REPEAT_PLACEMENTS_MAX}};
+    for (const Case& c : cases) {
         List* list = list_new();
-        make_random_locations(list, count);
-        EXPECT_EQ(list_count(list), 0) << count;
-        list_free(list);
+        make_random_locations(list, c.count);
+        EXPECT_EQ(list_count(list), c.made) << c.count;
+        free_location_list(list);
     }
+}
+
+TEST_F(RepeatTest, LongLocationFilesAreCut) {
+    std::string text;
+    for (int i = 0; i < REPEAT_PLACEMENTS_MAX + 50; ++i) text += "1 2 3\n";
+    write("shatter/many.loc", text);
+    List* list = list_new();
+    read_location_file("many.loc", list);
+    EXPECT_EQ(list_count(list), REPEAT_PLACEMENTS_MAX);
+    free_location_list(list);
 }
 
 // ---- damage -----------------------------------------------------------------
