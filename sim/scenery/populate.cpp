@@ -193,7 +193,7 @@ FilePath* path_for_writing(const FilePath* directory) {
     return fileio_new_path(twin.c_str(), nullptr);
 }
 
-bool write_entry(FileHandle* f, int32_t id, RepeatData& data) {
+bool write_entry(FileHandle* f, RepeatData& data) {
     WorldData& world = data.amobile.mobile.world;
     const CommonRecord& common = data.amobile.common;
     const DataWidget& widget = data.widget;
@@ -223,7 +223,6 @@ bool write_entry(FileHandle* f, int32_t id, RepeatData& data) {
         ok = ints({1, record->location.x, record->location.z, static_cast<int32_t>(angles.heading & 0xFFFF),
                    record->location.damage});
     }
-    (void)id;
     return ok && ints({0});
 }
 
@@ -291,10 +290,9 @@ void save_populate_file(const char* name, const FilePath* directory, int all) {
     gather_population(all);
     bool ok = true;
     for (ListNode* node = world_list()->next; node != world_list(); node = node->next) {
-        const auto id = static_cast<int32_t>(node->item);
-        RepeatData* data = repeat_data(id);
+        RepeatData* data = repeat_data(static_cast<int32_t>(node->item));
         if (data == nullptr || data->population == nullptr) continue;
-        ok = ok && write_entry(file, id, *data);
+        ok = ok && write_entry(file, *data);
         list_free(data->population);
         data->population = nullptr;
     }

@@ -296,7 +296,7 @@ intptr_t ground_tilt_height_change(int32_t id, intptr_t, intptr_t, intptr_t, int
 }
 
 int init_repeat_class() {
-    repeat_messages = {getsym("repeat_object_update"), getsym("copy_object"), getsym("attach")};
+    repeat_messages = {getsym("repeat_object_update"), getsym("copy_object")};
     dw_fd_read_message = getsym("dw_fd_read");
     class_repeat = create_class(sizeof(ClassRecord), "Repeat", sizeof(RepeatData), class_a_mobile);
     ClassRecord* c = class_repeat;

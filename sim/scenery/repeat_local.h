@@ -40,7 +40,6 @@ RepeatNames& repeat_names(RepeatData& data);
 struct RepeatMessages {
     Symbol* repeat_object_update;
     Symbol* copy_object;
-    Symbol* attach;
 };
 extern RepeatMessages repeat_messages;
 
