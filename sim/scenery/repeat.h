@@ -12,7 +12,7 @@
 #include "dunmoss/maths/matrix.h"
 
 struct FilePath;
-struct List;
+#include "dunmoss/runtime/lists.h"
 
 // One placement on its way into the grid (location files, grid generator,
 // population file, cluster lines). Kept in lists of pointers.

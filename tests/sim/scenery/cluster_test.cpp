@@ -1,0 +1,112 @@
+// Cluster objects of a world file: registration, the immediate keys and
+// their faults, and the mission set-up that consumes the records.
+#include <filesystem>
+#include <string>
+
+#include "cluster_fixture.h"
+
+namespace {
+
+using namespace cluster_test;
+
+constexpr int32_t METRE = 1024;
+
+std::string cluster_line(const char* name, const char* position, const char* angles, const std::string& body) {
+    return std::string("Cluster ") + name + " " + position + " " + angles + " nil ( " + body + ")\n";
+}
+
+class ClusterTest : public ClusterFixture {};
+
+TEST_F(ClusterTest, ClusterFilesRegisterInstancesInFirstRegistrationOrder) {
+    const std::string long_name(40, 'c');  // past the old 31-character field
+    load_world(cluster_line("c1", "100.5 2 200", "0 0 0", "(:ClusterFile town.dat)") +
+               cluster_line("c2", "-300 0 50", "0 90 0", "(:ClusterFile farm.dat)") +
+               cluster_line("nil", "10 0 20", "0 90 0", "(:ClusterFile town.dat)") +
+               cluster_line("c4", "0 0 0", "0 -90 0", "(:ClusterFile " + long_name + ")"));
+    const auto& records = pending_cluster_records();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].name, "town.dat");
+    EXPECT_EQ(records[1].name, "farm.dat");
+    EXPECT_EQ(records[2].name, long_name);
+    ASSERT_EQ(records[0].instances.size(), 2u);
+    const cluster_instance& a = records[0].instances[0];
+    EXPECT_EQ(a.x, 100 * METRE + METRE / 2);
+    EXPECT_EQ(a.y, 2 * METRE);
+    EXPECT_EQ(a.z, 200 * METRE);
+    EXPECT_EQ(a.heading, 0);
+    const cluster_instance& b = records[0].instances[1];
+    EXPECT_EQ(b.x, 10 * METRE);
+    EXPECT_NEAR(static_cast<int16_t>(b.heading), 90 * 182, 8);
+    EXPECT_NEAR(static_cast<int16_t>(records[2].instances[0].heading), -90 * 182, 8);
+    // The Cluster objects live only while the file is read.
+    EXPECT_EQ(list_count(world_list()), 0);
+    EXPECT_EQ(list_count(kill_list()), 0);
+}
+
+TEST_F(ClusterTest, WithSceneryOffClustersAreKilledUnread) {
+    scenery_switch = 0;
+    load_world(cluster_line("c1", "0 0 0", "0 0 0", "(:ClusterFile town.dat)") +
+               cluster_line("c2", "0 0 0", "10 0 0", "(:Nothing)"));
+    EXPECT_TRUE(pending_cluster_records().empty());
+    EXPECT_EQ(list_count(kill_list()), 0);
+}
+
+TEST_F(ClusterTest, FaultyClustersAreFatal) {
+    struct Case {
+        std::string record;
+        const char* message;
+    };
+    const Case cases[] = {
+        {cluster_line("c1", "0 0 0", "10 0 0", "(:ClusterFile town.dat)"),
+         "Cluster <c1> has bad angles \\(don't set x or z angle\\)"},
+        {cluster_line("c1", "0 0 0", "0 45 -5", "(:ClusterFile town.dat)"), "Cluster <c1> has bad angles"},
+        {cluster_line("c1", "0 0 0", "0 0 0", "(:Strength 5)"), "Cluster <c1> not got a ClusterFile"},
+        {cluster_line("nil", "0 0 0", "0 0 0", ""), "There is a Cluster with no ClusterFile"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT(load_world(c.record), fatal_exit, c.message) << c.record;
+    }
+}
+
+TEST_F(ClusterTest, SetupClusterReadsEveryRecordOnceAndMarksThemPlaced) {
+    write_cluster("town.dat", "# empty for now\n");
+    write_cluster("farm.dat", "");
+    clusters_placed = 0;
+    load_world(cluster_line("c1", "0 0 0", "0 0 0", "(:ClusterFile town.dat)") +
+               cluster_line("c2", "0 0 0", "0 0 0", "(:ClusterFile farm.dat)"));
+    ASSERT_EQ(pending_cluster_records().size(), 2u);
+    setup_cluster();
+    EXPECT_TRUE(pending_cluster_records().empty());
+    EXPECT_EQ(clusters_placed, 1);
+    // Nothing pending: nothing to read, still placed.
+    setup_cluster();
+    EXPECT_EQ(clusters_placed, 1);
+}
+
+TEST_F(ClusterTest, AMissingClusterFileIsFatal) {
+    load_world(cluster_line("c1", "0 0 0", "0 0 0", "(:ClusterFile nowhere.dat)"));
+    EXPECT_EXIT(setup_cluster(), fatal_exit, "Cluster file nowhere.dat not found");
+}
+
+TEST_F(ClusterTest, SetupClusterKeyReadsItsRecordAtOnce) {
+    write_cluster("town.dat", "");
+    load_world(cluster_line("c1", "0 0 0", "0 0 0", "(:ClusterFile town.dat)") +
+               cluster_line("c2", "0 0 0", "0 0 0", "(:ClusterFile farm.dat)") +
+               cluster_line("nil", "0 0 0", "0 0 0", "(:SetupCluster town.dat)") +
+               cluster_line("nil", "0 0 0", "0 0 0", "(:SetupCluster unknown.dat)"));
+    ASSERT_EQ(pending_cluster_records().size(), 1u);
+    EXPECT_EQ(pending_cluster_records()[0].name, "farm.dat");
+}
+
+TEST_F(ClusterTest, WriteKeyReadsAllRecordsAndClearsThePlacedMark) {
+    write_cluster("town.dat", "");
+    write_cluster("farm.dat", "");
+    clusters_placed = 1;
+    load_world(cluster_line("c1", "0 0 0", "0 0 0", "(:ClusterFile town.dat)") +
+               cluster_line("c2", "0 0 0", "0 0 0", "(:ClusterFile farm.dat)") +
+               cluster_line("nil", "0 0 0", "0 0 0", "(:Write populate.dat)"));
+    EXPECT_TRUE(pending_cluster_records().empty());
+    EXPECT_EQ(clusters_placed, 0);
+}
+
+}  // namespace
