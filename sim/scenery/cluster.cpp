@@ -21,6 +21,7 @@
 #include "sim/objects/object_links.h"
 #include "sim/scenery/cluster_local.h"
 #include "sim/scenery/repeat.h"
+#include "sim/scenery/repeat_local.h"
 #include "sim/shell/user_config.h"
 
 namespace {
@@ -158,16 +159,18 @@ bool cluster_line_included(const char* text, int32_t* threshold) {
 int32_t make_cluster_repeat(const char* name, const char* text) {
     int32_t threshold = 0;
     if (!cluster_line_included(text, &threshold)) return 0;
-    ClassRecord* repeat_class = class_by_name("Repeat");
-    const int32_t id = repeat_class != nullptr ? new_object(repeat_class) : 0;
-    if (id == 0) stop("Cannot make a Repeat for cluster object %s", name);
-    set_repeat_detail_threshold(id, threshold);
-    set_repeat_shapes(id, get_shape(name, 0));
+    const int32_t id = class_repeat != nullptr ? new_object(class_repeat) : 0;
+    RepeatData* data = repeat_data(id);
+    if (data == nullptr) stop("Cannot make a Repeat for cluster object %s", name);
+    data->detail_threshold = threshold;
+    WorldData& world = data->amobile.mobile.world;
+    world.shape = get_shape(name, 0);
+    data->normal_shape = world.shape;
     set_object_extents(id);
     RecordBody body;
     fill_body(&body, text);
     send2(id, getsym("fd_read"), reinterpret_cast<intptr_t>(&body));
-    hide_repeat(id);
+    world.render_flags |= RENDER_HIDDEN;
     video_record_object(id);
     attach_object(id);
     return id;

@@ -20,6 +20,7 @@
 #include "sim/scenery/cluster.h"
 #include "sim/scenery/cluster_local.h"
 #include "sim/scenery/repeat.h"
+#include "sim/scenery/repeat_local.h"
 #include "sim/shell/geometry.h"
 
 namespace {
@@ -95,18 +96,20 @@ void place_line(int32_t repeat, const ClusterLine& line, const cluster_record& r
     for (const cluster_instance& instance : record.instances) {
         Vector turned{};
         rotate_about_y(Vector{line.offset[0], line.offset[1], line.offset[2]}, turned, instance.heading);
-        auto* location = new location_record{};
-        location->x = instance.x + turned.x * OFFSET_UNITS;
-        location->y = instance.y + turned.y * OFFSET_UNITS;
-        location->z = instance.z + turned.z * OFFSET_UNITS;
-        matrix_set_angles(&location->matrix,
-                          Angles{line.angles[0], line.angles[1] + instance.heading, line.angles[2]});
-        location->damage = 0;
-        list_append(reinterpret_cast<ListItem>(location), locations);
+        Matrix matrix = identity_matrix;
+        matrix_set_angles(&matrix, Angles{line.angles[0], line.angles[1] + instance.heading, line.angles[2]});
+        location_record* location =
+            new_location_record(instance.x + turned.x * OFFSET_UNITS, instance.y + turned.y * OFFSET_UNITS,
+                                instance.z + turned.z * OFFSET_UNITS, matrix, 0);
+        if (location == nullptr || list_append(reinterpret_cast<ListItem>(location), locations) == nullptr) {
+            free_location_record(location);
+            free_location_list(locations);
+            stop("Cannot allocate memory in read_cluster_file.");
+        }
     }
     normal_inform_blocks_about_object(repeat, locations);
     const bool left_over = list_count(locations) != 0;
-    list_free(locations);
+    free_location_list(locations);
     if (left_over) stop("location list should be empty by now!");
 }
 

@@ -23,8 +23,3 @@ bool read_cluster_line(FileHandle* file, std::string* name_buffer, ClusterLine* 
 // detail; `threshold` gets the ":notdetails" value (0 without the key).
 bool cluster_line_included(const char* body, int32_t* threshold);
 
-// Fields of a Repeat a cluster line sets: its shape and normal shape, and
-// the hidden bit it keeps until its first placement.
-struct ShapeLOD;
-void set_repeat_shapes(int32_t object, ShapeLOD* shape);
-void hide_repeat(int32_t object);

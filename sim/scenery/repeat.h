@@ -10,9 +10,9 @@
 #include <string>
 
 #include "dunmoss/maths/matrix.h"
+#include "dunmoss/runtime/lists.h"
 
 struct FilePath;
-#include "dunmoss/runtime/lists.h"
 
 // One placement on its way into the grid (location files, grid generator,
 // population file, cluster lines). Kept in lists of pointers.
@@ -51,7 +51,14 @@ List* repeat_block_list(int32_t block);
 // Set by setup_cluster, cleared by free_repeat_blocks and a cluster ":Write".
 extern int32_t clusters_placed;
 
+struct ClassRecord;
+extern ClassRecord* class_repeat;
+
 int init_repeat_class();
+// The ground tilt of height_change (object, height): the object is turned to
+// lie on the terrain under it and set on it; nothing where there is no
+// terrain. Shared by the classes that stand on the ground the same way.
+intptr_t ground_tilt_height_change(int32_t id, intptr_t height, intptr_t, intptr_t, intptr_t);
 
 void setup_repeat_blocks(int32_t area);
 void free_repeat_blocks();

@@ -14,7 +14,6 @@ namespace {
 
 using namespace cluster_test;
 
-constexpr int32_t METRE = 1024;
 
 class CluscalcTest : public ClusterFixture {
 protected:

@@ -1,6 +1,7 @@
-// Shared set-up for the cluster tests: the object fixture's world with the
-// scenery classes, repeat scenery switched on, area 4's grid and its cluster
-// directory "cluster/utah" in the temporary data tree.
+// Shared set-up for the cluster tests: the repeated-scenery fixture (the
+// class Repeat, scenery on, shapes "house.fsd" and "ruin.fsd", the user
+// directory in the fixture's folder) with the Cluster and Cluscalc classes
+// and area 4's grid over the cluster directory "cluster/utah".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,36 +9,31 @@
 #include <filesystem>
 #include <string>
 
-#include "../objects/objects_fixture.h"
 #include "dunmoss/world/worldfile.h"
+#include "repeat_fixture.h"
 #include "sim/scenery/cluster.h"
-#include "sim/scenery/repeat.h"
 #include "sim/shell/user_config.h"
 
 namespace cluster_test {
 
 using objects_test::fatal_exit;
+using repeat_test::METRE;
 
-class ClusterFixture : public objects_test::ObjectsFixture {
+class ClusterFixture : public repeat_test::RepeatFixture {
 protected:
     void SetUp() override {
-        ObjectsFixture::SetUp();
-        std::filesystem::create_directories(temp_.path() / "cluster" / "utah");
-        ASSERT_EQ(init_repeat_class(), 1);
+        RepeatFixture::SetUp();
         ASSERT_EQ(init_cluster_class(), 1);
         ASSERT_EQ(init_cluscalc_class(), 1);
-        scenery_switch = 1;
         setup_repeat_blocks(4);
         clear_cluster_records();
     }
     void TearDown() override {
         clear_cluster_records();
-        kill_all_objects();
-        free_repeat_blocks();
-        for (const char* name : {"Repeat", "Cluster", "Cluscalc"}) {
+        for (const char* name : {"Cluster", "Cluscalc"}) {
             if (ClassRecord* c = class_by_name(name)) retired().push_back(c);
         }
-        ObjectsFixture::TearDown();
+        RepeatFixture::TearDown();
     }
     void write_cluster(const std::string& name, const std::string& text) {
         write("cluster/utah/" + name, text);

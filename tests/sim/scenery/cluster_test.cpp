@@ -9,8 +9,6 @@ namespace {
 
 using namespace cluster_test;
 
-constexpr int32_t METRE = 1024;
-
 std::string cluster_line(const char* name, const char* position, const char* angles, const std::string& body) {
     return std::string("Cluster ") + name + " " + position + " " + angles + " nil ( " + body + ")\n";
 }
@@ -98,8 +96,72 @@ TEST_F(ClusterTest, SetupClusterKeyReadsItsRecordAtOnce) {
     EXPECT_EQ(pending_cluster_records()[0].name, "farm.dat");
 }
 
+TEST_F(ClusterTest, TwoHeadingsTurnEachPlacementAboutItsOwnClusterOrigin) {
+    // One line 10 m east of the origin, turned 30 degrees on its own.
+    write_cluster("town.dat", "# one house\n10 2 0 0 30 0 house.fsd (:Strength 50 )\n");
+    const Vector a = centre(2, 2), b = centre(9, 9);
+    char records[512];
+    std::snprintf(records, sizeof records,
+                  "Cluster nil %d 0 %d 0 0 0 nil ( (:ClusterFile town.dat))\n"
+                  "Cluster nil %d 0 %d 0 90 0 nil ( (:ClusterFile town.dat))\n",
+                  a.x / METRE, a.z / METRE, b.x / METRE, b.z / METRE);
+    load_world(records);
+    setup_cluster();
+    const auto all = placements();
+    ASSERT_EQ(all.size(), 2u);
+    const block_record& first = *all[0].second;
+    const block_record& second = *all[1].second;
+    EXPECT_EQ(first.owner, second.owner);  // one Repeat, far enough apart to share it
+    EXPECT_EQ(first.location.x, a.x / METRE * METRE + 10 * METRE);
+    EXPECT_EQ(first.location.y, 2 * METRE);
+    EXPECT_EQ(first.location.z, a.z / METRE * METRE);
+    // Turned by 90 degrees: east becomes north (a 16-bit angle of 16380 is a hair short).
+    EXPECT_NEAR(second.location.x, b.x / METRE * METRE, 256);
+    EXPECT_NEAR(second.location.z, b.z / METRE * METRE + 10 * METRE, 256);
+    Angles turned{};
+    angles_from_matrix(&first.location.matrix, turned);
+    EXPECT_NEAR(turned.heading, 30 * 182, 8);
+    angles_from_matrix(&second.location.matrix, turned);
+    EXPECT_NEAR(turned.heading, 120 * 182, 16);
+
+    RepeatData* data = repeat_data(first.owner);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->normal_shape, get_shape("house.fsd"));
+    EXPECT_EQ(object_strength(data->amobile.mobile.world), 50);
+    EXPECT_NE(data->amobile.mobile.world.render_flags & RENDER_HIDDEN, 0u);
+    EXPECT_TRUE(list_contains(first.owner, world_list()));
+}
+
+TEST_F(ClusterTest, LinesTheFiltersExcludeMakeNoRepeat) {
+    write_cluster("mixed.dat",
+                  "0 0 0 0 0 0 house.fsd ((:levels STRONG) )\n"
+                  "0 0 8 0 0 0 house.fsd ((:levels WEAK +) )\n"
+                  "0 0 16 0 0 0 house.fsd (:notdetails 2 )\n"
+                  "0 0 24 0 0 0 house.fsd (:notdetails 1 )\n");
+    difficulty_level = 2;
+    user_settings[CFG_WORLD_DETAIL] = 2;  // band 2
+    const Vector a = centre(4, 4);
+    char record[256];
+    std::snprintf(record, sizeof record, "Cluster nil %d 0 %d 0 0 0 nil ( (:ClusterFile mixed.dat))\n", a.x / METRE,
+                  a.z / METRE);
+    load_world(record);
+    setup_cluster();
+    const auto all = placements();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].second->location.z, a.z / METRE * METRE + 8 * METRE);
+    EXPECT_EQ(all[1].second->location.z, a.z / METRE * METRE + 24 * METRE);
+    EXPECT_EQ(repeat_data(all[1].second->owner)->detail_threshold, 1);
+    EXPECT_EQ(list_count(world_list()), 2);
+}
+
+TEST_F(ClusterTest, PlacementsOutsideTheGridAreFatal) {
+    write_cluster("far.dat", "0 0 0 0 0 0 house.fsd ()\n");
+    load_world("Cluster nil -5000 0 -5000 0 0 0 nil ( (:ClusterFile far.dat))\n");
+    EXPECT_EXIT(setup_cluster(), fatal_exit, "Bad block");
+}
+
 TEST_F(ClusterTest, WriteKeyReadsAllRecordsAndClearsThePlacedMark) {
-    write_cluster("town.dat", "");
+    write_cluster("town.dat", "0 0 0 0 0 0 house.fsd ()\n");
     write_cluster("farm.dat", "");
     clusters_placed = 1;
     load_world(cluster_line("c1", "0 0 0", "0 0 0", "(:ClusterFile town.dat)") +
@@ -107,6 +169,9 @@ TEST_F(ClusterTest, WriteKeyReadsAllRecordsAndClearsThePlacedMark) {
                cluster_line("nil", "0 0 0", "0 0 0", "(:Write populate.dat)"));
     EXPECT_TRUE(pending_cluster_records().empty());
     EXPECT_EQ(clusters_placed, 0);
+    // Every Repeat goes into the population file, in the user directory.
+    const std::string text = test_files::read_file(temp_.path() / "user" / "cluster" / "utah" / "populate.dat");
+    EXPECT_NE(text.find("house.fsd"), std::string::npos) << text;
 }
 
 }  // namespace
