@@ -6,6 +6,7 @@
 // or quoted text naming the shape, the body a Repeat record body with the
 // filter keys ":levels", ":notlevels" and ":notdetails". The line number of
 // the error texts counts entries, from 1, comment lines not counted.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -54,7 +55,7 @@ bool read_angle(FileHandle* file, int32_t* out) {
     int degrees = 0;
     if (!sfread_int(file, &degrees)) return false;
     // Only the low 16 bits of an angle count; the product wraps.
-    *out = static_cast<int32_t>(static_cast<uint32_t>(degrees) * DEGREE_FACTOR);
+    *out = static_cast<int32_t>((static_cast<uint32_t>(degrees) * DEGREE_FACTOR) & 0xFFFF);
     return true;
 }
 
@@ -88,6 +89,13 @@ void read_line_body(FileHandle* file, const ClusterLine& line, std::string* body
     }
 }
 
+// A cluster origin plus an offset in eighths, held to 32 bits: a point that
+// far out lies outside every grid, which the grid then refuses.
+int32_t placed(int32_t origin, int32_t eighths) {
+    const int64_t at = int64_t{origin} + int64_t{eighths} * OFFSET_UNITS;
+    return static_cast<int32_t>(std::clamp<int64_t>(at, INT32_MIN, INT32_MAX));
+}
+
 // Every placement of one line: the offset turned by each instance's heading
 // about the vertical axis, the line's angles plus that heading.
 void place_line(int32_t repeat, const ClusterLine& line, const cluster_record& record) {
@@ -99,8 +107,8 @@ void place_line(int32_t repeat, const ClusterLine& line, const cluster_record& r
         Matrix matrix = identity_matrix;
         matrix_set_angles(&matrix, Angles{line.angles[0], line.angles[1] + instance.heading, line.angles[2]});
         location_record* location =
-            new_location_record(instance.x + turned.x * OFFSET_UNITS, instance.y + turned.y * OFFSET_UNITS,
-                                instance.z + turned.z * OFFSET_UNITS, matrix, 0);
+            new_location_record(placed(instance.x, turned.x), placed(instance.y, turned.y),
+                                placed(instance.z, turned.z), matrix, 0);
         if (location == nullptr || list_append(reinterpret_cast<ListItem>(location), locations) == nullptr) {
             free_location_record(location);
             free_location_list(locations);

@@ -56,7 +56,7 @@ TEST_F(ClusterFileTest, EntriesGiveEighthsOfAMetreAngleUnitsNameAndBody) {
     EXPECT_EQ(got[0].body, " :Strength 5 ");
     EXPECT_EQ(got[1].number, 2);
     EXPECT_EQ(got[1].offset, (std::vector<int32_t>{0, 80, 800}));
-    EXPECT_EQ(got[1].angles[0], static_cast<int32_t>(static_cast<uint32_t>(-10) * 182));
+    EXPECT_EQ(got[1].angles[0], 0x10000 - 10 * 182);
     EXPECT_EQ(got[1].name, long_name);
     EXPECT_EQ(got[1].body, " (:levels WEAK) x");
     EXPECT_EQ(got[2].name, long_name + "x");

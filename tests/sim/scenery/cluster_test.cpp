@@ -155,9 +155,15 @@ TEST_F(ClusterTest, LinesTheFiltersExcludeMakeNoRepeat) {
 }
 
 TEST_F(ClusterTest, PlacementsOutsideTheGridAreFatal) {
+    // Near the edge of the 32-bit range the sum must not wrap back inside.
     write_cluster("far.dat", "0 0 0 0 0 0 house.fsd ()\n");
-    load_world("Cluster nil -5000 0 -5000 0 0 0 nil ( (:ClusterFile far.dat))\n");
-    EXPECT_EXIT(setup_cluster(), fatal_exit, "Bad block");
+    write_cluster("edge.dat", "2000000 0 0 0 0 0 house.fsd ()\n");
+    for (const char* record : {"Cluster nil -5000 0 -5000 0 0 0 nil ( (:ClusterFile far.dat))\n",
+                               "Cluster nil 2000000 0 100 0 0 0 nil ( (:ClusterFile edge.dat))\n"}) {
+        load_world(record);
+        EXPECT_EXIT(setup_cluster(), fatal_exit, "Bad block") << record;
+        clear_cluster_records();
+    }
 }
 
 TEST_F(ClusterTest, WriteKeyReadsAllRecordsAndClearsThePlacedMark) {
