@@ -111,7 +111,7 @@ void register_from_object(int32_t id, const char* file_name) {
 }
 
 void read_cluster_keys(int32_t id, RecordBody* body) {
-    BodyWord name;
+    BodyWord name = {};
     if (reader_find_key(body, ":SetupCluster")) {
         body_next_word(body, name, sizeof name);
         for (auto at = cluster_records.begin(); at != cluster_records.end(); ++at) {
