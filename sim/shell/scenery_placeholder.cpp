@@ -14,10 +14,8 @@ int init_dieing_class() { return 1; }
 int init_colt_class() { return 1; }
 int init_debris_class() { return 1; }
 int init_citylite_class() { return 1; }
-int init_cluster_class() { return 1; }
 int init_runway_lights_class() { return 1; }
 int init_clearing_class() { return 1; }
-int init_cluscalc_class() { return 1; }
 int init_rearm_site_class() { return 1; }
 
 void set_terrain_startup_options() {}
