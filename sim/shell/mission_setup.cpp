@@ -22,6 +22,7 @@
 #include "sim/environment/wind.h"
 #include "sim/objects/game_sounds.h"
 #include "sim/objects/object_links.h"
+#include "sim/scenery/repeat.h"
 #include "sim/shell/cockpit_placeholder.h"
 #include "sim/shell/environment_placeholder.h"
 #include "sim/shell/game_modes.h"
@@ -41,10 +42,6 @@ std::array<ShapeLOD*, EFFECT_SHAPE_SLOTS> effect_shapes{};
 int32_t ir_palette_mode = 0;
 int32_t ir_view_set_up = 0;
 int32_t terrain_set_up = 0;
-
-// The repeated scenery's block grid of an area (sim/scenery/repeat.h, whose
-// forward declaration of List cannot meet the engine's list header here).
-void setup_repeat_blocks(int32_t area);
 
 namespace {
 
