@@ -7,7 +7,6 @@ int init_track_class() { return 1; }
 int init_rotate_class() { return 1; }
 int init_cockpit_class() { return 1; }
 int init_vrtkwpns_class() { return 1; }
-int init_vortak_class() { return 1; }
 int init_sensor_class() { return 1; }
 int init_head_class() { return 1; }
 int init_gunner_class() { return 1; }

@@ -2,7 +2,6 @@
 // answer success, set-ups succeed, queries and flags are 0.
 #include "sim/shell/mission_placeholder.h"
 
-int init_Mission_class() { return 1; }
 int init_Tutor_class() { return 1; }
 int init_SimGUI_class() { return 1; }
 int init_MplanGUI_class() { return 1; }
@@ -12,7 +11,6 @@ int init_AcpEdit_class() { return 1; }
 int init_InstGUI_class() { return 1; }
 int init_SopsGUI_class() { return 1; }
 int init_SitRepGUI_class() { return 1; }
-int init_UtahGUI_class() { return 1; }
 
 void init_acp_list() {}
 void free_acp_list() {}

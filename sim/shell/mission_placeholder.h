@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// The mission object (new_mission, check_mission_end, the mission clock).
+#include "sim/missions/mission_object_placeholder.h"
+
 int init_Mission_class();
 int init_Tutor_class();
 int init_SimGUI_class();

@@ -15,7 +15,6 @@ int init_colt_class() { return 1; }
 int init_debris_class() { return 1; }
 int init_citylite_class() { return 1; }
 int init_repeat_class() { return 1; }
-int init_cluster_class() { return 1; }
 int init_runway_lights_class() { return 1; }
 int init_clearing_class() { return 1; }
 int init_cluscalc_class() { return 1; }
