@@ -72,7 +72,8 @@ void fly_vortak(int32_t id, int32_t centiseconds) {
     const int64_t speed = std::max<int64_t>(ControlT, 0);  // no flying backwards
     const int64_t along = deflect(speed, VORTAK_TOP_SPEED * UNITS_PER_METRE, cs);
     BaseData& at = world.base;
-    at.x = saturate(at.x + along * sin_angle(v->heading) / 4096);
+    // Ahead is the orientation's z row: (-sin heading, 0, cos heading).
+    at.x = saturate(at.x - along * sin_angle(v->heading) / 4096);
     at.z = saturate(at.z + along * cos_angle(v->heading) / 4096);
     // Stick forward (positive) dives.
     at.y = saturate(at.y - deflect(ControlX, VORTAK_CLIMB_RATE * UNITS_PER_METRE, cs));

@@ -83,12 +83,12 @@ TEST_F(VortakTest, FlightAxesSteerTheCamera) {
 TEST_F(VortakTest, FliesAlongItsHeadingEveryFrame) {
     const int32_t id = make_vortak();
     ControlY = CONTROL_FULL_SCALE;
-    fly_vortak(id, 100);  // a quarter turn: now along +x
+    fly_vortak(id, 100);  // a quarter turn: now along -x
     ControlY = 0;
     ControlT = CONTROL_FULL_SCALE;
     frame_delta = 10;
     send1(id, getsym("update"));  // the update pass's message flies one frame
-    EXPECT_EQ(base_data(id)->x, 10 * 1024);
+    EXPECT_EQ(base_data(id)->x, -10 * 1024);
     EXPECT_EQ(base_data(id)->z, 0);
     EXPECT_EQ(world_data(id)->countdown, 0);  // updated again next frame
     EXPECT_EQ(mobile_data(id)->words[MOBILE_ANGLE_WORD + 1], 0x4000);
