@@ -10,6 +10,7 @@
 # records, the lights and the sound instances (the trace's "FLIGHT: returned"
 # lines) must be equal.
 set -u
+here=$(dirname "$(realpath "$0")")
 vortak=$(realpath "$1")
 data=$(realpath "$2")
 pngs=${3:-}
@@ -62,11 +63,11 @@ check "scripted flights end through Quit with 0 (got $status)" "$status"
 ! grep -q "ERROR: \(AddressSanitizer\|LeakSanitizer\)" "$work/play.log"
 check "no sanitizer report" $?
 
-# Screens: maingui, then per flight lessonsgui, lessonsgui again after the
-# flight, maingui.
+# Screens as the trace names each change: maingui, then per flight
+# lessonsgui (still current when the flight returns to it) and maingui.
 grep -o "GUI: screen [a-z_]*" "$work/play.log" | tr '\n' ' ' >"$work/screens.txt"
 expected="GUI: screen maingui "
-for _ in $(seq 1 "$flights"); do expected+="GUI: screen lessonsgui GUI: screen lessonsgui GUI: screen maingui "; done
+for _ in $(seq 1 "$flights"); do expected+="GUI: screen lessonsgui GUI: screen maingui "; done
 [ "$(cat "$work/screens.txt")" = "$expected" ]
 check "screens in order over $flights flights" $?
 
@@ -79,27 +80,14 @@ last=$(tail -1 "$work/returns.txt")
 check "the 1st and the last return hold the same: $first / $last" $?
 
 # Grabs: BMPs of 640 x 480; written as PNG when asked.
-python3 - "$work" "$pngs" <<'PY'
-import os, struct, sys, zlib
+PYTHONPATH=$here python3 - "$work" "$pngs" <<'PY'
+import os, sys
+from bmp_png import read_bmp, write_png
 work, out = sys.argv[1], sys.argv[2]
 def picture(name):
-    data = open(os.path.join(work, name + ".bmp"), "rb").read()
-    assert data[:2] == b"BM", name
-    width, height = struct.unpack("<ii", data[18:26])
+    width, height, pixels = read_bmp(os.path.join(work, name + ".bmp"))
     assert (width, height) == (640, 480), f"{name}: {width}x{height}"
-    offset = struct.unpack("<I", data[10:14])[0]
-    return width, height, data[offset:]
-def png(name, width, height, pixels):
-    row = (width * 3 + 3) & ~3
-    raw = b""
-    for y in range(height - 1, -1, -1):
-        line = pixels[y * row: y * row + width * 3]
-        raw += b"\0" + b"".join(line[x:x + 3][::-1] for x in range(0, width * 3, 3))
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-    data += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    open(os.path.join(out, name), "wb").write(data)
+    return width, height, pixels
 names = {"frontend": "flight_frontend.png", "loading": "flight_loading.png", "noon": "flight_noon.png",
          "dusk": "flight_dusk.png", "abort": "flight_abort.png"}
 shots = {n: picture(n) for n in names if os.path.exists(os.path.join(work, n + ".bmp"))}
@@ -113,7 +101,7 @@ assert mean(shots["dusk"][2]) < mean(shots["noon"][2]), "dusk is darker than noo
 assert shots["abort"][2] != shots["noon"][2], "the abort box shows"
 if out:
     for n, (w, h, p) in shots.items():
-        png(names[n], w, h, p)
+        write_png(os.path.join(out, names[n]), w, h, p)
 print("ok   grabs: front end, loading bar, noon, dusk, abort box")
 PY
 check "grabs of each step" $?

@@ -45,15 +45,20 @@ bool write_sur(const fs::path& file, const Picture& picture, uint32_t flags = 0)
     return write_bytes(file, bytes.data(), bytes.size());
 }
 
-// A page background: a vertical gradient with a frame and the page's title.
-Picture background(const std::string& title, sColour top, sColour bottom) {
-    Picture p(640, 480);
+// A vertical gradient from top to bottom over the whole picture.
+void fill_gradient(Picture& p, sColour top, sColour bottom) {
     for (int y = 0; y < p.height; ++y) {
         const double t = static_cast<double>(y) / (p.height - 1);
         const sColour c = {imagekit::mix(top.blue, bottom.blue, t), imagekit::mix(top.green, bottom.green, t),
                            imagekit::mix(top.red, bottom.red, t), 255};
         for (int x = 0; x < p.width; ++x) p.at(x, y) = c;
     }
+}
+
+// A page background: a vertical gradient with a frame and the page's title.
+Picture background(const std::string& title, sColour top, sColour bottom) {
+    Picture p(640, 480);
+    fill_gradient(p, top, bottom);
     for (int x = 8; x < p.width - 8; ++x) p.at(x, 8) = p.at(x, p.height - 9) = {200, 200, 200, 255};
     for (int y = 8; y < p.height - 8; ++y) p.at(8, y) = p.at(p.width - 9, y) = {200, 200, 200, 255};
     imagekit::draw_text(p, title, p.width / 2, 80, 6, {235, 240, 250, 255});
@@ -133,11 +138,7 @@ bool write_bmp(const fs::path& file, const Picture& p) {
 // edge at (15, 571), 764 x 18 (see the game's loading bar).
 Picture mission_loading() {
     Picture p(800, 600);
-    for (int y = 0; y < p.height; ++y) {
-        const double t = static_cast<double>(y) / (p.height - 1);
-        const sColour c = {imagekit::mix(70, 20, t), imagekit::mix(60, 25, t), imagekit::mix(40, 15, t), 255};
-        for (int x = 0; x < p.width; ++x) p.at(x, y) = c;
-    }
+    fill_gradient(p, {70, 60, 40, 255}, {20, 25, 15, 255});
     for (int x = 12; x < 782; ++x) p.at(x, 568) = p.at(x, 592) = {200, 200, 200, 255};
     for (int y = 568; y <= 592; ++y) p.at(12, y) = p.at(781, y) = {200, 200, 200, 255};
     imagekit::draw_text(p, "TRAINING", p.width / 2, 200, 8, {235, 240, 250, 255});
