@@ -19,9 +19,10 @@ void init_scockpit() {}
 void init_component_damage() {}
 void init_frame_counter() {}
 void free_frame_counter() {}
-void read_view_detail_file(const char*, FilePath*) {}
 void new_read_heli_data() {}
 void free_heli_data() {}
 sColour hud_colour_table[HUD_COLOUR_COUNT];
 int32_t cockpit_drawing_flag = 0;
 int32_t cockpit_shape_reselect = 0;
+
+void load_needle_shape() {}

@@ -26,8 +26,6 @@ void init_scockpit();
 void init_component_damage();
 void init_frame_counter();
 void free_frame_counter();
-// The view detail file (fog and detail bands) from a directory.
-void read_view_detail_file(const char* file_name, FilePath* path);
 void new_read_heli_data();
 void free_heli_data();
 // The HUD's colours, filled at start-up with the current drawing colour.
@@ -37,3 +35,6 @@ extern sColour hud_colour_table[HUD_COLOUR_COUNT];
 extern int32_t cockpit_drawing_flag;
 // Set when the cockpit must choose its shapes again for the display.
 extern int32_t cockpit_shape_reselect;
+
+// The cockpit compass needle's shape.
+void load_needle_shape();

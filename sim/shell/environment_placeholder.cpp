@@ -4,3 +4,5 @@
 
 void build_flare_falloff() {}
 void setup_lens_flare(int32_t, int32_t) {}
+
+void init_rain(int32_t, int32_t, int32_t, int32_t) {}

@@ -8,3 +8,7 @@ struct FilePath;
 // The sun's lens flare.
 void build_flare_falloff();
 void setup_lens_flare(int32_t count, int32_t type);
+
+// Precipitation for the mission: type 0 rain or 1 snow, drop count,
+// density, lightning on; none until called.
+void init_rain(int32_t type, int32_t count, int32_t density, int32_t lightning);

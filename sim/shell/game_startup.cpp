@@ -20,6 +20,7 @@
 #include "dunmoss/world/world.h"
 #include "platform/system.h"
 #include "sim/environment/sky_data.h"
+#include "sim/environment/view_detail.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/objects/game_sounds.h"
 #include "sim/screens/gui_controller.h"

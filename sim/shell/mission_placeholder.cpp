@@ -23,3 +23,4 @@ void clear_instant_enemies() {}
 int32_t briefing_origin = 0;
 int32_t campaign_lost_mark = 0;
 int32_t instant_action_flag = 0;
+std::string mission_code = "DA2";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The mission object (new_mission, check_mission_end, the mission clock).
 #include "sim/missions/mission_object_placeholder.h"
@@ -33,3 +34,9 @@ extern int32_t briefing_origin;
 extern int32_t campaign_lost_mark;
 extern int32_t instant_action_flag;
 
+
+// The mission being set up: its code names the world file ("DA2" gives
+// "DA2.dat").
+extern std::string mission_code;
+// Makes the mission object of a new mission; its id.
+int32_t new_mission();

@@ -20,3 +20,5 @@ int32_t score_sheet_ready = 0;
 int32_t network_results_in = 0;
 int32_t network_game_flag = 0;
 void do_network_frame(int32_t) {}
+
+void reset_text_messages() {}

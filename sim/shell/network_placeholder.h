@@ -25,3 +25,6 @@ extern int32_t network_results_in;
 extern int32_t network_game_flag;
 // One whole frame of network flight; with the flag set it is not shown.
 void do_network_frame(int32_t first_frame);
+
+// Empties the network message ticker for a new mission.
+void reset_text_messages();

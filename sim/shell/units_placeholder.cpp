@@ -25,3 +25,6 @@ void free_allyheli_types() {}
 void free_aircraft_data() {}
 void free_eniheli_acps() {}
 void free_allyheli_acps() {}
+
+void setup_world_blocks(int32_t) {}
+int build_pathnet() { return 1; }

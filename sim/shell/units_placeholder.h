@@ -27,3 +27,7 @@ void free_allyheli_types();
 void free_aircraft_data();
 void free_eniheli_acps();
 void free_allyheli_acps();
+
+// The area's world blocks and the road path network (0 when it cannot be built).
+void setup_world_blocks(int32_t area);
+int build_pathnet();

@@ -21,3 +21,5 @@ void setup_guidance_systems(const char*) {}
 void free_guidance_systems() {}
 void setup_gr_weapon_systems(const char*) {}
 void free_gr_weapon_systems() {}
+
+void load_brownout_shapes() {}

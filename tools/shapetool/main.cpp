@@ -2,6 +2,7 @@
 // shapetool fsd <in.FSB> <out.FSD>   binary shape to text
 // shapetool demo <directory>         the demo shapes, their texture indexes
 //                                    and textures (crate.SUR, sign.PCX)
+// shapetool effects <directory>      the shared effect shapes and invis.fsd
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "tools/imagekit/picture.h"
 #include "tools/imagekit/sur_write.h"
 #include "tools/shapetool/demo_shapes.h"
+#include "tools/shapetool/effect_shapes.h"
 #include "tools/shapetool/shape_model.h"
 
 namespace {
@@ -19,7 +21,8 @@ namespace {
 int usage(const char* why) {
     std::fprintf(stderr,
                  "shapetool: %s\nusage: shapetool fsb <in.FSD> <out.FSB>\n"
-                 "       shapetool fsd <in.FSB> <out.FSD>\n       shapetool demo <directory>\n",
+                 "       shapetool fsd <in.FSB> <out.FSD>\n       shapetool demo <directory>\n"
+                 "       shapetool effects <directory>\n",
                  why);
     return 2;
 }
@@ -89,6 +92,14 @@ imagekit::Picture sign_picture() {
     return p;
 }
 
+int effects(const std::string& dir) {
+    const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+    for (const shapekit::DemoFile& f : shapekit::effect_shape_files()) {
+        if (!write_whole(base + f.name, f.bytes)) return usage(("cannot write " + base + f.name).c_str());
+    }
+    return 0;
+}
+
 int demo(const std::string& dir) {
     const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
     for (const shapekit::DemoFile& f : shapekit::demo_shape_files()) {
@@ -109,5 +120,6 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if ((command == "fsb" || command == "fsd") && argc == 4) return convert(command == "fsb", argv[2], argv[3]);
     if (command == "demo" && argc == 3) return demo(argv[2]);
+    if (command == "effects" && argc == 3) return effects(argv[2]);
     return usage("bad arguments");
 }

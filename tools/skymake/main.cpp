@@ -7,7 +7,8 @@
 //   sun.sur     32 x 32, a yellow-white disc with transparent corners;
 //   moon0.sur .. moon3.sur  32 x 32, the moon lit a quarter, half, three
 //               quarters and full, dark side and corners transparent.
-// With --texts it also writes "skytex.dat" and "gamecol.dat" there.
+// With --texts it also writes "skytex.dat", "gamecol.dat" and the view
+// detail files "t_lev_s.dat" and "t_lev_h.dat" there.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "tools/imagekit/sur_write.h"
 #include "tools/skymake/sky_text.h"
+#include "tools/skymake/view_detail_text.h"
 
 namespace {
 
@@ -127,7 +129,9 @@ int main(int argc, char** argv) {
     if (ok && argc == 4) {
         const std::string texts = std::string(argv[3]) + "/";
         ok = write_text(texts + "skytex.dat", skytext::sky_params_text()) &&
-             write_text(texts + "gamecol.dat", skytext::sky_colours_text());
+             write_text(texts + "gamecol.dat", skytext::sky_colours_text()) &&
+             write_text(texts + "t_lev_s.dat", skytext::view_detail_text()) &&
+             write_text(texts + "t_lev_h.dat", skytext::view_detail_text());
         if (!ok) std::fprintf(stderr, "skymake: cannot write the sky texts in %s\n", texts.c_str());
     }
     return ok ? 0 : 1;
