@@ -4,7 +4,7 @@
 // read and no cluster to place.
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
-#include "sim/missions/mission_setup_placeholder.h"
+#include "sim/missions/scenery_placeholder.h"
 #include "sim/objects/a_mobile.h"
 
 namespace {

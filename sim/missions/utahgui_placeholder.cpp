@@ -17,13 +17,14 @@
 #include "dunmoss/world/worldfile.h"
 #include "sim/controls/controls.h"
 #include "sim/environment/sky_data.h"
-#include "sim/missions/mission_setup_placeholder.h"
+#include "sim/missions/scenery_placeholder.h"
 #include "sim/objects/common.h"
 #include "sim/objects/object_links.h"
 #include "sim/shell/escape.h"
 #include "sim/shell/game_modes.h"
 #include "sim/shell/game_setup.h"
 #include "sim/shell/loading_bar.h"
+#include "sim/shell/mission_setup.h"
 #include "sim/shell/readers.h"
 
 ClassRecord* class_utahgui = nullptr;
@@ -104,7 +105,6 @@ intptr_t utahgui_fly_mission(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t)
     bind_flight_controls();
     whole_screen_clip();
     start_loading_bar(count_world_objects(mission_path, world_file_name), "loading2.sur", LOADING_BAR_COUNTED);
-    select_global_list(2);
     load_worldfile(mission_path, world_file_name, nullptr);
     load_populate_file("populate.dat", mission_path);
     setup_cluster();
