@@ -39,7 +39,7 @@ check() {  # check <name> <condition status>
         if [ "$i" -eq 2 ]; then echo "click 320 360"; echo "wait 500"; fi
         if [ "$i" -eq 3 ]; then echo "click 320 300"; echo "wait 500"; fi
         echo "click 320 220"
-        if [ "$i" -eq 1 ]; then echo "wait 150"; echo "grab $work/loading.bmp"; echo "wait 7850"; else echo "wait 8000"; fi
+        if [ "$i" -eq 1 ]; then echo "wait 700"; echo "grab $work/loading.bmp"; echo "wait 7300"; else echo "wait 8000"; fi
         # Flying: full collective from the start; rudder and roll keys.
         for key in Z Z X Z X X; do echo "key $key"; echo "wait 400"; done
         if [ "$i" -eq 1 ]; then echo "grab $work/noon.bmp"; fi
