@@ -30,3 +30,12 @@ extern int32_t briefing_origin;
 extern int32_t campaign_lost_mark;
 extern int32_t instant_action_flag;
 
+
+// Mission end test (kind 4 ends the mission at once); on an end it stores
+// the end value in mission_result.
+void check_mission_end(int32_t unused, int32_t kind);
+void check_inst_action();
+// The flight map: opened in flight for mission types 9, 11, 13, 15, 30, 32.
+void flitemap_screen();
+// The mission object, 0 none.
+int32_t mission_object();

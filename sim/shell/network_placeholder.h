@@ -25,3 +25,8 @@ extern int32_t network_results_in;
 extern int32_t network_game_flag;
 // One whole frame of network flight; with the flag set it is not shown.
 void do_network_frame(int32_t first_frame);
+
+void create_new_netgame();
+void join_netgame();
+void announce_network_result();
+void end_network_game();

@@ -27,3 +27,11 @@ void free_allyheli_types();
 void free_aircraft_data();
 void free_eniheli_acps();
 void free_allyheli_acps();
+
+// Per-frame threat bookkeeping, its debug overlay, and the return's clean-up.
+void purge_threat_lists();
+void draw_threat_debug_overlay();
+// Writes the results record of the "Threater" object to the named file.
+void write_results_file(int32_t threater, const char* file_name);
+void free_eniheli_targets();
+void free_radar_helis();

@@ -21,3 +21,7 @@ void setup_guidance_systems(const char*) {}
 void free_guidance_systems() {}
 void setup_gr_weapon_systems(const char*) {}
 void free_gr_weapon_systems() {}
+
+#include "sim/controls/placeholder_log.h"
+
+void free_shatter_files() { placeholder_call("free_shatter_files"); }

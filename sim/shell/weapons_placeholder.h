@@ -23,3 +23,5 @@ void setup_guidance_systems(const char* file_name);
 void free_guidance_systems();
 void setup_gr_weapon_systems(const char* file_name);
 void free_gr_weapon_systems();
+
+void free_shatter_files();
