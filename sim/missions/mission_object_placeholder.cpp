@@ -8,7 +8,12 @@
 #include "sim/shell/game_setup.h"
 
 ClassRecord* class_mission = nullptr;
-int32_t mission_object = 0;
+
+namespace {
+int32_t current_mission = 0;
+}  // namespace
+
+int32_t mission_object() { return mission_data(current_mission) != nullptr ? current_mission : 0; }
 
 namespace {
 
@@ -27,7 +32,7 @@ intptr_t mission_special_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr
 }
 
 intptr_t mission_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
-    if (id == mission_object) mission_object = 0;
+    if (id == current_mission) current_mission = 0;
     return class_chain_send1(class_base, id);
 }
 
@@ -43,36 +48,36 @@ int init_Mission_class() {
     class_mission = create_class(sizeof(ClassRecord), "Mission", sizeof(MissionData), class_base);
     declare_method(class_mission, "special_update", 1, mission_special_update);
     declare_method(class_mission, "destroy", 1, mission_destroy);
-    mission_object = 0;
+    current_mission = 0;
     return 1;
 }
 
 int32_t new_mission() {
-    if (mission_object != 0) delete_object(mission_object);
+    if (current_mission != 0) delete_object(current_mission);
     const int32_t id = new_object(class_mission);
     MissionData* m = mission_data(id);
     if (m == nullptr) stop("error in new_mission");
     m->start_time_of_day = mission_start_time;
     m->time_of_day = within_day(mission_start_time);
     m->elapsed_time = 0;
-    mission_object = id;
+    current_mission = id;
     return id;
 }
 
 int check_mission_end(int32_t, int32_t kind) {
     if (kind != MISSION_END_ABORT) return 0;
-    const MissionData* m = mission_data(mission_object);
+    const MissionData* m = mission_data(current_mission);
     mission_result = m != nullptr && m->elapsed_time != 0 ? m->elapsed_time : 1;
     return 1;
 }
 
 int32_t get_time_of_day() {
-    const MissionData* m = mission_data(mission_object);
+    const MissionData* m = mission_data(current_mission);
     return m != nullptr ? m->time_of_day : mission_start_time;
 }
 
 void adjust_mission_time(int32_t minutes) {
-    MissionData* m = mission_data(mission_object);
+    MissionData* m = mission_data(current_mission);
     if (m == nullptr) return;
     m->time_of_day = within_day(int64_t{m->time_of_day} + int64_t{minutes} * 6000);
 }

@@ -20,7 +20,7 @@ struct MissionData {
 
 extern ClassRecord* class_mission;
 // The current mission object, 0 when none.
-extern int32_t mission_object;
+int32_t mission_object();
 
 int init_Mission_class();
 MissionData* mission_data(int32_t id);

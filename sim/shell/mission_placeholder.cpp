@@ -24,3 +24,20 @@ int32_t briefing_origin = 0;
 int32_t campaign_lost_mark = 0;
 int32_t instant_action_flag = 0;
 std::string mission_code = "DA2";
+
+#include "sim/controls/placeholder_log.h"
+#include "sim/shell/game_modes.h"
+#include "sim/shell/game_setup.h"
+
+void check_inst_action() { placeholder_call("check_inst_action"); }
+void flitemap_screen() {
+    placeholder_call("flitemap_screen");
+    if (game_update != GAME_MODE_FLIGHT) return;
+    switch (mission_type) {
+    case 9: case 11: case 13: case 15: case 30: case 32:
+        saved_game_update = game_update;
+        game_update = GAME_MODE_FLIGHT_MAP;
+        break;
+    default: break;
+    }
+}

@@ -26,14 +26,14 @@ protected:
         update_sky_time_of_day(mission_start_time, 1);
     }
     void TearDown() override {
-        if (mission_object != 0) delete_object(mission_object);
+        if (mission_object() != 0) delete_object(mission_object());
         mission_start_time = 0;
         mission_result = 0;
         SkyFixture::TearDown();
     }
     static void frame(int32_t cs) {
         frame_delta = cs;
-        send1(mission_object, getsym("special_update"));
+        send1(mission_object(), getsym("special_update"));
     }
 };
 
@@ -52,7 +52,7 @@ TEST_F(MissionObjectTest, ClockRunsFromTheStartTimeAndMovesTheSky) {
         mission_start_time = c.start;
         const int32_t id = new_mission();
         ASSERT_NE(id, 0);
-        EXPECT_EQ(mission_object, id);
+        EXPECT_EQ(mission_object(), id);
         for (int i = 0; i < c.frames; ++i) frame(c.cs);
         const MissionData* m = mission_data(id);
         EXPECT_EQ(m->start_time_of_day, c.start);
@@ -70,9 +70,9 @@ TEST_F(MissionObjectTest, OneMissionObjectAtATime) {
     const int32_t first = new_mission();
     const int32_t second = new_mission();
     EXPECT_EQ(object_record(first) == nullptr || first == second, true);
-    EXPECT_EQ(mission_object, second);
+    EXPECT_EQ(mission_object(), second);
     delete_object(second);
-    EXPECT_EQ(mission_object, 0);  // deleted with the mission world
+    EXPECT_EQ(mission_object(), 0);  // deleted with the mission world
     EXPECT_EQ(get_time_of_day(), 13 * HOUR);
 }
 
@@ -105,7 +105,7 @@ TEST_F(MissionObjectTest, AnAbortEndsTheMissionWithItsElapsedTime) {
         {true, 250, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        if (mission_object != 0) delete_object(mission_object);
+        if (mission_object() != 0) delete_object(mission_object());
         mission_result = 0;
         if (c.mission) new_mission();
         if (c.flown_cs > 0) frame(c.flown_cs);

@@ -68,7 +68,7 @@ TEST_F(UtahGuiTest, WithinAFrameOnlyTheRequestIsMade) {
     EXPECT_EQ(send1(screen_, getsym("fly_mission")), screen_);
     EXPECT_EQ(mode_change_flag, REQUEST_TRAINING);
     EXPECT_EQ(game_update, GAME_MODE_GUI);
-    EXPECT_EQ(mission_object, 0);
+    EXPECT_EQ(mission_object(), 0);
     EXPECT_EQ(viewer_object(), 0);
 }
 
