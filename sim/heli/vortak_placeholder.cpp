@@ -69,8 +69,10 @@ void fly_vortak(int32_t id, int32_t centiseconds) {
     // Rudder and stick roll both turn the camera.
     const int64_t turn = std::clamp<int64_t>(int64_t{ControlY} + ControlZ, -CONTROL_FULL_SCALE, CONTROL_FULL_SCALE);
     v->heading = static_cast<int32_t>((v->heading + deflect(turn, VORTAK_TURN_RATE, cs)) & (ANGLE_TURN - 1));
-    const int64_t speed = std::max<int64_t>(ControlT, 0);  // no flying backwards
-    const int64_t along = deflect(speed, VORTAK_TOP_SPEED * UNITS_PER_METRE, cs);
+    // The collective runs from +full (down: standing) through 0 (half) to
+    // -full (up: top speed), as the lever's axis and the number keys set it.
+    const int64_t lever = std::clamp<int64_t>(ControlT, -CONTROL_FULL_SCALE, CONTROL_FULL_SCALE);
+    const int64_t along = deflect((CONTROL_FULL_SCALE - lever) / 2, VORTAK_TOP_SPEED * UNITS_PER_METRE, cs);
     BaseData& at = world.base;
     // Ahead is the orientation's z row: (-sin heading, 0, cos heading).
     at.x = saturate(at.x - along * sin_angle(v->heading) / 4096);

@@ -1,6 +1,7 @@
 // The player's helicopter until the helicopter module exists: class Vortak,
 // an A_mobile that flies as a free camera. The flight axes steer it (ControlY
-// and ControlZ turn, ControlX climbs and dives, ControlT sets the speed) and
+// and ControlZ turn, ControlX climbs and dives, ControlT sets the speed:
+// standing with the collective down at +full, top speed at -full) and
 // it never goes lower than 2 m above the ground under it.
 #pragma once
 
@@ -9,7 +10,7 @@
 #include "sim/objects/a_mobile.h"
 
 inline constexpr int32_t VORTAK_GROUND_CLEARANCE = 2048;  // world units (2 m)
-inline constexpr int32_t VORTAK_TOP_SPEED = 100;          // m/s at full collective
+inline constexpr int32_t VORTAK_TOP_SPEED = 100;          // m/s with the collective full up
 inline constexpr int32_t VORTAK_CLIMB_RATE = 20;          // m/s at full stick
 inline constexpr int32_t VORTAK_TURN_RATE = 0x4000;       // angle units a second at full deflection
 

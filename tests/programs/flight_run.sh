@@ -2,8 +2,8 @@
 # flight_run.sh <vortak> <data dir> [<directory for the PNG grabs>]
 # vortak from the data tree, headless: a scripted player flies the training
 # lesson 20 times. Each flight: "Fly" on maingui, "Fly" on lessonsgui, the
-# loading bar, the free camera flown ahead at full collective with rudder
-# and stick keys (a few hundred metres: several level-A ground cells), Escape
+# loading bar, the free camera flown ahead with the collective full up and
+# the rudder keys (about 280 m: several level-A ground cells), Escape
 # raises the abort box, "Y" returns to lessonsgui, Escape to maingui. The
 # second flight is lesson 5 (dusk). Then Quit ends with 0. After the 1st and
 # the 20th return the allocator's bytes in use, the live objects, the view
@@ -39,15 +39,17 @@ check() {  # check <name> <condition status>
         if [ "$i" -eq 2 ]; then echo "click 320 360"; echo "wait 500"; fi
         if [ "$i" -eq 3 ]; then echo "click 320 300"; echo "wait 500"; fi
         echo "click 320 220"
-        if [ "$i" -eq 1 ]; then echo "wait 700"; echo "grab $work/loading.bmp"; echo "wait 7300"; else echo "wait 8000"; fi
-        # Flying: full collective from the start; rudder and roll keys.
-        for key in Z Z X Z X X; do echo "key $key"; echo "wait 400"; done
+        if [ "$i" -eq 1 ]; then echo "wait 700"; echo "grab $work/loading.bmp"; echo "wait 9300"; else echo "wait 10000"; fi
+        # Flying: the collective full up (9: 100 m/s), then the rudder keys.
+        echo "key 9"
+        for key in Z Z X Z X X; do echo "wait 400"; echo "key $key"; done
+        echo "wait 400"
         if [ "$i" -eq 1 ]; then echo "grab $work/noon.bmp"; fi
         if [ "$i" -eq 2 ]; then echo "grab $work/dusk.bmp"; fi
         echo "key Escape"
         echo "wait 1000"
         if [ "$i" -eq 1 ]; then echo "grab $work/abort.bmp"; fi
-        echo "key Y"
+        echo "text Y"
         echo "wait 3000"
         echo "key Escape"
         echo "wait 1500"
@@ -59,6 +61,7 @@ check() {  # check <name> <condition status>
 
 VORTAK_INPUT_SCRIPT=$work/play.txt timeout 1500 "$vortak" -W -aoss >"$work/play.log" 2>&1
 status=$?
+[ -n "${FLIGHT_RUN_LOG:-}" ] && cp "$work/play.log" "$FLIGHT_RUN_LOG"
 check "scripted flights end through Quit with 0 (got $status)" "$status"
 ! grep -q "ERROR: \(AddressSanitizer\|LeakSanitizer\)" "$work/play.log"
 check "no sanitizer report" $?
@@ -106,5 +109,5 @@ print("ok   grabs: front end, loading bar, noon, dusk, abort box")
 PY
 check "grabs of each step" $?
 
-if [ "$failures" -ne 0 ]; then tail -60 "$work/play.log"; fi
+if [ "$failures" -ne 0 ]; then grep -v "^SOUND\|^FIOWARN" "$work/play.log" | tail -60; fi
 exit "$failures"

@@ -12,7 +12,8 @@ protected:
     void SetUp() override {
         ObjectsFixture::SetUp();
         ASSERT_EQ(init_vortak_class(), 1);
-        ControlX = ControlY = ControlZ = ControlT = 0;
+        ControlX = ControlY = ControlZ = 0;
+        ControlT = CONTROL_FULL_SCALE;
     }
     void TearDown() override {
         retired().push_back(class_vortak);
@@ -57,15 +58,16 @@ TEST_F(VortakTest, FlightAxesSteerTheCamera) {
         int32_t heading;
     };
     const Case cases[] = {
-        {"full collective: 100 m/s ahead", 0, 0, 0, FULL, 100, 0, 0, 100 * M, 0},
-        {"half collective for half a second", 0, 0, 0, FULL / 2, 50, 0, 0, 25 * M - 1, 0},
-        {"no collective: standing", 0, 0, 0, 0, 100, 0, 0, 0, 0},
-        {"collective below zero never flies backwards", 0, 0, 0, -FULL, 100, 0, 0, 0, 0},
-        {"rudder: a quarter turn a second", 0, FULL, 0, 0, 100, 0, 0, 0, 0x4000},
-        {"roll turns as well", 0, 0, -FULL, 0, 50, 0, 0, 0, 0x10000 - 0x2000},
-        {"rudder and roll together turn no faster", 0, FULL, FULL, 0, 100, 0, 0, 0, 0x4000},
-        {"stick back climbs 20 m/s", -FULL, 0, 0, 0, 100, 0, 20 * M, 0, 0},
-        {"a long frame counts as one second", -FULL, 0, 0, 0, 400, 0, 20 * M, 0, 0},
+        {"collective full up: 100 m/s ahead", 0, 0, 0, -FULL, 100, 0, 0, 100 * M, 0},
+        {"collective centred: 50 m/s", 0, 0, 0, 0, 100, 0, 0, 50 * M - 2, 0},
+        {"centred for half a second", 0, 0, 0, 0, 50, 0, 0, 25 * M - 1, 0},
+        {"collective down: standing", 0, 0, 0, FULL, 100, 0, 0, 0, 0},
+        {"past the stops counts as the stops", 0, 0, 0, FULL + 1, 100, 0, 0, 0, 0},
+        {"rudder: a quarter turn a second", 0, FULL, 0, FULL, 100, 0, 0, 0, 0x4000},
+        {"roll turns as well", 0, 0, -FULL, FULL, 50, 0, 0, 0, 0x10000 - 0x2000},
+        {"rudder and roll together turn no faster", 0, FULL, FULL, FULL, 100, 0, 0, 0, 0x4000},
+        {"stick back climbs 20 m/s", -FULL, 0, 0, FULL, 100, 0, 20 * M, 0, 0},
+        {"a long frame counts as one second", -FULL, 0, 0, FULL, 400, 0, 20 * M, 0, 0},
     };
     for (const Case& c : cases) {
         const int32_t id = make_vortak(1000, 5000, -3000);
@@ -85,7 +87,7 @@ TEST_F(VortakTest, FliesAlongItsHeadingEveryFrame) {
     ControlY = CONTROL_FULL_SCALE;
     fly_vortak(id, 100);  // a quarter turn: now along -x
     ControlY = 0;
-    ControlT = CONTROL_FULL_SCALE;
+    ControlT = -CONTROL_FULL_SCALE;
     frame_delta = 10;
     send1(id, getsym("update"));  // the update pass's message flies one frame
     EXPECT_EQ(base_data(id)->x, -10 * 1024);
@@ -96,7 +98,7 @@ TEST_F(VortakTest, FliesAlongItsHeadingEveryFrame) {
 
 TEST_F(VortakTest, OtherObjectsAreNotFlown) {
     const int32_t other = make(mover_, 1, 2, 3);
-    ControlT = CONTROL_FULL_SCALE;
+    ControlT = -CONTROL_FULL_SCALE;
     fly_vortak(other, 100);
     fly_vortak(0, 100);
     EXPECT_EQ(vortak_data(other), nullptr);
