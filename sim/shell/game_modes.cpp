@@ -48,6 +48,8 @@
 #include "sim/shell/sim_misc.h"
 #include "sim/shell/scenery_placeholder.h"
 #include "sim/shell/user_config.h"
+#include "sim/terrain/ground_mesh.h"
+#include "sim/terrain/ground_shapes.h"
 
 int32_t game_update = GAME_MODE_GUI;
 int32_t saved_game_update = GAME_MODE_GUI;
@@ -223,6 +225,10 @@ void return_to_gui() {
     free_sky(1);
     free_sun(1);
     free_moon(1);
+    // The ground's view records go too: the next mission builds its own, and
+    // a return holds the same whatever the flight's last position was.
+    remove_all_ground_shapes();
+    free_ground_mesh();
     free_repeat_blocks();
     kill_all_objects();
     delete_objects_above_mark();

@@ -13,7 +13,7 @@ set -u
 here=$(dirname "$(realpath "$0")")
 vortak=$(realpath "$1")
 data=$(realpath "$2")
-pngs=${3:-}
+pngs=${3:+$(realpath "$3")}
 flights=${FLIGHT_RUN_COUNT:-20}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
