@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "bench/demo_scene.h"
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/render_soft/soft_driver.h"
@@ -35,86 +36,21 @@
 namespace {
 
 constexpr int32_t S = 102400;
-constexpr int32_t NOON = 12 * 360000;
-
-sColour paint(int id, double u, double v) {
-    const double n = std::sin(6.283 * (3 * u + id)) * std::cos(6.283 * 2 * v);
-    return {static_cast<uint8_t>(90 + 40 * n), static_cast<uint8_t>(120 + 30 * id), static_cast<uint8_t>(100 + 50 * n), 255};
-}
-
-void save(const std::filesystem::path& file, const imagekit::Picture& p) {
-    imagekit::SurSpec spec = imagekit::sur_spec(3, std::vector<imagekit::Picture>{p});
-    spec.flags = 0x4;
-    imagekit::save_bytes(file.string(), imagekit::write_sur(spec));
-}
+constexpr int32_t NOON = demo_scene::NOON;
 
 // The demo set on disk and a window with the software renderer over it.
 struct Scene {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / "vortak_environment_bench";
-    FilePath* path = nullptr;
-    PlatWindow* window = nullptr;
-    int width = 0, height = 0;
+    FilePath* path = demo_scene::write_files(dir);
+    demo_scene::Screen screen;
 
-    Scene() {
-        std::filesystem::create_directories(dir);
-        terrain_files::DemoTerrain demo(2024);
-        for (int tz = 0; tz < 2; ++tz)
-            for (int tx = 0; tx < 2; ++tx) demo.write_tile(dir, tx, tz);
-        for (int tz = 0; tz < 2; ++tz)
-            for (int tx = 0; tx < 2; ++tx) std::filesystem::remove(dir / terrain_files::tile_name(tx, tz, "FTS"));
-        const ground_pages::Layout layout{6, 64, 4, 4};
-        const imagekit::Picture a = ground_pages::page(layout, 4, paint);
-        for (int k = 0; k < 4; ++k) save(dir / ("GNDTEXA" + std::to_string(k) + ".sur"), ground_pages::tile(a, k % 2, k / 2, 512, 512));
-        save(dir / "GNDTEXB.SUR", imagekit::half_size(a));
-        save(dir / "GNDTEXC.SUR", imagekit::half_size(imagekit::half_size(a)));
-        save(dir / "GNDDIST.SUR", ground_pages::distance_page(4, [](int i, double, double) { return sColour{80, uint8_t(100 + i), 90, 255}; }));
-        terrain_files::write(dir / "GNDTEX.FTI", ground_pages::fti_text(layout));
-        imagekit::Picture disc(32, 32, {200, 220, 240, 255});
-        for (const char* name : {"sun.sur", "moon0.sur", "moon1.sur", "moon2.sur", "moon3.sur"}) save(dir / name, disc);
-        terrain_files::write(dir / "skytex.dat", skytext::sky_params_text());
-        terrain_files::write(dir / "gamecol.dat", skytext::sky_colours_text());
-        soft_screen::go_headless();
-        setup_symbols();
-        setup_symbol_t();
-        fileio_setup();
-        path = fileio_new_path((dir.string() + "/").c_str(), nullptr);
-    }
     ~Scene() {
         std::error_code e;
         std::filesystem::remove_all(dir, e);
     }
     // The renderer at the size, the terrain, ground textures and sky set up.
     void open(int w, int h) {
-        if (w == width && h == height) return;
-        if (window != nullptr) {
-            free_terrain();
-            free_moon(1);
-            free_sun(1);
-            free_sky(1);
-            clear_view();
-            tidyup_graphics();
-            plat_destroy_window(window);
-        }
-        width = w;
-        height = h;
-        window = soft_screen::open_window("bench", w, h);
-        soft_screen::set_up(w, h);
-        init_view();
-        set_view_range(12000 * 1024);
-        set_terrain_path(path);
-        set_shape_dir(path);
-        setup_terrain();
-        set_ground_enabled(1);
-        set_terrain_levels(12, 12, 12, 12, 1);
-        set_ground_texture_path(path);
-        set_ground_texture_tiling(1, 1024, 1024, 512, 512);
-        set_ground_texture_count_base(10);
-        build_random_table();
-        read_sky_params("skytex.dat", path);
-        read_sky_colours("gamecol.dat", path);
-        mission_weather = WEATHER_CLEAR;
-        vk_setup_sky(4, NOON);
-        setup_ground_textures(viewer);
+        if (screen.open(path, w, h)) setup_ground_textures(viewer);
     }
     Vector viewer{100 * S, 500 * 1024, 100 * S};
 };

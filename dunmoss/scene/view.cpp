@@ -791,3 +791,7 @@ void take_out_of_bucket(ViewElement* element) {
     ring_unlink(view_state.buckets[static_cast<size_t>(element->bucket)], element);
     element->bucket = 0;
 }
+
+void free_view_polygon(GPolygon* polygon) {
+    if (polygon != nullptr) free_polygon(polygon);
+}

@@ -165,6 +165,8 @@ ViewPoolCounts view_pool_counts();
 
 ViewPoint* new_view_point();
 GPolygon* new_view_polygon();
+// Gives a polygon never placed in the view back, with its points (each once).
+void free_view_polygon(GPolygon* polygon);
 // A polygon of a view shape whose points are entered into the table, which
 // is indexed by shape point. None when a point index lies outside the shape
 // points or the table.

@@ -301,6 +301,13 @@ int sstage_set_inst_volume(int number, float volume) {
 
 int sstage_inst_exists(int number) { return find_inst(number) ? 1 : 0; }
 
+int sstage_instance_count() {
+    if (!sstage.instances_made) return 0;
+    int count = 0;
+    for (const sSound_instance* instance : sstage.instances.records) count += instance != nullptr ? 1 : 0;
+    return count;
+}
+
 int sstage_kill_inst(int number) {
     sSound_instance* instance = sstage.instances_made ? sstage.instances.find(number) : nullptr;
     if (!instance) return 0;

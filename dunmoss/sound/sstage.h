@@ -52,6 +52,8 @@ int sstage_sound_attenuation_shape(int number, uint32_t start, uint32_t end);
 // 1 when the volume was taken (0.0 <= volume <= 1.0), else 0.
 int sstage_set_inst_volume(int number, float volume);
 int sstage_inst_exists(int number);
+// Sound instances that exist now (a leak check between missions).
+int sstage_instance_count();
 int sstage_kill_inst(int number);
 
 // front and up (4096 = 1.0) are used only when both are given.

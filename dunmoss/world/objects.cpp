@@ -387,6 +387,12 @@ int32_t object_table_size() { return table_size; }
 
 int32_t highest_object_id() { return highest_id; }
 
+int32_t live_object_count() {
+    int32_t count = 0;
+    for (int32_t id = 1; id < table_size; ++id) count += table[id].record != nullptr ? 1 : 0;
+    return count;
+}
+
 ObjectRecord* object_record(int32_t id) { return live_record(id); }
 
 void* object_data(int32_t id) {

@@ -59,6 +59,8 @@ void delete_objects_above_mark();
 // The object table as the world classes and loaders see it.
 int32_t object_table_size();
 int32_t highest_object_id();
+// Ids that hold an object now.
+int32_t live_object_count();
 ObjectRecord* object_record(int32_t id);  // none outside the table or for a free id
 void* object_data(int32_t id);            // the instance data, or none
 // Remove handlers: both empty the id's entry (the record is freed by the

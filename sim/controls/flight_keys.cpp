@@ -54,13 +54,6 @@ intptr_t to_player(Symbol* message) { return send1(player_helicopter(), message)
 
 }  // namespace
 
-int32_t player_helicopter() {
-    const Symbol* const player = getsym("Vortak1");
-    if (player == nullptr || player->value.tag != TAG_OBJECT) return 0;
-    const auto id = static_cast<int32_t>(player->value.payload);
-    return object_record(id) != nullptr ? id : 0;
-}
-
 // ---- flying ----------------------------------------------------------------------
 
 void update_key_controls() {

@@ -13,10 +13,9 @@ std::vector<std::string>& placeholder_calls();
 void placeholder_call(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 struct PlaceholderWorld {
-    int32_t chasecam, dropcam, ai_aircraft, commander, mission_object;
+    int32_t chasecam, dropcam, ai_aircraft, commander;
     int32_t heli_id;  // the helicopter whose key fields `heli` holds
     HeliKeyFields heli;
-    int32_t mission_time_of_day;  // cs
     int32_t rain_in_use, rain_allocated;
     std::vector<std::string> chat_lines;
     int32_t ticker_saved, ticker_current;

@@ -82,7 +82,7 @@ ViewDetailBand read_band(const DetailReader& r) {
 // helicopter, else the object the viewpoint follows, whichever has
 // instance data first.
 BaseData* viewer_record() {
-    for (const int32_t id : {player_helicopter, viewer_object()}) {
+    for (const int32_t id : {player_helicopter(), viewer_object()}) {
         BaseData* w = id != 0 ? base_data(id) : nullptr;
         if (w != nullptr) return w;
     }

@@ -404,7 +404,7 @@ intptr_t common_set_collision_shape(int32_t id, intptr_t shape, intptr_t, intptr
 intptr_t common_check_ambient_sound(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     CommonRecord* common = common_record(id);
     if (common == nullptr || common->ambient == nullptr) return 0;
-    rebind_object_sound(common->ambient, player_helicopter);
+    rebind_object_sound(common->ambient, player_helicopter());
     return id;
 }
 

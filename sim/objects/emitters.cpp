@@ -257,7 +257,7 @@ ObjectSound* set_object_sound(ObjectSound* sound, int32_t owner, int sample, int
     if (sound_effects_level == 0) return nullptr;
     if (sound == nullptr) sound = make_emitter(false);
     if (sound == nullptr) return nullptr;
-    if (player_helicopter != 0 && viewer_object() == player_helicopter) volume *= PLAYER_VIEW_SHARE;
+    if (const int32_t player = player_helicopter(); player != 0 && viewer_object() == player) volume *= PLAYER_VIEW_SHARE;
     sound->owner = sound->stage_owner = owner;
     sound->priority = priority;
     sound->stage_flags = stage_flags;

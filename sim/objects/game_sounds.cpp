@@ -340,7 +340,7 @@ void update_vortak_sound(int32_t helicopter) {
     VortakSoundFields* f = fields_of(helicopter);
     if (f == nullptr) return;
     const float v = std::max(static_cast<float>(f->rotor_sound_level) * sfx_master_volume * 0.1f, 0.001f);
-    EngineMix mix{helicopter == player_helicopter && player_helicopter != 0, 0.0f, v, 8};
+    EngineMix mix{helicopter == player_helicopter() && helicopter != 0, 0.0f, v, 8};
     const ObjectSound* lead = f->exterior;
     if (mix.player) {
         mix.priority = 10;
@@ -413,7 +413,7 @@ void update_terrain_ambient_sound() {
     if (terrain_sample == 0) return;
     const int32_t at[3] = {view->x, view->y, view->z};
     float volume = terrain_ambient_volume(at, terrain_point);
-    if (player_helicopter != 0 && viewer == player_helicopter) volume *= sfx_master_volume * 0.25f;
+    if (const int32_t player = player_helicopter(); player != 0 && viewer == player) volume *= sfx_master_volume * 0.25f;
     terrain_emitter = set_object_sound(terrain_emitter, 0, terrain_sample, SSTAGE_NOT_OWNER, volume, 4, terrain_point, 1);
 }
 

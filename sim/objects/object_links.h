@@ -51,5 +51,6 @@ void update_voice_messages();
 // Dynamic lights: (object, centiseconds) registers a self-lit object.
 void register_lit_object(int32_t id, int32_t time_cs);
 
-// The player's helicopter (0 while there is none).
-extern int32_t player_helicopter;
+// The player's helicopter: the live object bound to "Vortak1", 0 while
+// there is none (the helicopter module's).
+int32_t player_helicopter();

@@ -25,3 +25,7 @@ void end_campaign_mission(int32_t mission_end);
 void free_repair_list();
 extern int32_t campaign_clock_flag;  // the GUI frame sends update_cam while set
 extern int32_t campaign_state;       // 6: go on to the next campaign step
+
+// The campaign mission chosen by the campaign screen, flown by request 2.
+extern int32_t campaign_mission_number;
+void launch_campaign_mission(int32_t number);

@@ -10,4 +10,4 @@ void change_io_map(const char* remove_name, const char* load_name);
 void bind_flight_controls();
 int init_Optscr_class();
 // The options summary written when the user quits.
-void write_ini_options();
+int write_ini_options();

@@ -12,3 +12,5 @@ void setup_lens_flare(int32_t count, int32_t type);
 // Precipitation for the mission: type 0 rain or 1 snow, drop count,
 // density, lightning on; none until called.
 void init_rain(int32_t type, int32_t count, int32_t density, int32_t lightning);
+void update_city_light();
+void tidyup_rain();

@@ -1,8 +1,11 @@
 // The frame hook: GUI pacing, the frame of the current mode, then the mode
 // change that the frame asked for. Requests are only stored inside a frame;
 // the change runs after it, so no frame ever sees half a mode.
-#include "sim/objects/emitters.h"
 #include "sim/shell/game_modes.h"
+
+#include <algorithm>
+
+#include "sim/objects/emitters.h"
 
 #include "sim/shell/cockpit_placeholder.h"
 
@@ -16,10 +19,22 @@
 #include "dunmoss/sound/cdmusic.h"
 #include "dunmoss/sound/sstage.h"
 #include "dunmoss/world/objects.h"
+#include "platform/input.h"
 #include "platform/system.h"
+#include "dunmoss/input/device_io.h"
+#include "dunmoss/maths/matrix.h"
+#include "dunmoss/runtime/clock.h"
+#include "dunmoss/scene/sky.h"
+#include "dunmoss/scene/view.h"
+#include "sim/controls/controls.h"
+#include "sim/controls/controls_links.h"
+#include "sim/environment/moon.h"
+#include "sim/shell/environment_placeholder.h"
+#include "sim/shell/units_placeholder.h"
+#include "sim/shell/weapons_placeholder.h"
 #include "sim/shell/campaign_placeholder.h"
 #include "sim/shell/controls_placeholder.h"
-#include "sim/shell/flight_placeholder.h"
+#include "sim/shell/flight_frame.h"
 #include "sim/shell/game_options.h"
 #include "sim/shell/game_setup.h"
 #include "sim/shell/geometry.h"
@@ -28,9 +43,13 @@
 #include "sim/shell/network_placeholder.h"
 #include "dunmoss/netplay/netplay.h"
 #include "sim/shell/objects_placeholder.h"
+#include "sim/shell/pointer_placeholder.h"
 #include "sim/shell/shell_links.h"
 #include "sim/shell/sim_misc.h"
+#include "sim/shell/scenery_placeholder.h"
 #include "sim/shell/user_config.h"
+#include "sim/terrain/ground_mesh.h"
+#include "sim/terrain/ground_shapes.h"
 
 int32_t game_update = GAME_MODE_GUI;
 int32_t saved_game_update = GAME_MODE_GUI;
@@ -51,6 +70,9 @@ int32_t flight_flag = 0;
 namespace {
 
 constexpr uint32_t GUI_FRAME_MS = 10;
+constexpr int32_t MIN_FLIGHT_FRAME_CS = 2, MAX_FLIGHT_FRAME_CS = 15;
+constexpr int32_t SCREEN_FLAG_MOUSE_EDGE = 0x4;
+constexpr int32_t MOUSE_EDGE_MARGIN = 5;
 
 intptr_t send_manager(const char* message) {
     const int32_t manager = gui_manager_object();
@@ -160,6 +182,126 @@ void quit_game() {
     print_heap_report("Leaving game");
 }
 
+void fly_mission(const char* screen) {
+    send_to_screen(screen, "fly_mission");
+    mission_clock = 0;
+}
+
+void back_from_flight_map() {
+    game_update = saved_game_update;
+    if (const int32_t simwin = live_object("simwin")) send1(simwin, gui_msg.GUI_enter);
+    GUI_front_buffer_off();
+    change_io_map("gui.iom", "flight.iom");
+    bind_flight_controls();
+    apply_display_config(1);
+    select_global_list(2);
+    saved_game_update = game_update;
+    game_update = GAME_MODE_FLIGHT;
+}
+
+// A symbol left naming an object that is gone: the return deletes the
+// mission's objects but the table keeps its size, so ids below its end can
+// be stale too, and a later object given the same id would answer to the
+// old name.
+void unbind_dead_object_symbol(Symbol* symbol, void*) {
+    if (symbol->value.tag != TAG_OBJECT) return;
+    const auto id = static_cast<int32_t>(symbol->value.payload);
+    if (object_record(id) == nullptr) symbol->value = sym_nil->value;
+}
+
+// The mission world goes (everything made since the GUI was loaded), the
+// GUI's display, input map and front buffer come back, and the next GUI
+// frame opens the debrief.
+void return_to_gui() {
+    flush_voice_messages();
+    mission_started = 0;
+    if (game_update == GAME_MODE_NETWORK) {
+        announce_network_result();
+        end_network_game();
+        flush_voice_messages();
+        return;
+    }
+    if (const int32_t threater = live_object("Threater")) write_results_file(threater, "result.dat");
+    free_sky(1);
+    free_sun(1);
+    free_moon(1);
+    // The ground's view records go too: the next mission builds its own, and
+    // a return holds the same whatever the flight's last position was.
+    remove_all_ground_shapes();
+    free_ground_mesh();
+    free_repeat_blocks();
+    kill_all_objects();
+    delete_objects_above_mark();
+    free_animations();
+    free_shatter_files();
+    tidyup_rain();
+    free_eniheli_targets();
+    free_radar_helis();
+    map_symbols(unbind_stale_object_symbol, nullptr);
+    map_symbols(unbind_dead_object_symbol, nullptr);
+    select_global_list(1);
+    apply_display_config(2);
+    change_io_map("flight.iom", "gui.iom");
+    const sColour black{0, 0, 0, 255};
+    const int32_t bottom = get_screen_config()->height - 1;
+    clear_rows(0, bottom, &black);
+    show_frame();
+    clear_rows(0, bottom, &black);
+    GUI_front_buffer_on();
+    debrief_pending = 1;
+    game_update = GAME_MODE_GUI;
+    flush_voice_messages();
+}
+
+// The pause key's change: a pause silences the sound stage and leaves only
+// the pause key mapped; its end restores both.
+void change_pause_input() {
+    if (game_paused != 0) {
+        sstage_set_master_volume(0.0f);
+        enter_pause_input("flight.iom");
+    } else {
+        sstage_set_master_volume(1.0f);
+        leave_pause_input("flight.iom");
+        bind_flight_controls();
+    }
+    pause_changed = 0;
+}
+
+// A paused frame draws, simulates and shows nothing; the renderer is only
+// taken through a 3D scene with no texture, as a drawn frame would.
+void paused_frame() {
+    matrix_push();
+    matrix_transpose(&view_state.viewer_matrix, current_matrix());
+    set_draw_mode(SCENE_3D);
+    graphics_ops.set_texture(nullptr, 0);
+    set_draw_mode(SCENE_2D);
+    matrix_pop();
+}
+
+// With screen flag 4 the pointer is held 5 pixels inside the right and
+// bottom edges.
+void keep_mouse_inside_edges() {
+    if ((get_screen_config()->screen_flags & SCREEN_FLAG_MOUSE_EDGE) == 0) return;
+    int32_t x = 0, y = 0;
+    if (read_pointer_position(&x, &y) == 0) return;
+    const int32_t right = get_screen_config()->width - MOUSE_EDGE_MARGIN;
+    const int32_t bottom = get_screen_config()->height - MOUSE_EDGE_MARGIN;
+    if (x <= right && y <= bottom) return;
+    mouse_send_event(PLAT_MOUSE_MOVE | PLAT_MOUSE_ABSOLUTE, std::min(x, right), std::min(y, bottom));
+}
+
+// Simulated time moves 2..15 cs a flight frame: slow machines slow the
+// simulation down instead of letting it jump.
+void clamp_frame_time() {
+    if (frame_delta < MIN_FLIGHT_FRAME_CS) {
+        frame_delta = MIN_FLIGHT_FRAME_CS;
+        frame_ms = MIN_FLIGHT_FRAME_CS * 10;
+    } else if (frame_delta > MAX_FLIGHT_FRAME_CS) {
+        frame_delta = MAX_FLIGHT_FRAME_CS;
+        frame_ms = MAX_FLIGHT_FRAME_CS * 10;
+    }
+}
+
 }  // namespace
 
 intptr_t send_to_screen(const char* screen, const char* message) {
@@ -265,11 +407,31 @@ void gui_frame() {
 
 void change_game_update() {
     switch (mode_change_flag) {
+    case REQUEST_RETURN_TO_GUI: return_to_gui(); break;
+    case REQUEST_CAMPAIGN_MISSION:
+        launch_campaign_mission(campaign_mission_number);
+        campaign_mission_number = 0;
+        mission_clock = 0;
+        break;
+    case REQUEST_SINGLE_MISSION: fly_mission("simgui"); break;
+    case REQUEST_INSTANT_ACTION: fly_mission("instgui"); break;
+    case REQUEST_TRAINING: fly_mission("lessonsgui"); break;
+    case REQUEST_HOST_NETGAME:
+        mission_clock = 0;
+        create_new_netgame();
+        break;
+    case REQUEST_JOIN_NETGAME:
+        guest_lobby_running = 0;
+        join_netgame();
+        mission_clock = 0;
+        break;
     case REQUEST_OPTIONS_FROM_FLIGHT: options_from_flight(); break;
     case REQUEST_OPTIONS_TO_FLIGHT: back_to_flight(1); break;
     case REQUEST_OPTIONS_TO_FLIGHT_APPLIED: back_to_flight(0); break;
+    case REQUEST_FLIGHT_MAP: flitemap_screen(); break;
+    case REQUEST_FLIGHT_MAP_BACK: back_from_flight_map(); break;
     case REQUEST_QUIT: quit_game(); break;
-    default: break;  // the flight entries and returns come with the flight frame
+    default: break;  // the help key's request and 14 have no change: the game goes on
     }
     mode_change_flag = REQUEST_NONE;
 }
@@ -282,6 +444,15 @@ void do_game_frame() {
         gui_frame_ms = gui_frame_elapsed_ms;
         last_gui_frame_ticks = now;
     }
+    if (user_settings[CFG_REVERSE_THROTTLE] != 0) ControlT = -ControlT;
+    if (pause_changed != 0) {
+        change_pause_input();
+    } else if (game_paused != 0) {
+        paused_frame();
+        return;
+    }
+    keep_mouse_inside_edges();
+    if (game_update != GAME_MODE_GUI) clamp_frame_time();
     if (mission_result != 0) {
         end_campaign_mission(mission_result);
         if (game_update == GAME_MODE_FLIGHT || game_update == GAME_MODE_NETWORK) {
@@ -292,6 +463,7 @@ void do_game_frame() {
     in_frame = 1;
     run_mode_frame();
     in_frame = 0;
+    ControlY = 0;
     if (mode_change_flag != REQUEST_NONE) change_game_update();
     const int32_t helicopter = live_object("Vortak1");
     if (helicopter == 0 || send1(helicopter, getsym("do_ff")) == 0) set_ff_forces(0, 0, 0, 0);

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 
+// The mission object (new_mission, check_mission_end, the mission clock).
+#include "sim/missions/mission_object_placeholder.h"
+
 int init_Mission_class();
 int init_Tutor_class();
 int init_SimGUI_class();
@@ -31,9 +34,9 @@ extern int32_t briefing_origin;
 extern int32_t campaign_lost_mark;
 extern int32_t instant_action_flag;
 
-
 // The mission being set up: its code names the world file ("DA2" gives
 // "DA2.dat").
 extern std::string mission_code;
-// Makes the mission object of a new mission; its id.
-int32_t new_mission();
+void check_inst_action();
+// The flight map: opened in flight for mission types 9, 11, 13, 15, 30, 32.
+void flitemap_screen();

@@ -22,3 +22,9 @@ int32_t network_game_flag = 0;
 void do_network_frame(int32_t) {}
 
 void reset_text_messages() {}
+#include "sim/controls/placeholder_log.h"
+
+void create_new_netgame() { placeholder_call("create_new_netgame"); }
+void join_netgame() { placeholder_call("join_netgame"); }
+void announce_network_result() { placeholder_call("announce_network_result"); }
+void end_network_game() { placeholder_call("end_network_game"); }

@@ -28,3 +28,7 @@ void do_network_frame(int32_t first_frame);
 
 // Empties the network message ticker for a new mission.
 void reset_text_messages();
+void create_new_netgame();
+void join_netgame();
+void announce_network_result();
+void end_network_game();

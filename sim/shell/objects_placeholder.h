@@ -22,3 +22,7 @@ void free_animations();
 int init_force_feedback();
 int acquire_ff_joystick();
 void set_ff_forces(int32_t damper, int32_t spring, int32_t magnitude, int32_t direction);
+
+void update_ff_effects();
+// The dynamic-light manager object, 0 none.
+int32_t dynamic_light_manager();

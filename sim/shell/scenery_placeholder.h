@@ -25,3 +25,8 @@ int init_rearm_site_class();
 // The terrain's start-up switches: two ground-texture options and the
 // ground-mesh option.
 void set_terrain_startup_options();
+
+// The repeated scenery's per-frame step and the return's clean-up (declared
+// with the scenery too).
+void update_repeat_objects();
+void free_repeat_blocks();

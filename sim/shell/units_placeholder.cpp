@@ -28,3 +28,10 @@ void free_allyheli_acps() {}
 
 void setup_world_blocks(int32_t) {}
 int build_pathnet() { return 1; }
+#include "sim/controls/placeholder_log.h"
+
+void purge_threat_lists() { placeholder_call("purge_threat_lists"); }
+void draw_threat_debug_overlay() { placeholder_call("draw_threat_debug_overlay"); }
+void write_results_file(int32_t, const char* file_name) { placeholder_call("write_results_file %s", file_name); }
+void free_eniheli_targets() { placeholder_call("free_eniheli_targets"); }
+void free_radar_helis() { placeholder_call("free_radar_helis"); }

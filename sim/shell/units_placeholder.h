@@ -31,3 +31,10 @@ void free_allyheli_acps();
 // The area's world blocks and the road path network (0 when it cannot be built).
 void setup_world_blocks(int32_t area);
 int build_pathnet();
+// Per-frame threat bookkeeping, its debug overlay, and the return's clean-up.
+void purge_threat_lists();
+void draw_threat_debug_overlay();
+// Writes the results record of the "Threater" object to the named file.
+void write_results_file(int32_t threater, const char* file_name);
+void free_eniheli_targets();
+void free_radar_helis();

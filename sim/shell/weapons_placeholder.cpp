@@ -23,3 +23,6 @@ void setup_gr_weapon_systems(const char*) {}
 void free_gr_weapon_systems() {}
 
 void load_brownout_shapes() {}
+#include "sim/controls/placeholder_log.h"
+
+void free_shatter_files() { placeholder_call("free_shatter_files"); }

@@ -26,3 +26,4 @@ void free_gr_weapon_systems();
 
 // The rotor-wash dust shapes.
 void load_brownout_shapes();
+void free_shatter_files();

@@ -352,6 +352,16 @@ void build_ground_ring(int level, int32_t x0, int32_t z0, int32_t w, int32_t h) 
     build_ground_ring(level - 1, hx0 + cs, hz0 + cs, hw - 2 * cs, hh - 2 * cs);
 }
 
+// A build not yet placed (its display delayed) gives its polygons and their
+// points back when a newer build replaces it or the mesh is freed; dropping
+// only the list lost them for the rest of the run.
+void drop_unplaced_polygons() {
+    if (polygons == nullptr) return;
+    while (list_count(polygons) > 0) free_view_polygon(reinterpret_cast<GPolygon*>(list_pop_first(polygons)));
+    list_free(polygons);
+    polygons = nullptr;
+}
+
 void remove_ground_elements() {
     List* elements = ground_elements();
     while (list_count(elements) > 0)
@@ -493,7 +503,7 @@ int update_ground(const Vector& viewer) {
             std::fill(caches[building].begin(), caches[building].end(), nullptr);
             update_normal_tables(t);
             ground_mesh.triangles.clear();
-            if (polygons != nullptr) list_free(polygons);
+            drop_unplaced_polygons();
             polygons = list_new();
             int32_t span = terrain.ring_sizes[t] << t;
             build_ground_ring(t, ground_mesh.m[t] - (terrain.ring_sizes[t] >> 1) * (1 << t),
@@ -551,10 +561,7 @@ int update_ground(const Vector& viewer) {
 
 void free_ground_mesh() {
     remove_ground_elements();
-    if (polygons != nullptr) {
-        list_free(polygons);
-        polygons = nullptr;
-    }
+    drop_unplaced_polygons();
     for (auto& c : caches) c.clear();
     ground_mesh.triangles.clear();
     ground_mesh.countdown = -1;

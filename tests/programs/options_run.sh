@@ -5,6 +5,7 @@
 # summary Vortak.Ini. Both files land in the user directory.
 # options_run.sh <vortak> <data dir> [<png to write the options grab to>]
 set -u
+here=$(dirname "$(realpath "$0")")
 vortak=$(realpath "$1")
 data=$(realpath "$2")
 png=${3:-}
@@ -55,26 +56,15 @@ check "Quit wrote Vortak.Ini into the user directory" $?
 check "no Vortak.Ini in the data tree" $?
 
 # The grab: a BMP of 640 x 480; written as PNG when asked.
-python3 - "$work/optgui.bmp" "$png" <<'PY'
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-assert data[:2] == b"BM"
-width, height = struct.unpack("<ii", data[18:26])
+PYTHONPATH=$here python3 - "$work/optgui.bmp" "$png" <<'PY'
+import sys
+from bmp_png import read_bmp, write_png
+width, height, pixels = read_bmp(sys.argv[1])
 assert (width, height) == (640, 480), (width, height)
-offset = struct.unpack("<I", data[10:14])[0]
 row = (width * 3 + 3) & ~3
-pixels = data[offset:]
 assert len(set(pixels[: row * height])) > 8, "the options page shows a picture"
 if sys.argv[2]:
-    raw = b""
-    for y in range(height - 1, -1, -1):
-        line = pixels[y * row: y * row + width * 3]
-        raw += b"\0" + b"".join(line[x:x + 3][::-1] for x in range(0, width * 3, 3))
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    open(sys.argv[2], "wb").write(png)
+    write_png(sys.argv[2], width, height, pixels)
 print("ok   the options page grab")
 PY
 check "options page grabbed" $?

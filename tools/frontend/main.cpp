@@ -2,7 +2,9 @@
 // Writes the front end's demo data into the data tree:
 //   gui/*.sur      backgrounds (640 x 480), button faces (up, high, down)
 //                  with their labels, the pointer (keyed: pixel 0 shows
-//                  through) and an empty pointer;
+//                  through) and an empty pointer; the mission loading
+//                  picture (800 x 600), its bar (764 x 18) and the flight's
+//                  abort question box;
 //   gui/*.dat      the GUI definition files of the source directory, and
 //                  screens.dat made of the header, screens/*.txt in name
 //                  order and the end record;
@@ -43,15 +45,20 @@ bool write_sur(const fs::path& file, const Picture& picture, uint32_t flags = 0)
     return write_bytes(file, bytes.data(), bytes.size());
 }
 
-// A page background: a vertical gradient with a frame and the page's title.
-Picture background(const std::string& title, sColour top, sColour bottom) {
-    Picture p(640, 480);
+// A vertical gradient from top to bottom over the whole picture.
+void fill_gradient(Picture& p, sColour top, sColour bottom) {
     for (int y = 0; y < p.height; ++y) {
         const double t = static_cast<double>(y) / (p.height - 1);
         const sColour c = {imagekit::mix(top.blue, bottom.blue, t), imagekit::mix(top.green, bottom.green, t),
                            imagekit::mix(top.red, bottom.red, t), 255};
         for (int x = 0; x < p.width; ++x) p.at(x, y) = c;
     }
+}
+
+// A page background: a vertical gradient with a frame and the page's title.
+Picture background(const std::string& title, sColour top, sColour bottom) {
+    Picture p(640, 480);
+    fill_gradient(p, top, bottom);
     for (int x = 8; x < p.width - 8; ++x) p.at(x, 8) = p.at(x, p.height - 9) = {200, 200, 200, 255};
     for (int y = 8; y < p.height - 8; ++y) p.at(8, y) = p.at(p.width - 9, y) = {200, 200, 200, 255};
     imagekit::draw_text(p, title, p.width / 2, 80, 6, {235, 240, 250, 255});
@@ -127,15 +134,50 @@ bool write_bmp(const fs::path& file, const Picture& p) {
     return write_bytes(file, out.data(), out.size());
 }
 
+// The loading picture of a mission: the bar runs along the frame's bottom
+// edge at (15, 571), 764 x 18 (see the game's loading bar).
+Picture mission_loading() {
+    Picture p(800, 600);
+    fill_gradient(p, {70, 60, 40, 255}, {20, 25, 15, 255});
+    for (int x = 12; x < 782; ++x) p.at(x, 568) = p.at(x, 592) = {200, 200, 200, 255};
+    for (int y = 568; y <= 592; ++y) p.at(12, y) = p.at(781, y) = {200, 200, 200, 255};
+    imagekit::draw_text(p, "TRAINING", p.width / 2, 200, 8, {235, 240, 250, 255});
+    imagekit::draw_text(p, "LOADING", p.width / 2, 320, 4, {200, 210, 220, 255});
+    return p;
+}
+
+// The bar: light at the top, darker below.
+Picture loading_strip() {
+    Picture p(764, 18);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            p.at(x, y) = {static_cast<uint8_t>(60 - y), static_cast<uint8_t>(200 - 4 * y), static_cast<uint8_t>(90 - y), 255};
+    return p;
+}
+
+// The question shown over a flight when the player presses Escape.
+Picture abort_box() {
+    Picture p(300, 150, {40, 40, 90, 255});
+    for (int x = 0; x < p.width; ++x) p.at(x, 0) = p.at(x, 1) = p.at(x, p.height - 1) = p.at(x, p.height - 2) = {230, 230, 230, 255};
+    for (int y = 0; y < p.height; ++y) p.at(0, y) = p.at(1, y) = p.at(p.width - 1, y) = p.at(p.width - 2, y) = {230, 230, 230, 255};
+    imagekit::draw_text(p, "ABORT MISSION?", p.width / 2, 55, 3, {250, 250, 250, 255});
+    imagekit::draw_text(p, "Y/N", p.width / 2, 105, 3, {250, 220, 120, 255});
+    return p;
+}
+
 bool write_pictures(const fs::path& gui) {
     bool ok = write_sur(gui / "mainbg.sur", background("VORTAK", {90, 40, 20, 255}, {40, 20, 10, 255})) &&
               write_sur(gui / "secbg.sur", background("SECOND SCREEN", {40, 80, 30, 255}, {15, 30, 10, 255})) &&
+              write_sur(gui / "lessbg.sur", background("TRAINING", {30, 50, 90, 255}, {10, 15, 35, 255})) &&
+              write_sur(gui / "loading2.sur", mission_loading()) && write_sur(gui / "loadbar.sur", loading_strip()) &&
+              write_sur(gui / "abort.sur", abort_box()) &&
               write_sur(gui / "arrow.sur", arrow(), SURFACE_KEYED) &&
               write_sur(gui / "blank.sur", Picture(4, 4, {0, 0, 0, 0}), SURFACE_KEYED);
     const struct {
         const char* stem;
         const char* label;
-    } buttons[] = {{"b_next", "SECOND SCREEN"}, {"b_quit", "QUIT"}, {"b_back", "BACK"}};
+    } buttons[] = {{"b_next", "SECOND SCREEN"}, {"b_quit", "QUIT"},     {"b_back", "BACK"},
+                   {"b_fly", "FLY"},            {"b_les3", "LESSON 3"}, {"b_les5", "LESSON 5"}};
     const struct {
         const char* suffix;
         Face face;

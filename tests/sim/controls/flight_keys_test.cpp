@@ -2,6 +2,7 @@
 #include "controls_fixture.h"
 #include "dunmoss/runtime/clock.h"
 #include "sim/controls/key_handlers.h"
+#include "sim/missions/mission_object_placeholder.h"
 
 namespace {
 
@@ -362,12 +363,15 @@ TEST_F(FlightKeysTest, CannedChatLinesOnlyWhenLoaded) {
 }
 
 TEST_F(FlightKeysTest, TimeKeysReachTheMissionClock) {
+    setup_world();
+    ASSERT_EQ(init_Mission_class(), 1);
+    mission_start_time = 12 * 360000;
     key_mission_time(1, 1);  // no mission object: nothing moves
-    EXPECT_EQ(placeholder_world.mission_time_of_day, 0);
-    placeholder_world.mission_object = 5;
+    EXPECT_EQ(get_time_of_day(), 12 * 360000);
+    ASSERT_NE(new_mission(), 0);
     for (intptr_t minutes : {1, -1, 60, -60, 60}) key_mission_time(minutes, 1);
-    EXPECT_EQ(placeholder_world.mission_time_of_day, 60 * 6000);
-    EXPECT_EQ(calls().front(), "adjust_mission_time 1");
+    EXPECT_EQ(get_time_of_day(), 13 * 360000);
+    mission_start_time = 0;
 }
 
 TEST_F(FlightKeysTest, SwitchesAndLimits) {

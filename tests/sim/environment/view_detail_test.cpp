@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dunmoss/graphics/graphics.h"
+#include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/world.h"
 #include "sim/objects/object_links.h"
 #include "sim/shell/shell_fixture.h"
@@ -34,7 +35,7 @@ protected:
         viewer_ = new_object(class_base);
         set_viewer_object(viewer_);
         place(0);
-        player_helicopter = 0;
+        getsym("Vortak1")->value = make_int_value(0);  // no player's helicopter
         terrain_detail = 2;
         user_settings[CFG_FOG] = 1;
         ir_view = 0;
@@ -189,10 +190,10 @@ TEST_F(ViewDetail, PlayerHelicopterComesBeforeTheViewpoint) {
     base_data(heli)->x = base_data(heli)->z = 100 * terrain.spacing;
     base_data(heli)->y = 600 * M;
     place(10);
-    player_helicopter = heli;
+    getsym("Vortak1")->value = make_object_value(heli);
     frame(1);
     EXPECT_EQ(view_detail.band, 2);
-    player_helicopter = 0;
+    getsym("Vortak1")->value = make_int_value(0);
 }
 
 TEST_F(ViewDetail, NoViewerIsFatal) {

@@ -140,7 +140,7 @@ TEST_F(EmitterTest, QueueingTheSameSampleNeedsForce) {
 
 TEST_F(EmitterTest, VolumeIsAThirdWhileViewingFromThePlayerHelicopter) {
     const int32_t heli = make(mover_);
-    player_helicopter = heli;
+    make_player_helicopter(heli);
     ObjectSound* outside = set_object_sound(nullptr, 0, loop_, 0, 0.9f, 1, nullptr, 1);
     EXPECT_FLOAT_EQ(outside->volume, 0.9f);
     set_viewer_object(heli);

@@ -103,7 +103,7 @@ TEST_F(GameSoundsTest, DefaultAmbientAndDeadSoundsByType) {
 }
 
 TEST_F(GameSoundsTest, EngineWindsUpRunsAndWindsDown) {
-    player_helicopter = heli_id;
+    make_player_helicopter(heli_id);
     set_viewer_object(heli_id);  // the interior leads
     VortakSoundFields& f = heli_fields;
     f.engine_mode = 1;

@@ -122,7 +122,7 @@ protected:
         sound_effects_level = 2;
         sfx_master_volume = 1.0f;
         game_update = 2;
-        player_helicopter = 0;
+        make_player_helicopter(0);
         network_game_flag = 0;
         local_player_id = 0;
         difficulty_level = 2;
@@ -164,6 +164,10 @@ protected:
         std::snprintf(body_.text, sizeof body_.text, "%s ", text);
         body_.size = static_cast<int32_t>(std::strlen(body_.text));
         return static_cast<int32_t>(send2(id, getsym("fd_read"), reinterpret_cast<intptr_t>(&body_)));
+    }
+    // The player's helicopter is whatever "Vortak1" names (0: none).
+    static void make_player_helicopter(int32_t id) {
+        getsym("Vortak1")->value = id != 0 ? make_object_value(id) : make_int_value(0);
     }
     bool dying(int32_t id) { return (base_data(id)->flags & OBJ_DYING) != 0; }
 

@@ -33,6 +33,7 @@
 #include "sim/shell/gui_text.h"
 #include "sim/shell/shell_links.h"
 #include "sim/shell/splash.h"
+#include "sim/missions/utahgui_placeholder.h"
 #include "support/gui_classes.h"
 #include "tools/imagekit/memory_driver.h"
 
@@ -51,7 +52,8 @@ protected:
         static const bool ready = (setup_symbols(), setup_symbol_t(), setup_trig_tables(), true);
         (void)ready;
         gui_classes::retire({class_bitmap, class_animation, class_group, class_scursor, class_screen, class_sbutton,
-                             class_onoff, class_state3, class_popup, class_gui_controller, class_optscr});
+                             class_onoff, class_state3, class_popup, class_gui_controller, class_optscr,
+                             class_utahgui});
         double_reset();
         ASSERT_EQ(fileio_setup(), 1);
         setup_objects();
@@ -107,17 +109,21 @@ TEST_F(DemoData, GuiFilesUpToTheMainScreen) {
     init_GUI_widget_classes();
     init_GUI_Controller_class();
     init_Optscr_class();  // the options page is among the screens
+    init_UtahGUI_class();  // and the training screen
     init_guianim_list();
     ASSERT_EQ(init_gui(), 1);
     const int32_t manager = gui_manager_object();
     ASSERT_NE(manager, 0);
     EXPECT_EQ(send1(manager, getsym("GUI_get_current_screen")), gui_named_object("maingui"));
     for (const char* name : {"controller", "guifont", "tipfont", "tips", "pointer", "blank_cursor", "click",
-                             "maingui", "second", "to_second", "quit", "back"}) {
+                             "maingui", "second", "to_second", "quit", "back", "to_lessons", "lessonsgui", "fly",
+                             "lesson3", "lesson5"}) {
         EXPECT_NE(gui_named_object(name), 0) << name;
     }
     EXPECT_EQ(gui_controller_object(), gui_named_object("controller"));
     EXPECT_EQ(send1(gui_named_object("second"), getsym("GUI_get_type")), 2);
+    EXPECT_EQ(send1(gui_named_object("lessonsgui"), getsym("GUI_get_type")), 2);
+    EXPECT_NE(utahgui_data(gui_named_object("lessonsgui")), nullptr);
     EXPECT_EQ(send1(gui_named_object("maingui"), getsym("GUI_get_type")), 0);
     delete_object(gui_controller_object());
     tidy_guianim_list();

@@ -136,12 +136,13 @@ protected:
         fs::current_path(t);
         static const bool ready = (setup_symbols(), setup_symbol_t(), setup_trig_tables(), true);
         (void)ready;
-        gui_classes::retire();
+        gui_classes::retire({class_mission});
         double_reset();
         block_alloc_setup();
         ASSERT_EQ(fileio_setup(), 1);
         setup_objects();
         setup_world();
+        ASSERT_EQ(init_Mission_class(), 1);  // setup_game makes the mission object
         ASSERT_EQ(setup_data_directories(), 1);
         init_global_lists();
         test_graphics::reset_3d();

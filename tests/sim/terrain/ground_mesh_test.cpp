@@ -1,3 +1,4 @@
+#include "dunmoss/scene/view.h"
 #include <gtest/gtest.h>
 
 #include <map>
@@ -121,6 +122,29 @@ TEST_F(Mesh, DirtyBitsFollowCrossings) {
     EXPECT_EQ(ground_mesh.last_dirty, 0x44u);
     update_at(4.5, 0.5);  // two samples at once: level A redone whole
     EXPECT_EQ(ground_mesh.last_dirty & 0xF, 0xFu);
+}
+
+// With the display delayed (ground modes 2 and 3), a camera that crosses a
+// cell before the pending build is shown replaces it: the replaced build's
+// polygons and points go back to the pools, however long it flies.
+TEST_F(Mesh, ReplacedDelayedBuildsGiveTheirRecordsBack) {
+    fill_flat();
+    auto in_use = [] {
+        const ViewPoolCounts c = view_pool_counts();
+        return (c.points.records - c.points.free) + (c.polygons.records - c.polygons.free);
+    };
+    ground_mesh.ground_mode = 2;
+    ground_mesh.display_delay = 2;
+    update_at(0.5, 0.5);  // the first build is shown at once
+    update_at(0.5, 0.5);
+    const int32_t shown = in_use();
+    int placed = 0;
+    for (int step = 1; step <= 40; ++step) placed += update_at(0.5 + step, 0.5);  // a new cell every frame
+    EXPECT_LT(placed, 40) << "some builds are replaced before their delay runs out";
+    EXPECT_LE(in_use(), 2 * shown + shown / 2) << "one displayed mesh and one pending build at most";
+    free_ground_mesh();
+    EXPECT_EQ(in_use(), 0);
+    ground_mesh.display_delay = 0;
 }
 
 TEST_F(Mesh, ClimbingPast500MetresChangesTheFinestLevel) {

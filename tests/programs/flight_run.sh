@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# flight_run.sh <vortak> <data dir> [<directory for the PNG grabs>]
+# vortak from the data tree, headless: a scripted player flies the training
+# lesson 20 times. Each flight: "Fly" on maingui, "Fly" on lessonsgui, the
+# loading bar, the free camera flown ahead with the collective full up and
+# the rudder keys (about 280 m: several level-A ground cells), Escape
+# raises the abort box, "Y" returns to lessonsgui, Escape to maingui. The
+# second flight is lesson 5 (dusk). Then Quit ends with 0. After the 1st and
+# the 20th return the allocator's bytes in use, the live objects, the view
+# records, the lights and the sound instances (the trace's "FLIGHT: returned"
+# lines) must be equal.
+set -u
+here=$(dirname "$(realpath "$0")")
+vortak=$(realpath "$1")
+data=$(realpath "$2")
+pngs=${3:+$(realpath "$3")}
+flights=${FLIGHT_RUN_COUNT:-20}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR=$work
+export VORTAK_USER_DIR=$work/user
+export VORTAK_TRACE=1
+mkdir -p "$work/data"
+cp -rs "$data/." "$work/data/"
+cd "$work/data"
+failures=0
+check() {  # check <name> <condition status>
+    if [ "$2" -eq 0 ]; then echo "ok   $1"; else echo "FAIL $1"; failures=$((failures + 1)); fi
+}
+
+# Buttons: maingui "FLY" (320, 150), Quit (320, 300); lessonsgui "FLY"
+# (320, 220), "LESSON 3" (320, 300), "LESSON 5" (320, 360).
+{
+    echo "wait 6000"
+    echo "grab $work/frontend.bmp"
+    for i in $(seq 1 "$flights"); do
+        echo "click 320 150"
+        echo "wait 1500"
+        if [ "$i" -eq 2 ]; then echo "click 320 360"; echo "wait 500"; fi
+        if [ "$i" -eq 3 ]; then echo "click 320 300"; echo "wait 500"; fi
+        echo "click 320 220"
+        if [ "$i" -eq 1 ]; then echo "wait 700"; echo "grab $work/loading.bmp"; echo "wait 9300"; else echo "wait 10000"; fi
+        # Flying: the collective full up (9: 100 m/s), then the rudder keys.
+        echo "key 9"
+        for key in Z Z X Z X X; do echo "wait 400"; echo "key $key"; done
+        echo "wait 400"
+        if [ "$i" -eq 1 ]; then echo "grab $work/noon.bmp"; fi
+        if [ "$i" -eq 2 ]; then echo "grab $work/dusk.bmp"; fi
+        echo "key Escape"
+        echo "wait 1000"
+        if [ "$i" -eq 1 ]; then echo "grab $work/abort.bmp"; fi
+        echo "text Y"
+        echo "wait 3000"
+        echo "key Escape"
+        echo "wait 1500"
+    done
+    echo "move 320 300"
+    echo "wait 1000"
+    echo "click 320 300"
+} >"$work/play.txt"
+
+VORTAK_INPUT_SCRIPT=$work/play.txt timeout 1500 "$vortak" -W -aoss >"$work/play.log" 2>&1
+status=$?
+[ -n "${FLIGHT_RUN_LOG:-}" ] && cp "$work/play.log" "$FLIGHT_RUN_LOG"
+check "scripted flights end through Quit with 0 (got $status)" "$status"
+! grep -q "ERROR: \(AddressSanitizer\|LeakSanitizer\)" "$work/play.log"
+check "no sanitizer report" $?
+
+# Screens as the trace names each change: maingui, then per flight
+# lessonsgui (still current when the flight returns to it) and maingui.
+grep -o "GUI: screen [a-z_]*" "$work/play.log" | tr '\n' ' ' >"$work/screens.txt"
+expected="GUI: screen maingui "
+for _ in $(seq 1 "$flights"); do expected+="GUI: screen lessonsgui GUI: screen maingui "; done
+[ "$(cat "$work/screens.txt")" = "$expected" ]
+check "screens in order over $flights flights" $?
+
+grep -o "FLIGHT: returned .*" "$work/play.log" >"$work/returns.txt"
+[ "$(wc -l <"$work/returns.txt")" -eq "$flights" ]
+check "$flights returns from flight reported" $?
+first=$(head -1 "$work/returns.txt")
+last=$(tail -1 "$work/returns.txt")
+[ -n "$first" ] && [ "$first" = "$last" ]
+check "the 1st and the last return hold the same: $first / $last" $?
+
+# Grabs: BMPs of 640 x 480; written as PNG when asked.
+PYTHONPATH=$here python3 - "$work" "$pngs" <<'PY'
+import os, sys
+from bmp_png import read_bmp, write_png
+work, out = sys.argv[1], sys.argv[2]
+def picture(name):
+    width, height, pixels = read_bmp(os.path.join(work, name + ".bmp"))
+    assert (width, height) == (640, 480), f"{name}: {width}x{height}"
+    return width, height, pixels
+names = {"frontend": "flight_frontend.png", "loading": "flight_loading.png", "noon": "flight_noon.png",
+         "dusk": "flight_dusk.png", "abort": "flight_abort.png"}
+shots = {n: picture(n) for n in names if os.path.exists(os.path.join(work, n + ".bmp"))}
+assert set(shots) == set(names), f"grabs missing: {set(names) - set(shots)}"
+for n, (w, h, p) in shots.items():
+    assert len(set(p)) > 8, f"{n} shows a picture"
+def mean(p):
+    return sum(p[::97]) / len(p[::97])
+assert shots["noon"][2] != shots["dusk"][2], "noon and dusk differ"
+assert mean(shots["dusk"][2]) < mean(shots["noon"][2]), "dusk is darker than noon"
+assert shots["abort"][2] != shots["noon"][2], "the abort box shows"
+if out:
+    for n, (w, h, p) in shots.items():
+        write_png(os.path.join(out, names[n]), w, h, p)
+print("ok   grabs: front end, loading bar, noon, dusk, abort box")
+PY
+check "grabs of each step" $?
+
+if [ "$failures" -ne 0 ]; then grep -v "^SOUND\|^FIOWARN" "$work/play.log" | tail -60; fi
+exit "$failures"
