@@ -289,6 +289,56 @@ TEST_F(FlightFrameTest, HatMovesTheHeadOrGlances) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "set_glance_view 2 0"), 1);
 }
 
+TEST_F(FlightFrameTest, CockpitLayoutIndexByViewAndScreen) {
+    const struct {
+        int32_t panel, view_state, width, index;
+    } cases[] = {
+        {0, 0, 640, -1}, {1, 0, 640, 3}, {1, 2, 640, 3}, {0, 1, 640, 4}, {0, 2, 512, 0},
+        {0, 2, 640, 1},  {0, 2, 800, 2}, {0, 2, 1024, -1},
+    };
+    for (const auto& c : cases) {
+        cockpit_panel_shown = c.panel;
+        cockpit_view.state = c.view_state;
+        graphics_state.config.width = c.width;
+        frame();
+        EXPECT_EQ(cockpit_layout_index, c.index) << c.panel << " " << c.view_state << " " << c.width;
+    }
+    cockpit_panel_shown = 0;
+    cockpit_view.state = 0;
+    graphics_state.config.width = 640;
+}
+
+// With the outside world hidden by the sensor only the instruments are
+// drawn: the 3D view is skipped.
+TEST_F(FlightFrameTest, HiddenWorldDrawsOnlyTheInstruments) {
+    const struct {
+        int32_t panel, sensor;
+        Lines drawing;
+    } cases[] = {
+        {0, 0, {}},
+        {1, 0, {"draw_blits", "draw_artificial_horizon", "draw_cockpit_dials"}},
+        {0, 1, {"get_sensor_zoom"}},
+    };
+    sensor_world_visible = 0;
+    for (const auto& c : cases) {
+        cockpit_panel_shown = c.panel;
+        sensor_view_on = c.sensor;
+        Lines drawing;
+        for (const std::string& line : frame()) {
+            if (line == "set_view_window" || line == "draw_view_background" || line.rfind("draw_blits", 0) == 0 ||
+                line.rfind("draw_artificial", 0) == 0 || line.rfind("draw_cockpit", 0) == 0 ||
+                line == "get_sensor_zoom")
+                drawing.push_back(line);
+        }
+        EXPECT_EQ(drawing, c.drawing) << c.panel << " " << c.sensor;
+        EXPECT_EQ(matrix_stack_depth(), 0);
+        EXPECT_EQ(panel_drawn, c.panel);
+    }
+    sensor_world_visible = 1;
+    sensor_view_on = 0;
+    cockpit_panel_shown = 0;
+}
+
 TEST_F(FlightFrameTest, ViewerIsTakenFromThePlayer) {
     set_viewer_object(0);
     frame();
