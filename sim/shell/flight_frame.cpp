@@ -45,6 +45,7 @@
 #include "sim/shell/mission_placeholder.h"
 #include "sim/shell/objects_placeholder.h"
 #include "sim/shell/units_placeholder.h"
+#include "sim/scenery/repeat.h"
 #include "sim/shell/scenery_placeholder.h"
 #include "sim/shell/user_config.h"
 #include "sim/terrain/ground_mesh.h"

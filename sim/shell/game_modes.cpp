@@ -46,6 +46,7 @@
 #include "sim/shell/pointer_placeholder.h"
 #include "sim/shell/shell_links.h"
 #include "sim/shell/sim_misc.h"
+#include "sim/scenery/repeat.h"
 #include "sim/shell/scenery_placeholder.h"
 #include "sim/shell/user_config.h"
 #include "sim/terrain/ground_mesh.h"

@@ -39,6 +39,8 @@
 #include "sim/shell/movies.h"
 #include "sim/shell/network_placeholder.h"
 #include "sim/shell/objects_placeholder.h"
+#include "sim/scenery/cluster.h"
+#include "sim/scenery/repeat.h"
 #include "sim/shell/scenery_placeholder.h"
 #include "sim/shell/shell_links.h"
 #include "sim/shell/sim_misc.h"

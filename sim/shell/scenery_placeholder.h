@@ -15,18 +15,11 @@ int init_dieing_class();
 int init_colt_class();
 int init_debris_class();
 int init_citylite_class();
-int init_repeat_class();
-int init_cluster_class();
 int init_runway_lights_class();
 int init_clearing_class();
-int init_cluscalc_class();
 int init_rearm_site_class();
 
 // The terrain's start-up switches: two ground-texture options and the
 // ground-mesh option.
 void set_terrain_startup_options();
 
-// The repeated scenery's per-frame step and the return's clean-up (declared
-// with the scenery too).
-void update_repeat_objects();
-void free_repeat_blocks();

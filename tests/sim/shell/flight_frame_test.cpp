@@ -19,6 +19,8 @@
 #include "sim/shell/gui_text.h"
 #include "sim/shell/pointer_placeholder.h"
 #include "sim/shell/user_config.h"
+#include "sim/scenery/cluster.h"
+#include "sim/scenery/repeat.h"
 #include "dunmoss/scene/horizon.h"
 #include "support/graphics.h"
 
@@ -68,6 +70,8 @@ protected:
         data_path = fileio_new_path("data", root);
         iom_path = fileio_new_path("iom", root);
         ASSERT_NE(data_path, nullptr);
+        setup_repeat_blocks(4);  // the frame hands out repeated scenery
+        setup_cluster();
         ASSERT_EQ(init_a_mobile_class(), 1);
         heli_class_ = derive_class(class_a_mobile, "TestHeli");
         declare_method(heli_class_, "move_head_symbol", 2, record_head_move);
@@ -102,6 +106,7 @@ protected:
         graphics_state.config.screen_flags = 0;
         pointer_placeholder = {};
         clear_view();
+        free_repeat_blocks();
         data_path = nullptr;
         FrontEndTest::TearDown();
     }
@@ -122,7 +127,7 @@ TEST_F(FlightFrameTest, FirstFrameIsBuiltNotShownAndStartsTheMission) {
     EXPECT_EQ(frame(), (Lines{"clear_warning_lights", "draw_damage_status -1",
                              "update_city_light", "update_ground_markers", "set_view_window",
                              "draw_view_background", "draw_view_overlays", "purge_threat_lists",
-                             "update_repeat_objects", "update_ff_effects", "draw_screen_overlays",
+                             "update_ff_effects", "draw_screen_overlays",
                              "draw_threat_debug_overlay", "draw_scockpit_dials",
                              "queue_voice_message 0 -1 3 0 9 0", "set_ff_forces 0 0 0 0"}));
     EXPECT_EQ(shown(), before) << "the first frame is not shown";
@@ -135,7 +140,7 @@ TEST_F(FlightFrameTest, FirstFrameIsBuiltNotShownAndStartsTheMission) {
 
     EXPECT_EQ(frame(), (Lines{"update_city_light", "update_ground_markers", "set_view_window",
                              "draw_view_background", "draw_view_overlays", "purge_threat_lists",
-                             "update_repeat_objects", "update_ff_effects", "draw_screen_overlays",
+                             "update_ff_effects", "draw_screen_overlays",
                              "draw_threat_debug_overlay", "draw_scockpit_dials",
                              "set_ff_forces 0 0 0 0"}));
     EXPECT_EQ(shown(), before + 1);
@@ -471,8 +476,10 @@ TEST_F(FlightFrameTest, ReturnToTheGuiDeletesTheMissionWorldAndStaleNames) {
     EXPECT_EQ(debrief_pending, 1);
     EXPECT_EQ(mission_started, 0);
     EXPECT_EQ(list_count(world_list()), 0);
+    EXPECT_EQ(repeat_grid().blocks_per_side, 0) << "the repeat grid goes";
+    EXPECT_EQ(clusters_placed, 0);
     EXPECT_EQ(placeholder_calls(),
-              (Lines{"flush_voice_messages", "write_results_file result.dat", "free_repeat_blocks",
+              (Lines{"flush_voice_messages", "write_results_file result.dat",
                      "free_animations", "free_shatter_files", "tidyup_rain", "free_eniheli_targets",
                      "free_radar_helis", "flush_voice_messages"}));
 
