@@ -29,12 +29,14 @@
 #include "sim/shell/controls_placeholder.h"
 #include "sim/shell/environment_placeholder.h"
 #include "sim/shell/escape.h"
+#include "sim/shell/flight_frame.h"
 #include "sim/shell/game_modes.h"
 #include "sim/shell/game_options.h"
 #include "sim/shell/game_settings.h"
 #include "sim/shell/game_setup.h"
 #include "sim/shell/geometry.h"
 #include "sim/shell/gui_text.h"
+#include "sim/shell/loading_bar.h"
 #include "sim/shell/mission_placeholder.h"
 #include "sim/shell/movies.h"
 #include "sim/shell/network_placeholder.h"
@@ -286,6 +288,8 @@ void tidyup_game() {
     free_mission_scoring();
     free_voice_messages();
     tidy_guianim_list();
+    free_abort_box();
+    tidyup_loading_bar();
     if (ground_textures.set_up_once) free_terrain();
     clear_view();
     cd_stop(0);
