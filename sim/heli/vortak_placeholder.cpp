@@ -11,6 +11,7 @@
 #include "dunmoss/world/world.h"
 #include "sim/controls/controls.h"
 #include "sim/shell/game_modes.h"
+#include "sim/shell/geometry.h"
 #include "sim/terrain/terrain.h"
 
 ClassRecord* class_vortak = nullptr;
@@ -49,11 +50,9 @@ intptr_t become_viewer(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
 
 VortakData* vortak_data(int32_t id) {
     const ObjectRecord* record = object_record(id);
-    if (record == nullptr || class_vortak == nullptr) return nullptr;
-    for (const ClassRecord* c = record->object_class; c != nullptr; c = c->parent) {
-        if (c == class_vortak) return static_cast<VortakData*>(object_data(id));
-    }
-    return nullptr;
+    if (record == nullptr || class_vortak == nullptr || !class_is_a(record->object_class, class_vortak))
+        return nullptr;
+    return static_cast<VortakData*>(object_data(id));
 }
 
 void fly_vortak(int32_t id, int32_t centiseconds) {

@@ -102,8 +102,7 @@ void take_record(ListNode* node) {
 // Without a grid (an area that has none) placements have nowhere to go.
 bool drop_without_grid(List* list) {
     if (block_lists != nullptr) return false;
-    if (list != nullptr)
-        while (list->next != list) free_location_record(reinterpret_cast<location_record*>(list_pop_first(list)));
+    empty_location_list(list);
     return true;
 }
 
@@ -197,9 +196,14 @@ void free_location_record(location_record* record) {
     if (record != nullptr) block_free(record, sizeof(location_record));
 }
 
-void free_location_list(List* list) {
+void empty_location_list(List* list) {
     if (list == nullptr) return;
     while (list->next != list) free_location_record(reinterpret_cast<location_record*>(list_pop_first(list)));
+}
+
+void free_location_list(List* list) {
+    if (list == nullptr) return;
+    empty_location_list(list);
     list_free(list);
 }
 

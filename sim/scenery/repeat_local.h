@@ -51,6 +51,8 @@ int32_t repeat_block_count();
 // Location records of the block allocator.
 location_record* new_location_record(int32_t x, int32_t y, int32_t z, const Matrix& matrix, int32_t damage);
 void free_location_record(location_record* record);
+// Frees the records of a list of location_record pointers, keeping the list.
+void empty_location_list(List* list);
 // Frees every record left in a list of location_record pointers and the list.
 void free_location_list(List* list);
 

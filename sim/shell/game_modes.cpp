@@ -200,11 +200,12 @@ void back_from_flight_map() {
     game_update = GAME_MODE_FLIGHT;
 }
 
-// A symbol left naming an object that is gone: the return deletes the
-// mission's objects but the table keeps its size, so ids below its end can
-// be stale too, and a later object given the same id would answer to the
-// old name.
-void unbind_dead_object_symbol(Symbol* symbol, void*) {
+// A symbol left naming an object that is gone: beyond the object table, or
+// below its end (the return deletes the mission's objects but the table
+// keeps its size), where a later object given the same id would answer to
+// the old name.
+void unbind_dead_object_symbol(Symbol* symbol, void* context) {
+    unbind_stale_object_symbol(symbol, context);
     if (symbol->value.tag != TAG_OBJECT) return;
     const auto id = static_cast<int32_t>(symbol->value.payload);
     if (object_record(id) == nullptr) symbol->value = sym_nil->value;
@@ -238,7 +239,6 @@ void return_to_gui() {
     tidyup_rain();
     free_eniheli_targets();
     free_radar_helis();
-    map_symbols(unbind_stale_object_symbol, nullptr);
     map_symbols(unbind_dead_object_symbol, nullptr);
     select_global_list(1);
     apply_display_config(2);
