@@ -30,7 +30,6 @@ constexpr int32_t METRE = 1024;
 constexpr int32_t GRID_STEP = 1600 * METRE;
 constexpr int32_t GRID_START = 800 * METRE;  // first point from the origin
 constexpr int32_t TYPE_PROBE = 400 * METRE;
-constexpr int32_t CLUSCALC_STEP = 819200;   // kept with the area; the walk uses GRID_STEP
 constexpr int CELL_PATTERN = 6;             // classes repeat every 6 cells
 constexpr int CLASS_COUNT = CELL_PATTERN * CELL_PATTERN;
 
@@ -65,7 +64,6 @@ constexpr std::array<int32_t, 9> AREA3_TYPES = {1, 4, 5, 10, 11, 17, 24, 27, 28}
 ClassRecord* class_cluscalc = nullptr;
 int32_t current = 0;
 CluscalcArea area{};
-int32_t step = CLUSCALC_STEP;
 const FilePath* output_path = nullptr;
 
 CluscalcData* cluscalc_data(int32_t id) { return instance_as<CluscalcData>(id); }
@@ -218,7 +216,6 @@ intptr_t cluscalc_fd_read(int32_t id, intptr_t body, intptr_t, intptr_t, intptr_
     }
     if (found == nullptr) stop("Error2 reading cluscalc");
     area = found->area;
-    step = CLUSCALC_STEP;
     CluscalcData* data = cluscalc_data(id);
     data->mobile.mobile.world.base.x = area.x_origin + GRID_START;
     data->mobile.mobile.world.base.z = area.z_origin + GRID_START;
