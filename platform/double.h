@@ -33,5 +33,16 @@ void double_close_when_idle(bool on);
 // Whether plat_claim_single_instance reports another running copy.
 void double_set_other_instance(bool running);
 
+// What WM_GETMINMAXINFO answered when the main window was made.
+PlatMinMaxInfo double_min_max(const PlatWindow* window);
+// The user moves or resizes the window (client area at x, y): the procedure
+// sees WM_WINDOWPOSCHANGING and the window takes what it leaves there, then
+// WM_MOVE and WM_SIZE follow.
+void double_move_window(PlatWindow* window, int x, int y, int width, int height);
+// The pointer enters the client area (WM_SETCURSOR).
+void double_pointer_enter(PlatWindow* window);
+// Whether the pointer is shown (plat_show_cursor and the default WM_SETCURSOR).
+bool double_cursor_shown();
+
 // Forgets every window, message and log line and restores the defaults.
 void double_reset();

@@ -67,6 +67,25 @@ enum : uint32_t {
     SC_MONITORPOWER = 0xF170,
 };
 
+// WM_GETMINMAXINFO: lParam points to this record, filled with the platform's
+// defaults; the procedure may change it. Sent once when a main window is made.
+struct PlatMinMaxInfo {
+    int min_width, min_height;  // smallest client size
+    int max_width, max_height;  // largest client size (0: no limit)
+};
+
+// WM_WINDOWPOSCHANGING: lParam points to the place and client size the
+// window is about to take; the procedure may change them, and the platform
+// then puts the window where the record says.
+struct PlatWindowPos {
+    int x, y, width, height;
+};
+
+// WM_SETCURSOR: sent when the pointer enters a window's client area (lParam
+// HTCLIENT); the default procedure shows the pointer, a procedure that keeps
+// it hidden there handles the message itself.
+enum : intptr_t { HTCLIENT = 1 };
+
 // Key messages: lParam bits.
 enum : uint32_t {
     KEYDATA_EXTENDED = 1u << 24,  // right-hand Ctrl/Alt, arrows and the keypad Enter/divide

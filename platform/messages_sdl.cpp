@@ -36,11 +36,16 @@ void translate_window_event(const SDL_WindowEvent& e) {
         plat_invalidate_window(window);
         break;
     case SDL_WINDOWEVENT_MOVED:
+        sdl_window_pos_changed(window);
         post(window, WM_MOVE, 0, pack_xy(e.data1, e.data2));
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+        sdl_window_pos_changed(window);
         post(window, WM_SIZE, SIZE_RESTORED, pack_xy(e.data1, e.data2));
         plat_invalidate_window(window);
+        break;
+    case SDL_WINDOWEVENT_ENTER:
+        plat_send_message(window, WM_SETCURSOR, 0, HTCLIENT);
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
         post(window, WM_SIZE, SIZE_MINIMIZED, 0);

@@ -19,6 +19,7 @@ struct PlatWindow {
     bool visible;
     bool invalid;
     bool alive;
+    PlatMinMaxInfo min_max;
 };
 
 struct PlatPaint {
@@ -201,6 +202,9 @@ PlatWindow* plat_create_window(const PlatWindowDesc& desc) {
     PlatWindow* window = w.get();
     state().windows.push_back(std::move(w));
     note("create_window " + window->title);
+    window->min_max = {10, 10, 0, 0};
+    if (window->proc && window->style == PlatWindowStyle::main)
+        window->proc(window, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&window->min_max));
     if (window->proc) window->proc(window, WM_CREATE, 0, 0);
     return window;
 }
@@ -250,8 +254,25 @@ intptr_t plat_send_message(PlatWindow* window, uint32_t message, uintptr_t wpara
 }
 
 intptr_t plat_default_window_proc(PlatWindow*, uint32_t message, uintptr_t, intptr_t) {
+    if (message == WM_SETCURSOR) state().cursor_shown = true;
     return message == WM_ERASEBKGND ? 1 : 0;
 }
+
+PlatMinMaxInfo double_min_max(const PlatWindow* window) { return window->min_max; }
+
+void double_move_window(PlatWindow* window, int x, int y, int width, int height) {
+    PlatWindowPos pos = {x, y, width, height};
+    plat_send_message(window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<intptr_t>(&pos));
+    window->client = {pos.x, pos.y, pos.x + pos.width, pos.y + pos.height};
+    note("move_window " + window->title + " " + std::to_string(pos.x) + " " + std::to_string(pos.y) + " " +
+         std::to_string(pos.width) + " " + std::to_string(pos.height));
+    plat_send_message(window, WM_MOVE, 0, 0);
+    plat_send_message(window, WM_SIZE, SIZE_RESTORED, 0);
+}
+
+void double_pointer_enter(PlatWindow* window) { plat_send_message(window, WM_SETCURSOR, 0, HTCLIENT); }
+
+bool double_cursor_shown() { return state().cursor_shown; }
 
 void plat_invalidate_window(PlatWindow* window) {
     if (!window->invalid) {

@@ -38,6 +38,8 @@ bool sdl_ensure_started();
 bool sdl_is_headless();
 
 // The window behind an SDL window id; none when unknown.
+// A main window was moved or resized: WM_WINDOWPOSCHANGING may correct it.
+void sdl_window_pos_changed(PlatWindow* window);
 PlatWindow* sdl_window_from_id(uint32_t id);
 // The first open main window, which receives desktop-wide requests.
 PlatWindow* sdl_main_window();

@@ -14,7 +14,30 @@ std::vector<PlatWindow*> windows;
 
 SDL_Rect to_sdl(const PlatRect& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
 
+// The procedure names the smallest and largest client size.
+void apply_min_max(PlatWindow* window) {
+    PlatMinMaxInfo info = {10, 10, 0, 0};
+    plat_send_message(window, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&info));
+    SDL_SetWindowMinimumSize(window->sdl, std::max(1, info.min_width), std::max(1, info.min_height));
+    if (info.max_width > 0 && info.max_height > 0)
+        SDL_SetWindowMaximumSize(window->sdl, info.max_width, info.max_height);
+}
+
 }  // namespace
+
+// SDL reports a move or resize after the fact: the procedure sees the new
+// place and may correct it, which moves the window once more.
+void sdl_window_pos_changed(PlatWindow* window) {
+    if (window->style != PlatWindowStyle::main) return;
+    PlatWindowPos pos{};
+    SDL_GetWindowPosition(window->sdl, &pos.x, &pos.y);
+    SDL_GetWindowSize(window->sdl, &pos.width, &pos.height);
+    const PlatWindowPos before = pos;
+    plat_send_message(window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<intptr_t>(&pos));
+    if (pos.x != before.x || pos.y != before.y) SDL_SetWindowPosition(window->sdl, pos.x, pos.y);
+    if (pos.width != before.width || pos.height != before.height)
+        SDL_SetWindowSize(window->sdl, pos.width, pos.height);
+}
 
 bool sdl_ensure_started() {
     static bool started = false;
@@ -71,10 +94,10 @@ PlatWindow* plat_create_window(const PlatWindowDesc& desc) {
     SDL_Window* sdl = SDL_CreateWindow(desc.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        desc.client_width, desc.client_height, flags);
     if (!sdl) return nullptr;
-    if (desc.style == PlatWindowStyle::main) SDL_SetWindowMinimumSize(sdl, 10, 10);
     auto* window = new PlatWindow{sdl, desc.title ? desc.title : "", desc.style, desc.proc,
                                   desc.visible, desc.double_clicks};
     windows.push_back(window);
+    if (desc.style == PlatWindowStyle::main) apply_min_max(window);
     plat_send_message(window, WM_CREATE, 0, 0);
     if (desc.visible) plat_post_message(window, WM_PAINT, 0, 0);
     return window;
@@ -164,6 +187,9 @@ intptr_t plat_default_window_proc(PlatWindow* window, uint32_t message, uintptr_
     }
     case WM_ERASEBKGND:
         return 1;
+    case WM_SETCURSOR:
+        plat_show_cursor(true);
+        return 0;
     default:
         return 0;
     }

@@ -21,6 +21,10 @@ extern int32_t ControlZ;  // roll
 extern int32_t ControlT;  // collective
 extern int32_t POV;
 extern int32_t collective_sign;  // +1, or -1 after ThrottleRev
+// The collective as this frame reads it: ControlT, negated while the option
+// Reverse Throttle is on. Taken once a frame by the frame hook; the stored
+// channel keeps what the keys and the joystick wrote.
+extern int32_t frame_collective;
 
 inline constexpr int32_t CONTROL_FULL_SCALE = 32767;
 inline constexpr int32_t COLLECTIVE_LIMIT = 32768;
@@ -112,7 +116,7 @@ struct KeySwitches {
     int32_t threat_debug;
     int32_t ground_debug_mode;  // 0..2
     int32_t selected_grunit, selected_sarge;
-    int32_t sarge_view, event_messages_shown;
+    int32_t sarge_view;
     int32_t debug_job, job_trigger;
     int32_t gunner_test;
 };

@@ -14,7 +14,6 @@ struct Symbol;
 
 extern int32_t game_paused;        // the pause key's flag
 extern int32_t pause_changed;      // the frame swaps the input when set
-void toggle_profile();
 
 // ---- player helicopter and cockpit --------------------------------------------------
 // Cockpit and camera state shared with the cockpit module.

@@ -17,6 +17,7 @@ int32_t ControlZ = 0;
 int32_t ControlT = CONTROL_FULL_SCALE;
 int32_t POV = -1;
 int32_t collective_sign = 1;
+int32_t frame_collective = CONTROL_FULL_SCALE;
 KeyDeflections key_deflections{};
 TriggerState trigger_state{};
 FlightMessages flight_msg{};

@@ -16,6 +16,8 @@
 #include "sim/controls/controls_links.h"
 #include "sim/controls/key_handlers.h"
 #include "sim/controls/options_screen.h"
+#include "sim/shell/event_messages.h"
+#include "sim/shell/frame_profile.h"
 #include "sim/shell/shell_links.h"
 #include "sim/terrain/terrain.h"
 
@@ -49,6 +51,7 @@ int grab_number(const char* name) {
 void reset_controls_state() {
     ControlX = ControlY = ControlZ = 0;
     ControlT = CONTROL_FULL_SCALE;
+    frame_collective = CONTROL_FULL_SCALE;
     POV = -1;
     collective_sign = 1;
     key_deflections = {};
@@ -57,6 +60,7 @@ void reset_controls_state() {
     key_switches = {};
     key_switches.test_jump = 1;
     key_switches.los_check = 1;
+    options_snapshot = OPTIONS_SNAPSHOT_START;
 }
 
 int32_t next_grab_number() {
@@ -300,7 +304,7 @@ intptr_t key_job_doit(intptr_t, int32_t) {
 }
 
 intptr_t key_message_view(intptr_t, int32_t) {
-    flip(key_switches.event_messages_shown);
+    event_messages_on = !event_messages_on;
     return 0;
 }
 

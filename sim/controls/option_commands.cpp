@@ -46,6 +46,7 @@ void options_menu_command(int32_t command) {
         case 13004: flip_setting(CFG_BLAST_EFFECTS); break;
         default: break;
     }
+    sync_realism_settings();
 }
 
 intptr_t ctrl_option_key(intptr_t command, int32_t) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "sim/shell/user_config.h"
+
 // What the screen restores on cancel, taken when it opens.
 struct OptionsSnapshot {
     int32_t selected_driver;
@@ -12,7 +14,11 @@ struct OptionsSnapshot {
     int32_t effects_detail;
     int32_t texture_detail;
     int32_t previous_mode;  // the game mode the screen returns to
+    DetailEffects detail_effects;  // what the detail options applied at once
 };
+// A page entered without opt_enter (straight from a GUI file) returns to the
+// front end.
+inline constexpr OptionsSnapshot OPTIONS_SNAPSHOT_START = {0, 0, 0, 0, 1, {}};
 extern OptionsSnapshot options_snapshot;
 
 int init_Optscr_class();

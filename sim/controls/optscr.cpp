@@ -13,7 +13,7 @@
 #include "sim/controls/optscr_local.h"
 #include "sim/shell/user_config.h"
 
-OptionsSnapshot options_snapshot{};
+OptionsSnapshot options_snapshot = OPTIONS_SNAPSHOT_START;
 ClassRecord* class_optscr = nullptr;
 
 // The shared back handler of the load screen, which this screen declares.
@@ -28,6 +28,7 @@ void take_snapshot() {
     options_snapshot.resolution = user_settings[CFG_RESOLUTION];
     options_snapshot.effects_detail = user_settings[CFG_EFFECTS_DETAIL];
     options_snapshot.texture_detail = user_settings[CFG_TEXTURE_DETAIL];
+    options_snapshot.detail_effects = current_detail_effects();
     pending_render_switches = render_switches;
     pending_display_settings.video_memory = user_settings[CFG_VIDEO_MEMORY];
     pending_display_settings.zbuffer = user_settings[CFG_ZBUFFER];
@@ -39,6 +40,7 @@ void restore_snapshot() {
     user_settings[CFG_RESOLUTION] = options_snapshot.resolution;
     user_settings[CFG_EFFECTS_DETAIL] = options_snapshot.effects_detail;
     user_settings[CFG_TEXTURE_DETAIL] = options_snapshot.texture_detail;
+    restore_detail_effects(options_snapshot.detail_effects);
 }
 
 bool configs_differ(const ScreenConfig* a, const ScreenConfig* b) {

@@ -199,6 +199,7 @@ void optscr_change_opt(OptscrData* data, const OptscrSender& to, int32_t kind, i
         case 15: pending_display_settings.fog = value; break;
         default: break;
     }
+    sync_realism_settings();
 }
 
 void optscr_change_opt_onoff(int32_t group, int32_t item, int32_t state) {
@@ -220,4 +221,5 @@ void optscr_change_opt_onoff(int32_t group, int32_t item, int32_t state) {
     } else if (group == 10 && item == 0) {
         s[CFG_ENGINE_NOISE] = state;
     }
+    sync_realism_settings();
 }

@@ -70,7 +70,7 @@ void fly_vortak(int32_t id, int32_t centiseconds) {
     v->heading = static_cast<int32_t>((v->heading + deflect(turn, VORTAK_TURN_RATE, cs)) & (ANGLE_TURN - 1));
     // The collective runs from +full (down: standing) through 0 (half) to
     // -full (up: top speed), as the lever's axis and the number keys set it.
-    const int64_t lever = std::clamp<int64_t>(ControlT, -CONTROL_FULL_SCALE, CONTROL_FULL_SCALE);
+    const int64_t lever = std::clamp<int64_t>(frame_collective, -CONTROL_FULL_SCALE, CONTROL_FULL_SCALE);
     const int64_t along = deflect((CONTROL_FULL_SCALE - lever) / 2, VORTAK_TOP_SPEED * UNITS_PER_METRE, cs);
     BaseData& at = world.base;
     // Ahead is the orientation's z row: (-sin heading, 0, cos heading).

@@ -1,6 +1,6 @@
 // The player's helicopter until the helicopter module exists: class Vortak,
 // an A_mobile that flies as a free camera. The flight axes steer it (ControlY
-// and ControlZ turn, ControlX climbs and dives, ControlT sets the speed:
+// and ControlZ turn, ControlX climbs and dives, the collective sets the speed:
 // standing with the collective down at +full, top speed at -full) and
 // it never goes lower than 2 m above the ground under it.
 #pragma once

@@ -3,6 +3,7 @@
 // GUI is built but not shown (its view detail is forced and the ground is
 // still filling in).
 #include "sim/shell/flight_frame.h"
+#include "sim/shell/frame_profile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -260,6 +261,7 @@ void do_flight_frame() {
     cd_update();
     cockpit_layout_index = cockpit_layout_for_screen();
     if (instant_action_flag != 0) check_inst_action();
+    frame_profile_mark(FRAME_STAGE_INPUT);
 
     int32_t viewer = viewer_object();
     if (object_data(viewer) == nullptr) {
@@ -269,6 +271,7 @@ void do_flight_frame() {
     }
     place_view(viewer);
     if (const int32_t mission = mission_object()) send_named(mission, "special_update");
+    frame_profile_mark(FRAME_STAGE_VIEW);
 
     const Vector at = view_state.viewer_position;
     update_city_light();
@@ -281,6 +284,7 @@ void do_flight_frame() {
     check_if_viewer_above_clouds();
     update_sun(at);
     update_moon(at);
+    frame_profile_mark(FRAME_STAGE_SCENE);
 
     const int32_t player = player_helicopter();
     const bool player_views = player != 0 && viewer == player;
@@ -312,10 +316,12 @@ void do_flight_frame() {
     if (cockpit_panel_shown != 0 && player_views) set_view_zoom(2.0f * zoom);
     ir_draw_routines = ir_view != 0 ? 1 : 0;
     own_view_overlays = cockpit_view.state == 2 && player_views ? 1 : 0;
+    frame_profile_mark(FRAME_STAGE_DRAW);
 
     simulate(viewer);
     send_named(get_chasecam(), "special_update");
     flush_world_lists();
+    frame_profile_mark(FRAME_STAGE_SIMULATE);
 
     whole_screen_window();
     drawing_3d = 0;

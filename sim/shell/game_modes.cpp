@@ -35,6 +35,7 @@
 #include "sim/shell/campaign_placeholder.h"
 #include "sim/shell/controls_placeholder.h"
 #include "sim/shell/flight_frame.h"
+#include "sim/shell/frame_profile.h"
 #include "sim/shell/game_options.h"
 #include "sim/shell/game_setup.h"
 #include "sim/shell/geometry.h"
@@ -376,8 +377,11 @@ void route_debrief() {
 
 void gui_frame() {
     if (pending_story_video > 0 && video_path != nullptr) {
-        play_story_video(pending_story_video);
+        // Cleared before the try: a video that still finds no disc defers
+        // itself again and the next GUI frame retries it.
+        const int32_t video = pending_story_video;
         pending_story_video = 0;
+        play_story_video(video);
     }
     if (network_popup_request != 0) {
         enter_screen("popup73");
@@ -445,7 +449,7 @@ void do_game_frame() {
         gui_frame_ms = gui_frame_elapsed_ms;
         last_gui_frame_ticks = now;
     }
-    if (user_settings[CFG_REVERSE_THROTTLE] != 0) ControlT = -ControlT;
+    frame_collective = user_settings[CFG_REVERSE_THROTTLE] != 0 ? -ControlT : ControlT;
     if (pause_changed != 0) {
         change_pause_input();
     } else if (game_paused != 0) {
@@ -461,13 +465,16 @@ void do_game_frame() {
         }
         mission_result = 0;
     }
+    frame_profile_mark(FRAME_STAGE_START);
     in_frame = 1;
     run_mode_frame();
     in_frame = 0;
+    frame_profile_mark(FRAME_STAGE_SHOW);
     ControlY = 0;
     if (mode_change_flag != REQUEST_NONE) change_game_update();
     const int32_t helicopter = live_object("Vortak1");
     if (helicopter == 0 || send1(helicopter, getsym("do_ff")) == 0) set_ff_forces(0, 0, 0, 0);
+    frame_profile_mark(FRAME_STAGE_CHANGE);
 }
 
 void game_activated() {

@@ -20,6 +20,7 @@ struct WindowPrivate {
     PlatRect client;                    // in screen coordinates
     int inactive_count;                 // nesting of deactivations and suspensions
     int32_t suspended;
+    bool cursor_hidden;                 // no pointer over the client area while in play
 };
 WindowPrivate win;
 
@@ -36,8 +37,8 @@ void take_out_of_play() {
     if (running_flag && app_hooks.deactivate_hook) app_hooks.deactivate_hook();
     main_window.paused = 1;
     if (graphics_ready) set_display_suspended(1);
+    win.cursor_hidden = false;
     plat_show_cursor(true);
-    if (full_screen()) plat_set_topmost(main_window.window, true);
 }
 
 // The last reactivation or resumption.
@@ -48,6 +49,7 @@ void bring_back() {
     pause_clock(0);
     if (running_flag && app_hooks.activate_hook) app_hooks.activate_hook();
     main_window.paused = 0;
+    win.cursor_hidden = true;
     plat_show_cursor(false);
     main_window.restore_pending = 1;
 }
@@ -95,6 +97,24 @@ intptr_t paint(PlatWindow* window) {
     return 0;
 }
 
+// The smallest and largest client size; a full screen may grow past the
+// screen by 200 pixels each way.
+void fill_min_max(PlatMinMaxInfo* info) {
+    const PlatRect screen = plat_screen_rect();
+    const int grow = full_screen() ? 200 : 0;
+    info->min_width = 10;
+    info->min_height = 10;
+    info->max_width = screen.right - screen.left + grow;
+    info->max_height = screen.bottom - screen.top + grow;
+}
+
+// A full-screen window in play keeps its client area over the whole screen.
+void clamp_window_pos(PlatWindowPos* pos) {
+    if (!full_screen() || main_window.paused) return;
+    const PlatRect screen = plat_screen_rect();
+    *pos = {screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top};
+}
+
 bool refused_system_command(uintptr_t command) {
     const uintptr_t c = command & 0xFFF0;
     return c == SC_TASKLIST || c == SC_SCREENSAVE || c == SC_MONITORPOWER;
@@ -120,6 +140,16 @@ intptr_t game_wnd_proc(PlatWindow* window, uint32_t message, uintptr_t wparam, i
         return paint(window);
     case WM_ERASEBKGND:
         return 1;
+    case WM_SETCURSOR:
+        if (!win.cursor_hidden) break;
+        plat_show_cursor(false);
+        return 0;
+    case WM_GETMINMAXINFO:
+        if (lparam != 0) fill_min_max(reinterpret_cast<PlatMinMaxInfo*>(lparam));
+        return 0;
+    case WM_WINDOWPOSCHANGING:
+        if (lparam != 0) clamp_window_pos(reinterpret_cast<PlatWindowPos*>(lparam));
+        return 0;
     case WM_CHAR:
         if (wparam == ESCAPE_CHARACTER) {
             main_window.in_menu_loop = 0;
@@ -156,10 +186,13 @@ intptr_t game_wnd_proc(PlatWindow* window, uint32_t message, uintptr_t wparam, i
 
 }  // namespace
 
+// A full screen suspended for a menu stays on top of other windows while the
+// menu runs; nothing else ever makes the window top-most.
 void app_set_suspended(int32_t suspend) {
     if ((suspend != 0) == (win.suspended != 0)) return;
     win.suspended = suspend != 0;
     count_inactive(suspend != 0);
+    if (full_screen() && main_window.window) plat_set_topmost(main_window.window, suspend != 0);
 }
 
 int create_main_window(int show_command) {
@@ -180,6 +213,7 @@ int create_main_window(int show_command) {
     record_client_rect();
     main_window.created = 1;
     main_window.active = 1;
+    win.cursor_hidden = true;
     plat_show_cursor(false);
     // Outside debugging tools look for this message; it is registered but,
     // unlike the original desktop convention, never broadcast to other

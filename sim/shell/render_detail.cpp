@@ -124,6 +124,21 @@ void set_texture_detail() {
     texture_detail = load_time_texture_reduction;
 }
 
+DetailEffects current_detail_effects() {
+    return {reduced_ground_textures, ground_texture_reload, texture_reduction_mode, texture_reload,
+            load_time_texture_reduction, texture_detail, ground_detail_switch};
+}
+
+void restore_detail_effects(const DetailEffects& e) {
+    reduced_ground_textures = e.reduced_ground_textures;
+    ground_texture_reload = e.ground_texture_reload;
+    texture_reduction_mode = e.texture_reduction_mode;
+    texture_reload = e.texture_reload;
+    load_time_texture_reduction = e.load_time_texture_reduction;
+    texture_detail = e.texture_detail;
+    ground_detail_switch = e.ground_detail_switch;
+}
+
 void apply_pending_render_switches() {
     render_switches = pending_render_switches;
     update_fog();

@@ -65,6 +65,16 @@ int32_t setting_default(int setting) {
 
 float master_volume(int32_t level) { return std::max(static_cast<float>(level) * 0.2f, 0.001f); }
 
+}  // namespace
+
+void sync_realism_settings() {
+    game_settings[GS_WEAPON_ACCURACY] = user_settings[CFG_WEAPON_ACCURACY];
+    game_settings[GS_UNLIMITED_AMMO] = user_settings[CFG_UNLIMITED_AMMO];
+    game_settings[GS_RADAR_JAMMING] = user_settings[CFG_RADAR_JAMMING];
+}
+
+namespace {
+
 void update_derived_values() {
     const int32_t world = user_settings[CFG_WORLD_DETAIL];
     terrain_detail = world == 4 ? 1 : world == 5 ? 2 : 0;
@@ -72,9 +82,7 @@ void update_derived_values() {
     radio_master_volume = master_volume(user_settings[CFG_RADIO_VOLUME]);
     sound_effects_level = user_settings[CFG_SFX_LEVEL];
     radio_speech_level = user_settings[CFG_RADIO_LEVEL];
-    game_settings[GS_WEAPON_ACCURACY] = user_settings[CFG_WEAPON_ACCURACY];
-    game_settings[GS_UNLIMITED_AMMO] = user_settings[CFG_UNLIMITED_AMMO];
-    game_settings[GS_RADAR_JAMMING] = user_settings[CFG_RADAR_JAMMING];
+    sync_realism_settings();
     pending_display_settings = {user_settings[CFG_VIDEO_MEMORY], user_settings[CFG_ZBUFFER],
                                 user_settings[CFG_FOG]};
 }

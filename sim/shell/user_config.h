@@ -111,6 +111,19 @@ void init_user_configs(ScreenConfig* framework_config);
 void set_config(ScreenConfig* config, GraphicsDriver* driver);
 void apply_render_detail(GraphicsDriver* driver, ScreenConfig* config);
 void set_texture_detail();
+// What the detail options change at once besides their numbers: the texture
+// detail's reductions and reload requests, the picture loaders' dropped mip
+// level and the effects detail's ground switch. The options screen keeps a
+// copy to put back when the user cancels.
+struct DetailEffects {
+    int32_t reduced_ground_textures, ground_texture_reload, texture_reduction_mode, texture_reload;
+    int32_t load_time_texture_reduction, texture_detail, ground_detail_switch;
+};
+DetailEffects current_detail_effects();
+void restore_detail_effects(const DetailEffects& effects);
+// The options' weapon accuracy, unlimited ammunition and radar jamming into
+// the realism settings, where the flight model and the weapons read them.
+void sync_realism_settings();
 int write_user_configs(FileHandle* file);
 int read_user_configs(FileHandle* file);
 // Writes "vrtkcfgs.dat" into the user directory as a whole; 1 when in place.

@@ -342,7 +342,6 @@ TEST_F(FlightKeysTest, CallsIntoOtherModules) {
         {key_switch_formation, 2, 1, "commander_switch_formation 2"},
         {key_leader_final_acp, 0, 1, "leader_goto_final_acp"},
         {key_net_message, 1, 1, "start_chat_entry 1"},
-        {key_toggle_profile, 0, 1, "toggle_profile"},
     };
     for (const Case& c : cases) {
         placeholder_calls().clear();

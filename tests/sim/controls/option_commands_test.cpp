@@ -4,6 +4,7 @@
 #include <csignal>
 
 #include "controls_fixture.h"
+#include "sim/shell/game_settings.h"
 
 namespace {
 
@@ -54,6 +55,26 @@ TEST_F(OptionCommandsTest, CommandsSwitchSingleOptions) {
     options_menu_command(101);  // Escape: in flight the abort question
     EXPECT_EQ(abort_question, 1);
     abort_question = 0;
+}
+
+// The flight model and the weapons read these from the realism settings.
+TEST_F(OptionCommandsTest, WeaponCommandsReachTheRealismSettings) {
+    const struct {
+        int32_t command;
+        GameSetting slot;
+        int32_t value;
+    } cases[] = {
+        {12001, GS_UNLIMITED_AMMO, 3}, {12001, GS_UNLIMITED_AMMO, 0},   {12002, GS_WEAPON_ACCURACY, 7},
+        {12003, GS_WEAPON_ACCURACY, 6}, {12004, GS_WEAPON_ACCURACY, 0}, {12006, GS_RADAR_JAMMING, 6},
+        {12006, GS_RADAR_JAMMING, 0},
+    };
+    user_settings[CFG_UNLIMITED_AMMO] = 0;
+    user_settings[CFG_RADAR_JAMMING] = 0;
+    for (const auto& c : cases) {
+        game_settings[c.slot] = -1;
+        options_menu_command(c.command);
+        EXPECT_EQ(game_settings[c.slot], c.value) << c.command;
+    }
 }
 
 TEST_F(OptionCommandsTest, CtrlKeysDoNothingInNetworkFlight) {

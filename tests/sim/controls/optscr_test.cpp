@@ -15,6 +15,7 @@
 #include "sim/controls/options_screen.h"
 #include "sim/controls/optscr_local.h"
 #include "sim/controls/placeholder_log.h"
+#include "sim/shell/game_settings.h"
 #include "sim/shell/user_config.h"
 
 namespace {
@@ -322,6 +323,64 @@ TEST_F(OptscrTest, CancelFromFlightRestoresTheEntryState) {
     EXPECT_EQ(data->sim_copy->width, 640);
     EXPECT_EQ(game_update, 2);
     EXPECT_EQ(mode_change_flag, 9);
+}
+
+// Cancel puts back what the detail buttons applied at once, not only their
+// numbers: the texture detail's reductions and reload requests and the
+// effects detail's ground switch.
+TEST_F(OptscrTest, CancelPutsBackWhatTheDetailOptionsApplied) {
+    renderer_drivers[RENDERER_OWN_SOFTWARE] = &soft_.driver;
+    selected_driver = RENDERER_OWN_SOFTWARE;
+    user_settings[CFG_EFFECTS_DETAIL] = 1;
+    user_settings[CFG_TEXTURE_DETAIL] = 4;
+    const DetailEffects start = {0, 0, 0, 0, 0, 0, 0};
+    restore_detail_effects(start);
+    options_screen();
+    for (int i = 0; i < 2; ++i) send3(screen, getsym("change_opt"), 4, 0);
+    for (int i = 0; i < 3; ++i) send3(screen, getsym("change_opt"), 3, 1);
+    const DetailEffects changed = current_detail_effects();
+    ASSERT_EQ(changed.reduced_ground_textures, 1);
+    ASSERT_EQ(changed.ground_texture_reload, 1);
+    ASSERT_EQ(changed.load_time_texture_reduction, 1);
+    ASSERT_EQ(changed.texture_detail, 1);
+    ASSERT_EQ(changed.ground_detail_switch, 1);
+    send2(screen, getsym("opt_done"), 3);
+    EXPECT_EQ(user_settings[CFG_TEXTURE_DETAIL], 4);
+    EXPECT_EQ(user_settings[CFG_EFFECTS_DETAIL], 1);
+    const DetailEffects after = current_detail_effects();
+    EXPECT_EQ(after.reduced_ground_textures, 0);
+    EXPECT_EQ(after.ground_texture_reload, 0) << "no reload is left asked for";
+    EXPECT_EQ(after.texture_reduction_mode, 0);
+    EXPECT_EQ(after.texture_reload, 0);
+    EXPECT_EQ(after.load_time_texture_reduction, 0);
+    EXPECT_EQ(after.texture_detail, 0) << "pictures load at full detail again";
+    EXPECT_EQ(after.ground_detail_switch, 0);
+}
+
+// A page entered without opt_enter (straight from a GUI file) goes back to
+// the front end, never to game mode 0.
+TEST_F(OptscrTest, LeavingAPageNotOpenedByOptEnterStaysInTheFrontEnd) {
+    for (int32_t how : {1, 3}) {
+        reset_controls_state();
+        game_update = 1;
+        send2(screen, getsym("opt_done"), how);
+        EXPECT_EQ(game_update, 1) << how;
+        EXPECT_EQ(mode_change_flag, 0) << how;
+    }
+}
+
+// The options' weapon choices reach the realism settings the game reads.
+TEST_F(OptscrTest, WeaponOptionsReachTheRealismSettings) {
+    send3(screen, getsym("change_opt"), 6, 4);
+    EXPECT_EQ(game_settings[GS_WEAPON_ACCURACY], 7);
+    send3(screen, getsym("change_opt"), 6, 5);
+    EXPECT_EQ(game_settings[GS_WEAPON_ACCURACY], 6);
+    send4(screen, getsym("change_opt_onoff"), 6, 0, 1);
+    EXPECT_EQ(game_settings[GS_UNLIMITED_AMMO], 3);
+    send4(screen, getsym("change_opt_onoff"), 6, 1, 1);
+    EXPECT_EQ(game_settings[GS_RADAR_JAMMING], 6);
+    send4(screen, getsym("change_opt_onoff"), 6, 1, 0);
+    EXPECT_EQ(game_settings[GS_RADAR_JAMMING], 0);
 }
 
 TEST_F(OptscrTest, ApplyReportsTheDisplaySwitchToFlight) {

@@ -12,6 +12,7 @@
 #include "platform/input_double.h"
 #include "shell_fixture.h"
 #include "sim/controls/controls.h"
+#include "sim/controls/key_handlers.h"
 #include "sim/controls/placeholder_log.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/shell/cockpit_placeholder.h"
@@ -209,13 +210,36 @@ TEST_F(FlightFrameTest, PauseSilencesReturnsBeforeTheClampAndUnpauseRebinds) {
     EXPECT_EQ(flight_frame_counter, 2);
 }
 
-TEST_F(FlightFrameTest, ControlsAroundTheFrame) {
+TEST_F(FlightFrameTest, ReverseThrottleNegatesWhatTheFrameReadsNotTheChannel) {
+    // Keys write the collective only when pressed or held; a joystick
+    // rewrites it at every poll. Either way the stored channel keeps what the
+    // input wrote and each frame reads the negated copy.
+    enum Input { NONE, THROTTLE0, THROTTLE_UP_HELD, STICK_AT_5000 };
+    const struct {
+        Input input;
+        int32_t stored, read;
+    } frames[] = {
+        {THROTTLE0, 32767, -32767},       {NONE, 32767, -32767},
+        {NONE, 32767, -32767},            {THROTTLE_UP_HELD, 31767, -31767},
+        {THROTTLE_UP_HELD, 30767, -30767}, {THROTTLE_UP_HELD, 29767, -29767},
+        {STICK_AT_5000, 5000, -5000},     {STICK_AT_5000, 5000, -5000},
+    };
     user_settings[CFG_REVERSE_THROTTLE] = 1;
-    ControlT = 1200;
-    ControlY = 900;
+    int n = 0;
+    for (const auto& f : frames) {
+        if (f.input == THROTTLE0) key_throttle_set(32767, 1);
+        if (f.input == THROTTLE_UP_HELD) key_throttle_step(-1, 1);
+        if (f.input == STICK_AT_5000) ControlT = 5000;
+        ControlY = 900;
+        frame();
+        EXPECT_EQ(ControlT, f.stored) << "frame " << n;
+        EXPECT_EQ(frame_collective, f.read) << "frame " << n;
+        EXPECT_EQ(ControlY, 0) << "the yaw axis is cleared after every frame";
+        ++n;
+    }
+    user_settings[CFG_REVERSE_THROTTLE] = 0;
     frame();
-    EXPECT_EQ(ControlT, -1200);
-    EXPECT_EQ(ControlY, 0);
+    EXPECT_EQ(frame_collective, 5000) << "with the option off the frame reads the channel";
 }
 
 TEST_F(FlightFrameTest, AbortAnswers) {

@@ -2,7 +2,13 @@
 // recording manager.
 #include "front_end_fixture.h"
 
+#include "dunmoss/files/fileio.h"
 #include "dunmoss/runtime/fatal.h"
+#include "sim/shell/frame_profile.h"
+#include "sim/shell/game_setup.h"
+#include "sim/shell/movies.h"
+#include "sim/shell/shell_links.h"
+#include "support/files.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -123,6 +129,59 @@ TEST_F(GameModesTest, ActivationRefreshesTheCurrentScreenInTheNextGuiFrame) {
     game_update = GAME_MODE_FLIGHT;
     game_activated();
     EXPECT_EQ(gui_refresh_pending, 0) << "only the front end refreshes";
+}
+
+// Without its disc a story video waits, and every GUI frame tries it again.
+TEST_F(GameModesTest, AStoryVideoWithoutItsDiscWaitsForTheNextGuiFrame) {
+    ASSERT_NE(iom_path, nullptr);
+    ASSERT_FALSE(iom_path->roots.empty());
+    std::filesystem::create_directories(dir.path() / "video");
+    FilePath* saved = video_path;
+    video_path = fileio_new_path("video", iom_path->roots.front());
+    ASSERT_NE(video_path, nullptr);
+    ASSERT_EQ(gui_controller_object(), 0) << "no controller: no disc can be checked";
+    pending_story_video = 3;
+    double_set_ticks(5000);
+    for (int frame = 0; frame < 3; ++frame) {
+        double_advance_ticks(10);
+        do_game_frame();
+        EXPECT_EQ(pending_story_video, 3) << "after GUI frame " << frame;
+    }
+    pending_story_video = 0;
+    fileio_free_path(video_path);
+    video_path = saved;
+}
+
+// The profile key swaps the frame hook; switching it off writes each stage's
+// figures into the user directory.
+TEST_F(GameModesTest, ProfileKeySwapsTheFrameHookAndWritesTheFigures) {
+    const std::filesystem::path user = dir.path() / "profile_user";
+    setenv("VORTAK_USER_DIR", user.c_str(), 1);
+    app_hooks.frame_hook = do_game_frame;
+    toggle_profile();
+    EXPECT_EQ(app_hooks.frame_hook, &do_game_frame_profiled);
+    double_set_ticks(5000);
+    for (int frame = 0; frame < 3; ++frame) {
+        double_advance_ticks(10);
+        app_hooks.frame_hook();
+    }
+    EXPECT_EQ(frame_profile_figures(FRAME_STAGE_START).count, 3);
+    EXPECT_EQ(frame_profile_figures(FRAME_STAGE_SHOW).count, 3) << "the GUI frame is one stage";
+    EXPECT_EQ(frame_profile_figures(FRAME_STAGE_CHANGE).count, 3);
+    EXPECT_EQ(frame_profile_figures(FRAME_STAGE_DRAW).count, 0) << "no flight frame ran";
+    toggle_profile();
+    EXPECT_EQ(app_hooks.frame_hook, &do_game_frame);
+    const std::string text = test_files::read_file(user / "frame_profile.txt");
+    EXPECT_EQ(text.rfind("stage count mean_us worst_us\nstart 3 ", 0), 0u) << text;
+    EXPECT_NE(text.find("\ndraw 0 0 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nchange 3 "), std::string::npos) << text;
+
+    // Frames run while it is off count nothing.
+    app_hooks.frame_hook();
+    toggle_profile();
+    EXPECT_EQ(frame_profile_figures(FRAME_STAGE_START).count, 0) << "a new profile starts empty";
+    toggle_profile();
+    unsetenv("VORTAK_USER_DIR");
 }
 
 TEST_F(GameModesTest, InvalidGameModeIsFatal) {

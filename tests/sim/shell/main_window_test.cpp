@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "dunmoss/app/app_window.h"
 #include "dunmoss/app/framework.h"
@@ -149,4 +151,66 @@ TEST_F(MainWindow, CloseRequestStaysSignalLeaves) {
     EXPECT_EQ(quit_flag, 0);
     send(WM_ENDSESSION, 1);
     EXPECT_EQ(quit_flag, 1);
+}
+
+// Top-most is the suspended full screen's alone: switching away from the
+// game never puts it over other programs.
+TEST_F(MainWindow, OnlyASuspendedFullScreenIsTopMost) {
+    const auto topmost_lines = [] {
+        std::vector<std::string> lines;
+        for (const std::string& line : double_log())
+            if (line.rfind("set_topmost", 0) == 0) lines.push_back(line);
+        return lines;
+    };
+    for (const int32_t flags : {0x1, 0x3}) {
+        app_hooks.screen_config.screen_flags = flags;
+        double_clear_log();
+        send(WM_ACTIVATE, WA_INACTIVE);
+        send(WM_ACTIVATE, WA_ACTIVE);
+        EXPECT_TRUE(topmost_lines().empty()) << "deactivation, flags " << flags;
+        send(WM_ENTERMENULOOP, 0);
+        send(WM_EXITMENULOOP, 0);
+        const std::string title = app_hooks.app_name;
+        const std::vector<std::string> expected =
+            flags == 0x3 ? std::vector<std::string>{"set_topmost " + title + " 1", "set_topmost " + title + " 0"}
+                         : std::vector<std::string>{};
+        EXPECT_EQ(topmost_lines(), expected) << "menu loop, flags " << flags;
+    }
+    app_hooks.screen_config.screen_flags = 0x1;
+}
+
+// The window's limits, the full screen's position clamp and the hidden
+// pointer, as the window procedure answers the platform.
+TEST_F(MainWindow, SizeLimitsPositionClampAndPointer) {
+    const PlatMinMaxInfo windowed = double_min_max(main_window.window);
+    EXPECT_EQ(windowed.min_width, 10);
+    EXPECT_EQ(windowed.min_height, 10);
+    EXPECT_EQ(windowed.max_width, 1920);
+    EXPECT_EQ(windowed.max_height, 1080);
+
+    double_move_window(main_window.window, 100, 50, 800, 600);
+    EXPECT_EQ(plat_client_rect(main_window.window).left, 100) << "a window moves freely";
+
+    app_hooks.screen_config.screen_flags = 0x3;
+    PlatMinMaxInfo full = {};
+    plat_send_message(main_window.window, WM_GETMINMAXINFO, 0, reinterpret_cast<intptr_t>(&full));
+    EXPECT_EQ(full.max_width, 2120);
+    EXPECT_EQ(full.max_height, 1280);
+    double_move_window(main_window.window, 100, 50, 800, 600);
+    const PlatRect in_play = plat_client_rect(main_window.window);
+    EXPECT_EQ(in_play.left, 0);
+    EXPECT_EQ(in_play.top, 0);
+    EXPECT_EQ(in_play.right, 1920);
+    EXPECT_EQ(in_play.bottom, 1080);
+    send(WM_ACTIVATE, WA_INACTIVE);
+    double_move_window(main_window.window, 100, 50, 800, 600);
+    EXPECT_EQ(plat_client_rect(main_window.window).left, 100) << "an inactive full screen may move";
+
+    double_pointer_enter(main_window.window);
+    EXPECT_TRUE(double_cursor_shown()) << "the pointer shows while the game is out of play";
+    send(WM_ACTIVATE, WA_ACTIVE);
+    plat_show_cursor(true);  // as another program may leave it
+    double_pointer_enter(main_window.window);
+    EXPECT_FALSE(double_cursor_shown()) << "no pointer over the client area in play";
+    app_hooks.screen_config.screen_flags = 0x1;
 }
