@@ -232,6 +232,22 @@ int record_piece(int count, const DriverVertex* v) {
     return 1;
 }
 
+// The 3D band set up with these flags and colours, drawn with the camera at
+// this pitch into `pieces`.
+void draw_band(uint32_t flags, const std::array<uint32_t, 3>& colours, int32_t pitch) {
+    pieces.clear();
+    setup_horizon(flags, 0);
+    horizon_state.colours = colours;
+    build_horizon_colour_table();
+    view_state.viewer_matrix = identity_matrix;
+    matrix_from_angles(&view_state.viewer_matrix, {pitch, 0, 0});
+    matrix_stack_reset();
+    matrix_push();
+    matrix_transpose(&view_state.viewer_matrix, current_matrix());
+    draw_horizon_band();
+    matrix_pop();
+}
+
 TEST_F(Horizon, QuadsThroughADriverDouble) {
     graphics_state.capability_flags = RENDERER_HORIZON_QUADS | RENDERER_HORIZON_DRAWS;
     graphics_ops.draw_3d_polygon = record_piece;
@@ -251,29 +267,11 @@ TEST_F(Horizon, QuadsThroughADriverDouble) {
         {0, 9200, {sky, mid, ground}, 0},                // steep: filled instead
     };
     for (const Case& c : cases) {
-        pieces.clear();
-        setup_horizon(c.flags, 0);
-        horizon_state.colours = c.colours;
-        build_horizon_colour_table();
-        turn(c.pitch, 0, 0);
-        matrix_stack_reset();
-        matrix_push();
-        matrix_transpose(&view_state.viewer_matrix, current_matrix());
-        draw_horizon_band();
-        matrix_pop();
+        draw_band(c.flags, c.colours, c.pitch);
         EXPECT_EQ(pieces.size(), c.quads) << c.flags;
     }
     // The upper band runs from the horizon colour at the line to the sky.
-    pieces.clear();
-    setup_horizon(0, 0);
-    horizon_state.colours = {sky, mid, ground};
-    build_horizon_colour_table();
-    turn(0, 0, 0);
-    matrix_stack_reset();
-    matrix_push();
-    matrix_transpose(&view_state.viewer_matrix, current_matrix());
-    draw_horizon_band();
-    matrix_pop();
+    draw_band(0, {sky, mid, ground}, 0);
     ASSERT_FALSE(pieces.empty());
     const std::vector<DriverVertex>& band = pieces[0];
     int32_t line = INT32_MIN, top = INT32_MAX;
@@ -308,16 +306,7 @@ TEST_F(Horizon, AQuadReachingBehindTheEyeIsClippedNotDropped) {
         {9000, ground, 479 * 4 + 3},  // ground quad F below an upward view
     };
     for (const Case& c : cases) {
-        pieces.clear();
-        setup_horizon(0, 0);
-        horizon_state.colours = {sky, mid, ground};
-        build_horizon_colour_table();
-        turn(c.pitch, 0, 0);
-        matrix_stack_reset();
-        matrix_push();
-        matrix_transpose(&view_state.viewer_matrix, current_matrix());
-        draw_horizon_band();
-        matrix_pop();
+        draw_band(0, {sky, mid, ground}, c.pitch);
         EXPECT_EQ(pieces.size(), 4u) << c.pitch;
         const std::vector<DriverVertex>* far_quad = nullptr;
         for (const auto& piece : pieces) {
