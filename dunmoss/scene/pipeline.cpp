@@ -170,6 +170,8 @@ void make_vertex(ViewPoint* point, const TexturePair& pair, const GPolygon* poly
     pipeline.vertex_light(point, normal, &vertex);
 }
 
+}  // namespace
+
 // The rasteriser holds PIPELINE_MAX_DRIVER_VERTICES: a longer (convex)
 // polygon goes as a fan of pieces that share its first vertex.
 void send_polygon(int count, const DriverVertex* vertices) {
@@ -186,6 +188,8 @@ void send_polygon(int count, const DriverVertex* vertices) {
         start += n - 1;
     }
 }
+
+namespace {
 
 // ---- unclipped polygons ----------------------------------------------------------
 

@@ -12,6 +12,10 @@
 // with more is sent as a fan of pieces sharing its first vertex.
 inline constexpr int PIPELINE_MAX_DRIVER_VERTICES = 8;
 
+// Sends a convex polygon of screen vertices to the driver, one with more
+// than PIPELINE_MAX_DRIVER_VERTICES as a fan of pieces.
+void send_polygon(int count, const DriverVertex* vertices);
+
 // Driver render flag: the driver corrects perspective itself, so textured
 // polygons near the viewer need not be subdivided.
 inline constexpr int32_t RENDER_FLAG_PERSPECTIVE = 0x10;

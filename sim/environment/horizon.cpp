@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "dunmoss/graphics/draw2d.h"
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/graphics/pixfmt.h"
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/maths/matrix.h"
+#include "dunmoss/scene/clip.h"
 #include "dunmoss/scene/horizon.h"
 #include "dunmoss/scene/light.h"
+#include "dunmoss/scene/pipeline.h"
 #include "dunmoss/scene/projection.h"
 #include "dunmoss/scene/sky.h"
 #include "dunmoss/scene/view.h"
@@ -93,31 +96,103 @@ inline int mono_index(int64_t t, const MonoBands& b, uint32_t flags) {
 
 constexpr int32_t RENDER_FLAG_GOURAUD = 0x4000;
 
+// The corner colours of one quad are at most two: the first corner's and
+// one other. A corner carries its place between them in a texture pair's u
+// (0 the first, 65536 the other), so that the clipper's new points on an
+// edge get the colour at that point.
+struct QuadColours {
+    sColour first, other;
+};
+
+QuadColours quad_colours(int q, std::array<TexturePair, 4>& place) {
+    const auto& corners = horizon_state.corner_colours[static_cast<size_t>(q)];
+    QuadColours c{unpack(corners[0]), unpack(corners[0])};
+    for (size_t k = 0; k < 4; ++k) {
+        const bool other = corners[k] != corners[0];
+        if (other) c.other = unpack(corners[k]);
+        place[k] = {other ? 65536 : 0, 0};
+    }
+    return c;
+}
+
+sColour colour_at(const QuadColours& c, int32_t u) {
+    const int32_t t = std::clamp(u, 0, 65536);
+    const auto mix = [t](uint8_t a, uint8_t b) {
+        return static_cast<uint8_t>(a + (((int32_t{b} - a) * t) >> 16));
+    };
+    return {mix(c.first.blue, c.other.blue), mix(c.first.green, c.other.green),
+            mix(c.first.red, c.other.red), 255};
+}
+
+using EdgeClipper = int (*)(ViewPoint*&, ViewPoint*&, TexturePair*&, TexturePair*&);
+
+// One pass of the clipper over the ring of points (and their colour places)
+// for one plane; false when the pools ran out.
+bool clip_ring(std::vector<ViewPoint*>& points, std::vector<TexturePair*>& places, uint8_t code,
+               EdgeClipper clip) {
+    std::vector<ViewPoint*> out_points;
+    std::vector<TexturePair*> out_places;
+    const size_t n = points.size();
+    for (size_t i = 0; i < n; ++i) {
+        ViewPoint* p = points[i];
+        ViewPoint* q = points[(i + 1) % n];
+        TexturePair* place_p = places[i];
+        TexturePair* place_q = places[(i + 1) % n];
+        int result = CLIP_EDGE_START;
+        if (((p->clip_code | q->clip_code) & code) != 0) result = clip(p, q, place_p, place_q);
+        if (result >= CLIP_EDGE_START) {
+            out_points.push_back(p);
+            out_places.push_back(place_p);
+        }
+        if (result == CLIP_EDGE_BOTH) {
+            out_points.push_back(q);
+            out_places.push_back(place_q);
+        }
+    }
+    points.swap(out_points);
+    places.swap(out_places);
+    return !clip_pools_exhausted();
+}
+
 // One quad 8096 units ahead of the camera along its horizontal forward
-// direction, turned by its heading, sent with its corner colours; a quad
-// reaching behind the near plane is left out.
+// direction, turned by its heading, clipped at the near plane and the
+// window's sides and sent with its corner colours.
 void draw_quad(int q) {
     const Matrix& m = view_state.viewer_matrix;
     const double fx = m.m[6], fz = m.m[8];
     const double level = std::max(std::hypot(fx, fz), 1.0);
     const double ax = fx / level, az = fz / level;  // horizontal forward
-    std::array<DriverVertex, 4> vertices{};
+    std::array<ViewPoint, 4> corners{};
+    std::array<TexturePair, 4> place{};
+    const QuadColours colours = quad_colours(q, place);
+    std::vector<ViewPoint*> points;
+    std::vector<TexturePair*> places;
     for (size_t k = 0; k < 4; ++k) {
         const Vector& p = horizon_state.view_points[static_cast<size_t>(q)][k];
         const double ahead = HORIZON_DISTANCE - p.z;
-        ViewPoint point{};
+        ViewPoint& point = corners[k];
         point.local = {static_cast<int32_t>(std::lround(p.x * az + ahead * ax)), p.y,
                        static_cast<int32_t>(std::lround(-p.x * ax + ahead * az))};
         project_view_point(&point);
-        if (point.clip_code & CLIP_NEAR) return;
+        points.push_back(&point);
+        places.push_back(&place[k]);
+    }
+    reset_clip_pools();
+    if (!clip_ring(points, places, CLIP_NEAR, clip_edge_near) ||
+        !clip_ring(points, places, CLIP_X, clip_view_edge_x) ||
+        !clip_ring(points, places, CLIP_Y, clip_view_edge_y) || points.size() < 3) {
+        return;
+    }
+    std::vector<DriverVertex> vertices(points.size());
+    for (size_t k = 0; k < points.size(); ++k) {
         DriverVertex& v = vertices[k];
-        v.x = point.screen_x;
-        v.y = point.screen_y;
-        v.depth = point.depth;
-        v.colour = unpack(horizon_state.corner_colours[static_cast<size_t>(q)][k]);
+        v.x = points[k]->screen_x;
+        v.y = points[k]->screen_y;
+        v.depth = points[k]->depth;
+        v.colour = colour_at(colours, places[k]->u);
         v.fog = 0xFF000000u;
     }
-    graphics_ops.draw_3d_polygon(4, vertices.data());
+    send_polygon(static_cast<int>(vertices.size()), vertices.data());
 }
 
 void draw_horizon_quads(int32_t pitch) {

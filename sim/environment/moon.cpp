@@ -33,17 +33,19 @@ void set_hidden(bool hidden) {
     }
 }
 
-// The texture's lower corners at height v (16.16) and the quad's lower
-// points at y in shape units.
-void cut_moon(int32_t v, int32_t lower_y) {
+// The texture's lower corners at height v (16.16) and the quad's points 0
+// and 1 at x in shape units. The quarter roll that turns the square to the
+// camera makes its x axis the vertical one, pointing down: points 0 and 1
+// (x = -s) are its top edge, which comes down as the moon sets while the
+// bottom edge stays on the horizon.
+void cut_moon(int32_t v, int32_t top_x) {
     moon.texture->uv[2].v = v;
     moon.texture->uv[3].v = v;
     GPolygon* polygon = moon.instance->instance->polygons;
     if (polygon == nullptr) return;
     polygon->uv = moon.texture->uv;
-    // Points 0 and 3 are the lower corners (y = -s).
-    for (size_t i : {size_t{0}, size_t{3}}) {
-        if (polygon->points[i] != nullptr) polygon->points[i]->local.y = lower_y;
+    for (size_t i : {size_t{0}, size_t{1}}) {
+        if (polygon->points[i] != nullptr) polygon->points[i]->local.x = top_x;
     }
 }
 

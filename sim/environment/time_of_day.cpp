@@ -60,6 +60,12 @@ void write_channels(uint32_t* out, F f) {
     *out = v;
 }
 
+// A colour as a mono lighting display takes it: channel 0 the brightest
+// of the three, the others 0, the fourth byte kept.
+uint32_t mono_colour(uint32_t c) {
+    return (c & 0xFF000000u) | std::max({channel(c, 0), channel(c, 1), channel(c, 2)});
+}
+
 int32_t sun_y() { return sun_state().direction.y; }
 
 bool cloud_shadows_possible() { return render_switches.cloud_shadows && active_fog; }
@@ -161,9 +167,13 @@ int32_t light_level_for(int32_t y) {
 void blend_weathers(int p, int a, int b) {
     const WeatherFog fa = weather_fog(a);
     const WeatherFog fb = weather_fog(b);
-    sky.fog_near = (fa.near_distance * p + fb.near_distance * (100 - p)) / 100;
-    sky.fog_far = (fa.far_distance * p + fb.far_distance * (100 - p)) / 100;
-    sky.fog_density = (fa.density * p + fb.density * (100 - p)) / 100;
+    // In 64 bits: a distance times the weight passes 32 bits beyond about 21 km.
+    const auto blend = [p](int32_t a, int32_t b) {
+        return static_cast<int32_t>((int64_t{a} * p + int64_t{b} * (100 - p)) / 100);
+    };
+    sky.fog_near = blend(fa.near_distance, fb.near_distance);
+    sky.fog_far = blend(fa.far_distance, fb.far_distance);
+    sky.fog_density = blend(fa.density, fb.density);
     auto mix = [p](uint32_t ca, uint32_t cb) {
         uint32_t v = 0;
         for (int k = 0; k < 4; ++k) {
@@ -354,8 +364,9 @@ void update_sky_time_of_day(int32_t clock, int start) {
         vertex_lighting.line_routine = light_line_vertices;
     }
     // 4. The colours to the view and the moon light.
-    if ((tod.sunlight & 0xFFFFFFu) != (tod.last_sun_colour & 0xFFFFFFu)) tod.last_sun_colour = tod.sunlight;
-    set_sun_colour(tod.sunlight);
+    const uint32_t sun_colour = coloured_lighting() ? tod.sunlight : mono_colour(tod.sunlight);
+    if ((sun_colour & 0xFFFFFFu) != (tod.last_sun_colour & 0xFFFFFFu)) tod.last_sun_colour = sun_colour;
+    set_sun_colour(sun_colour);
     set_moon_colour(tod.moonlight);
     // 5. The weather's intensity.
     update_weather(clock, 0);

@@ -112,8 +112,10 @@ void read_view_detail_file(const char* file_name, FilePath* directory) {
         ViewDetailSection& section = table[s];
         r.label(SECTION_NAMES[s]);
         if (s > 0) {
-            section.fog.far_distance = static_cast<int32_t>(r.labelled("MaxFogDistance:", METRE, INT32_MAX));
-            section.fog.near_distance = static_cast<int32_t>(r.labelled("MinFogDistance:", METRE, INT32_MAX));
+            section.fog.far_distance =
+                static_cast<int32_t>(r.labelled("MaxFogDistance:", METRE, VIEW_DETAIL_FOG_LIMIT));
+            section.fog.near_distance =
+                static_cast<int32_t>(r.labelled("MinFogDistance:", METRE, VIEW_DETAIL_FOG_LIMIT));
             section.fog.density = static_cast<int32_t>(r.labelled("Fog Density (0 max, 255 min):", 1, 255));
         }
         for (std::size_t d = 0; d < LEVEL_NAMES.size(); ++d) {

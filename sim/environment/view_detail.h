@@ -19,6 +19,8 @@ inline constexpr int VIEW_DETAIL_BANDS = 4;   // ground, low, medium, high
 // Ring sizes larger than this are refused when reading: the ground mesh
 // accepts far smaller ones, and its checks must not overflow.
 inline constexpr uint32_t VIEW_DETAIL_RING_LIMIT = 65535;
+// Fog distances beyond 100 km (farther than any area reaches) are refused.
+inline constexpr int64_t VIEW_DETAIL_FOG_LIMIT = int64_t{100000} * 1024;
 
 struct ViewDetailBand {
     uint32_t ceiling;       // the band's upper bound above the ground (band 3's is unused)

@@ -46,16 +46,21 @@ void update_wind() {
         const int32_t r1 = next_random_value();
         const int32_t r2 = next_random_value();
         const int32_t r3 = next_random_value();
-        wind.length = r[5] + static_cast<int32_t>((int64_t{r[6] - r[5]} * r0) >> 16);
+        wind.length = r[5] + static_cast<int32_t>(((int64_t{r[6]} - r[5]) * r0) >> 16);
         const int32_t h = r[3];
         const int32_t v = r[4];
         wind.change = {gust_target(r[0], h, r1) - wind.start.x, gust_target(r[1], v, r3) - wind.start.y,
                        gust_target(r[2], h, r2) - wind.start.z};
     } else {
-        const int32_t e = wind.elapsed;
-        const int32_t l = wind.length > 0 ? wind.length : 1;
-        wind.current = {wind.start.x + e * wind.change.x / l, wind.start.y + e * wind.change.y / l,
-                        wind.start.z + e * wind.change.z / l};
+        // In 64 bits: a gust interval of minutes times a change of thousands
+        // passes 32 bits. The step lies between 0 and the change.
+        const int64_t e = wind.elapsed;
+        const int64_t l = wind.length > 0 ? wind.length : 1;
+        const auto along = [e, l](int32_t start, int32_t change) {
+            return static_cast<int32_t>(start + e * change / l);
+        };
+        wind.current = {along(wind.start.x, wind.change.x), along(wind.start.y, wind.change.y),
+                        along(wind.start.z, wind.change.z)};
     }
     wind.x = static_cast<float>(wind.current.x) * 0.1f;
     wind.y = static_cast<float>(wind.current.y) * 0.1f;

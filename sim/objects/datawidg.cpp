@@ -15,6 +15,7 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world_local.h"
 #include "dunmoss/world/worldfile.h"
+#include "sim/shell/geometry.h"
 
 const std::array<const char*, MISSION_CATEGORY_COUNT> mission_category_names = {
     "NO_CAT", "VORTAKS", "BLACKHAWKS", "CHINOOKS", "SUPPORT_AC", "GRUNITS", "TROOPS", "HELIS", "PRIMARY",
@@ -68,7 +69,7 @@ intptr_t dw_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
         copy_cut(w->dead_shape, sizeof w->dead_shape, INVISIBLE_WRECK);
     w->armour = reader_find_key(body, ":Armour") ? next_int(body) : 0;
     if (reader_find_key(body, ":Conflag")) {
-        w->conflag_time = next_int(body) * 100;
+        w->conflag_time = saturating_scale(next_int(body), 100);  // seconds to centiseconds
         w->conflag_value = next_int(body);
     } else {
         w->conflag_time = 0;

@@ -32,8 +32,9 @@ inline constexpr int32_t REPEAT_BLOCK_SIZE = 2048000;  // 2000 m
 inline constexpr int32_t REPEAT_WINDOW_HALF = 2;       // 5 x 5 blocks
 inline constexpr int32_t REPEAT_INDESTRUCTIBLE = 900;  // strength at or above: never damaged
 // Placements one Repeat takes from one source (location file, grid
-// generator, population entry); the rest are dropped. Spreading walks the
-// whole list once per copy, so this bounds the work an outside file can ask.
+// generator, population entry): a file's further ones are dropped, the grid
+// generator keeps an even share of its points. Spreading walks the whole
+// list once per copy, so this bounds the work an outside file can ask.
 inline constexpr int32_t REPEAT_PLACEMENTS_MAX = 8192;
 
 // The area's grid. No grid (blocks_per_side 0) for an area without one.

@@ -336,21 +336,24 @@ void make_random_locations(List* list, int32_t count) {
     if (list == nullptr || count < 1 || grid.grid_size <= 0) return;
     const int32_t spacing = grid.grid_size / integer_sqrt(count);
     if (spacing <= 0) return;
-    const int64_t end_x = int64_t{grid.x_origin} + grid.grid_size;
-    const int64_t end_z = int64_t{grid.z_origin} + grid.grid_size;
+    // The grid's points in x-major order, per_side along each axis. When
+    // there are more than one source may give, an even share of them is
+    // kept (the k-th kept point is the first whose share reaches k + 1), so
+    // the placements still cover the whole area.
+    const int64_t per_side = (int64_t{grid.grid_size} + spacing - 1) / spacing;
+    const int64_t points = per_side * per_side;
+    const int64_t kept = std::min<int64_t>(points, REPEAT_PLACEMENTS_MAX);
     Matrix current = identity_matrix;
-    int64_t made = 0;
-    for (int64_t x = grid.x_origin; x < end_x; x += spacing) {
-        for (int64_t z = grid.z_origin; z < end_z; z += spacing) {
-            if (made++ >= REPEAT_PLACEMENTS_MAX) return;
-            location_record* record =
-                new_location_record(static_cast<int32_t>(x), 0, static_cast<int32_t>(z), current, 0);
-            if (record == nullptr || list_append(reinterpret_cast<ListItem>(record), list) == nullptr) {
-                free_location_record(record);
-                return;
-            }
-            const int32_t t = next_random_value();
-            matrix_rotate_y(&current, t * RANDOM_HEADING_SPAN / RANDOM_VALUE_RANGE);
+    for (int64_t k = 0; k < kept; ++k) {
+        const auto index = static_cast<int64_t>((static_cast<__int128>(k + 1) * points + kept - 1) / kept - 1);
+        const int64_t x = grid.x_origin + index / per_side * spacing;
+        const int64_t z = grid.z_origin + index % per_side * spacing;
+        location_record* record = new_location_record(static_cast<int32_t>(x), 0, static_cast<int32_t>(z), current, 0);
+        if (record == nullptr || list_append(reinterpret_cast<ListItem>(record), list) == nullptr) {
+            free_location_record(record);
+            return;
         }
+        const int32_t t = next_random_value();
+        matrix_rotate_y(&current, t * RANDOM_HEADING_SPAN / RANDOM_VALUE_RANGE);
     }
 }

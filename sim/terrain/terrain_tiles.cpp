@@ -71,7 +71,9 @@ void load_heights(const std::string& name, TerrainGrid& grid) {
     std::optional<long> size = header_number(head, "SIZE=");
     if (!size || *size != grid.width || *size != grid.height) stop("Wrong terrain file size");
     std::optional<long> gap = header_number(head, "GAP=");
-    if (gap && *gap * 1024 != terrain.spacing) stop("Cannot change terrain tile size in %s", name.c_str());
+    // Compared in whole metres: a huge GAP= times 1024 would not fit.
+    if (gap && (terrain.spacing % 1024 != 0 || *gap != terrain.spacing / 1024))
+        stop("Cannot change terrain tile size in %s", name.c_str());
     if (bytes->size() < FTD_BYTES) stop("Wrong terrain file size in %s", name.c_str());
     for (int k = 0; k < TILE_SAMPLES * TILE_SAMPLES; ++k)
         grid.heights[k] = static_cast<int16_t>(le16(*bytes, FTD_HEADER + 2 * k));
@@ -238,11 +240,12 @@ void parse_tile_shapes(const char* name, const std::string& text, TerrainGrid& g
 }
 
 void load_tile_shapes(const char* name, TerrainGrid& grid) {
-    std::optional<std::string> text = read_tile_file(name, "r", FTS_MAX);
+    std::optional<std::string> text = read_tile_file(name, "r", FTS_MAX + 1);
     if (!text) {
         std::memset(grid.cells, 0, sizeof(RepTile*) * grid.width * grid.height);
         return;
     }
+    if (text->size() > FTS_MAX) stop("Wrong terrain file size in %s", name);
     parse_tile_shapes(name, *text, grid);
 }
 

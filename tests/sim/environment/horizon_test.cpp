@@ -225,16 +225,32 @@ TEST_F(Horizon, SetUpChoosesTheFormAndTheRaise) {
     EXPECT_NEAR(horizon.raise, 797, 2);
 }
 
-// Records the quads the band sends.
-std::vector<std::array<DriverVertex, 4>> sent;
-int record_polygon(int count, const DriverVertex* v) {
-    if (count == 4) sent.push_back({v[0], v[1], v[2], v[3]});
+// Records the polygons the band sends, clipped to the window.
+std::vector<std::vector<DriverVertex>> pieces;
+int record_piece(int count, const DriverVertex* v) {
+    pieces.emplace_back(v, v + count);
     return 1;
+}
+
+// The 3D band set up with these flags and colours, drawn with the camera at
+// this pitch into `pieces`.
+void draw_band(uint32_t flags, const std::array<uint32_t, 3>& colours, int32_t pitch) {
+    pieces.clear();
+    setup_horizon(flags, 0);
+    horizon_state.colours = colours;
+    build_horizon_colour_table();
+    view_state.viewer_matrix = identity_matrix;
+    matrix_from_angles(&view_state.viewer_matrix, {pitch, 0, 0});
+    matrix_stack_reset();
+    matrix_push();
+    matrix_transpose(&view_state.viewer_matrix, current_matrix());
+    draw_horizon_band();
+    matrix_pop();
 }
 
 TEST_F(Horizon, QuadsThroughADriverDouble) {
     graphics_state.capability_flags = RENDERER_HORIZON_QUADS | RENDERER_HORIZON_DRAWS;
-    graphics_ops.draw_3d_polygon = record_polygon;
+    graphics_ops.draw_3d_polygon = record_piece;
     test_graphics::project_640x480();
     struct Case {
         uint32_t flags;
@@ -251,33 +267,63 @@ TEST_F(Horizon, QuadsThroughADriverDouble) {
         {0, 9200, {sky, mid, ground}, 0},                // steep: filled instead
     };
     for (const Case& c : cases) {
-        sent.clear();
-        setup_horizon(c.flags, 0);
-        horizon_state.colours = c.colours;
-        build_horizon_colour_table();
-        turn(c.pitch, 0, 0);
-        matrix_stack_reset();
-        matrix_push();
-        matrix_transpose(&view_state.viewer_matrix, current_matrix());
-        draw_horizon_band();
-        matrix_pop();
-        EXPECT_EQ(sent.size(), c.quads) << c.flags;
+        draw_band(c.flags, c.colours, c.pitch);
+        EXPECT_EQ(pieces.size(), c.quads) << c.flags;
     }
     // The upper band runs from the horizon colour at the line to the sky.
-    sent.clear();
-    setup_horizon(0, 0);
-    horizon_state.colours = {sky, mid, ground};
-    build_horizon_colour_table();
-    turn(0, 0, 0);
-    matrix_stack_reset();
-    matrix_push();
-    matrix_transpose(&view_state.viewer_matrix, current_matrix());
-    draw_horizon_band();
-    matrix_pop();
-    ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent[0][0].colour.red, 0xC8);
-    EXPECT_EQ(sent[0][1].colour.blue, 0xFF);
-    EXPECT_LT(sent[0][1].y, sent[0][0].y) << "the sky edge above the line";
+    draw_band(0, {sky, mid, ground}, 0);
+    ASSERT_FALSE(pieces.empty());
+    const std::vector<DriverVertex>& band = pieces[0];
+    int32_t line = INT32_MIN, top = INT32_MAX;
+    for (const DriverVertex& v : band) {
+        line = std::max(line, v.y);
+        top = std::min(top, v.y);
+    }
+    EXPECT_LT(top, line) << "the sky edge above the line";
+    for (const DriverVertex& v : band) {
+        if (v.y == line) EXPECT_EQ(sky_pack(v.colour), mid) << "the horizon colour on the line";
+        if (v.y == top) EXPECT_EQ(sky_pack(v.colour), sky) << "the sky colour at the top edge";
+    }
+    install_null_driver();
+}
+
+// Steeply down (or up) with a wide view, the far edge of the sky (or ground)
+// quad lies behind the eye while its near part is on the screen: it is cut
+// at the near plane and the window, not left out.
+TEST_F(Horizon, AQuadReachingBehindTheEyeIsClippedNotDropped) {
+    graphics_state.capability_flags = RENDERER_HORIZON_QUADS | RENDERER_HORIZON_DRAWS;
+    graphics_ops.draw_3d_polygon = record_piece;
+    test_graphics::project_640x480();
+    set_view_zoom(0.4f);  // about 67 degrees from the centre to the top edge
+    const uint32_t sky = 0xFF0000FFu, mid = 0xFFC8C8C8u, ground = 0xFF00FF00u;
+    struct Case {
+        int32_t pitch;
+        uint32_t far_colour;  // of the quad with points behind the eye
+        int32_t edge_y;       // the window edge it reaches, quarter pixels
+    };
+    const Case cases[] = {
+        {-9000, sky, 0},        // sky quad D above a downward view
+        {9000, ground, 479 * 4 + 3},  // ground quad F below an upward view
+    };
+    for (const Case& c : cases) {
+        draw_band(0, {sky, mid, ground}, c.pitch);
+        EXPECT_EQ(pieces.size(), 4u) << c.pitch;
+        const std::vector<DriverVertex>* far_quad = nullptr;
+        for (const auto& piece : pieces) {
+            for (const DriverVertex& v : piece) {
+                EXPECT_GE(v.depth, 500) << c.pitch << ": in front of the near plane";
+                EXPECT_TRUE(v.x >= 0 && v.x <= 639 * 4 + 3 && v.y >= 0 && v.y <= 479 * 4 + 3)
+                    << c.pitch << ": on the window " << v.x << "," << v.y;
+            }
+            if (sky_pack(piece[0].colour) == c.far_colour && sky_pack(piece[1].colour) == c.far_colour)
+                far_quad = &piece;
+        }
+        ASSERT_NE(far_quad, nullptr) << c.pitch;
+        EXPECT_GE(far_quad->size(), 3u);
+        bool reaches_edge = false;
+        for (const DriverVertex& v : *far_quad) reaches_edge |= v.y == c.edge_y;
+        EXPECT_TRUE(reaches_edge) << c.pitch << ": fills up to the window's edge";
+    }
     install_null_driver();
 }
 

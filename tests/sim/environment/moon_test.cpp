@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
+#include "dunmoss/maths/matrix.h"
 #include "dunmoss/scene/light.h"
+#include "dunmoss/scene/view.h"
 #include "environment_fixture.h"
 
 namespace {
@@ -50,10 +55,55 @@ TEST_F(Moon, CutAtTheHorizonAndHiddenBelow) {
         EXPECT_EQ(moon.position.y, viewer.y + c.centre) << c.y;
         EXPECT_EQ(moon.position.z, viewer.z + 4096 * k);
     }
-    // Half way the lower points rise to the middle.
-    moon.direction = {0, 0, 4096};
-    update_moon(viewer);
-    EXPECT_EQ(polygon()->points[0]->local.y, 0);
+}
+
+// The quad as the view places it: its lowest and highest world height and
+// its width across.
+struct Extent {
+    int64_t low, high, width;
+};
+
+Extent world_extent() {
+    Extent e{INT64_MAX, INT64_MIN, 0};
+    int64_t left = INT64_MAX, right = INT64_MIN;
+    const int shift = moon.shape->shift;
+    for (int i = 0; i < 4; ++i) {
+        Vector offset{};
+        vector_times_matrix(moon.instance->instance->polygons->points[static_cast<size_t>(i)]->local, offset,
+                            &moon.matrix);
+        const int64_t y = moon.position.y + (int64_t{offset.y} << shift);
+        const int64_t x = moon.position.x + (int64_t{offset.x} << shift);
+        e.low = std::min(e.low, y);
+        e.high = std::max(e.high, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+    }
+    e.width = right - left;
+    return e;
+}
+
+// Setting, the moon keeps its width and stands on the horizon (the viewer's
+// height at its distance); only its visible height shrinks with the visible
+// fraction f = ((a + y) / 2) / a.
+TEST_F(Moon, ASettingMoonStandsOnTheHorizonAtFullWidth) {
+    const Vector viewer{1000, 2000, 3000};
+    view_state.viewer_matrix = identity_matrix;
+    const int64_t s = 250 * 1024;
+    const int64_t slack = s / 64;  // the shape's halvings and the 1/4096 steps
+    struct Case {
+        int32_t y;
+        double f;
+    };
+    const Case cases[] = {{A, 1.0}, {A / 2, 0.75}, {0, 0.5}, {-A / 2, 0.25}, {-A + 4, 2.0 / A}};
+    for (const Case c : cases) {
+        moon.direction = {0, c.y, 4096};
+        update_moon(viewer);
+        ASSERT_FALSE(hidden()) << c.y;
+        const Extent e = world_extent();
+        EXPECT_NEAR(e.low, viewer.y, slack) << c.y << ": on the horizon";
+        EXPECT_NEAR(e.high - e.low, 2 * s * c.f, slack) << c.y << ": the visible height";
+        EXPECT_NEAR(e.width, 2 * s, slack) << c.y << ": the whole width";
+    }
 }
 
 TEST_F(Moon, HiddenInDaylightUnlessTheRendererCanShowIt) {

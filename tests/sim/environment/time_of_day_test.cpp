@@ -10,6 +10,7 @@
 #include "dunmoss/scene/light.h"
 #include "environment_fixture.h"
 #include "sim/environment/moon.h"
+#include "sim/environment/view_detail.h"
 #include "sim/terrain/ground_mesh.h"
 
 namespace {
@@ -198,6 +199,52 @@ TEST_F(TimeOfDayTest, BlendWeathersMixesAllFourBytes) {
     EXPECT_EQ(tod.rows.sky[ROW_DAY], 0x7D0000AFu);
     const WeatherFog a = weather_fog(WEATHER_STORM), b = weather_fog(WEATHER_INCOMING_STORM);
     EXPECT_EQ(sky.fog_near, (a.near_distance * 25 + b.near_distance * 75) / 100);
+}
+
+// The farthest fog the view detail file may give, blended at every weight.
+TEST_F(TimeOfDayTest, BlendWeathersKeepsTheFarthestFogDistances) {
+    const auto saved = view_detail_table;
+    const int32_t far = static_cast<int32_t>(VIEW_DETAIL_FOG_LIMIT);
+    view_detail_table[WEATHER_RAIN + 1].fog = {far, far, 255};
+    view_detail_table[WEATHER_OVERCAST + 1].fog = {far / 2, far, 0};
+    struct Case {
+        int p;
+        int32_t near_distance, far_distance, density;
+    };
+    const Case cases[] = {
+        {100, far, far, 255},
+        {50, static_cast<int32_t>((int64_t{far} * 50 + int64_t{far / 2} * 50) / 100), far, 127},
+        {1, static_cast<int32_t>((int64_t{far} + int64_t{far / 2} * 99) / 100), far, 2},
+        {0, far / 2, far, 0},
+    };
+    for (const Case& c : cases) {
+        blend_weathers(c.p, WEATHER_RAIN, WEATHER_OVERCAST);
+        EXPECT_EQ(sky.fog_near, c.near_distance) << c.p;
+        EXPECT_EQ(sky.fog_far, c.far_distance) << c.p;
+        EXPECT_EQ(sky.fog_density, c.density) << c.p;
+    }
+    view_detail_table = saved;
+}
+
+// A mono lighting display takes the sun colour reduced to one channel, the
+// brightest; a coloured one takes it whole.
+TEST_F(TimeOfDayTest, MonoDisplayReducesTheSunColour) {
+    struct Case {
+        int32_t caps;
+        bool mono;
+    };
+    for (const Case c : {Case{0, true}, Case{GFX_CAP_COLOURED_LIGHTING, false}}) {
+        graphics_state.capability_flags = c.caps;
+        init_lighting();
+        update_sky_time_of_day(12 * HOUR, 1);
+        update_sky_time_of_day(12 * HOUR, 0);
+        const uint32_t full = tod.sunlight;
+        const uint32_t brightest = std::max({full & 0xFF, (full >> 8) & 0xFF, (full >> 16) & 0xFF});
+        ASSERT_NE(full & 0xFFFF00u, 0u) << "a sun colour with more than one channel";
+        const uint32_t given = sun_state().colour & 0xFFFFFFu;
+        EXPECT_EQ(given, c.mono ? brightest : (full & 0xFFFFFFu)) << c.caps;
+        EXPECT_EQ(tod.last_sun_colour & 0xFFFFFFu, given);
+    }
 }
 
 TEST_F(TimeOfDayTest, IrViewMakesEveryColourTheBackground) {

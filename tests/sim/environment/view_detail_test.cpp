@@ -230,6 +230,10 @@ TEST_F(ViewDetail, MalformedFilesAreFatal) {
         {"\"A:\" 12", "\"A:\" 65536", "Value out of range after <A:>"},
         {"\"A:\" 12", "\"A:\" -1", "Value out of range after <A:>"},
         {"\"Fog Density (0 max, 255 min):\" 200", "\"Fog Density (0 max, 255 min):\" 256", "Value out of range"},
+        {"\"MaxFogDistance:\" 6000", "\"MaxFogDistance:\" 100001",
+         "Value out of range after <MaxFogDistance:> in file <t_lev_s.dat>"},
+        {"\"MinFogDistance:\" 3000", "\"MinFogDistance:\" 100001", "Value out of range after <MinFogDistance:>"},
+        {"\"MaxFogDistance:\" 6000", "\"MaxFogDistance:\" 2097151", "Value out of range after <MaxFogDistance:>"},
     };
     for (const Case& c : cases) {
         std::string text = good;
@@ -250,6 +254,10 @@ TEST_F(ViewDetail, LargestValuesInRangeAreKept) {
     write(text);
     read_view_detail_file("t_lev_s.dat", data_);
     EXPECT_EQ(view_detail_table[0].levels[0][0].ceiling, 4194303u * M);
+    text.replace(text.find("\"MaxFogDistance:\" 6000"), 22, "\"MaxFogDistance:\" 100000");
+    write(text);
+    read_view_detail_file("t_lev_s.dat", data_);
+    EXPECT_EQ(view_detail_table[1].fog.far_distance, 100000 * M);
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ TEST_F(Wind, StaysWithinBaseAndAmplitudeOverTenThousandFrames) {
         {DEFAULT_WIND, 100},
         {{-500, 20, 1000, 16383, 16383, 50, 60}, 7},
         {{0, 0, 0, 1, 2, 1, 1}, 1},
+        // Gusts of 17 to 33 minutes at the largest amplitudes: the step
+        // along an interval is elapsed x change, past 32 bits.
+        {{0, 0, 0, 16383, 16383, 100000, 200000}, 997},
     };
     for (const Case& c : cases) {
         frame_delta = c.frame;

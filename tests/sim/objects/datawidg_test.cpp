@@ -2,6 +2,7 @@
 #include "sim/objects/datawidg.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "objects_fixture.h"
 
@@ -66,9 +67,22 @@ TEST_F(DataWidgetTest, ConflagAndArmourDefaults) {
     EXPECT_EQ(data_widget(id)->conflag_time, 3000);
     EXPECT_EQ(data_widget(id)->conflag_value, 5);
     EXPECT_EQ(data_widget(id)->armour, 12);
+    // Seconds beyond what centiseconds hold saturate instead of wrapping.
+    struct Case {
+        const char* body;
+        int32_t time;
+    };
+    const Case cases[] = {{":Conflag 21474836 1", 2147483600},
+                          {":Conflag 30000000 1", INT32_MAX},
+                          {":Conflag 2147483647 1", INT32_MAX},
+                          {":Conflag -30000000 1", INT32_MIN}};
+    for (const Case& c : cases) {
+        dw_read(id, c.body);
+        EXPECT_EQ(data_widget(id)->conflag_time, c.time) << c.body;
+    }
     dw_read(id, ":Mission TROOPS");
     EXPECT_EQ(data_widget(id)->conflag_time, 0);
-    EXPECT_EQ(data_widget(id)->conflag_value, 5);
+    EXPECT_EQ(data_widget(id)->conflag_value, 1);
     EXPECT_EQ(data_widget(id)->armour, 0);
 }
 

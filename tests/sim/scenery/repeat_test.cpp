@@ -307,6 +307,35 @@ TEST_F(RepeatTest, LocationCountEdges) {
     }
 }
 
+// 10,000 asked in area 1: a 100 x 100 grid of 10,000 points of which the
+// cap keeps 8192, spread over every x column and along each column's z.
+TEST_F(RepeatTest, CappedGridStillCoversTheArea) {
+    setup_repeat_blocks(1);
+    const RepeatGrid& g = repeat_grid();
+    const int32_t spacing = g.grid_size / 100;
+    List* list = list_new();
+    make_random_locations(list, 10000);
+    EXPECT_EQ(list_count(list), REPEAT_PLACEMENTS_MAX);
+    std::map<int32_t, std::vector<int32_t>> rows_by_column;
+    for (ListNode* n = list->next; n != list; n = n->next) {
+        const auto* r = reinterpret_cast<const location_record*>(n->item);
+        ASSERT_EQ((r->x - g.x_origin) % spacing, 0);
+        ASSERT_EQ((r->z - g.z_origin) % spacing, 0);
+        rows_by_column[(r->x - g.x_origin) / spacing].push_back((r->z - g.z_origin) / spacing);
+    }
+    ASSERT_EQ(rows_by_column.size(), 100u) << "every x column has placements";
+    EXPECT_EQ(rows_by_column.begin()->first, 0);
+    EXPECT_EQ(rows_by_column.rbegin()->first, 99);
+    for (const auto& [column, rows] : rows_by_column) {
+        EXPECT_GE(rows.size(), 81u) << column;
+        EXPECT_LE(rows.size(), 83u) << column;
+        EXPECT_LE(rows.front(), 1) << column;
+        EXPECT_GE(rows.back(), 98) << column;
+        for (size_t i = 1; i < rows.size(); ++i) EXPECT_LE(rows[i] - rows[i - 1], 2) << column << ": no wide gap";
+    }
+    free_location_list(list);
+}
+
 TEST_F(RepeatTest, LongLocationFilesAreCut) {
     std::string text;
     for (int i = 0; i < REPEAT_PLACEMENTS_MAX + 50; ++i) text += "1 2 3\n";

@@ -51,6 +51,45 @@ TEST_F(TileFiles, SizeAndGapMismatchesAreFatal) {
     EXPECT_DEATH(load_terrain_tile(5, 0, 0, 0), "Wrong terrain file size in T005000.FTC");
 }
 
+// A later tile's GAP= is compared with the set-up spacing in whole metres:
+// no value, however large, may pass as the same spacing or overflow.
+TEST_F(TileFiles, AnyOtherGapInALaterTileIsFatal) {
+    setup_terrain();
+    const char* gaps[] = {
+        "18014398509482084",     // 100 + 2^54: times 1024 wraps to the set-up spacing
+        "9223372036854775807",   // the largest the header number can be
+        "-9223372036854775808",
+        "4294967396",            // 100 + 2^32
+        "0",
+    };
+    int tx = 6;
+    for (const char* gap : gaps) {
+        std::string bytes = terrain_files::ftd_bytes(std::vector<int16_t>(128 * 128), 100);
+        const std::string head = std::string("SIZE=128 GAP=") + gap;
+        bytes.replace(0, 128, std::string(128, '\0'));
+        bytes.replace(0, head.size(), head);
+        const std::string name = terrain_files::tile_name(tx, 0, "FTD");
+        write(name, bytes);
+        EXPECT_DEATH(load_terrain_tile(tx, 0, 0, 0), "Cannot change terrain tile size in " + name) << gap;
+        ++tx;
+    }
+}
+
+// A shapes file may hold 4 MB of text; one byte more is refused by name.
+TEST_F(TileFiles, ShapesFilesPastTheLimitAreRefused) {
+    setup_terrain();
+    constexpr size_t LIMIT = 4 << 20;
+    std::string text = "x 1\n2 2 0 1\n";
+    text.resize(LIMIT, ' ');
+    write(terrain_files::tile_name(7, 0, "FTS"), text);
+    load_tile_shapes("T007000.FTS", terrain.tile);
+    ASSERT_NE(terrain.tile.cells[125 * 128 + 2], nullptr) << "the whole 4 MB is read";
+    free_rep_tile(terrain.tile.cells[125 * 128 + 2]);
+    text += ' ';
+    write(terrain_files::tile_name(8, 0, "FTS"), text);
+    EXPECT_DEATH(load_tile_shapes("T008000.FTS", terrain.tile), "Wrong terrain file size in T008000.FTS");
+}
+
 TEST_F(TileFiles, ShapesFileVersionsAndStreams) {
     setup_terrain();
     // Version 2: column 3, row 127, shape 11 with bit 12 and rotation 1, height 20 - 50.
