@@ -101,6 +101,9 @@ struct Picture {
     AVFrame* frame = av_frame_alloc();
     std::vector<uint8_t> rgb;
 
+    Picture() = default;
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
     bool make(int w, int h) {
         sws_freeContext(sws);
         av_frame_unref(frame);
