@@ -54,7 +54,7 @@ void BM_DecodeAndConvert(benchmark::State& state) {
             media_movie_next_frame(movie);
             state.ResumeTiming();
         }
-        media_movie_convert16(movie, pixels.data(), pitch, 6, scale);
+        media_movie_convert16(movie, pixels.data(), pitch, info.width * scale, info.height * scale, 6);
         benchmark::DoNotOptimize(pixels.data());
     }
     state.SetItemsProcessed(state.iterations());

@@ -36,12 +36,16 @@ bool media_movie_rewind(MediaMovie* movie);
 // palette indices; `changed` tells whether it differs from the last one
 // asked for. False for frames without a palette.
 bool media_movie_palette(MediaMovie* movie, uint8_t rgb[768], bool* changed);
-// Converts the current frame into 16-bit pixels (green_bits 6: 5-6-5,
-// 5: 5-5-5) of width x scale by height x scale, each source pixel covering
-// scale x scale target pixels (scale 1 or 2).
-bool media_movie_convert16(MediaMovie* movie, uint8_t* pixels, int pitch, int green_bits, int scale);
-// The current frame's palette indices (palettised frames only), scaled.
-bool media_movie_copy_indices(MediaMovie* movie, uint8_t* pixels, int pitch, int scale);
+// Converts the current frame, whatever its own size and pixel format, into
+// width x height 16-bit pixels (green_bits 6: 5-6-5, 5: 5-5-5), rows
+// `pitch` bytes apart: the picture is scaled to that size by whole pixels
+// (each source pixel covers 2 x 2 target pixels at twice its size). Writes
+// exactly `height` rows of `width` pixels and nothing else; false when the
+// frame cannot be converted or the size does not fit the pitch.
+bool media_movie_convert16(MediaMovie* movie, uint8_t* pixels, int pitch, int width, int height, int green_bits);
+// The current frame's palette indices (palettised frames only), scaled to
+// width x height in the same way.
+bool media_movie_copy_indices(MediaMovie* movie, uint8_t* pixels, int pitch, int width, int height);
 // The sound decoded so far and not yet taken, 16-bit interleaved.
 void media_movie_take_audio(MediaMovie* movie, std::vector<int16_t>* out);
 
@@ -55,12 +59,18 @@ void media_audio_close(MediaAudio* audio);
 
 // What media_write_movie encodes: `frames` pictures of width x height at
 // `fps` frames a second, each filled as packed RGB by `fill`, and optional
-// 16-bit mono sound.
+// 16-bit mono sound. With `resize_at` set, the pictures from that frame on
+// are resize_width x resize_height: the stream's header keeps the first
+// size and the picture size changes part way, as the video's own headers
+// announce it.
 struct MediaMovieSpec {
     int width = 0;
     int height = 0;
     int fps = 25;
     int frames = 0;
+    int resize_at = 0;  // 0: one size throughout
+    int resize_width = 0;
+    int resize_height = 0;
     void (*fill)(int frame, int width, int height, uint8_t* rgb, void* data) = nullptr;
     void* data = nullptr;
     const int16_t* sound = nullptr;

@@ -131,6 +131,60 @@ bool picture_size_ok(int width, int height) {
     return width > 0 && height > 0 && width <= MEDIA_MAX_SIDE && height <= MEDIA_MAX_SIDE;
 }
 
+// One frame's conversion into 16-bit pixels. It is made for one source size
+// and pixel format and one target size and format, and made anew whenever a
+// frame differs in any of them: a stream may change its pictures part way.
+// libswscale writes into a buffer of its own, aligned and padded as its
+// vector code wants (which may store whole blocks past a row's last pixel);
+// only the picture itself is copied out to the caller.
+struct Conversion {
+    SwsContext* sws = nullptr;
+    int source_width = 0, source_height = 0;
+    int source_format = AV_PIX_FMT_NONE;
+    int width = 0, height = 0;
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+    uint8_t* planes[4] = {};
+    int pitches[4] = {};
+
+    void clear() {
+        sws_freeContext(sws);
+        sws = nullptr;
+        av_freep(&planes[0]);
+        source_width = source_height = width = height = 0;
+        source_format = AV_PIX_FMT_NONE;
+        format = AV_PIX_FMT_NONE;
+    }
+    bool fits(const AVFrame* frame, int w, int h, AVPixelFormat f) const {
+        return sws && frame->width == source_width && frame->height == source_height &&
+               frame->format == source_format && w == width && h == height && f == format;
+    }
+    bool make(const AVFrame* frame, int w, int h, AVPixelFormat f) {
+        clear();
+        const auto source = static_cast<AVPixelFormat>(frame->format);
+        if (!picture_size_ok(frame->width, frame->height) || source == AV_PIX_FMT_NONE ||
+            !sws_isSupportedInput(source)) {
+            return false;
+        }
+        sws = sws_getContext(frame->width, frame->height, source, w, h, f, SWS_POINT, nullptr, nullptr, nullptr);
+        if (!sws || av_image_alloc(planes, pitches, w, h, f, 64) < 0) {
+            clear();
+            return false;
+        }
+        source_width = frame->width;
+        source_height = frame->height;
+        source_format = frame->format;
+        width = w;
+        height = h;
+        format = f;
+        return true;
+    }
+};
+
+// Target sizes the conversions accept: the largest picture at twice its size.
+bool target_size_ok(int width, int height) {
+    return width > 0 && height > 0 && width <= 2 * MEDIA_MAX_SIDE && height <= 2 * MEDIA_MAX_SIDE;
+}
+
 }  // namespace
 
 struct MediaMovie {
@@ -147,7 +201,7 @@ struct MediaMovie {
     bool flushed = false;
     int bad_packets = 0;
     std::vector<int16_t> audio_out;
-    SwsContext* sws = nullptr;
+    Conversion conversion;
     uint8_t last_palette[768] = {};
     bool have_palette = false;
 };
@@ -206,8 +260,10 @@ bool decode_ahead(MediaMovie* movie) {
         AVFrame* frame = av_frame_alloc();
         if (!frame) return false;
         if (avcodec_receive_frame(movie->video, frame) == 0) {
-            if (frame->width != movie->video->width || frame->height != movie->video->height) {
-                av_frame_free(&frame);  // a picture whose size changed mid-stream is dropped
+            // A picture of another size than the first is scaled when it is
+            // converted; one beyond the bounds is dropped.
+            if (!picture_size_ok(frame->width, frame->height) || !frame->data[0]) {
+                av_frame_free(&frame);
                 continue;
             }
             movie->ahead.push_back(frame);
@@ -250,7 +306,7 @@ MediaMovie* media_movie_open(const char* path, MediaMovieInfo* info) {
 void media_movie_close(MediaMovie* movie) {
     if (!movie) return;
     close_streams(movie);
-    sws_freeContext(movie->sws);
+    movie->conversion.clear();
     delete movie;
 }
 
@@ -295,31 +351,37 @@ bool media_movie_palette(MediaMovie* movie, uint8_t rgb[768], bool* changed) {
     return true;
 }
 
-bool media_movie_convert16(MediaMovie* movie, uint8_t* pixels, int pitch, int green_bits, int scale) {
-    if (!movie || !movie->current || !movie->current->data[0] || !pixels || (scale != 1 && scale != 2)) {
+bool media_movie_convert16(MediaMovie* movie, uint8_t* pixels, int pitch, int width, int height, int green_bits) {
+    if (!movie || !movie->current || !movie->current->data[0] || !pixels || !target_size_ok(width, height) ||
+        pitch < 2 * width) {
         return false;
     }
     const AVFrame* frame = movie->current;
     const AVPixelFormat target = green_bits == 6 ? AV_PIX_FMT_RGB565LE : AV_PIX_FMT_RGB555LE;
-    movie->sws = sws_getCachedContext(movie->sws, frame->width, frame->height,
-                                      static_cast<AVPixelFormat>(frame->format), frame->width * scale,
-                                      frame->height * scale, target, SWS_POINT, nullptr, nullptr, nullptr);
-    if (!movie->sws) return false;
-    uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
-    int pitches[4] = {pitch, 0, 0, 0};
-    return sws_scale(movie->sws, frame->data, frame->linesize, 0, frame->height, planes, pitches) > 0;
+    Conversion& c = movie->conversion;
+    if (!c.fits(frame, width, height, target) && !c.make(frame, width, height, target)) return false;
+    if (sws_scale(c.sws, frame->data, frame->linesize, 0, frame->height, c.planes, c.pitches) != height) return false;
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(pixels + static_cast<ptrdiff_t>(y) * pitch, c.planes[0] + static_cast<ptrdiff_t>(y) * c.pitches[0],
+                    static_cast<size_t>(width) * 2);
+    }
+    return true;
 }
 
-bool media_movie_copy_indices(MediaMovie* movie, uint8_t* pixels, int pitch, int scale) {
-    if (!movie || !movie->current || movie->current->format != AV_PIX_FMT_PAL8 || !pixels ||
-        (scale != 1 && scale != 2)) {
+bool media_movie_copy_indices(MediaMovie* movie, uint8_t* pixels, int pitch, int width, int height) {
+    if (!movie || !movie->current || movie->current->format != AV_PIX_FMT_PAL8 || !movie->current->data[0] ||
+        !pixels || !target_size_ok(width, height) || pitch < width) {
         return false;
     }
     const AVFrame* frame = movie->current;
-    for (int y = 0; y < frame->height * scale; ++y) {
-        const uint8_t* in = frame->data[0] + static_cast<ptrdiff_t>(y / scale) * frame->linesize[0];
+    if (!picture_size_ok(frame->width, frame->height) || frame->linesize[0] < frame->width) return false;
+    // Nearest source pixel of each target pixel: at twice the size each
+    // source pixel covers 2 x 2.
+    for (int y = 0; y < height; ++y) {
+        const int64_t row = int64_t{y} * frame->height / height;
+        const uint8_t* in = frame->data[0] + row * frame->linesize[0];
         uint8_t* out = pixels + static_cast<ptrdiff_t>(y) * pitch;
-        for (int x = 0; x < frame->width * scale; ++x) out[x] = in[x / scale];
+        for (int x = 0; x < width; ++x) out[x] = in[int64_t{x} * frame->width / width];
     }
     return true;
 }

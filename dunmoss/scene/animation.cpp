@@ -26,11 +26,12 @@ int32_t between(int32_t from, int32_t to, int64_t a, int64_t b) {
     return view_saturate(from + (int64_t{to} - from) * a / b);
 }
 
+// Key times are whole key units, t is in tenths: the comparison is made in
+// tenths, so that a time between two keys one unit apart lies between them.
 Sample interpolate(const Keyframe* first, int32_t t, bool rotation) {
-    const int32_t whole = t / 10;
     const Keyframe* previous = nullptr;
     const Keyframe* key = first;
-    while (key != nullptr && key->time < whole) {
+    while (key != nullptr && 10 * int64_t{key->time} < t) {
         previous = key;
         key = key->next;
     }
@@ -38,7 +39,7 @@ Sample interpolate(const Keyframe* first, int32_t t, bool rotation) {
         if (previous == nullptr) return {{0, 0, 0}, nullptr, {0, 0, 0}};
         return {{previous->x, previous->y, previous->z}, previous->matrix, {0, 0, 0}};
     }
-    if (key->time == whole) return {{key->x, key->y, key->z}, key->matrix, {0, 0, 0}};
+    if (10 * int64_t{key->time} == t) return {{key->x, key->y, key->z}, key->matrix, {0, 0, 0}};
     if (previous == nullptr) return {{0, 0, 0}, nullptr, {0, 0, 0}};
     const int64_t a = int64_t{t} - 10 * int64_t{previous->time};
     const int64_t b = 10 * (int64_t{key->time} - previous->time);

@@ -48,8 +48,13 @@ private:
     }
     AnimationNode* read_node(const AnimationNode* previous);
     AnimationNode* parent_for(const AnimationNode* previous, int32_t depth, const char* path);
+    // The last key of each of a node's chains (position, scale, rotation),
+    // so that a key joins its chain in one step however long it is.
+    struct ChainEnds {
+        Keyframe* last[3] = {};
+    };
     void read_keys(AnimationNode* node);
-    void append_key(AnimationNode* node, char type, int32_t time, int32_t x, int32_t y, int32_t z);
+    void append_key(AnimationNode* node, ChainEnds& ends, char type, int32_t time, int32_t x, int32_t y, int32_t z);
     void rest_frame(AnimationNode* node);
     void local_points(AnimationNode* node);
 
@@ -73,7 +78,8 @@ AnimationNode* AnimationReader::parent_for(const AnimationNode* previous, int32_
     return parent;
 }
 
-void AnimationReader::append_key(AnimationNode* node, char type, int32_t time, int32_t x, int32_t y, int32_t z) {
+void AnimationReader::append_key(AnimationNode* node, ChainEnds& ends, char type, int32_t time, int32_t x, int32_t y,
+                                 int32_t z) {
     auto* key = static_cast<Keyframe*>(block_alloc_zeroed(sizeof(Keyframe)));
     if (key == nullptr) stop("No memory for shape animation keys in '%s'", name_);
     key->time = time;
@@ -95,13 +101,10 @@ void AnimationReader::append_key(AnimationNode* node, char type, int32_t time, i
         key->y = y;
         key->z = z;
     }
-    Keyframe* previous = nullptr;
-    Keyframe** link = chain;
-    while (*link != nullptr) {
-        previous = *link;
-        link = &(*link)->next;
-    }
-    *link = key;
+    Keyframe*& last = ends.last[type - '0'];
+    Keyframe* previous = last;
+    (previous != nullptr ? previous->next : *chain) = key;
+    last = key;
     if (type == '2') {
         // Each rotation key holds the rotation accumulated up to it.
         key->matrix = new_matrix();
@@ -118,6 +121,7 @@ void AnimationReader::append_key(AnimationNode* node, char type, int32_t time, i
 }
 
 void AnimationReader::read_keys(AnimationNode* node) {
+    ChainEnds ends;
     for (;;) {
         int time = 0;
         char word[WORD_SIZE];
@@ -131,7 +135,7 @@ void AnimationReader::read_keys(AnimationNode* node) {
         if (!sfread_int(file_, &x) || !sfread_int(file_, &y) || !sfread_int(file_, &z)) {
             stop("Unknown Keyframe ID in FKF file");
         }
-        append_key(node, type, time, x, y, z);
+        append_key(node, ends, type, time, x, y, z);
     }
 }
 

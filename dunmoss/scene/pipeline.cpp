@@ -197,8 +197,9 @@ enum class Drawn { ok, clipped_point };
 
 Drawn draw_unclipped(GPolygon* polygon) {
     vertex_lighting.recompute = true;
-    if (polygon->point_count == 2) {
-        draw_view_line(polygon->points[0], polygon->points[1], polygon->normal, polygon->colour);
+    if (polygon->point_count == 1 || polygon->point_count == 2) {
+        draw_view_line(polygon->points[0], polygon->points[polygon->point_count - 1], polygon->normal,
+                       polygon->colour);
         return Drawn::ok;
     }
     const int count = polygon->point_count;
@@ -298,8 +299,9 @@ bool run_pass(const ClipRing& in, ClipRing& out, uint8_t code, EdgeClipper clip)
 
 int draw_clipped(GPolygon* polygon, std::initializer_list<ClipPass> passes) {
     vertex_lighting.recompute = true;
-    if (polygon->point_count == 2) {
-        draw_view_line(polygon->points[0], polygon->points[1], polygon->normal, polygon->colour);
+    if (polygon->point_count == 1 || polygon->point_count == 2) {
+        draw_view_line(polygon->points[0], polygon->points[polygon->point_count - 1], polygon->normal,
+                       polygon->colour);
         return 1;
     }
     reset_clip_pools();
@@ -464,7 +466,7 @@ int draw_view_line(ViewPoint* first, ViewPoint* second, const Vector& normal, sC
     if (kept == 0) return 0;
     const Vector direction = to_view(normal);
     DriverVertex va = line_vertex(a, colour);
-    if (kept == 1) {
+    if (kept == 1 || first == second) {  // a line of one point is that point
         DriverVertex unused = va;
         pipeline.line_light(&a, &a, direction, &va, &unused);
         graphics_ops.draw_3d_points(1, &va);

@@ -44,6 +44,8 @@ int draw_view_polygons_clip_near(GPolygon* polygon);
 int draw_view_polygons_clip_far(GPolygon* polygon);
 int draw_view_polygons_clip_sides(GPolygon* polygon);
 // A 3D line; the normal is in the element's frame. 1 when anything was drawn.
+// Polygons of one or two points are drawn through it; the same point at
+// both ends draws that point.
 int draw_view_line(ViewPoint* first, ViewPoint* second, const Vector& normal, sColour colour);
 
 // Non-zero when a must be drawn before b, by the rotated z that the octant

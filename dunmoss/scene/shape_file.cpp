@@ -201,17 +201,19 @@ void fit_geometry(ViewShape* g, int32_t range) {
 }
 
 // The polygon's normal: of its plane for three or more points, its
-// direction for two. A polygon whose points give none is refused.
+// direction for two. A single point, or points that span no plane or
+// direction, give a zero normal: the view draws such a polygon as a point
+// or a line, and never as a face.
 void set_normal(const ViewShape* g, ShapePolygon* p) {
     const Vector* v = g->points;
     const int32_t* k = p->point_indices;
+    p->normal = {0, 0, 0};
     if (p->point_count >= 3) {
         plane_normal(v[k[1]], v[k[0]], v[k[2]], p->normal);
-    } else {
+    } else if (p->point_count == 2) {
         p->normal = {v[k[1]].x - v[k[0]].x, v[k[1]].y - v[k[0]].y, v[k[1]].z - v[k[0]].z};
         vector_normalise(p->normal);
     }
-    if (p->normal == Vector{0, 0, 0}) shape_fault("Degenerate polygon (its points give no normal)");
 }
 
 void set_texture(ShapeReader& in, ViewShape* g, ShapePolygon* p, uint16_t colour_word) {
@@ -230,7 +232,6 @@ void read_polygon(ShapeReader& in, ViewShape* g, ShapePolygon* p) {
     const int32_t count = in.read_u16();
     if (count == 0) shape_fault("Polygon with no points");
     if (count > SHAPE_POLYGON_MAX_POINTS) shape_fault("Poly with > 4 points");
-    if (count == 1) shape_fault("Polygon with one point");
     p->point_count = count;
     p->point_indices = static_cast<int32_t*>(
         in.blocks.take(sizeof(int32_t) * static_cast<size_t>(count), "Failed to allocate memory for Polygon points"));

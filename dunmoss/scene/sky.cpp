@@ -101,7 +101,9 @@ void apply_tile_repeat(int32_t r) {
         // once; the deck keeps its extent.
         sky_settings.scroll = false;
         sky_settings.tile_repeat = 1;
-        sky_settings.tile_count *= r;
+        // Capped as it is multiplied: a large factor cannot wrap the count.
+        sky_settings.tile_count = static_cast<int32_t>(
+            std::clamp<int64_t>(int64_t{sky_settings.tile_count} * r, 0, SKY_MAX_TILES));
         sky_settings.tile_size = static_cast<int32_t>(static_cast<uint32_t>(sky_settings.tile_size) /
                                                       static_cast<uint32_t>(r));
     }

@@ -106,10 +106,10 @@ int sstage_read_adpcm_wav(const FilePath* path, const char* name, SoundPcm* pcm,
     int ok = sfread_block(file, header, 1, sizeof header) && parse_header(header, &h) && bits == 16;
     // The blocks the header promises must be in the data chunk, and the data
     // chunk in the file: a header cannot make the reader allocate more than
-    // the file can fill.
+    // the file can fill. A file of no samples decodes no block: an empty
+    // sound.
     const long left = ok ? bytes_left(file) : -1;
-    ok = ok && h.samples > 0 && left >= 0 && h.data_bytes <= static_cast<uint64_t>(left) &&
-         bytes_needed(h) <= h.data_bytes;
+    ok = ok && left >= 0 && h.data_bytes <= static_cast<uint64_t>(left) && bytes_needed(h) <= h.data_bytes;
     // One spare zero byte: with an even block size the last code of a block
     // is read from the byte after it.
     uint8_t* input = ok ? static_cast<uint8_t*>(block_alloc_zeroed(h.data_bytes + 1)) : nullptr;

@@ -92,13 +92,21 @@ void carry_palette(Movie* movie) {
     set_palette_entries(movie->target, PALETTE_FIRST_MOVIE, PALETTE_MOVIE_COUNT, colours);
 }
 
-// Converts the current frame into the movie's frame buffer.
+// Converts the current frame into the movie's frame buffer. Every frame is
+// brought to the buffer's size, whatever size the frame itself has, and the
+// conversion writes exactly the rows the buffer holds.
 bool convert_frame(Movie* movie) {
     const int scale = scale_of(movie);
+    const int width = movie->width * scale, height = movie->height * scale;
+    const int bytes = target_indexed(movie->target) ? 1 : 2;
+    if (movie->frame_pitch < width * bytes ||
+        movie->frame_buffer.size() < static_cast<size_t>(movie->frame_pitch) * static_cast<size_t>(height)) {
+        return false;
+    }
     uint8_t* pixels = movie->frame_buffer.data();
-    if (target_indexed(movie->target)) return media_movie_copy_indices(movie->handle, pixels, movie->frame_pitch, scale);
+    if (bytes == 1) return media_movie_copy_indices(movie->handle, pixels, movie->frame_pitch, width, height);
     const int green_bits = movie->target->format.layout.green_width == 6 ? 6 : 5;
-    return media_movie_convert16(movie->handle, pixels, movie->frame_pitch, green_bits, scale);
+    return media_movie_convert16(movie->handle, pixels, movie->frame_pitch, width, height, green_bits);
 }
 
 // Copies the frame buffer into the locked output rectangle (the part both cover).

@@ -134,6 +134,71 @@ TEST_F(AnimationTest, PositionAndScaleKeysInterpolate) {
     EXPECT_EQ(a->scale, (Vector{384, 128, 256}));  // 5 → 15: halfway
 }
 
+// Keys one unit apart: times in tenths between them lie between them, for
+// every kind of key. Position keys 3: (0 0 0) and 4: (200 0 0), read as 0
+// and 100; scale keys 0 and 4096 (0 and 256); rotation 0 and 90 degrees.
+TEST_F(AnimationTest, KeysOneUnitApartMoveWithinTheUnit) {
+    AnimationNode* a = load(animation(1, node("a", "lid", 0,
+                                              "3 0 0 0 0\n4 0 200 0 0\n"
+                                              "3 1 0 0 0\n4 1 4096 0 0\n"
+                                              "3 2 0 0 0\n4 2 0 90 0\n")));
+    ASSERT_NE(a, nullptr);
+    struct Case {
+        int32_t time;
+        int32_t x, scale_x, y_angle;
+    };
+    const Case cases[] = {
+        {30, 0, 0, 0},         // on key 3
+        {31, 10, 25, 1638},    // a tenth of the way
+        {35, 50, 128, 8192},   // halfway between keys 3 and 4
+        {39, 90, 230, 14745},
+        {40, 100, 256, 16384},  // on key 4
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        set_animation_time(a, c.time);
+        EXPECT_EQ(position_of(a).x, c.x);
+        EXPECT_EQ(a->scale.x, c.scale_x);
+        Matrix expected = identity_matrix;
+        matrix_rotate_y(&expected, c.y_angle);
+        EXPECT_TRUE(std::equal(expected.m.begin(), expected.m.begin() + 9, a->matrix.m.begin()));
+    }
+}
+
+// A node of 100,000 keys (about 1.4 MB of text) loads with every key in file
+// order: each key joins the end of its chain at once, so the read grows
+// with the file, not with its square.
+TEST_F(AnimationTest, ManyKeysLoadInFileOrder) {
+    constexpr int KEYS = 100000;
+    std::string keys;
+    keys.reserve(KEYS * 16);
+    for (int i = 0; i < KEYS; ++i) {
+        // Every tenth key a rotation of one degree, the rest positions.
+        keys += std::to_string(i) + (i % 10 == 9 ? " 2 0 1 0\n" : " 0 " + std::to_string(2 * i) + " 0 0\n");
+    }
+    AnimationNode* a = load(animation(1, node("a", "long", 0, keys), KEYS));
+    ASSERT_NE(a, nullptr);
+    const auto check_chain = [](const Keyframe* key, int count, int first_time, int step) {
+        int n = 0;
+        for (; key != nullptr; key = key->next, ++n) {
+            if (key->time != first_time + n * step + (step == 1 ? n / 9 : 0)) {
+                ADD_FAILURE() << "key " << n << " has time " << key->time;
+                return;
+            }
+        }
+        EXPECT_EQ(n, count);
+    };
+    check_chain(a->position_keys, KEYS - KEYS / 10, 0, 1);
+    check_chain(a->rotation_keys, KEYS / 10, 9, 10);
+    EXPECT_EQ(a->scale_keys, nullptr);
+    // Late in the chains: halfway between position keys 99988 and 99990,
+    // on the rotation key between them.
+    set_animation_time(a, 10 * 99989);
+    EXPECT_EQ(position_of(a).x, 99989);
+    set_animation_time(a, 10 * 99990);
+    EXPECT_EQ(position_of(a).x, 99990);
+}
+
 TEST_F(AnimationTest, RotationKeysAccumulateAndInterpolateByExtraAngles) {
     AnimationNode* a = load(animation(1, node("a", "lid", 0, "0 2 0 0 0\n10 2 0 90 0\n"), 40));
     ASSERT_NE(a, nullptr);

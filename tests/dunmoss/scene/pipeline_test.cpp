@@ -544,6 +544,8 @@ TEST_F(Pipeline, LinesAndPoints) {
         {"a line cut at the near plane", {{0, 0, 50}, {100, 100, 1000}}, 1, 0, 1},
         {"one end on the near plane", {{10, 0, NEAR_Z}, {0, 0, 50}}, 0, 1, 1},
         {"behind the eye", {{0, 0, 50}, {0, 0, 60}}, 0, 0, 0},
+        {"a polygon of one point", {{0, 0, 1000}}, 0, 1, 1},
+        {"one point behind the eye", {{0, 0, 50}}, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -564,7 +566,7 @@ TEST_F(Pipeline, LinesAndPoints) {
             EXPECT_EQ(b.flags & 1u, 1u);
         }
         for (const DriverVertex& p : driver.points) EXPECT_EQ(p.colour.green, 1);
-        EXPECT_EQ(draw_view_line(t.polygon.points[0], t.polygon.points[1], t.polygon.normal,
+        EXPECT_EQ(draw_view_line(t.polygon.points[0], t.polygon.points[t.polygon.point_count - 1], t.polygon.normal,
                                  t.polygon.colour),
                   c.result);
     }

@@ -227,6 +227,47 @@ TEST_F(ShapeFiles, CopiesOwnTheirPointsAndFreeCleanly) {
     free_shape_lods(nullptr, 1);
 }
 
+// Polygons of one to four points are all accepted. One point, or points
+// that span no plane or direction, give a zero normal; a line of two points
+// gets its direction.
+TEST_F(ShapeFiles, PolygonsOfOnePointOrNoAreaGetAZeroNormal) {
+    struct Case {
+        const char* label;
+        std::vector<uint16_t> indices;
+        Vector normal;
+    };
+    const Case cases[] = {
+        {"one point", {1}, {0, 0, 0}},
+        {"a line to the same point", {1, 1}, {0, 0, 0}},
+        {"a line", {0, 1}, {4096, 0, 0}},
+        {"a triangle with a repeated point", {0, 1, 1}, {0, 0, 0}},
+        {"three points on a line", {0, 1, 3}, {0, 0, 0}},
+        {"four times one point", {2, 2, 2, 2}, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        for (const char* file : {"p.FSD", "p.FSB"}) {
+            SCOPED_TRACE(std::string(c.label) + " in " + file);
+            release_shapes();
+            remove("p.FSD");
+            remove("p.FSB");
+            ShapeLevel level = triangle_level(1, 400);
+            level.points.push_back({800, 0, 0});
+            level.polygons = {{0x20, c.indices}, {0x21, {0, 1, 2}}};
+            const ShapeModel m = one_level(level);
+            write(file, file[4] == 'B' ? shapekit::write_fsb(m) : shapekit::write_fsd(m));
+            const ShapeLOD* shape = get_shape("p.fsd");
+            ASSERT_NE(shape, nullptr);
+            const ShapePolygon& p = *shape->geometry->polygons[0];
+            ASSERT_EQ(p.point_count, static_cast<int32_t>(c.indices.size()));
+            for (size_t k = 0; k < c.indices.size(); ++k) EXPECT_EQ(p.point_indices[k], c.indices[k]);
+            EXPECT_EQ(p.normal, c.normal);
+            EXPECT_EQ(p.colour, &system_palette.entries[0x20]);
+            // The polygon after it is read as usual.
+            EXPECT_EQ(shape->geometry->polygons[1]->normal, (Vector{0, 0, 4096}));
+        }
+    }
+}
+
 // Files that must stop the program with a message naming them.
 TEST_F(ShapeFiles, MalformedFilesAreRefusedNamingTheFile) {
     const auto poly = [](std::vector<uint16_t> indices, int32_t size = 40) {
@@ -252,10 +293,7 @@ TEST_F(ShapeFiles, MalformedFilesAreRefusedNamingTheFile) {
         {"a.FSD", shapekit::write_fsd(one_level(many)), "Shape a.fsd - Too many points"},
         {"a.FSD", poly({}), "Shape a.fsd - Polygon with no points"},
         {"a.FSD", poly({0, 1, 2, 0, 1}), "Shape a.fsd - Poly with > 4 points"},
-        {"a.FSD", poly({1}), "Shape a.fsd - Polygon with one point"},
         {"a.FSD", poly({0, 3, 1}), "Shape a.fsd - Point index outside"},
-        {"a.FSD", poly({1, 1}), "Shape a.fsd - Degenerate polygon"},
-        {"a.FSD", poly({0, 1, 1}), "Shape a.fsd - Degenerate polygon"},
         {"a.FSD", "2 KVRShape 1 1 3 0 0 0 1 0", "Shape a.fsd - Could not read number"},
         {"a.FSD", "2 KVRShape 1 1 3 0 0 0 1 0 x", "Shape a.fsd - Could not read number"},
         {"a.FSD", "2 KVRShape 1 1 0 1 10000 0", "Shape a.fsd - Colour word out of range"},

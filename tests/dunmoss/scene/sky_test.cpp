@@ -120,6 +120,36 @@ TEST_F(SkyTest, TileRepeatFollowsTheDriversCapability) {
     }
 }
 
+// Without repeating textures the tile count is multiplied by the factor and
+// capped at 256 tiles, however large the factor: the product never wraps.
+TEST_F(SkyTest, ALargeTileFactorIsCappedNotWrapped) {
+    struct Case {
+        int32_t tiles, factor, tiles_after;
+    };
+    const Case cases[] = {
+        {10, 25, 250},
+        {10, 26, 256},
+        {4, 0x40000001, 256},    // 4 x factor wraps to 4 in 32 bits
+        {10, 429496730, 256},    // wraps to 4 as well
+        {256, INT32_MAX, 256},
+        {10, -3, 0},
+    };
+    // Tiles of 1 unit: divided by the factor they vanish, so the deck is not
+    // built and only the settings are looked at.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.factor);
+        free_sky(1);
+        sky_settings = defaults;
+        graphics_state.capability_flags = 0;
+        setup_sky(0, 0, 1, c.tiles, c.factor, "cloud.sur", 100, 0);
+        EXPECT_EQ(sky_settings.tile_count, c.tiles_after);
+        EXPECT_EQ(sky_settings.tile_repeat, 1);
+        EXPECT_FALSE(sky_settings.scroll);
+        EXPECT_EQ(sky_state.lower_layer, nullptr);
+    }
+    free_sky(1);
+}
+
 TEST_F(SkyTest, LayersAreCentredQuadsFacingAwayFromTheDeck) {
     graphics_state.capability_flags = GFX_CAP_TEXTURE_REPEAT;
     setup_sky(0, 0, 1000 * METRE, 3, 1, "cloud.sur", 0, 0);

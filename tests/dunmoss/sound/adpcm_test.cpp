@@ -170,7 +170,6 @@ TEST_F(AdpcmTest, RefusesEveryOtherLayout) {
         {"blocks beyond the data", patched(48, u32(1011)), 16},
         {"gigabytes of samples", patched(48, u32(0x7FFFFFFF)), 16},
         {"gigabytes of data", patched(56, u32(0xFFFFFFF0)), 16},
-        {"no samples", patched(48, u32(0)), 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,6 +178,33 @@ TEST_F(AdpcmTest, RefusesEveryOtherLayout) {
         EXPECT_EQ(read(c.bytes, &pcm, c.bits), 0);
         EXPECT_EQ(pcm.data, nullptr);
         EXPECT_EQ(pcm.rate, 0u) << "cleared first";
+    }
+}
+
+// No samples: no block is decoded and the sound is empty, whatever the data
+// chunk holds.
+TEST_F(AdpcmTest, NoSamplesGiveAnEmptySound) {
+    std::string leftover = soundkit::encode_adpcm_wav(tone(1010, 5000), 22050);
+    leftover.replace(48, 4, std::string(4, '\0'));
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"no data either", soundkit::encode_adpcm_wav({}, 11025)},
+        {"data chunk not used", leftover},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoundPcm pcm;
+        ASSERT_EQ(read(c.bytes, &pcm), 1);
+        EXPECT_EQ(pcm.length, 0u);
+        EXPECT_EQ(pcm.format_tag, 1);
+        EXPECT_EQ(pcm.bits, 16);
+        EXPECT_NE(pcm.rate, 0u);
+        EXPECT_EQ(pcm.bytes_per_second, pcm.rate * 2);
+        EXPECT_NE(pcm.data, nullptr);
+        block_free_hdr(pcm.data);
     }
 }
 

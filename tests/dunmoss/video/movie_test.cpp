@@ -68,6 +68,41 @@ bool write_movie(const std::string& file, int frames, bool sound) {
     return media_write_movie(file.c_str(), spec);
 }
 
+// A movie whose pictures change size part way: the first `change` frames are
+// a flat colour, the rest blue on their left half and green on their right.
+constexpr Rgb FIRST = {200, 40, 40}, LEFT = {40, 40, 200}, RIGHT = {40, 200, 40};
+struct Resize {
+    int change;
+};
+void fill_resized(int frame, int width, int height, uint8_t* rgb, void* data) {
+    const int change = static_cast<Resize*>(data)->change;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = frame < change ? FIRST : x < width / 2 ? LEFT : RIGHT;
+            uint8_t* p = rgb + 3 * (static_cast<size_t>(y) * width + x);
+            p[0] = static_cast<uint8_t>(c.r);
+            p[1] = static_cast<uint8_t>(c.g);
+            p[2] = static_cast<uint8_t>(c.b);
+        }
+    }
+}
+
+bool write_resized_movie(const std::string& file, int width, int height, int frames, int change, int new_width,
+                         int new_height) {
+    Resize data{change};
+    MediaMovieSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.fps = FPS;
+    spec.frames = frames;
+    spec.resize_at = change;
+    spec.resize_width = new_width;
+    spec.resize_height = new_height;
+    spec.fill = fill_resized;
+    spec.data = &data;
+    return media_write_movie(file.c_str(), spec);
+}
+
 class MovieTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -172,6 +207,57 @@ TEST_F(MovieTest, DoubledOutputCoversTwoByTwo) {
     EXPECT_TRUE(near(pixel(left + 2 * W - 1, top + 2 * H - 1), frame_colour(0, 5)));
     EXPECT_EQ(pixel(left + 2 * W, top).r, 0);
     movie_close(movie);
+}
+
+// Pictures that change size half-way are drawn at the size the movie opened
+// with, filling its rectangle: larger ones never write past the player's
+// picture, smaller ones leave nothing of the frames before them.
+TEST_F(MovieTest, PicturesThatChangeSizeFillTheRectangle) {
+    struct Case {
+        const char* label;
+        int width, height, new_width, new_height;
+        int flags;
+    };
+    const Case cases[] = {
+        {"larger", 32, 24, 96, 64, 0},
+        {"larger, doubled", 32, 24, 96, 64, MOVIE_DOUBLE},
+        {"smaller", 96, 64, 32, 24, 0},
+        {"wider and lower", 48, 48, 128, 16, 0},
+    };
+    constexpr int FRAMES = 6, CHANGE = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(write_resized_movie(dir_.path() / "resized.mkv", c.width, c.height, FRAMES, CHANGE, c.new_width,
+                                        c.new_height));
+        Movie* movie = open_centred("resized.mkv", c.flags);
+        ASSERT_NE(movie, nullptr);
+        ASSERT_EQ(movie->width, c.width);
+        ASSERT_EQ(movie->height, c.height);
+        const int scale = (c.flags & MOVIE_DOUBLE) ? 2 : 1;
+        const int w = c.width * scale, h = c.height * scale;
+        const int left = (640 - w) / 2, top = (480 - h) / 2;
+        clear_screen();
+        std::vector<int> results;
+        for (int i = 0; i < FRAMES; ++i) {
+            SCOPED_TRACE(i);
+            results.push_back(movie_update(movie));
+            double_advance_ticks(MS);
+            if (i < CHANGE) {
+                EXPECT_TRUE(near(pixel(left + w / 2, top + h / 2), FIRST));
+                continue;
+            }
+            for (const int y : {top + 1, top + h / 2, top + h - 2}) {
+                EXPECT_TRUE(near(pixel(left + 1, y), LEFT)) << "left, row " << y - top;
+                EXPECT_TRUE(near(pixel(left + w / 4, y), LEFT)) << "left, row " << y - top;
+                EXPECT_TRUE(near(pixel(left + 3 * w / 4, y), RIGHT)) << "right, row " << y - top;
+                EXPECT_TRUE(near(pixel(left + w - 2, y), RIGHT)) << "right, row " << y - top;
+            }
+            EXPECT_EQ(pixel(left + w, top + h / 2).r, 0) << "nothing right of the rectangle";
+            EXPECT_EQ(pixel(left + w / 2, top + h).r, 0) << "nothing below it";
+        }
+        EXPECT_EQ(results, (std::vector<int>{1, 1, 1, 1, 1, 0}));
+        movie_close(movie);
+    }
 }
 
 TEST_F(MovieTest, PauseAndRewind) {
