@@ -1,6 +1,9 @@
 // Interning a map's worth of names: 120,000 permutations of one word, whose
 // letters are all the same, against as many random words of that length.
 // The two should take about as long: the hash must not sum the letters.
+// Then 65,536 names of 96 letters built offline to share one unkeyed FNV-1a
+// hash, against as many random names of that length: the keyed hash must
+// spread them like any others.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 
 #include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/symbols.h"
+#include "tests/support/colliding_names.h"
 
 namespace {
 
@@ -24,10 +28,10 @@ std::vector<std::string> anagrams() {
     return out;
 }
 
-std::vector<std::string> random_words() {
+std::vector<std::string> random_words(size_t count = NAME_COUNT, size_t length = 10) {
     std::mt19937 random(1234);
     std::uniform_int_distribution<int> letter('a', 'z');
-    std::vector<std::string> out(NAME_COUNT, std::string(10, ' '));
+    std::vector<std::string> out(count, std::string(length, ' '));
     for (std::string& word : out)
         for (char& c : word) c = static_cast<char>(letter(random));
     return out;
@@ -56,6 +60,18 @@ void BM_InternRandomWords(benchmark::State& state) {
     intern_all(state, names);
 }
 BENCHMARK(BM_InternRandomWords)->Unit(benchmark::kMillisecond);
+
+void BM_InternCollidingNames(benchmark::State& state) {
+    static const std::vector<std::string> names = colliding_names::make(16);
+    intern_all(state, names);
+}
+BENCHMARK(BM_InternCollidingNames)->Unit(benchmark::kMillisecond);
+
+void BM_InternRandomNames96(benchmark::State& state) {
+    static const std::vector<std::string> names = random_words(size_t{1} << 16, 96);
+    intern_all(state, names);
+}
+BENCHMARK(BM_InternRandomNames96)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,13 +1,18 @@
 // The symbol table: buckets of singly linked entries, each entry holding
 // its symbol record inline. Entries and names come from the block allocator.
 // The table starts with 503 buckets and doubles (plus one) whenever its
-// entries outnumber its buckets twice, so chains stay short however many
-// names a data file holds.
+// entries outnumber its buckets twice. Names come from data files, which may
+// be built to share a bucket: the hash is keyed with a key drawn afresh at
+// every set-up, so no file can know where its names land, and chains stay
+// short however many names it holds. Nothing may depend on the order the
+// table visits its symbols in.
 #include "dunmoss/runtime/symbols.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <initializer_list>
+#include <random>
 #include <vector>
 
 #include "dunmoss/runtime/alloc.h"
@@ -51,18 +56,89 @@ bool same_name(const char* a, const char* b) {
     }
 }
 
-// FNV-1a over the lower-cased bytes, from 0 so that the empty name hashes
-// to 0, then mixed so that the low bits depend on every byte. Order counts:
-// anagrams land apart.
-uint32_t name_hash(const char* name) {
-    uint32_t h = 0;
-    for (const char* p = name; *p != 0; ++p) h = (h ^ lower(static_cast<unsigned char>(*p))) * 16777619u;
-    h ^= h >> 16;
-    h *= 0x7FEB352Du;
-    h ^= h >> 15;
-    h *= 0x846CA68Bu;
-    h ^= h >> 16;
-    return h;
+// The hash key: drawn at set-up (or at the first use before it).
+struct HashKey {
+    uint64_t k0 = 0;
+    uint64_t k1 = 0;
+    bool drawn = false;
+};
+HashKey hash_key;
+
+// From the system's random source; where there is none, from the clock and
+// addresses, which still differ from run to run.
+void draw_hash_key() {
+    uint64_t words[2] = {0, 0};
+    try {
+        std::random_device source;
+        for (uint64_t& w : words) w = (uint64_t{source()} << 32) ^ source();
+    } catch (...) {
+        words[0] = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        words[1] = reinterpret_cast<uintptr_t>(&words) ^ (reinterpret_cast<uintptr_t>(&hash_key) << 17);
+    }
+    hash_key = {words[0], words[1], true};
+}
+
+uint64_t rotl(uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
+
+// SipHash-2-4 over the lower-cased bytes of a name, fed a byte at a time.
+class NameHasher {
+public:
+    NameHasher(uint64_t k0, uint64_t k1)
+        : v0_(k0 ^ 0x736f6d6570736575u),
+          v1_(k1 ^ 0x646f72616e646f6du),
+          v2_(k0 ^ 0x6c7967656e657261u),
+          v3_(k1 ^ 0x7465646279746573u) {}
+
+    void add(unsigned char byte) {
+        word_ |= uint64_t{byte} << (8 * (length_ % 8));
+        if (++length_ % 8 == 0) {
+            compress(word_);
+            word_ = 0;
+        }
+    }
+
+    uint64_t finish() {
+        compress(word_ | (uint64_t{length_} << 56));
+        v2_ ^= 0xff;
+        for (int i = 0; i < 4; ++i) round();
+        return v0_ ^ v1_ ^ v2_ ^ v3_;
+    }
+
+private:
+    void round() {
+        v0_ += v1_;
+        v1_ = rotl(v1_, 13);
+        v1_ ^= v0_;
+        v0_ = rotl(v0_, 32);
+        v2_ += v3_;
+        v3_ = rotl(v3_, 16);
+        v3_ ^= v2_;
+        v0_ += v3_;
+        v3_ = rotl(v3_, 21);
+        v3_ ^= v0_;
+        v2_ += v1_;
+        v1_ = rotl(v1_, 17);
+        v1_ ^= v2_;
+        v2_ = rotl(v2_, 32);
+    }
+
+    void compress(uint64_t m) {
+        v3_ ^= m;
+        round();
+        round();
+        v0_ ^= m;
+    }
+
+    uint64_t v0_, v1_, v2_, v3_;
+    uint64_t word_ = 0;
+    uint64_t length_ = 0;  // only its low byte counts, as the hash defines
+};
+
+uint64_t name_hash(const char* name) {
+    if (!hash_key.drawn) draw_hash_key();
+    NameHasher hasher(hash_key.k0, hash_key.k1);
+    for (const char* p = name; *p != 0; ++p) hasher.add(lower(static_cast<unsigned char>(*p)));
+    return hasher.finish();
 }
 
 void ensure_table() {
@@ -126,6 +202,7 @@ int symbol_bucket_count() {
 }
 
 void setup_symbols() {
+    draw_hash_key();
     buckets.assign(SYMBOL_BUCKETS, nullptr);
     entry_count = 0;
     next_serial = 0;

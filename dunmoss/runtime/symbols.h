@@ -31,13 +31,16 @@ inline constexpr int SYMBOL_BUCKETS = 503;  // at set-up; the table grows with i
 extern Symbol* sym_nil;  // the symbol nil, set by setup_symbols
 extern Symbol* sym_t;    // the symbol t, set by setup_symbol_t
 
+// Empties the table and draws a new key for its hash.
 void setup_symbols();
 void setup_symbol_t();
 Symbol* getsym(const char* name);
 void map_symbols(void (*fn)(Symbol* symbol, void* data), void* data);
 void freesym();
 // The bucket a name hashes to in the table as it stands, and the number of
-// buckets; map_symbols visits buckets in order, each chain newest first.
+// buckets; map_symbols visits buckets in order, each chain newest first. The
+// hash is keyed at set-up, so the layout and the visiting order change from
+// one set-up to the next.
 int symbol_bucket(const char* name);
 int symbol_bucket_count();
 

@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -23,6 +24,11 @@ namespace {
 // wins), the shape it belongs to and the base name its file name is built
 // from.
 std::vector<TextureDef> definitions;
+// The definitions' positions sorted by id, file order among equal ids, so a
+// polygon finds its record without walking the index; made again at the
+// first lookup after the definitions change.
+std::vector<size_t> definitions_by_id;
+bool definitions_indexed = false;
 std::string loaded_shape;
 std::string index_base;
 
@@ -210,6 +216,7 @@ sSurface* load_shape_texture(const char* image_name, int width, int height) {
 }
 
 int load_texture_index(const char* index_name) {
+    definitions_indexed = false;
     FileHandle* file = sfopen(shape_dir(), index_name, "rb");
     if (file == nullptr) return 0;
     // Closed on every way out, a fatal message that returns included.
@@ -229,6 +236,25 @@ int load_texture_index(const char* index_name) {
     return loaded ? 1 : 0;
 }
 
+namespace {
+
+const TextureDef* find_definition(int32_t id) {
+    if (!definitions_indexed) {
+        definitions_by_id.resize(definitions.size());
+        for (size_t i = 0; i < definitions.size(); ++i) definitions_by_id[i] = i;
+        std::stable_sort(definitions_by_id.begin(), definitions_by_id.end(),
+                         [](size_t a, size_t b) { return definitions[a].id < definitions[b].id; });
+        definitions_indexed = true;
+    }
+    // Past the last record of the id; the one before it is that record.
+    const auto after = std::upper_bound(definitions_by_id.begin(), definitions_by_id.end(), id,
+                                        [](int32_t wanted, size_t i) { return wanted < definitions[i].id; });
+    if (after == definitions_by_id.begin() || definitions[*(after - 1)].id != id) return nullptr;
+    return &definitions[*(after - 1)];
+}
+
+}  // namespace
+
 const TextureDef* shape_texture_definition(const char* shape_name, int32_t id) {
     if (!same_name(shape_name, loaded_shape.c_str())) {
         // A shape read from the view's temporary file uses the index of the
@@ -244,12 +270,10 @@ const TextureDef* shape_texture_definition(const char* shape_name, int32_t id) {
         char index_name[FILEIO_MAX_PATH];
         fileio_make_path(index_name, drive, dir, fname, ".FTI");
         definitions.clear();
+        definitions_indexed = false;
         if (!load_texture_index(index_name)) stop("Cannot load .FTI file in %s", index_base.c_str());
     }
-    for (auto d = definitions.rbegin(); d != definitions.rend(); ++d) {
-        if (d->id == id) return &*d;
-    }
-    return nullptr;
+    return find_definition(id);
 }
 
 void set_current_texture_list(List* list) {
@@ -262,6 +286,7 @@ void forget_texture_index() {
 
 void clear_texture_definitions() {
     definitions.clear();
+    definitions_indexed = false;
     loaded_shape.clear();
     index_base.clear();
 }

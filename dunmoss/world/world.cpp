@@ -30,9 +30,8 @@ intptr_t world_reset(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
 intptr_t world_attach(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     WorldData* data = world_data(id);
     if (data == nullptr || (data->base.flags & OBJ_ATTACHED) != 0) return 0;
-    list_append(id, world_list());
+    join_world_lists(id, (data->base.flags & OBJ_WANTS_UPDATES) != 0);
     data->base.flags |= OBJ_ATTACHED;
-    if ((data->base.flags & OBJ_WANTS_UPDATES) != 0) list_append(id, update_list());
     return 1;
 }
 
@@ -49,9 +48,7 @@ intptr_t world_detach(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     }
     data = world_data(id);
     if (data == nullptr) return 0;
-    world_pass_skip(id);
-    list_remove(id, world_list());
-    if ((data->base.flags & OBJ_WANTS_UPDATES) != 0) list_remove(id, update_list());
+    leave_world_lists(id, (data->base.flags & OBJ_WANTS_UPDATES) != 0);
     data->base.flags &= ~(OBJ_ATTACHED | OBJ_DYING | OBJ_WANTS_UPDATES);
     return 1;
 }
@@ -67,7 +64,7 @@ intptr_t world_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
         data->instance = nullptr;
     }
     send1(id, world_messages.detach);
-    list_remove(id, kill_list());
+    leave_kill_list(id);
     return class_chain_send1(class_base, id);
 }
 

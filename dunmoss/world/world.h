@@ -93,6 +93,15 @@ int32_t viewer_object();
 // Off at start-up; the application switches it on.
 void set_collision_checks(int on);
 
+// The world's lists know where each id stands: an object joins and leaves
+// them in constant time, and a pass running over a list moves past an object
+// that leaves it. Joining appends the id to the world list (once), and to
+// the update list too when `updates`.
+void join_world_lists(int32_t id, bool updates);
+// Takes the id off the world list, and off the update list wherever it was
+// put there (`updates`: searched for even if it was not put there here).
+void leave_world_lists(int32_t id, bool updates);
+
 int attach_object(int32_t id);
 // Marks the object dying and puts it on the kill list, once.
 void kill_object(int32_t id);

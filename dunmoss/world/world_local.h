@@ -50,8 +50,8 @@ intptr_t world_fd_write(int32_t id, intptr_t body, intptr_t, intptr_t, intptr_t)
 intptr_t world_draw_shape(int32_t id);
 
 // A walk over a list of ids that survives objects leaving it: `next` is the
-// node the walk visits next, and World.detach moves every running walk off
-// the node of the object it removes. Walks nest; each one ends with its
+// node the walk visits next, and an object leaving the world's lists moves
+// every running walk off the node it removes. Walks nest; each one ends with its
 // scope, however it is left.
 class PassWalk {
 public:
@@ -62,15 +62,20 @@ public:
     PassWalk& operator=(const PassWalk&) = delete;
     // The next id, or 0 at the end of the list.
     int32_t step();
+    // Moves past the node when it is the one the walk visits next.
+    void skip(const ListNode* node);
+    PassWalk* next_outer() const { return outer_; }
 
 private:
-    friend void world_pass_skip(int32_t id);
+// Takes the id off the kill list, when it is there.
+void leave_kill_list(int32_t id);
     List* list_;
     ListNode* next_;
     bool forward_;
     PassWalk* outer_;
 };
-void world_pass_skip(int32_t id);
+// Takes the id off the kill list, when it is there.
+void leave_kill_list(int32_t id);
 
 // Formatted text through a file handle; each '\n' of the result becomes the
 // handle's line end. 1 when all of it was written.

@@ -4,6 +4,10 @@
 // is deleted there.
 #include "dunmoss/world/world.h"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/scene/view.h"
@@ -24,6 +28,79 @@ bool collision_checks = false;
 List* fresh_list(List* old) {
     if (old != nullptr) list_free(old);
     return list_new();
+}
+
+// Where each id stands in the world's lists, so that it leaves them without
+// a search: per id, its node in a world list, in the update list and in the
+// kill list, with the list the node belongs to. An id on a second world list
+// (the world list was switched while it stayed attached) has no record
+// there and is searched for.
+struct Place {
+    List* list = nullptr;
+    ListNode* node = nullptr;
+};
+enum PlaceKind : size_t { IN_WORLD, IN_UPDATES, IN_KILLS, PLACE_KINDS };
+std::vector<std::array<Place, PLACE_KINDS>> places;  // by id
+
+Place* place_of(int32_t id, PlaceKind kind, bool make) {
+    if (id < 0) return nullptr;
+    const auto at = static_cast<size_t>(id);
+    if (at >= places.size()) {
+        if (!make) return nullptr;
+        places.resize(std::max(at + 1, 2 * places.size()));
+    }
+    return &places[at][kind];
+}
+
+// The recorded node of the id on `list`, or none.
+ListNode* placed_node(int32_t id, const List* list, PlaceKind kind) {
+    const Place* p = place_of(id, kind, false);
+    if (p == nullptr || p->node == nullptr || p->list != list || p->node->item != id) return nullptr;
+    return p->node;
+}
+
+// Puts the id on the list (at its end, or its front) once: an id already
+// recorded there stays where it is.
+void place(int32_t id, List* list, PlaceKind kind, bool at_front) {
+    if (list == nullptr || placed_node(id, list, kind) != nullptr) return;
+    ListNode* node = at_front ? list_prepend(id, list) : list_append(id, list);
+    Place* p = place_of(id, kind, true);
+    if (node != nullptr && p != nullptr && p->node == nullptr) *p = {list, node};
+}
+
+// Every running walk about to visit the node moves on past it.
+void skip_node(ListNode* node) {
+    for (PassWalk* walk = running_passes; walk != nullptr; walk = walk->next_outer()) walk->skip(node);
+}
+
+// Takes the id off the list: its recorded node, else (`search`) the first
+// node holding it.
+void unplace(int32_t id, List* list, PlaceKind kind, bool search) {
+    if (list == nullptr) return;
+    if (ListNode* node = placed_node(id, list, kind)) {
+        *place_of(id, kind, false) = {};
+        skip_node(node);
+        list_remove_node(node);
+        return;
+    }
+    if (!search) return;
+    for (ListNode* node = list->next; node != list; node = node->next) {
+        if (node->item != id) continue;
+        skip_node(node);
+        list_remove_node(node);
+        return;
+    }
+}
+
+// Forgets the records of the list's nodes, before the list is emptied.
+void forget_places(List* list) {
+    if (list == nullptr) return;
+    for (ListNode* node = list->next; node != list; node = node->next) {
+        for (PlaceKind kind : {IN_WORLD, IN_UPDATES, IN_KILLS}) {
+            Place* p = place_of(static_cast<int32_t>(node->item), kind, false);
+            if (p != nullptr && p->node == node) *p = {};
+        }
+    }
 }
 
 }  // namespace
@@ -59,6 +136,7 @@ void setup_world() {
     the_world_list = fresh_list(the_world_list);
     the_update_list = fresh_list(the_update_list);
     the_kill_list = fresh_list(the_kill_list);
+    places.clear();
     running_passes = nullptr;
     viewer = 0;
     collision_checks = false;
@@ -97,14 +175,22 @@ int32_t PassWalk::step() {
     return static_cast<int32_t>(node->item);
 }
 
-void world_pass_skip(int32_t id) {
-    for (PassWalk* walk = running_passes; walk != nullptr; walk = walk->outer_) {
-        ListNode* node = walk->next_;
-        if (node != nullptr && node != walk->list_ && node->item == id) {
-            walk->next_ = walk->forward_ ? node->next : node->prev;
-        }
-    }
+void PassWalk::skip(const ListNode* node) {
+    if (node != nullptr && node == next_ && node != list_) next_ = forward_ ? next_->next : next_->prev;
 }
+
+void join_world_lists(int32_t id, bool updates) {
+    place(id, the_world_list, IN_WORLD, false);
+    if (updates) place(id, the_update_list, IN_UPDATES, false);
+}
+
+void leave_world_lists(int32_t id, bool updates) {
+    unplace(id, the_world_list, IN_WORLD, true);
+    // Listed for updates: off that list too, even if the flag went since.
+    unplace(id, the_update_list, IN_UPDATES, updates);
+}
+
+void leave_kill_list(int32_t id) { unplace(id, the_kill_list, IN_KILLS, false); }
 
 int attach_object(int32_t id) {
     send1(id, world_messages.attach);
@@ -117,13 +203,14 @@ void kill_object(int32_t id) {
     data->flags |= OBJ_DYING;
     // An object detached after being killed loses its dying flag but stays
     // listed; it is still deleted only once.
-    list_add_unique(id, the_kill_list);
+    place(id, the_kill_list, IN_KILLS, true);
 }
 
 void flush_world_lists() {
     if (the_kill_list == nullptr) return;
     while (the_kill_list->next != the_kill_list) {
-        const auto id = static_cast<int32_t>(list_pop_first(the_kill_list));
+        const auto id = static_cast<int32_t>(the_kill_list->next->item);
+        unplace(id, the_kill_list, IN_KILLS, true);
         if (WorldData* data = world_data(id); data != nullptr && data->instance != nullptr) {
             remove_view_element(data->instance);
             data->instance = nullptr;
@@ -140,9 +227,10 @@ void kill_all_objects() {
         }
     }
     flush_world_lists();
-    list_clear(the_world_list);
-    list_clear(the_update_list);
-    list_clear(the_kill_list);
+    for (List* list : {the_world_list, the_update_list, the_kill_list}) {
+        forget_places(list);
+        list_clear(list);
+    }
 }
 
 void draw_world_objects() {

@@ -191,9 +191,7 @@ intptr_t collide_check(int32_t id, intptr_t start, intptr_t direction, intptr_t 
 intptr_t base_detach(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     WorldData* world = world_data(id);
     if (world == nullptr || (world->base.flags & OBJ_ATTACHED) == 0) return 0;
-    world_pass_skip(id);
-    list_remove(id, world_list());
-    if (world->base.flags & OBJ_WANTS_UPDATES) list_remove(id, update_list());
+    leave_world_lists(id, (world->base.flags & OBJ_WANTS_UPDATES) != 0);
     world->base.flags &= ~(OBJ_ATTACHED | OBJ_DYING);
     GhostFields ghost{};
     if (ghost_fields(id, ghost) && *ghost.ghost) bind_remote_id(*ghost.remote_id, *ghost.owning_player, 0);

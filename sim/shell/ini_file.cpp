@@ -3,6 +3,8 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/files/user_files.h"
 
@@ -39,10 +41,13 @@ bool section_of(const std::string& text, const Line& line, std::string* name) {
     return true;
 }
 
+// Only the line itself is searched for its '=': a long text of lines
+// without one must not be searched to its end for every line.
 bool line_has_key(const std::string& text, const Line& line, const std::string& key) {
-    const size_t equals = text.find('=', line.begin);
-    if (equals == std::string::npos || equals >= line.end) return false;
-    return same_name(trimmed(text, line.begin, equals), key);
+    const auto* begin = text.data() + line.begin;
+    const auto* equals = static_cast<const char*>(std::memchr(begin, '=', line.end - line.begin));
+    if (equals == nullptr) return false;
+    return same_name(trimmed(text, line.begin, static_cast<size_t>(equals - text.data())), key);
 }
 
 bool line_is_blank(const std::string& text, const Line& line) {
@@ -104,6 +109,9 @@ int write_profile_strings(const FilePath* path, const char* name,
     std::string text;
     if (!read_profile(path, name, &text)) return 0;
     for (const ProfileEntry& e : entries) text = set_profile_string(text, e.section, e.key, e.value);
+    // A file the reader would refuse is not written: the old one stays, and
+    // a later run can still update it.
+    if (text.size() > PROFILE_FILE_MAX) return 0;
     UserFileWrite write;
     FileHandle* const file = user_file_begin(&write, path, name, "wb");
     if (file == nullptr) return 0;

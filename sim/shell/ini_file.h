@@ -14,7 +14,8 @@ struct ProfileEntry {
     std::string value;
 };
 
-// Longest profile file kept; a longer one is not rewritten.
+// Longest profile file kept; a longer one is not rewritten, and none longer
+// is written.
 inline constexpr size_t PROFILE_FILE_MAX = 1 << 20;
 
 // The text with `key` of `section` set to `value`: the key's line replaced
@@ -26,7 +27,7 @@ std::string set_profile_string(const std::string& text, const std::string& secti
 
 // Sets the entries, in order, in the file `name` of the path's directory and
 // replaces the file whole. 1 when the new file is in place; 0 (the old file
-// untouched) when it cannot be read, is longer than PROFILE_FILE_MAX, or the
-// write fails.
+// untouched) when it cannot be read, is longer than PROFILE_FILE_MAX or
+// would become so, or the write fails.
 int write_profile_strings(const FilePath* path, const char* name,
                           const std::vector<ProfileEntry>& entries);

@@ -10,6 +10,7 @@
 
 #include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/fatal.h"
+#include "tests/support/colliding_names.h"
 
 namespace {
 
@@ -90,7 +91,6 @@ size_t longest_chain() {
 
 TEST_F(Symbols, BucketsIgnoreCaseAndTakeAnyBytes) {
     EXPECT_EQ(symbol_bucket_count(), SYMBOL_BUCKETS);
-    EXPECT_EQ(symbol_bucket(""), 0);
     EXPECT_EQ(symbol_bucket("Mission"), symbol_bucket("mISSION"));
     for (const char* name : {"", "a", "nil", "\x80", "\xff\xff\xff", "\xe9\xe9\xe9\xe9\xe9\xe9\xe9\xe9"}) {
         SCOPED_TRACE(name);
@@ -120,6 +120,41 @@ TEST_F(Symbols, AnagramsSpreadAndTheTableGrows) {
         EXPECT_EQ(getsym(upper.c_str()), made[i]) << names[i];
     }
     EXPECT_EQ(all_symbols().size(), names.size() + 1);  // nil too
+}
+
+// Names made offline to share one hash under an unkeyed FNV-1a (4096 of
+// them, 72 letters each) spread like any others: a map of such names would
+// otherwise put them all on one chain and make loading it quadratic.
+TEST_F(Symbols, NamesBuiltToCollideSpread) {
+    const std::vector<std::string> names = colliding_names::make(12);
+    ASSERT_EQ(names.size(), 4096u);
+    for (const std::string& name : names)
+        ASSERT_EQ(colliding_names::fnv1a(0, name), colliding_names::fnv1a(0, names[0])) << name;
+    std::vector<Symbol*> made;
+    for (const std::string& name : names) made.push_back(getsym(name.c_str()));
+    EXPECT_LE(longest_chain(), 16u);
+    for (size_t i = 0; i < names.size(); i += 61) {
+        std::string upper = names[i];
+        std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+        EXPECT_EQ(getsym(upper.c_str()), made[i]) << names[i];
+    }
+    EXPECT_EQ(all_symbols().size(), names.size() + 1);
+}
+
+// Each set-up draws a new key: the same names land in other buckets.
+TEST_F(Symbols, EachSetUpPlacesNamesAnew) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 32; ++i) names.push_back("name" + std::to_string(i));
+    const auto layout = [&] {
+        std::vector<int> buckets;
+        for (const std::string& name : names) buckets.push_back(symbol_bucket(name.c_str()));
+        return buckets;
+    };
+    const std::vector<int> first = layout();
+    EXPECT_EQ(layout(), first);
+    freesym();
+    setup_symbols();
+    EXPECT_NE(layout(), first);
 }
 
 TEST_F(Symbols, NilAndNewSymbols) {

@@ -144,6 +144,31 @@ TEST_F(ShapeTextures, TheLaterRecordOfAnIdWins) {
     EXPECT_EQ(texture_of(get_shape("s.fsd"), 0).uv[0].u, 2);
 }
 
+// A shape of 60,000 polygons over an index of 20,000 records: each polygon
+// finds its record without walking the index, and the last record of an id
+// still wins wherever its earlier ones stand.
+TEST_F(ShapeTextures, LargeIndexesAreLookedUpByIdOnce) {
+    write_sur("wood.SUR", 32);
+    TextureIndex index{4, "", 0, 0, {}};
+    index.records.push_back({1, {{1, 1}}, "wood", 0, 0});
+    for (int32_t i = 0; i < 19997; ++i) index.records.push_back({2 + i % 200, {{2, 2}}, "wood", 0, 0});
+    index.records.push_back({3, {{3, 3}}, "wood", 0, 0});
+    index.records.push_back({250, {{4, 4}}, "wood", 0, 0});
+    write("s.FTI", shapekit::write_fti(index));
+    std::vector<uint16_t> ids(60000, 1);
+    ids[100] = 3;
+    ids[200] = 250;
+    ids[300] = 2;
+    write_shape("s.FSD", ids);
+    const ShapeLOD* s = get_shape("s.fsd");
+    ASSERT_NE(s, nullptr);
+    const struct {
+        int polygon;
+        int32_t u;
+    } cases[] = {{0, 1}, {59999, 1}, {100, 3}, {200, 4}, {300, 2}};
+    for (const auto& c : cases) EXPECT_EQ(texture_of(s, c.polygon).uv[0].u, c.u) << c.polygon;
+}
+
 TEST_F(ShapeTextures, TheCacheKeysOnTheWholeName) {
     write_sur("abcdefghij.SUR", 16);
     set_current_texture_list(nullptr);

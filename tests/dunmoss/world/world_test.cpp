@@ -160,6 +160,45 @@ TEST_F(WorldPasses, DetachDuringAPassSkipsNothingElse) {
     }
 }
 
+// Each object leaves the world list it was attached to, whichever list is
+// the world list when it was attached; a kill list entry goes with its
+// object however the object was deleted.
+TEST_F(WorldPasses, ObjectsLeaveTheListsTheyJoined) {
+    List* first = world_list();
+    const int32_t a = attached_probe();
+    const int32_t b = attached_probe();
+    List* second = list_new();
+    set_world_list(second);
+    const int32_t c = attached_probe();
+    set_world_list(first);
+    const int32_t d = attached_probe();
+    EXPECT_EQ(ids_of(first), (std::vector<int32_t>{a, b, d}));
+    EXPECT_EQ(ids_of(second), std::vector<int32_t>{c});
+    EXPECT_EQ(ids_of(update_list()), (std::vector<int32_t>{a, b, c, d}));
+
+    EXPECT_EQ(send1(b, getsym("detach")), 1);
+    set_world_list(second);
+    EXPECT_EQ(send1(c, getsym("detach")), 1);
+    EXPECT_EQ(attach_object(b), 1);  // now on the second list, no longer updated
+    set_world_list(first);
+    EXPECT_EQ(ids_of(first), (std::vector<int32_t>{a, d}));
+    EXPECT_EQ(ids_of(second), std::vector<int32_t>{b});
+    EXPECT_EQ(ids_of(update_list()), (std::vector<int32_t>{a, d}));
+
+    kill_object(a);
+    kill_object(d);
+    delete_object(a);  // not through the flush
+    EXPECT_EQ(ids_of(kill_list()), std::vector<int32_t>{d});
+    flush_world_lists();
+    EXPECT_TRUE(ids_of(first).empty());
+    EXPECT_TRUE(ids_of(update_list()).empty());
+    set_world_list(second);
+    EXPECT_EQ(send1(b, getsym("detach")), 1);
+    EXPECT_TRUE(ids_of(second).empty());
+    set_world_list(first);
+    list_free(second);
+}
+
 TEST_F(WorldPasses, DetachDuringTheDrawPassGoesBackwards) {
     const std::vector<int32_t> ids = {attached_probe(), attached_probe(), attached_probe()};
     detach_on_update = ids[1];  // drawn after ids[2], the last attached

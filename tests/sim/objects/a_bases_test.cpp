@@ -224,4 +224,30 @@ TEST_F(BasesTest, DestroyFreesTheObjectsEmitters) {
     EXPECT_EQ(list_count(object_sound_list()), 0);
 }
 
+// The return from a mission with a big world: 20,000 objects of both bases
+// are killed and removed, each leaving the world's lists without a search.
+// Objects detached on the way keep the others in attachment order.
+TEST_F(BasesTest, AWorldOfManyObjectsIsTornDownInOnePass) {
+    const int32_t before = live_object_count();
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 20000; ++i) {
+        ids.push_back(make(i % 2 == 0 ? stander_ : mover_));
+        ASSERT_EQ(attach_object(ids.back()), 1);
+    }
+    for (size_t i : {size_t{0}, size_t{7}, size_t{19999}, size_t{10000}}) EXPECT_EQ(send1(ids[i], getsym("detach")), 1);
+    std::vector<int32_t> listed;
+    for (const ListNode* n = world_list()->next; n != world_list() && listed.size() < 8; n = n->next)
+        listed.push_back(static_cast<int32_t>(n->item));
+    EXPECT_EQ(listed, (std::vector<int32_t>{ids[1], ids[2], ids[3], ids[4], ids[5], ids[6], ids[8], ids[9]}));
+    EXPECT_EQ(list_last(world_list()), ids[19998]);
+    EXPECT_EQ(list_count(update_list()), 19996);
+
+    kill_all_objects();
+    EXPECT_EQ(list_count(world_list()), 0);
+    EXPECT_EQ(list_count(update_list()), 0);
+    EXPECT_EQ(list_count(kill_list()), 0);
+    // The four detached ones were not killed.
+    EXPECT_EQ(live_object_count(), before + 4);
+}
+
 }  // namespace
