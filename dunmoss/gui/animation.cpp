@@ -128,7 +128,9 @@ intptr_t an_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
     gui_read_sub_path(body, &a->graphic, gui_animations_dir);
     a->share = reader_find_key(body, ":share_anim") ? 1 : 0;
     if (reader_find_key(body, ":anim_area")) {
-        gui_read_area(body, &a->source);
+        for (int32_t* value : {&a->source.x, &a->source.y, &a->source.width, &a->source.height}) {
+            reader_read_int(body, value);
+        }
     } else if (has_file(a)) {
         read_strip_size(id, a);
     } else {
@@ -330,16 +332,16 @@ int init_Animation_class() {
     declare_method(c, "fd_read", 2, an_fd_read);
     declare_method(c, "GUI_hit_test", 2, an_hit_test);
     declare_method(c, "GUI_set_surface", 3, an_set_surface);
-    declare_method(c, "GUI_graphic_reset", 1, an_graphic_reset);
+    declare_gui_action(c, "GUI_graphic_reset", 1, an_graphic_reset);
     declare_method(c, "GUI_graphic_load", 2, an_graphic_load);
     declare_method(c, "GUI_graphic_update", 2, an_graphic_update);
     declare_method(c, "GUI_graphic_free", 2, an_graphic_free);
-    declare_method(c, "GUI_graphic_play", 3, an_graphic_play);
-    declare_method(c, "GUI_graphic_loop", 2, an_set_flag<&AnimationData::loop>);
+    declare_gui_action(c, "GUI_graphic_play", 3, an_graphic_play);
+    declare_gui_action(c, "GUI_graphic_loop", 2, an_set_flag<&AnimationData::loop>);
     declare_method(c, "GUI_graphic_callback", 3, an_graphic_callback);
-    declare_method(c, "GUI_graphic_pause", 2, an_set_flag<&AnimationData::stopped>);
-    declare_method(c, "GUI_graphic_reverse", 2, an_set_flag<&AnimationData::reverse>);
-    declare_method(c, "GUI_graphic_forward", 2, an_graphic_forward);
-    declare_method(c, "GUI_graphic_next", 2, an_graphic_next);
+    declare_gui_action(c, "GUI_graphic_pause", 2, an_set_flag<&AnimationData::stopped>);
+    declare_gui_action(c, "GUI_graphic_reverse", 2, an_set_flag<&AnimationData::reverse>);
+    declare_gui_action(c, "GUI_graphic_forward", 2, an_graphic_forward);
+    declare_gui_action(c, "GUI_graphic_next", 2, an_graphic_next);
     return 1;
 }

@@ -115,7 +115,7 @@ intptr_t gr_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
     auto* body = reinterpret_cast<RecordBody*>(reader);
     if (g == nullptr || body == nullptr) return 0;
     if (!reader_find_key(body, ":area")) stop_titled("GUI error", "Graphic %s MUST have ':area'", gui_object_name(id));
-    gui_read_area(body, &g->area);
+    gui_read_area(body, &g->area, id);
     if (reader_find_key(body, ":parent")) {
         std::string name;
         g->parent = gui_read_object_name(body, &name);
@@ -249,8 +249,10 @@ intptr_t gr_reload_file(int32_t id, intptr_t directory, intptr_t file, intptr_t,
         g->file = new std::string(name);
         g->has_file = 1;
     }
+    // The image is loaded again for the users it has: the load names no
+    // user, so none is listed twice and the last one to leave still frees it.
     if (list_count(g->users) > 0) {
-        send2(id, gui_msg.GUI_graphic_load, reinterpret_cast<GraphicUser*>(list_first(g->users))->region);
+        send2(id, gui_msg.GUI_graphic_load, 0);
         send2(id, gui_msg.GUI_reset_draw, 0);
     }
     return 1;
@@ -266,13 +268,13 @@ void setup_graphic_class() {
     declare_method(c, "destroy", 1, gr_destroy);
     declare_method(c, "fd_read", 2, gr_fd_read);
     declare_method(c, "kill", 1, gr_kill);
-    declare_method(c, "GUI_graphic_reset", 1, gr_graphic_reset);
+    declare_gui_action(c, "GUI_graphic_reset", 1, gr_graphic_reset);
     declare_method(c, "GUI_set_surface", 3, gr_set_surface);
     declare_method(c, "GUI_get_area", 2, gr_get_area);
     declare_method(c, "GUI_move", 2, gr_move);
     declare_method(c, "GUI_graphic_load", 2, gr_graphic_load);
     declare_method(c, "GUI_graphic_update", 2, gr_graphic_update);
     declare_method(c, "GUI_graphic_free", 2, gr_graphic_free);
-    declare_method(c, "GUI_reset_draw", 2, gr_reset_draw);
+    declare_gui_action(c, "GUI_reset_draw", 2, gr_reset_draw);
     declare_method(c, "GUI_graphic_reload_file", 3, gr_reload_file);
 }

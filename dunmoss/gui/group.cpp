@@ -191,19 +191,19 @@ int init_Group_class() {
     declare_method(c, "destroy", 1, gr_destroy);
     declare_method(c, "GUI_focus", 1, gr_pass1);
     declare_method(c, "GUI_unfocus", 1, gr_pass1);
-    declare_method(c, "GUI_enable", 1, gr_enable);
-    declare_method(c, "GUI_disable", 1, gr_disable);
+    declare_gui_action(c, "GUI_enable", 1, gr_enable);
+    declare_gui_action(c, "GUI_disable", 1, gr_disable);
     declare_method(c, "GUI_handle_event", 2, gr_pass2);
-    declare_method(c, "GUI_max_on", 2, gr_max_on);
+    declare_gui_action(c, "GUI_max_on", 2, gr_max_on);
     declare_method(c, "GUI_num_on", 1, gr_num_on);
     declare_method(c, "GUI_im_on", 2, gr_im_on);
     declare_method(c, "GUI_im_off", 2, gr_im_off);
-    declare_method(c, "GUI_grayed", 2, gr_grayed);
-    declare_method(c, "GUI_on", 1, gr_on);
-    declare_method(c, "GUI_off", 1, gr_off);
+    declare_gui_action(c, "GUI_grayed", 2, gr_grayed);
+    declare_gui_action(c, "GUI_on", 1, gr_on);
+    declare_gui_action(c, "GUI_off", 1, gr_off);
     declare_method(c, "GUI_get_on", 1, gr_get_on);
     declare_method(c, "GUI_get_off", 1, gr_get_off);
-    declare_method(c, "GUI_next_on", 1, gr_next_on);
-    declare_method(c, "GUI_prev_on", 1, gr_prev_on);
+    declare_gui_action(c, "GUI_next_on", 1, gr_next_on);
+    declare_gui_action(c, "GUI_prev_on", 1, gr_prev_on);
     return 1;
 }

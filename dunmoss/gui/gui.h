@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dunmoss/runtime/lists.h"
 #include "dunmoss/world/objects.h"
@@ -75,7 +76,8 @@ struct GuiEvent {
     int32_t keys;
 };
 
-// One action of a list. Names are kept whole, however long.
+// One action of a list. Names are kept whole, however long. An action read
+// from a GUI file names its target; one added by code has no name.
 struct GuiAction {
     Symbol* message;
     int32_t target;  // 0 until resolved from target_name
@@ -83,6 +85,11 @@ struct GuiAction {
     std::string target_name;
     int32_t arg_count;  // 0..3 are sent
     int32_t args[3];
+    // What the target was when resolved: an id freed and given to another
+    // object no longer matches, and the name is looked up again.
+    ClassRecord* target_class;
+    uint32_t target_serial;  // of a GUI object
+    Symbol* target_symbol;   // of any other object
 };
 
 struct EventEntry {
@@ -94,6 +101,7 @@ struct GuiBaseData {
     BaseData base;
     int32_t manager;
     uint32_t gui_flags;
+    uint32_t serial;  // given at creation, never twice in a run
 };
 
 struct GuiRect {
@@ -155,6 +163,27 @@ GuiBaseData* gui_base_data(int32_t id);
 const char* gui_object_name(int32_t id);  // its name, or "Nothing"
 EventEntry* add_unique_id(List** slot, int32_t number);
 EventEntry* find_event_entry(List** slot, int32_t number);
+// Declares a handler that an action list read from a GUI file may reach. A
+// file chooses the receiver and the integer arguments, so only handlers
+// whose every argument is a plain value (an object id, a number, a flag) are
+// declared this way; a handler that takes an address (a rectangle, a reader,
+// an event entry, a text, a file) is declared with declare_method and is
+// never sent from a file.
+void declare_gui_action(ClassRecord* object_class, const char* name, int arity, Handler handler);
+// 1 when a file's action may send the message to the object: the object's
+// handler for it was declared with declare_gui_action, or it has none and
+// some class declares the message that way (nothing is sent then).
+int gui_action_allowed(int32_t id, const Symbol* message);
+// The names declared with declare_gui_action so far.
+std::vector<std::string> gui_action_names();
+// The largest ":text_buf" a GUI file may ask for.
+inline constexpr int32_t GUI_TEXT_BUF_MAX = 64 * 1024;
+// Coordinates and sizes a GUI file may give.
+inline constexpr int32_t GUI_COORD_MAX = 32767;
+// Whether the point lies in the area; the sums are formed in 64 bits.
+inline bool gui_rect_holds(const GuiRect& a, int64_t x, int64_t y) {
+    return x >= a.x && y >= a.y && x < int64_t{a.x} + a.width && y < int64_t{a.y} + a.height;
+}
 // Runs the entry of that number in the list, when there is one.
 void gui_run_event(int32_t owner, List** slot, int32_t number);
 // The object bound to a name, or 0.
@@ -165,8 +194,9 @@ int32_t gui_read_object_name(RecordBody* body, std::string* name);
 // A whole token of the body (any length); 1 when text remains after it.
 int gui_read_token(RecordBody* body, std::string* token);
 
-// The four numbers after an ":area" key.
-void gui_read_area(RecordBody* body, GuiRect* area);
+// The four numbers after an ":area" key (or another key of four); a value
+// beyond GUI_COORD_MAX either way is a GUI error naming the owner.
+void gui_read_area(RecordBody* body, GuiRect* area, int32_t owner, const char* key = ":area");
 inline bool gui_same_rect(const GuiRect& a, const GuiRect& b) {
     return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }

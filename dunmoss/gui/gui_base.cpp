@@ -7,7 +7,9 @@
 // all of it. An action count larger than the body holds ends at the body's
 // end rather than allocating records for actions that are not there.
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/files/tokens.h"
@@ -56,12 +58,53 @@ int32_t gui_read_object_name(RecordBody* body, std::string* name) {
     return gui_named_object(name->c_str());
 }
 
-void gui_read_area(RecordBody* body, GuiRect* area) {
-    reader_read_int(body, &area->x);
-    reader_read_int(body, &area->y);
-    reader_read_int(body, &area->width);
-    reader_read_int(body, &area->height);
+void gui_read_area(RecordBody* body, GuiRect* area, int32_t owner, const char* key) {
+    for (int32_t* value : {&area->x, &area->y, &area->width, &area->height}) {
+        reader_read_int(body, value);
+        if (*value > GUI_COORD_MAX || *value < -GUI_COORD_MAX) {
+            stop_titled("GUI error", "%s has a value beyond %d in '%s': %d", gui_object_name(owner), GUI_COORD_MAX, key,
+                        *value);
+        }
+    }
 }
+
+namespace {
+
+// Handlers declared as actions, by message name, and the names alone.
+std::set<std::pair<std::string, Handler>>& action_handlers() {
+    static auto* marked = new std::set<std::pair<std::string, Handler>>;
+    return *marked;
+}
+std::set<std::string>& action_names() {
+    static auto* names = new std::set<std::string>;
+    return *names;
+}
+
+Handler handler_for(int32_t id, const Symbol* message) {
+    const ObjectRecord* record = object_record(id);
+    if (record == nullptr || record->object_class == nullptr || message == nullptr) return nullptr;
+    const intptr_t number = message->message_number.payload;
+    if (number <= 0 || number >= OBJ_MESSAGE_SLOTS) return nullptr;
+    return record->object_class->handlers[number];
+}
+
+}  // namespace
+
+void declare_gui_action(ClassRecord* object_class, const char* name, int arity, Handler handler) {
+    declare_method(object_class, name, arity, handler);
+    if (name == nullptr || handler == nullptr) return;
+    action_handlers().emplace(name, handler);
+    action_names().insert(name);
+}
+
+int gui_action_allowed(int32_t id, const Symbol* message) {
+    if (message == nullptr || message->name == nullptr) return 0;
+    const Handler handler = handler_for(id, message);
+    if (handler == nullptr) return action_names().count(message->name) != 0 ? 1 : 0;
+    return action_handlers().count({message->name, handler}) != 0 ? 1 : 0;
+}
+
+std::vector<std::string> gui_action_names() { return {action_names().begin(), action_names().end()}; }
 
 EventEntry* find_event_entry(List** slot, int32_t number) {
     if (slot == nullptr || *slot == nullptr) return nullptr;
@@ -88,9 +131,14 @@ void gui_run_event(int32_t owner, List** slot, int32_t number) {
 
 namespace {
 
+uint32_t serial_counter = 0;
+
 intptr_t gb_create(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     class_chain_send1(class_base, id);
-    return object_data(id) != nullptr ? id : 0;
+    GuiBaseData* data = gui_base_data(id);
+    if (data == nullptr) return 0;
+    data->serial = ++serial_counter;
+    return id;
 }
 
 intptr_t gb_reset(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
@@ -229,6 +277,35 @@ intptr_t gb_internal_object(int32_t id, intptr_t reader, intptr_t, intptr_t, int
     return result;
 }
 
+bool is_gui_object(const ObjectRecord* record) {
+    for (const ClassRecord* c = record->object_class; c != nullptr; c = c->parent) {
+        if (c == class_gui_base) return true;
+    }
+    return false;
+}
+
+void remember_target(GuiAction* action) {
+    const ObjectRecord* record = object_record(action->target);
+    action->target_class = record != nullptr ? record->object_class : nullptr;
+    const bool gui = record != nullptr && is_gui_object(record);
+    const GuiBaseData* data = gui ? gui_base_data(action->target) : nullptr;
+    action->target_serial = data != nullptr ? data->serial : 0;
+    const BaseData* base = gui ? nullptr : base_data(action->target);
+    action->target_symbol = base != nullptr ? base->symbolic_name : nullptr;
+}
+
+// Whether the id still holds the object the action was resolved to.
+bool target_is_current(const GuiAction* action) {
+    const ObjectRecord* record = object_record(action->target);
+    if (record == nullptr || record->object_class != action->target_class) return false;
+    if (is_gui_object(record)) {
+        const GuiBaseData* data = gui_base_data(action->target);
+        return data != nullptr && data->serial == action->target_serial;
+    }
+    const BaseData* base = base_data(action->target);
+    return base == nullptr || base->symbolic_name == action->target_symbol;
+}
+
 intptr_t gb_load_event(int32_t id, intptr_t reader, intptr_t entry_arg, intptr_t, intptr_t) {
     auto* body = reinterpret_cast<RecordBody*>(reader);
     auto* entry = reinterpret_cast<EventEntry*>(entry_arg);
@@ -252,6 +329,7 @@ intptr_t gb_load_event(int32_t id, intptr_t reader, intptr_t entry_arg, intptr_t
         action->target_name = target;
         action->active = 1;
         action->target = gui_named_object(target.c_str());
+        if (action->target != 0) remember_target(action);
         for (int32_t a = 0; a < arg_count && more; ++a) {
             int32_t value = 0;
             reader_read_int(body, &value);
@@ -285,14 +363,27 @@ intptr_t gb_do_action(int32_t id, intptr_t entry_arg, intptr_t, intptr_t, intptr
     for (ListNode* n = entry->actions->next; n != entry->actions; n = n->next) {
         auto* action = reinterpret_cast<GuiAction*>(n->item);
         if (action->active == 0) continue;
+        const bool from_file = !action->target_name.empty();
         if (action->target == 0) {
             action->target = gui_named_object(action->target_name.c_str());
             if (action->target == 0) {
                 stop_titled("GUI error", "No '%s' object exists in call from %s",
                             action->target_name.c_str(), gui_object_name(id));
             }
+            remember_target(action);
+        } else if (from_file && !target_is_current(action)) {
+            // The object it was resolved to is gone: whatever holds the
+            // name now, if anything, and never whatever got the old id.
+            const int32_t now = gui_named_object(action->target_name.c_str());
+            if (now == 0) continue;
+            action->target = now;
+            remember_target(action);
         }
         if (object_record(action->target) == nullptr) continue;
+        if (from_file && !gui_action_allowed(action->target, action->message)) {
+            stop_titled("GUI error", "%s cannot be sent '%s' from an action list (in %s)",
+                        gui_object_name(action->target), action->message->name, gui_object_name(id));
+        }
         const int32_t* a = action->args;
         switch (action->arg_count) {
             case 0: send1(action->target, action->message); break;

@@ -260,7 +260,8 @@ intptr_t gm_remove_layer(int32_t id, intptr_t region, intptr_t, intptr_t, intptr
 }
 
 bool inside(const UpdateStruct& r, const UpdateStruct& s) {
-    return r.x >= s.x && r.y >= s.y && r.x + r.width <= s.x + s.width && r.y + r.height <= s.y + s.height;
+    return r.x >= s.x && r.y >= s.y && int64_t{r.x} + r.width <= int64_t{s.x} + s.width &&
+           int64_t{r.y} + r.height <= int64_t{s.y} + s.height;
 }
 
 intptr_t gm_attach_update_struct(int32_t id, intptr_t record, intptr_t, intptr_t, intptr_t) {
@@ -303,9 +304,11 @@ intptr_t gm_check_update(int32_t id, intptr_t region_arg, intptr_t, intptr_t, in
         if (s->all_layers == 0 && layer < s->from_layer && layer >= 0) continue;
         const int32_t left = std::max(area.x, s->x);
         const int32_t top = std::max(area.y, s->y);
-        const int32_t width = std::min(area.x + area.width, s->x + s->width) - left;
-        const int32_t height = std::min(area.y + area.height, s->y + s->height) - top;
-        if (width <= 0 || height <= 0) continue;
+        const int64_t wide = std::min(int64_t{area.x} + area.width, int64_t{s->x} + s->width) - left;
+        const int64_t high = std::min(int64_t{area.y} + area.height, int64_t{s->y} + s->height) - top;
+        if (wide <= 0 || high <= 0 || wide > INT32_MAX || high > INT32_MAX) continue;
+        const auto width = static_cast<int32_t>(wide);
+        const auto height = static_cast<int32_t>(high);
         if (s->parts == nullptr) s->parts = list_new();
         auto* part = new UpdatePart{region, left - area.x, top - area.y, width, height,
                                     left - s->x, top - s->y, trans, layer};
@@ -514,7 +517,7 @@ void setup_gui_manager_class() {
     declare_method(c, "GUI_get_mouse", 1, gm_get_mouse);
     if (editor_variant != 0) declare_method(c, "GUI_set_cursor", 2, gm_set_cursor);
     declare_method(c, "GUI_tidy", 1, gm_tidy);
-    declare_method(c, "GUI_redraw", 1, gm_redraw);
+    declare_gui_action(c, "GUI_redraw", 1, gm_redraw);
     declare_method(c, "GUI_send", 3, gm_send);
     declare_method(c, "GUI_send2", 4, gm_send2);
     declare_method(c, "GUI_tip", 3, gm_tip);

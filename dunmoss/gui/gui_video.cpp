@@ -245,14 +245,14 @@ int init_GUI_video_class() {
     declare_method(c, "destroy", 1, gv_destroy);
     declare_method(c, "fd_read", 2, gv_fd_read);
     declare_method(c, "GUI_set_surface", 3, gv_set_surface);
-    declare_method(c, "GUI_graphic_reset", 1, gv_graphic_reset);
+    declare_gui_action(c, "GUI_graphic_reset", 1, gv_graphic_reset);
     declare_method(c, "GUI_graphic_load", 2, gv_graphic_load);
     declare_method(c, "GUI_graphic_update", 2, gv_graphic_update);
     declare_method(c, "GUI_graphic_free", 2, gv_graphic_free);
     declare_method(c, "GUI_graphic_direct", 1, gv_graphic_direct);
     declare_method(c, "GUI_graphic_direct", 1, gv_graphic_direct);
     declare_method(c, "GUI_graphic_playing", 1, gv_graphic_playing);
-    declare_method(c, "GUI_graphic_pause", 2, gv_graphic_pause);
-    declare_method(c, "GUI_graphic_loop", 2, gv_graphic_loop);
+    declare_gui_action(c, "GUI_graphic_pause", 2, gv_graphic_pause);
+    declare_gui_action(c, "GUI_graphic_loop", 2, gv_graphic_loop);
     return 1;
 }

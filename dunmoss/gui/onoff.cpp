@@ -239,14 +239,14 @@ int init_OnOff_class() {
     declare_method(c, "reset", 1, oo_reset);
     declare_method(c, "fd_read", 2, oo_fd_read);
     declare_method(c, "destroy", 1, oo_destroy);
-    declare_method(c, "GUI_enable", 1, oo_enable);
-    declare_method(c, "GUI_enter", 1, oo_enter);
-    declare_method(c, "GUI_exit", 1, oo_exit);
+    declare_gui_action(c, "GUI_enable", 1, oo_enable);
+    declare_gui_action(c, "GUI_enter", 1, oo_enter);
+    declare_gui_action(c, "GUI_exit", 1, oo_exit);
     declare_method(c, "GUI_focus", 1, oo_focus_change<&OnOffData::high_actions, &OnOffData::high_graphic>);
     declare_method(c, "GUI_unfocus", 1, oo_focus_change<&OnOffData::off_actions, &OnOffData::off_graphic>);
     declare_method(c, "GUI_handle_event", 2, oo_handle_event);
-    declare_method(c, "GUI_on", 1, oo_on);
-    declare_method(c, "GUI_off", 1, oo_off);
+    declare_gui_action(c, "GUI_on", 1, oo_on);
+    declare_gui_action(c, "GUI_off", 1, oo_off);
     declare_method(c, "GUI_is_on", 1, oo_is_on);
     return 1;
 }

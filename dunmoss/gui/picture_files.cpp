@@ -51,7 +51,8 @@ void gui_read_sub_path(RecordBody* body, GraphicData* g, FilePath* slot) {
     std::string sub;
     gui_read_token(body, &sub);
     if (slot == nullptr || slot->roots.empty()) return;
-    FilePath* made = graphic_path_get(sub.c_str(), slot->roots[0], 0);
+    // The sub-directory lies inside the slot's own directory.
+    FilePath* made = graphic_path_get((slot->dir + sub).c_str(), slot->roots[0], 0);
     if (made == nullptr) return;
     if (g->directory != nullptr && g->directory != fileio_program_path) graphic_path_release(g->directory);
     g->directory = made;

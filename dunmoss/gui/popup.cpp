@@ -131,8 +131,8 @@ int init_PopUp_class() {
     declare_method(c, "create", 1, pu_create);
     declare_method(c, "reset", 1, pu_reset);
     declare_method(c, "fd_read", 2, pu_fd_read);
-    declare_method(c, "GUI_enter", 1, pu_enter);
-    declare_method(c, "GUI_exit", 1, pu_exit);
+    declare_gui_action(c, "GUI_enter", 1, pu_enter);
+    declare_gui_action(c, "GUI_exit", 1, pu_exit);
     declare_method(c, "GUI_manager", 2, pu_manager);
     declare_method(c, "GUI_make_layers", 2, pu_make_layers);
     declare_method(c, "GUI_handle_event", 2, pu_handle_event);

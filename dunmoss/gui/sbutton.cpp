@@ -93,7 +93,7 @@ int init_sButton_class() {
     declare_method(c, "reset", 1, bt_reset);
     declare_method(c, "fd_read", 2, bt_fd_read);
     declare_method(c, "destroy", 1, bt_destroy);
-    declare_method(c, "GUI_enter", 1, bt_enter);
+    declare_gui_action(c, "GUI_enter", 1, bt_enter);
     declare_method(c, "GUI_focus", 1, bt_focus);
     declare_method(c, "GUI_unfocus", 1, bt_unfocus);
     declare_method(c, "GUI_handle_event", 2, bt_handle_event);

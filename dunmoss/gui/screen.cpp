@@ -107,11 +107,11 @@ int init_Screen_class() {
     declare_method(c, "fd_read", 2, sc_fd_read);
     declare_method(c, "reset", 1, sc_reset);
     declare_method(c, "destroy", 1, sc_destroy);
-    declare_method(c, "GUI_enter", 1, sc_enter);
-    declare_method(c, "GUI_exit", 1, sc_exit);
+    declare_gui_action(c, "GUI_enter", 1, sc_enter);
+    declare_gui_action(c, "GUI_exit", 1, sc_exit);
     declare_method(c, "GUI_manager", 2, sc_manager);
-    declare_method(c, "GUI_previous", 1, sc_previous);
-    declare_method(c, "GUI_show", 2, sc_show);
+    declare_gui_action(c, "GUI_previous", 1, sc_previous);
+    declare_gui_action(c, "GUI_show", 2, sc_show);
     declare_method(c, "GUI_get_type", 1, sc_get_type);
     return 1;
 }

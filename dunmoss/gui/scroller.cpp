@@ -72,7 +72,7 @@ bool on_slider(const ScrollerData* s, int32_t x, int32_t y) {
         return send2(s->slider, gui_msg.GUI_hit_test, reinterpret_cast<intptr_t>(&at)) != 0;
     }
     const GuiRect a = slider_area(s);
-    return x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height;
+    return gui_rect_holds(a, x, y);
 }
 
 void begin_drag(ScrollerData* s) {
@@ -322,18 +322,18 @@ int init_Scroller_class() {
     declare_method(c, "fd_read", 2, sc_fd_read);
     declare_method(c, "update", 1, sc_update);
     declare_method(c, "GUI_draw_gui", 3, sc_draw_gui);
-    declare_method(c, "GUI_enter", 1, sc_enter);
-    declare_method(c, "GUI_exit", 1, sc_exit);
+    declare_gui_action(c, "GUI_enter", 1, sc_enter);
+    declare_gui_action(c, "GUI_exit", 1, sc_exit);
     declare_method(c, "GUI_focus", 1, [](int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) -> intptr_t {
         return class_chain_send1(class_sregion, id);
     });
     declare_method(c, "GUI_unfocus", 1, sc_unfocus);
     declare_method(c, "GUI_handle_event", 2, sc_handle_event);
     declare_method(c, "GUI_hit_test", 2, sc_hit_test);
-    declare_method(c, "GUI_change", 2, sc_change);
-    declare_method(c, "GUI_change_percent", 2, sc_change_percent);
+    declare_gui_action(c, "GUI_change", 2, sc_change);
+    declare_gui_action(c, "GUI_change_percent", 2, sc_change_percent);
     declare_method(c, "GUI_get_pos", 1, sc_get_pos);
-    declare_method(c, "GUI_set_pos", 2, sc_set_pos);
-    declare_method(c, "GUI_set_max_pos", 2, sc_set_max_pos);
+    declare_gui_action(c, "GUI_set_pos", 2, sc_set_pos);
+    declare_gui_action(c, "GUI_set_max_pos", 2, sc_set_max_pos);
     return 1;
 }

@@ -272,9 +272,12 @@ intptr_t sc_load_configs(int32_t id, intptr_t file_arg, intptr_t, intptr_t, intp
     unsigned version = 0;
     if (sfread_uint(file, &version) == 0 || version != SIM_CFG_VERSION) return 0;
     // Read whole before anything changes: a short or corrupt file, or one
-    // naming a screen no driver offers, leaves everything as it was.
+    // naming a screen no driver offers (for the GUI now or for flying
+    // later), leaves everything as it was.
     ScreenConfig gui{}, sim{};
-    if (sim_config_read(file, &gui) == 0 || sim_config_read(file, &sim) == 0 || !offered(gui)) return 0;
+    if (sim_config_read(file, &gui) == 0 || sim_config_read(file, &sim) == 0 || !offered(gui) || !offered(sim)) {
+        return 0;
+    }
     *s->gui_config = gui;
     *s->sim = sim;
     ScreenConfig remembered{};
@@ -330,9 +333,9 @@ int init_Sim_config_class() {
     declare_method(c, "destroy", 1, sc_destroy);
     declare_method(c, "update", 1, sc_update);
     declare_method(c, "GUI_manager", 2, sc_gui_manager);
-    declare_method(c, "GUI_add_config", 3, sc_add_config);
-    declare_method(c, "GUI_store_settings", 1, sc_store_settings);
-    declare_method(c, "GUI_switch_to_sim", 2, sc_switch_to_sim);
+    declare_gui_action(c, "GUI_add_config", 3, sc_add_config);
+    declare_gui_action(c, "GUI_store_settings", 1, sc_store_settings);
+    declare_gui_action(c, "GUI_switch_to_sim", 2, sc_switch_to_sim);
     declare_method(c, "save_configs", 2, sc_save_configs);
     declare_method(c, "load_configs", 2, sc_load_configs);
     return 1;

@@ -57,7 +57,7 @@ intptr_t lb_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
     if (!reader_find_key(body, ":selected_graphic")) stop_titled("GUI error", "A listbox needs a selected graphic");
     b->selected_graphic = static_cast<int32_t>(send2(id, gui_msg.GUI_internal_object, reader));
     if ((b = listbox_data(id)) == nullptr) return 0;
-    if (reader_find_key(body, ":internal_area")) gui_read_area(body, &b->internal);
+    if (reader_find_key(body, ":internal_area")) gui_read_area(body, &b->internal, id, ":internal_area");
     // Lines are item_height apart: none or a negative height lays nothing out.
     if (!reader_find_key(body, ":item_height")) stop_titled("GUI error", "sListBox needs a item_height");
     reader_read_int(body, &b->item_height);
@@ -283,13 +283,13 @@ int init_sListBox_class() {
     declare_method(c, "destroy", 1, lb_destroy);
     declare_method(c, "update", 1, lb_update);
     declare_method(c, "GUI_draw_gui", 3, lb_draw_gui);
-    declare_method(c, "GUI_enter", 1, lb_enter);
-    declare_method(c, "GUI_exit", 1, lb_exit);
+    declare_gui_action(c, "GUI_enter", 1, lb_enter);
+    declare_gui_action(c, "GUI_exit", 1, lb_exit);
     declare_method(c, "GUI_handle_event", 2, lb_handle_event);
     declare_method(c, "GUI_add_item", 2, lb_add_item);
-    declare_method(c, "GUI_flush", 1, lb_flush);
+    declare_gui_action(c, "GUI_flush", 1, lb_flush);
     declare_method(c, "GUI_get_pos", 1, lb_get_pos);
-    declare_method(c, "GUI_set_pos", 2, lb_set_pos);
+    declare_gui_action(c, "GUI_set_pos", 2, lb_set_pos);
     declare_method(c, "GUI_set_pos_event", 3, lb_set_pos_event);
     declare_method(c, "GUI_set_text", 2, lb_set_text);
     declare_method(c, "GUI_get_text", 1, lb_get_text);

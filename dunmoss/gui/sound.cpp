@@ -112,5 +112,5 @@ void setup_sound_class() {
     declare_method(c, "destroy", 1, so_destroy);
     declare_method(c, "update", 1, so_update);
     declare_method(c, "fd_read", 2, so_fd_read);
-    declare_method(c, "GUI_play", 2, so_play);
+    declare_gui_action(c, "GUI_play", 2, so_play);
 }

@@ -98,7 +98,7 @@ intptr_t sr_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
     auto* body = reinterpret_cast<RecordBody*>(reader);
     if (r == nullptr || body == nullptr) return 0;
     if (!reader_find_key(body, ":area")) stop_titled("GUI error", "sRegion %s MUST have ':area'", gui_object_name(id));
-    gui_read_area(body, &r->area);
+    gui_read_area(body, &r->area, id);
     if (reader_find_key(body, ":active_area")) r->gui.gui_flags |= GUI_ACTIVE_AREA;
     if (reader_find_key(body, ":inactive_area")) r->gui.gui_flags |= GUI_INACTIVE;
     if (reader_find_key(body, ":parent")) {
@@ -120,7 +120,10 @@ intptr_t sr_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
     if (reader_find_key(body, ":text_buf")) {
         int32_t size = 0;
         reader_read_int(body, &size);
-        if (size < 0) stop_titled("GUI error", "sRegion %s has a negative ':text_buf' %d", gui_object_name(id), size);
+        if (size < 0 || size > GUI_TEXT_BUF_MAX) {
+            stop_titled("GUI error", "sRegion %s has a ':text_buf' of %d (0 to %d)", gui_object_name(id), size,
+                        GUI_TEXT_BUF_MAX);
+        }
         delete[] r->text;
         r->text = new char[static_cast<size_t>(size) + 1]{};
         r->text_capacity = size;
@@ -216,6 +219,7 @@ intptr_t sr_reset(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     if (r == nullptr) return 0;
     RegionData fresh{};
     fresh.gui.base = r->gui.base;
+    fresh.gui.serial = r->gui.serial;
     *r = fresh;
     r->gui.manager = 0;
     r->gui.gui_flags = GUI_ENABLED;
@@ -325,10 +329,7 @@ intptr_t sr_hit_test(int32_t id, intptr_t event_arg, intptr_t, intptr_t, intptr_
     const auto* e = reinterpret_cast<const GuiEvent*>(event_arg);
     if (r == nullptr || e == nullptr) return 0;
     if (!has(r, GUI_ENABLED) || has(r, GUI_GRAYED) || has(r, GUI_INACTIVE)) return 0;
-    if (e->x < r->area.x || e->x >= r->area.x + r->area.width || e->y < r->area.y ||
-        e->y >= r->area.y + r->area.height) {
-        return 0;
-    }
+    if (!gui_rect_holds(r->area, e->x, e->y)) return 0;
     if (has(r, GUI_ACTIVE_AREA)) return 1;
     if (r->graphic == 0) return 0;
     if (!has(r, GUI_TRANS)) return 1;
@@ -607,14 +608,14 @@ void setup_sregion_class() {
     declare_method(c, "destroy", 1, sr_destroy);
     declare_method(c, "reset", 1, sr_reset);
     declare_method(c, "kill", 1, sr_kill);
-    declare_method(c, "GUI_enter", 1, sr_enter);
-    declare_method(c, "GUI_exit", 1, sr_exit);
-    declare_method(c, "GUI_enable", 1, sr_enable);
-    declare_method(c, "GUI_disable", 1, sr_disable);
+    declare_gui_action(c, "GUI_enter", 1, sr_enter);
+    declare_gui_action(c, "GUI_exit", 1, sr_exit);
+    declare_gui_action(c, "GUI_enable", 1, sr_enable);
+    declare_gui_action(c, "GUI_disable", 1, sr_disable);
     declare_method(c, "GUI_state", 1, sr_state);
     declare_method(c, "GUI_focus", 1, sr_focus);
     declare_method(c, "GUI_unfocus", 1, sr_unfocus);
-    declare_method(c, "GUI_message", 1, sr_message);
+    declare_gui_action(c, "GUI_message", 1, sr_message);
     declare_method(c, "GUI_hit_test", 2, sr_hit_test);
     declare_method(c, "GUI_handle_event", 2, sr_handle_event);
     declare_method(c, "GUI_add_child", 2, sr_add_child);
@@ -624,14 +625,14 @@ void setup_sregion_class() {
     declare_method(c, "GUI_graphic_free", 2, sr_graphic_free);
     declare_method(c, "GUI_draw_gui", 3, sr_draw_gui);
     declare_method(c, "GUI_get_area", 2, sr_get_area);
-    declare_method(c, "GUI_redraw", 1, sr_redraw);
-    declare_method(c, "GUI_grayed", 2, sr_grayed);
-    declare_method(c, "GUI_active", 2, sr_active);
+    declare_gui_action(c, "GUI_redraw", 1, sr_redraw);
+    declare_gui_action(c, "GUI_grayed", 2, sr_grayed);
+    declare_gui_action(c, "GUI_active", 2, sr_active);
     declare_method(c, "GUI_sound_end", 2, sr_sound_end);
     declare_method(c, "GUI_manager", 2, sr_gui_manager);
     declare_method(c, "GUI_set_text", 2, sr_set_text);
     declare_method(c, "GUI_get_text", 1, sr_get_text);
-    declare_method(c, "GUI_set_dummy", 2, sr_set_dummy);
+    declare_gui_action(c, "GUI_set_dummy", 2, sr_set_dummy);
     declare_method(c, "GUI_get_dummy", 1, sr_get_dummy);
     declare_method(c, "GUI_move", 2, sr_move);
     declare_method(c, "GUI_make_layers", 2, sr_make_layers);

@@ -135,8 +135,8 @@ int init_State3_class() {
     declare_method(c, "fd_read", 2, s3_fd_read);
     declare_method(c, "reset", 1, s3_reset);
     declare_method(c, "destroy", 1, s3_destroy);
-    declare_method(c, "GUI_enter", 1, s3_enter);
-    declare_method(c, "GUI_exit", 1, s3_exit);
+    declare_gui_action(c, "GUI_enter", 1, s3_enter);
+    declare_gui_action(c, "GUI_exit", 1, s3_exit);
     declare_method(c, "GUI_focus", 1, s3_focus);
     declare_method(c, "GUI_unfocus", 1, s3_unfocus);
     declare_method(c, "GUI_handle_event", 2, s3_handle_event);

@@ -265,7 +265,7 @@ int init_TextEntry_class() {
     declare_method(c, "fd_read", 2, te_fd_read);
     declare_method(c, "reset", 1, te_reset);
     declare_method(c, "destroy", 1, te_destroy);
-    declare_method(c, "GUI_enter", 1, te_enter);
+    declare_gui_action(c, "GUI_enter", 1, te_enter);
     declare_method(c, "GUI_focus", 1, pass_to_button);
     declare_method(c, "GUI_unfocus", 1, te_unfocus);
     declare_method(c, "GUI_handle_event", 2, te_handle_event);

@@ -6,6 +6,7 @@
 #include "dunmoss/gui/gui_video.h"
 #include "dunmoss/gui/mouse_query.h"
 #include "dunmoss/gui/widgets.h"
+#include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
 
 ClassRecord* class_video_player = nullptr;
@@ -43,8 +44,8 @@ GuiRect cursor_size(int32_t cursor) {
 // the area grown left and up by the cursor's size.
 bool overlaps(const GuiRect& area, const GuiRect& cursor, int32_t x, int32_t y) {
     if (cursor.width <= 0 || cursor.height <= 0) return false;
-    return x >= area.x - cursor.width && x < area.x + area.width && y >= area.y - cursor.height &&
-           y < area.y + area.height;
+    return x >= int64_t{area.x} - cursor.width && x < int64_t{area.x} + area.width &&
+           y >= int64_t{area.y} - cursor.height && y < int64_t{area.y} + area.height;
 }
 
 intptr_t vp_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
@@ -52,6 +53,10 @@ intptr_t vp_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
     VideoPlayerData* p = video_player_data(id);
     auto* body = reinterpret_cast<RecordBody*>(reader);
     if (p == nullptr || body == nullptr) return 0;
+    // It reports the end of its video: without one it would report at once.
+    if (p->region.graphic == 0 || responds_to(p->region.graphic, msg_playing) == 0) {
+        stop_titled("GUI error", "Video_player %s has no video as its ':graphic'", gui_object_name(id));
+    }
     if (reader_find_key(body, ":Finished")) {
         send3(id, gui_msg.GUI_load_event, reader, reinterpret_cast<intptr_t>(&p->finished_event));
     }
@@ -104,7 +109,7 @@ intptr_t vp_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
         mouse = mouse_of(p);
         if (mouse == 0 || mouse_query(mouse, &pointer) == 0) return 0;
     }
-    if (has(&p->region, GUI_ENABLED) && p->finished == 0) {
+    if (has(&p->region, GUI_ENABLED) && p->finished == 0 && responds_to(p->region.graphic, msg_playing) != 0) {
         const bool playing = send1(p->region.graphic, msg_playing) != 0;
         if (playing && is_direct) {
             track_pointer(p, pointer);
@@ -243,11 +248,11 @@ int init_Video_player_class() {
     declare_method(c, "update", 1, vp_update);
     declare_method(c, "destroy", 1, vp_destroy);
     declare_method(c, "reset", 1, vp_reset);
-    declare_method(c, "GUI_enter", 1, vp_enter);
-    declare_method(c, "GUI_exit", 1, vp_exit);
-    declare_method(c, "GUI_enable", 1, vp_enable);
-    declare_method(c, "GUI_disable", 1, vp_disable);
-    declare_method(c, "GUI_video_replay", 1, vp_replay);
+    declare_gui_action(c, "GUI_enter", 1, vp_enter);
+    declare_gui_action(c, "GUI_exit", 1, vp_exit);
+    declare_gui_action(c, "GUI_enable", 1, vp_enable);
+    declare_gui_action(c, "GUI_disable", 1, vp_disable);
+    declare_gui_action(c, "GUI_video_replay", 1, vp_replay);
     declare_method(c, "GUI_focus", 1, vp_focus);
     declare_method(c, "GUI_unfocus", 1, vp_unfocus);
     declare_method(c, "GUI_unfocus", 1, vp_unfocus);

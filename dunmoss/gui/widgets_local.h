@@ -19,11 +19,11 @@ void gui_free_picture(sSurface* surface);
 // byte; 0 outside the surface or when it cannot be read.
 int gui_pixel_shows(sSurface* surface, int x, int y);
 // The directory a picture loads from: the slot's directory, or a
-// sub-directory of the slot's root through the Graphic path cache.
+// sub-directory of the slot's own directory through the Graphic path cache.
 void gui_read_sub_path(RecordBody* body, GraphicData* g, FilePath* slot);
 FilePath* gui_picture_directory(const GraphicData* g, FilePath* slot);
 inline bool gui_point_in(const GuiRect& area, const GuiEvent& e) {
-    return e.x >= area.x && e.y >= area.y && e.x < area.x + area.width && e.y < area.y + area.height;
+    return gui_rect_holds(area, e.x, e.y);
 }
 // Blits the picture's share of an update part; the transparent flag is set
 // for a transparent surface or part.

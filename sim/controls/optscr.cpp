@@ -222,12 +222,12 @@ int init_Optscr_class() {
     declare_method(c, "reset", 1, os_reset);
     declare_method(c, "create", 1, os_create);
     declare_method(c, "destroy", 1, os_destroy);
-    declare_method(c, "GUI_previous", 1, LoadGUI_GUI_previous);
-    declare_method(c, "change_opt", 3, os_change_opt);
-    declare_method(c, "change_opt_onoff", 4, os_change_opt_onoff);
-    declare_method(c, "setup", 1, os_setup);
-    declare_method(c, "opt_enter", 1, os_enter);
-    declare_method(c, "opt_done", 2, os_done);
+    declare_gui_action(c, "GUI_previous", 1, LoadGUI_GUI_previous);
+    declare_gui_action(c, "change_opt", 3, os_change_opt);
+    declare_gui_action(c, "change_opt_onoff", 4, os_change_opt_onoff);
+    declare_gui_action(c, "setup", 1, os_setup);
+    declare_gui_action(c, "opt_enter", 1, os_enter);
+    declare_gui_action(c, "opt_done", 2, os_done);
     class_optscr = c;
     return 1;
 }

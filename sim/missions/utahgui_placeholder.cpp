@@ -135,8 +135,8 @@ intptr_t utahgui_fly_mission(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t)
 
 int init_UtahGUI_class() {
     class_utahgui = create_class(sizeof(ClassRecord), "UtahGUI", sizeof(UtahGuiData), class_screen);
-    declare_method(class_utahgui, "fly_mission", 1, utahgui_fly_mission);
-    declare_method(class_utahgui, "set_lesson", 2, set_lesson);
-    declare_method(class_utahgui, "GUI_enter", 1, utahgui_enter);
+    declare_gui_action(class_utahgui, "fly_mission", 1, utahgui_fly_mission);
+    declare_gui_action(class_utahgui, "set_lesson", 2, set_lesson);
+    declare_gui_action(class_utahgui, "GUI_enter", 1, utahgui_enter);
     return 1;
 }

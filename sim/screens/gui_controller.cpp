@@ -49,8 +49,8 @@ int init_GUI_Controller_class() {
     class_gui_controller = create_class(sizeof(ClassRecord), "GUI_Controller", sizeof(GuiBaseData), class_gui_base);
     declare_method(class_gui_controller, "create", 1, gc_create);
     declare_method(class_gui_controller, "destroy", 1, gc_destroy);
-    declare_method(class_gui_controller, "exit_game", 1, gc_exit_game);
-    declare_method(class_gui_controller, "play_video", 2, gc_play_video);
-    declare_method(class_gui_controller, "check_cd", 2, gc_check_cd);
+    declare_gui_action(class_gui_controller, "exit_game", 1, gc_exit_game);
+    declare_gui_action(class_gui_controller, "play_video", 2, gc_play_video);
+    declare_gui_action(class_gui_controller, "check_cd", 2, gc_check_cd);
     return 1;
 }

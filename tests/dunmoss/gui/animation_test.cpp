@@ -3,6 +3,7 @@
 // files, transparent hits, and the files refused at load.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,61 @@ TEST_F(AnimationTest, BitmapsLoadWhileShownAndNameTheirFileWhenMissing) {
     send1(named("r"), gui_msg.GUI_exit);
     EXPECT_EQ(instance_as<BitmapData>(named("b"))->surface, nullptr);
     EXPECT_EXIT(send1(named("s"), gui_msg.GUI_enter), fatal_exit, "Cannot create/load or find surface file gone.sur");
+}
+
+// A reload switches the file or directory of a picture on show, loads it
+// again for the regions showing it, and leaves them listed as they were:
+// the last one to leave still frees it.
+TEST_F(AnimationTest, ReloadSwitchesThePictureAndKeepsItsUsers) {
+    save_sur("pic.sur", imagekit::Picture(4, 4));
+    save_sur("other.sur", imagekit::Picture(4, 4));
+    std::filesystem::create_directories(dir.path() / "pics");
+    save_sur("../pics/other.sur", imagekit::Picture(4, 4));
+    load("Probe r (:area 0 0 4 4 :graphic Bitmap b (:area 0 0 4 4 :file pic.sur))\n"
+         "Probe s (:area 0 0 4 4 :graphic b)");
+    const int32_t b = named("b");
+    const auto picture = [&] { return instance_as<BitmapData>(b)->surface; };
+    const auto users = [&] { return list_count(graphic_data(b)->users); };
+    const Symbol* reload = gui_msg.GUI_graphic_reload_file;
+    send1(named("r"), gui_msg.GUI_enter);
+    send1(named("s"), gui_msg.GUI_enter);
+    const sSurface* first = picture();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(send3(b, reload, 0, reinterpret_cast<intptr_t>("pic.sur")), 0);  // nothing changed
+    EXPECT_EQ(send3(b, reload, 0, 0), 0);
+    EXPECT_EQ(picture(), first);
+    EXPECT_EQ(send3(b, reload, 0, reinterpret_cast<intptr_t>("other.sur")), 1);
+    EXPECT_EQ(*graphic_data(b)->file, "other.sur");
+    EXPECT_NE(picture(), nullptr);
+    EXPECT_EQ(users(), 2);
+    FilePath* pictures = fileio_new_path("pics", path->roots[0]);
+    EXPECT_EQ(send3(b, reload, reinterpret_cast<intptr_t>(pictures), 0), 1);
+    EXPECT_EQ(send3(b, reload, reinterpret_cast<intptr_t>(pictures), 0), 0);
+    fileio_free_path(pictures);
+    EXPECT_NE(picture(), nullptr);
+    EXPECT_EQ(users(), 2);
+    send1(named("r"), gui_msg.GUI_exit);
+    EXPECT_NE(picture(), nullptr);  // s still shows it
+    send1(named("s"), gui_msg.GUI_exit);
+    EXPECT_EQ(users(), 0);
+    EXPECT_EQ(picture(), nullptr);
+    // Without users a reload only switches the name.
+    EXPECT_EQ(send3(b, reload, 0, reinterpret_cast<intptr_t>("pic.sur")), 1);
+    EXPECT_EQ(picture(), nullptr);
+}
+
+// ":sub_path" names a directory inside the slot's own directory.
+TEST_F(AnimationTest, SubPathsLieInsideTheSlotDirectory) {
+    std::filesystem::create_directories(dir.path() / "gui" / "maps");
+    save_sur("maps/pic.sur", imagekit::Picture(4, 4));
+    save_sur("maps/strip.sur", strip(2, 1, 4));
+    load("Probe r (:area 0 0 4 4 :graphic Bitmap b (:area 0 0 4 4 :sub_path maps :file pic.sur))\n"
+         "Probe s (:area 0 0 4 4 :graphic Animation a (:area 0 0 4 4 :delay 100 :sub_path maps :file strip.sur))");
+    send1(named("r"), gui_msg.GUI_enter);
+    send1(named("s"), gui_msg.GUI_enter);
+    EXPECT_NE(instance_as<BitmapData>(named("b"))->surface, nullptr);
+    EXPECT_NE(instance_as<AnimationData>(named("a"))->surface, nullptr);
+    EXPECT_EQ(instance_as<AnimationData>(named("a"))->count, 2);
 }
 
 TEST_F(AnimationTest, RefusedDefinitionsNameTheAnimation) {

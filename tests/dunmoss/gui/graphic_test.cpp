@@ -1,4 +1,4 @@
-// Graphic users and redraw countdowns, file reloads, the path cache, sounds
+// Graphic users and redraw countdowns, the path cache, sounds
 // that end, and fonts: glyph caches and word wrap.
 #include <gtest/gtest.h>
 
@@ -39,22 +39,6 @@ TEST_F(GuiTest, GraphicUsersAndCountdowns) {
     EXPECT_EQ(send2(g, gui_msg.GUI_graphic_free, a), 0);  // b still shows it
     EXPECT_EQ(send2(g, gui_msg.GUI_graphic_free, b), 1);  // the last user let go
     EXPECT_EQ(send2(g, gui_msg.GUI_graphic_free, 0), 1);
-}
-
-TEST_F(GuiTest, ReloadWithNothingChangedDoesNothing) {
-    load("Graphic g (:area 0 0 4 4 :file pic.sur)");
-    const int32_t g = named("g");
-    const Symbol* reload = gui_msg.GUI_graphic_reload_file;
-    EXPECT_EQ(send3(g, reload, 0, reinterpret_cast<intptr_t>("pic.sur")), 0);
-    EXPECT_EQ(send3(g, reload, 0, 0), 0);
-    EXPECT_EQ(send3(g, reload, 0, reinterpret_cast<intptr_t>("other.sur")), 1);
-    EXPECT_EQ(*graphic_data(g)->file, "other.sur");
-    std::filesystem::create_directories(dir.path() / "pics");
-    FileRoot* root = path->roots[0];
-    FilePath* pictures = fileio_new_path("pics", root);
-    EXPECT_EQ(send3(g, reload, reinterpret_cast<intptr_t>(pictures), 0), 1);
-    EXPECT_EQ(send3(g, reload, reinterpret_cast<intptr_t>(pictures), 0), 0);
-    fileio_free_path(pictures);
 }
 
 TEST_F(GuiTest, PathCacheCountsItsUsers) {

@@ -214,3 +214,61 @@ TEST_F(GuiTest, ActionListsCallingEachOtherInARingAreFatal) {
     EXPECT_EXIT(send1(named("ring_a"), gui_msg.GUI_message), ::testing::ExitedWithCode(1),
                 "Action lists call each other without end");
 }
+
+namespace {
+
+using gui_test::GuiTest;
+using gui_test::received;
+
+// A GUI file chooses the receiver and the integers of an action, so a
+// message whose handler reads or writes through an argument must never be
+// sent from one. Today's pointer-taking messages, and names nothing declares.
+TEST_F(GuiTest, ActionsFromAFileReachOnlyActionMessages) {
+    struct Case {
+        const char* list;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"1 1 GUI_get_area fl_u 4096", "fl_u cannot be sent 'GUI_get_area' from an action list \\(in a\\)"},
+        {"1 1 GUI_get_area maingui 4096", "maingui cannot be sent 'GUI_get_area'"},
+        {"1 1 GUI_do_action maingui 4096", "maingui cannot be sent 'GUI_do_action'"},
+        {"1 1 fd_read maingui 4096", "maingui cannot be sent 'fd_read'"},
+        {"1 1 GUI_set_text maingui 4096", "maingui cannot be sent 'GUI_set_text'"},
+        {"1 2 GUI_load_event maingui 4096 4096", "maingui cannot be sent 'GUI_load_event'"},
+        {"1 1 GUI_move fl_u 4096", "fl_u cannot be sent 'GUI_move'"},
+        {"1 1 GUI_graphic_load fl_u 4096", "fl_u cannot be sent 'GUI_graphic_load'"},
+        {"1 0 kill maingui", "maingui cannot be sent 'kill'"},
+        {"1 0 no_such_message maingui", "maingui cannot be sent 'no_such_message'"},
+    };
+    load("Graphic fl_u (:area 0 0 4 4)\nProbe maingui (:area 0 0 4 4)");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        const std::string file = "a" + std::to_string(n++) + ".gui";
+        load(std::string("Probe a (:area 0 0 1 1 :Message ") + c.list + ")", file.c_str());
+        EXPECT_EXIT(send1(named("a"), gui_msg.GUI_message), ::testing::ExitedWithCode(1), c.error);
+        send1(named("a"), gui_msg.kill);
+        send1(manager, gui_msg.update);
+    }
+    // The action messages themselves still run, and code may add any action.
+    load("Probe b (:area 0 0 1 1 :Message 2 0 ping maingui 1 GUI_grayed maingui 1)", "b.gui");
+    send1(named("b"), gui_msg.GUI_message);
+    ASSERT_EQ(received().size(), 1U);
+    EXPECT_NE(region("maingui")->gui.gui_flags & GUI_GRAYED, 0U);
+}
+
+// A resolved target stays the object it named while that object lives, even
+// when the name is bound to another one later.
+TEST_F(GuiTest, ResolvedTargetsKeepTheirObjectWhileItLives) {
+    load("Probe a (:area 0 0 1 1 :Message 1 0 ping t)\nProbe t (:area 0 0 1 1)");
+    const int32_t first = named("t");
+    send1(named("a"), gui_msg.GUI_message);
+    load("Probe t2 (:area 0 0 1 1)", "t2.gui");
+    getsym("t")->value = make_object_value(named("t2"));
+    send1(named("a"), gui_msg.GUI_message);
+    ASSERT_EQ(received().size(), 2U);
+    EXPECT_EQ(received()[0].target, first);
+    EXPECT_EQ(received()[1].target, first);
+}
+
+}  // namespace

@@ -64,9 +64,9 @@ protected:
         init_GUI_core_classes();
         gui_files_dir = path;
         probe = probe_class() = create_class(sizeof(ClassRecord), "Probe", sizeof(RegionData), class_sregion);
-        declare_method(probe, "ping", 1, probe_ping);
-        declare_method(probe, "ping1", 2, probe_ping1);
-        declare_method(probe, "ping3", 4, probe_ping3);
+        declare_gui_action(probe, "ping", 1, probe_ping);
+        declare_gui_action(probe, "ping1", 2, probe_ping1);
+        declare_gui_action(probe, "ping3", 4, probe_ping3);
         received().clear();
         manager = new_object(class_gui_manager);
         ASSERT_NE(manager, 0);

@@ -75,6 +75,23 @@ TEST_F(ScreenTest, WidgetsLoadOnEveryEntryOrOnce) {
     EXPECT_FALSE(has("w2", GUI_ENTERED));
 }
 
+// A page made afresh on entry frees its widgets' ids on exit and the next
+// entry hands them out again in another order: an action resolved to a
+// widget follows its name, never the old id.
+TEST_F(ScreenTest, ActionsFollowWidgetsMadeAgain) {
+    widgets_file("fresh.gui", "Probe w1 (:area 0 0 10 10 :parent fresh)\nProbe w2 (:area 0 0 10 10 :parent fresh)");
+    load("Screen fresh (:area 0 0 640 480 :widgets fresh.gui :Enter 1 0 ping w1)\n"
+         "Screen other (:area 0 0 640 480)");
+    for (int round = 0; round < 3; ++round) {
+        received().clear();
+        send1(named("fresh"), gui_msg.GUI_enter);
+        ASSERT_EQ(received().size(), 1U) << round;
+        EXPECT_EQ(received()[0].target, named("w1")) << round;
+        send1(named("other"), gui_msg.GUI_enter);
+        frame();
+    }
+}
+
 TEST_F(ScreenTest, FreshWidgetsNamingPicturesCanBeEnteredAgain) {
     save_sur("face.sur", imagekit::Picture(4, 4));
     widgets_file("faces.gui", "Probe w1 (:area 0 0 4 4 :parent faces :graphic Bitmap w1_face (:area 0 0 4 4 :file face.sur))");

@@ -97,6 +97,10 @@ TEST_F(SimConfigFile, RefusedFilesChangeNothing) {
         {"a description byte above 255", file("1", values(good, 256), ok)},
         {"no driver of that screen type", file("1", values(unknown_type), ok)},
         {"a mode the driver lacks", file("1", values(unknown_mode), ok)},
+        // The flight configuration is handed to the screen later, when
+        // flying starts: it is checked as closely as the GUI one.
+        {"no driver of the flight screen type", file("1", ok, values(unknown_type))},
+        {"a flight mode the driver lacks", file("1", ok, values(unknown_mode))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

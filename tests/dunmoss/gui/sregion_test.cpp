@@ -123,9 +123,46 @@ TEST_F(GuiTest, TextKeys) {
     EXPECT_EQ(*region("c")->tip_text, std::string(70, 'w') + " tip");
     send2(named("b"), gui_msg.GUI_set_text, reinterpret_cast<intptr_t>("a text longer than the forty characters it had"));
     EXPECT_STREQ(region("b")->text, "a text longer than the forty characters it had");
-    EXPECT_EXIT(load("Probe n (:area 0 0 1 1 :text_buf -5)", "neg.gui"), ::testing::ExitedWithCode(1),
-                "n has a negative ':text_buf'");
     EXPECT_EXIT(load("Probe m (:text 0 0 x)", "noarea.gui"), ::testing::ExitedWithCode(1), "sRegion m MUST have ':area'");
+}
+
+// A GUI file is outside input: sizes and coordinates it gives are bounded
+// before anything is allocated or added up.
+TEST_F(GuiTest, OutsizedTextBuffersAndAreasAreGuiErrors) {
+    struct Case {
+        const char* records;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Probe n (:area 0 0 1 1 :text_buf 2000000000)", "sRegion n has a ':text_buf' of 2000000000 \\(0 to 65536\\)"},
+        {"Probe n (:area 0 0 1 1 :text_buf 2147483647)", "sRegion n has a ':text_buf' of 2147483647"},
+        {"Probe n (:area 0 0 1 1 :text_buf 65537)", "sRegion n has a ':text_buf' of 65537"},
+        {"Probe n (:area 0 0 1 1 :text_buf -5)", "sRegion n has a ':text_buf' of -5"},
+        {"Probe n (:area 2147483647 10 100 20)", "n has a value beyond 32767 in ':area': 2147483647"},
+        {"Probe n (:area 0 0 32768 1)", "n has a value beyond 32767 in ':area': 32768"},
+        {"Probe n (:area 0 -32768 1 1)", "n has a value beyond 32767 in ':area': -32768"},
+        {"Graphic n (:area 10 10 1 -2147483647)", "n has a value beyond 32767 in ':area'"},
+        {"Probe n (:area 0 0 1 1 :graphic Graphic inner (:area 0 0 99999 1))", "inner has a value beyond 32767"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records);
+        const std::string file = "n" + std::to_string(n++) + ".gui";
+        EXPECT_EXIT(load(c.records, file.c_str()), ::testing::ExitedWithCode(1), c.error);
+    }
+    // The bounds themselves load, and a hit test at the far edge adds up
+    // without overflowing.
+    load("Probe big (:area 32767 32767 32767 32767 :active_area :text_buf 65536)\n"
+         "Probe low (:area -32767 -32767 32767 32767 :active_area)", "bounds.gui");
+    EXPECT_EQ(region("big")->text_capacity, 65536);
+    const auto hits = [&](const char* name, int32_t x, int32_t y) {
+        GuiEvent e{GUI_EV_MOVE, x, y, 0};
+        return send2(named(name), gui_msg.GUI_hit_test, reinterpret_cast<intptr_t>(&e));
+    };
+    EXPECT_EQ(hits("big", 65533, 65533), 1);
+    EXPECT_EQ(hits("big", 65534, 32767), 0);
+    EXPECT_EQ(hits("low", -32767, -1), 1);
+    EXPECT_EQ(hits("low", 0, 0), 0);
 }
 
 TEST_F(GuiTest, ChildRemovedDuringUpdateLeavesAtTheNextUpdate) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,35 @@ TEST_F(VideoTest, ReplayFromAMissingClipsOwnFinishedListEnds) {
     EXPECT_FALSE(playing());
     send1(player, getsym("GUI_video_replay"));
     EXPECT_FALSE(playing());
+}
+
+// A player reports the end of its video: without a video there is nothing
+// to wait for, which the file is told about when it is read.
+TEST_F(VideoTest, APlayerWithoutAVideoIsRefused) {
+    const char* const files[] = {
+        "Video_player np (:area 0 0 8 8 :Finished 1 0 ping q)",
+        "Bitmap pic (:area 0 0 8 8)\nVideo_player np (:area 0 0 8 8 :graphic pic :Finished 1 0 ping q)",
+    };
+    for (const char* records : files) {
+        SCOPED_TRACE(records);
+        EXPECT_EXIT(load(records, "np.gui"), ::testing::ExitedWithCode(1),
+                    "Video_player np has no video as its ':graphic'");
+    }
+}
+
+// Switching the clip of a video on show reopens it for its player, which
+// stays its only user: leaving the screen closes the movie.
+TEST_F(VideoTest, ReloadedClipClosesWhenThePlayerLeaves) {
+    std::filesystem::copy_file(dir.path() / "gui" / "clip.mkv", dir.path() / "gui" / "again.mkv");
+    make("");
+    send1(player, gui_msg.GUI_enter);
+    EXPECT_EQ(send3(v, gui_msg.GUI_graphic_reload_file, 0, reinterpret_cast<intptr_t>("again.mkv")), 1);
+    EXPECT_TRUE(playing());
+    EXPECT_EQ(list_count(gui_video_data(v)->graphic.users), 1);
+    send1(player, gui_msg.GUI_exit);
+    EXPECT_EQ(list_count(gui_video_data(v)->graphic.users), 0);
+    EXPECT_EQ(gui_video_data(v)->movie, nullptr);
+    EXPECT_EQ(gui_video_data(v)->graphic.loaded, 0);
 }
 
 TEST_F(VideoTest, LoopPlaysOn) {
