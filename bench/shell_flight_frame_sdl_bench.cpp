@@ -2,8 +2,9 @@
 // included) through the software renderer on SDL's dummy display, over a
 // demo set made here (the 2 x 2 tile terrain with textured ground, the sky,
 // sun and moon), the viewer a player A_mobile flying level at 100 m/s,
-// 150 m up, turning slowly. Reports the mean, the worst frame, and a
-// breakdown of one frame by stage. Run with SDL_VIDEODRIVER=dummy.
+// 150 m up, turning slowly. Reports the mean, the worst frame, the ground's
+// crossings, builds and displays a frame, and a breakdown of one frame by
+// stage. Run with SDL_VIDEODRIVER=dummy.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,7 +19,11 @@
 #include "sim/controls/controls.h"
 #include "sim/environment/horizon.h"
 #include "sim/objects/a_mobile.h"
+#include "sim/scenery/cluster.h"
+#include "sim/scenery/repeat.h"
 #include "sim/shell/game_modes.h"
+#include "sim/terrain/ground_mesh.h"
+#include "sim/terrain/ground_textures.h"
 
 namespace {
 
@@ -44,6 +49,7 @@ struct Flight {
         player = new_object(class_a_mobile);
         getsym("Vortak1")->value = make_object_value(player);
         set_viewer_object(player);
+        set_terrain_startup_options();  // as the game's start-up
     }
     ~Flight() {
         std::error_code e;
@@ -54,6 +60,9 @@ struct Flight {
         WorldData* w0 = world_data(player);
         w0->base = BaseData{100 * S, 150 * 1024, 100 * S, w0->base.symbolic_name, w0->base.flags};
         setup_ground_textures(Vector{w0->base.x, w0->base.y, w0->base.z});
+        free_repeat_blocks();
+        setup_repeat_blocks(4);  // the frame hands out repeated scenery
+        setup_cluster();
         game_update = GAME_MODE_FLIGHT;
         first_flight_frame = 1;
         mission_started = 1;
@@ -90,13 +99,21 @@ void BM_FlightFrame(benchmark::State& state) {
         do_game_frame();
     }
     double worst = 0;
+    const int builds = ground_mesh.builds, displays = ground_mesh.displays, crossings = ground_mesh.crossings;
+    int64_t frames = 0;
     for (auto _ : state) {
         f.fly();
         const Clock::time_point t = Clock::now();
         do_game_frame();
         worst = std::max(worst, ms_since(t));
+        ++frames;
     }
     state.counters["worst_ms"] = worst;
+    // The ground shown as it is crossed: displays keep up with the builds.
+    const double n = static_cast<double>(std::max<int64_t>(frames, 1));
+    state.counters["crossings_per_frame"] = (ground_mesh.crossings - crossings) / n;
+    state.counters["builds_per_frame"] = (ground_mesh.builds - builds) / n;
+    state.counters["displays_per_frame"] = (ground_mesh.displays - displays) / n;
 }
 BENCHMARK(BM_FlightFrame)->Args({640, 480})->Args({1024, 768})->Unit(benchmark::kMillisecond);
 

@@ -9,7 +9,9 @@
 //   down <x> <y>       left button pressed there;  up <x> <y>: released
 //   click <x> <y>      move, press and release
 //   key <name>         a key pressed and released: Escape, Return, Space,
-//                      Tab, Backspace, or a single letter or digit
+//                      Tab, Backspace, Up, Down, Left, Right (the arrows),
+//                      or a single letter or digit
+//   press <name>       a key pressed and held;  release <name>: let go
 //   text <c>           one typed character (printable ASCII)
 //   close              the window's close request
 //   grab <file>        the picture last shown, written as a 24-bit BMP
@@ -30,6 +32,9 @@ struct ScriptEvent {
 };
 
 inline constexpr size_t SCRIPT_MAX_FILE_NAME = 255;
+// Codes of the arrow keys (outside the characters).
+inline constexpr int32_t SCRIPT_KEY_UP = 0x101, SCRIPT_KEY_DOWN = 0x102, SCRIPT_KEY_LEFT = 0x103,
+                         SCRIPT_KEY_RIGHT = 0x104;
 
 inline constexpr uint32_t SCRIPT_MAX_WAIT_MS = 600000;  // ten minutes a step at most
 inline constexpr int32_t SCRIPT_MAX_COORDINATE = 16384;
@@ -40,7 +45,8 @@ inline constexpr size_t SCRIPT_MAX_EVENTS = 100000;
 // (see script_key_code).
 bool parse_input_script(const std::string& text, std::vector<ScriptEvent>* events, std::string* error);
 // The code of a key name: 27 Escape, 13 Return, 32 Space, 9 Tab, 8
-// Backspace, upper-case letters and digits as themselves; -1 when unknown.
+// Backspace, the arrows' codes above, upper-case letters and digits as
+// themselves; -1 when unknown.
 int32_t script_key_code(const std::string& name);
 
 // Loads the script named by VORTAK_INPUT_SCRIPT; no variable, no events. A

@@ -48,13 +48,13 @@ bool parse_line(const std::string& line, uint32_t* clock, std::vector<ScriptEven
             e.action = ScriptAction::up;
             events->push_back(e);
         }
-    } else if (verb == "key") {
+    } else if (verb == "key" || verb == "press" || verb == "release") {
         std::string name;
         if (!(in >> name) || (e.key = script_key_code(name)) < 0) return false;
         e.action = ScriptAction::key_down;
-        events->push_back(e);
+        if (verb != "release") events->push_back(e);
         e.action = ScriptAction::key_up;
-        events->push_back(e);
+        if (verb != "press") events->push_back(e);
     } else if (verb == "text") {
         std::string c;
         if (!(in >> c) || c.size() != 1 || !std::isprint(static_cast<unsigned char>(c[0]))) return false;
@@ -81,7 +81,8 @@ int32_t script_key_code(const std::string& name) {
     static const struct {
         const char* name;
         int32_t code;
-    } named[] = {{"Escape", 27}, {"Return", 13}, {"Space", 32}, {"Tab", 9}, {"Backspace", 8}};
+    } named[] = {{"Escape", 27}, {"Return", 13}, {"Space", 32}, {"Tab", 9}, {"Backspace", 8},
+               {"Up", SCRIPT_KEY_UP},  {"Down", SCRIPT_KEY_DOWN}, {"Left", SCRIPT_KEY_LEFT}, {"Right", SCRIPT_KEY_RIGHT}};
     for (const auto& n : named) {
         if (name == n.name) return n.code;
     }

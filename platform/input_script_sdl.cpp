@@ -31,6 +31,10 @@ SDL_Scancode scancode_of(int32_t key) {
     case 32: return SDL_SCANCODE_SPACE;
     case 9: return SDL_SCANCODE_TAB;
     case 8: return SDL_SCANCODE_BACKSPACE;
+    case SCRIPT_KEY_UP: return SDL_SCANCODE_UP;
+    case SCRIPT_KEY_DOWN: return SDL_SCANCODE_DOWN;
+    case SCRIPT_KEY_LEFT: return SDL_SCANCODE_LEFT;
+    case SCRIPT_KEY_RIGHT: return SDL_SCANCODE_RIGHT;
     default: break;
     }
     if (key >= 'A' && key <= 'Z') return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (key - 'A'));

@@ -71,6 +71,7 @@ intptr_t repeat_create(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
 }
 
 intptr_t repeat_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    remove_height_update_object(id);
     if (RepeatData* data = repeat_data(id)) {
         delete data->names;
         data->names = nullptr;

@@ -44,6 +44,7 @@
 #include "sim/scenery/cluster.h"
 #include "sim/scenery/repeat.h"
 #include "sim/shell/scenery_placeholder.h"
+#include "sim/terrain/ground_textures.h"
 #include "sim/shell/shell_links.h"
 #include "sim/shell/sim_misc.h"
 #include "sim/shell/units_placeholder.h"

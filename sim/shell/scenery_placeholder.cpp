@@ -17,5 +17,3 @@ int init_citylite_class() { return 1; }
 int init_runway_lights_class() { return 1; }
 int init_clearing_class() { return 1; }
 int init_rearm_site_class() { return 1; }
-
-void set_terrain_startup_options() {}

@@ -9,14 +9,14 @@
 #include "dunmoss/runtime/lists.h"
 #include "dunmoss/scene/horizon.h"
 #include "sim/terrain/ground_shapes.h"
+#include "sim/terrain/ground_textures.h"
 #include "sim/terrain/terrain.h"
 
 GroundMeshState ground_mesh = [] {
     GroundMeshState s{};
     for (int l = 0; l < 4; ++l) s.prev_m[l] = s.prev_n[l] = -100000;
     s.countdown = -1;
-    s.double_buffered = true;
-    s.ground_mode = 2;
+    s.double_buffered = false;  // the game's start-up options switch it on
     s.rebuild_request = true;
     s.all_levels_request = true;
     return s;
@@ -33,6 +33,9 @@ int cache_dim = 16;
 std::vector<ViewPoint*> caches[2];
 int building = 0;   // the cache the current build fills
 int displayed = 0;  // the cache of the displayed mesh
+// The per-level viewer cells the displayed mesh's cache was indexed by: a
+// build waiting for display has moved the current ones on.
+int32_t displayed_m[4] = {}, displayed_n[4] = {};
 List* polygons = nullptr;
 VertexLightRoutine light_vertex = nullptr;
 LineLightRoutine light_line = nullptr;
@@ -53,10 +56,10 @@ void size_caches() {
     }
 }
 
-int cache_index(int level, int32_t i, int32_t j) {
+int cache_index(int level, int32_t i, int32_t j, const int32_t* m = ground_mesh.m, const int32_t* n = ground_mesh.n) {
     int dim = cache_dim;
-    int col = (i + ((dim / 2) << level) - ground_mesh.m[level]) >> level;
-    int row = (j + ((dim / 2) << level) - ground_mesh.n[level]) >> level;
+    int col = (i + ((dim / 2) << level) - m[level]) >> level;
+    int row = (j + ((dim / 2) << level) - n[level]) >> level;
     if (col < 0 || col >= dim || row < 0 || row >= dim) return -1;
     return level * dim * dim + row * dim + col;
 }
@@ -431,7 +434,10 @@ ViewPoint* get_ground_cell(int level, int32_t x, int32_t z) {
     int32_t cw = terrain.spacing << level;
     int32_t i = x >= 0 ? (x + cw / 2) / cw : (x - cw / 2) / cw;
     int32_t j = z >= 0 ? (z + cw / 2) / cw : (z - cw / 2) / cw;
-    int at = cache_index(level, i << level, j << level);
+    // The displayed mesh's cache, indexed by the cells it was built around.
+    const bool own = ground_mesh.double_buffered && building != displayed;
+    int at = own ? cache_index(level, i << level, j << level, displayed_m, displayed_n)
+                 : cache_index(level, i << level, j << level);
     if (at < 0) return nullptr;
     return caches[displayed][at];
 }
@@ -456,8 +462,17 @@ int update_ground(const Vector& viewer) {
         return 0;
     }
     if (view_state.range > 0 && viewer.y > view_state.range) return 0;
+    if (!terrain.set_up) return 0;  // no terrain grids to build from
+    if (const int32_t cx = floor_cell(viewer.x, 0), cz = floor_cell(viewer.z, 0);
+        cx != ground_mesh.viewer_cell[0] || cz != ground_mesh.viewer_cell[1]) {
+        if (ground_mesh.viewer_cell[0] != INT32_MIN) ++ground_mesh.crossings;
+        ground_mesh.viewer_cell[0] = cx;
+        ground_mesh.viewer_cell[1] = cz;
+    }
     if (caches[0].empty()) size_caches();
-    const bool waiting = ground_mesh.countdown > 0;
+    // A build waits for display until its countdown has run out, whatever the
+    // viewer crossed meanwhile; what became dirty is rebuilt after it is shown.
+    const bool waiting = polygons != nullptr && ground_mesh.countdown >= 0;
     if (!waiting) {
         terrain.viewer_x = viewer.x;
         terrain.viewer_y = viewer.y;
@@ -482,7 +497,7 @@ int update_ground(const Vector& viewer) {
         if (high != was_high) ground_mesh.dirty |= 0xF;
         ground_mesh.prev_above_ground = static_cast<int32_t>(std::clamp<int64_t>(above, INT32_MIN, INT32_MAX));
 
-        if (ground_mesh.dirty != 0 || ground_mesh.rebuild_request || ground_mesh.all_levels_request) {
+        if (ground_mesh.dirty != 0 || ground_mesh.rebuild_request) {
             if (ground_mesh.rebuild_request) ground_mesh.dirty |= 0xF;
             if (ground_mesh.all_levels_request) {
                 ground_mesh.dirty = 0xFFFF;
@@ -518,8 +533,8 @@ int update_ground(const Vector& viewer) {
                                             int32_t(p->normal.z / l * 4096)};
                 }
             }
-            ground_mesh.countdown =
-                ground_mesh.redo_all ? 0 : (ground_mesh.ground_mode == 2 || ground_mesh.ground_mode == 3 ? ground_mesh.display_delay : 0);
+            const int mode = ground_textures.mode;  // the texture set-up's ground mode
+            ground_mesh.countdown = ground_mesh.redo_all ? 0 : (mode == 2 || mode == 3 ? ground_mesh.display_delay : 0);
             ground_mesh.redo_all = false;
             ground_mesh.rebuild_request = ground_mesh.all_levels_request = false;
             ground_mesh.last_dirty = ground_mesh.dirty;
@@ -546,6 +561,9 @@ int update_ground(const Vector& viewer) {
         list_free(polygons);
         polygons = nullptr;
         displayed = building;
+        std::copy(ground_mesh.m, ground_mesh.m + 4, displayed_m);
+        std::copy(ground_mesh.n, ground_mesh.n + 4, displayed_n);
+        ++ground_mesh.displays;
         update_ground_shapes(ground_mesh.dirty & 0xF);
         ground_mesh.dirty = 0;
         placed = 1;
@@ -560,6 +578,19 @@ int update_ground(const Vector& viewer) {
 }
 
 void free_ground_mesh() {
+    // What the ground did since the last release: a ground that stops being
+    // shown while the viewer keeps crossing cells shows here.
+    static int crossings = 0, builds = 0, displays = 0;
+    if (ground_mesh.builds != builds) {
+        const Vector viewer{terrain.viewer_x, terrain.viewer_y, terrain.viewer_z};
+        debug_trace("GROUND", "crossings=%d builds=%d displays=%d above=%lld m", ground_mesh.crossings - crossings,
+                    ground_mesh.builds - builds, ground_mesh.displays - displays,
+                    static_cast<long long>(viewer_above_ground(viewer) >> 10));
+    }
+    crossings = ground_mesh.crossings;
+    builds = ground_mesh.builds;
+    displays = ground_mesh.displays;
+    ground_mesh.viewer_cell[0] = ground_mesh.viewer_cell[1] = INT32_MIN;
     remove_ground_elements();
     drop_unplaced_polygons();
     for (auto& c : caches) c.clear();

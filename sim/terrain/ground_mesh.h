@@ -40,11 +40,13 @@ struct GroundMeshState {
     int32_t finest_rect[4];        // x0, z0, w, h in samples
     int32_t prev_above_ground = 0;
     int32_t shift = 0, radius = 0;
-    bool double_buffered = true;
+    bool double_buffered = false;  // two vertex caches: the displayed mesh keeps its own
     bool vertex_lighting = false;
-    int ground_mode = 2;           // 2 or 3 delay display by the countdown
     int display_delay = 0;         // the countdown chosen by the time of day
     int builds = 0;                // rebuilds so far (for tests and benchmarks)
+    int displays = 0;              // builds put on screen so far
+    int crossings = 0;             // frames whose viewer entered another level-A cell
+    int32_t viewer_cell[2] = {INT32_MIN, INT32_MIN};  // the level-A cell of the last update
     int normal_cells = 0;          // normal-table cells computed so far
     std::vector<GroundTriangle> triangles;  // of the last build
 };

@@ -18,10 +18,10 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "sim/terrain/ground_mesh.h"
+#include "sim/terrain/ground_textures.h"
 
 std::vector<GroundShapeCopy> ground_shape_cache(GROUND_SHAPE_CACHE);
 std::vector<GroundShapeShown*> ground_shapes_shown;
-int ground_texture_mode = 2;
 
 namespace {
 
@@ -318,7 +318,8 @@ void add_ground_shape(int32_t x, int32_t z_plus_1) {
     RepTile* rep = cell_at(x, z);
     if (rep == nullptr || !in_window(x + 1, z + 1)) return;
     if (rep->flags & REP_NEVER) return;
-    if ((rep->flags & REP_SEPARATE) && ground_texture_mode != 2) return;
+    // Separate-polygon shapes only with the split textures of ground mode 2.
+    if ((rep->flags & REP_SEPARATE) && ground_textures.mode != 2) return;
     if (rep->shape == nullptr) {
         const int number = rep->flags & REP_SHAPE_MASK;
         char name[32];
@@ -367,6 +368,15 @@ void remove_all_ground_shapes() {
         unshow(shown);
         if (rep != nullptr) tell_cell(rep, false, 0, 0);
     }
+}
+
+intptr_t get_ground_shape_at(int32_t x, int32_t z) {
+    const int32_t ix = sample_index(x, terrain.spacing), iz = sample_index(z, terrain.spacing);
+    if (!in_window(ix, iz)) return NO_HEIGHT;
+    const RepTile* rep = window_cell(ix, iz);
+    if (rep == nullptr) return GROUND_SHAPE_NONE;
+    const auto* shown = static_cast<const GroundShapeShown*>(rep->instance);
+    return shown != nullptr ? reinterpret_cast<intptr_t>(shown->element) : 0;
 }
 
 void update_ground_shapes(uint32_t bits) {

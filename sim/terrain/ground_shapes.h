@@ -34,7 +34,6 @@ struct GroundShapeShown {
 
 extern std::vector<GroundShapeCopy> ground_shape_cache;  // 250 entries, more only when all are in use
 extern std::vector<GroundShapeShown*> ground_shapes_shown;
-extern int ground_texture_mode;  // 2 shows the cells with bit 10
 
 void reset_ground_shape_cache();
 void add_ground_shape(int32_t x, int32_t z_plus_1);
@@ -42,6 +41,11 @@ void remove_ground_shape(int32_t x, int32_t z_plus_1);
 void remove_all_ground_shapes();
 GroundShapeShown* make_ground_shape(ShapeLOD* shape, int32_t h00, int32_t h10, int32_t h11, int32_t h01,
                                     const Vector& position, uint16_t flags);
+// The view element of the ground shape shown in the cell under (x, z), as
+// an integer: 0 when the cell's shape is not shown, GROUND_SHAPE_NONE when
+// the cell has no ground shape, NO_HEIGHT outside the terrain window.
+inline constexpr intptr_t GROUND_SHAPE_NONE = 0xFFFF;
+intptr_t get_ground_shape_at(int32_t x, int32_t z);
 // The ground-shape step after a new ground is displayed (level-A dirty bits).
 void update_ground_shapes(uint32_t level_a_bits);
 // Per frame: the detail level of every shown shape for the viewer distance.

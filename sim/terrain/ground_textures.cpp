@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 #include <span>
 
 #include "dunmoss/app/framework.h"
@@ -191,9 +193,21 @@ void split_level(std::span<GroundTexture*> table, int page, int squares, const c
     const int filter = graphics_state.config.filter_mode;
     const bool bleed = filter != 1 && filter != 4 &&
                        (page != PAGE_B || (graphics_state.capability_flags & 0xF0) != 16);
+    // Records of the same square in the same place of their textures share
+    // one surface (an index may name one picture under many ids).
+    std::map<std::array<int32_t, 4>, GroundTexture*> made;
     for (size_t index = 0; index < table.size(); ++index) {
         GroundTexture* r = table[index];
         if (r == nullptr) continue;
+        const int32_t place = squares == 1 ? 0 : static_cast<int32_t>(index % static_cast<size_t>(squares));
+        const std::array<int32_t, 4> key{r->su, r->sv, r->slot.width, place};
+        if (auto twin = made.find(key); twin != made.end()) {
+            r->transparent = twin->second->transparent;
+            set_record(r, twin->second->source, 0, 0, r->slot.width);
+            r->slot.flags = GROUND_SLOT_PLACED;
+            continue;
+        }
+        made[key] = r;
         uint16_t flags = SURFACE_TEXTURE;
         if (page == PAGE_A && (source->flags & SURFACE_ALPHA) && square_has_transparency(source, r->su, r->sv, r->slot.width)) {
             r->transparent = true;
@@ -254,9 +268,10 @@ void each_ground_surface(F f) {
             if (p != nullptr) f(p);
     }
     if (g.mode == 2 || g.mode == 4) {
+        std::set<sSurface*> own;
         for (int k = 0; k < g.pool_used; ++k) {
             const GroundTexture& r = g.pool[static_cast<size_t>(k)];
-            if (r.source != nullptr) f(r.source);
+            if (r.source != nullptr && own.insert(r.source).second) f(r.source);
         }
     }
 }
@@ -280,17 +295,27 @@ struct CellChoice {
     int32_t half_u, half_v;  // 0 or 1: which half of the coarser square
 };
 
+// The quarter of the next coarser level's square that a cell covers.
+CellChoice coarser_quarter(const GroundTriangle& t) {
+    CellChoice c{true, 0, 0};
+    c.half_u = ((t.cell_x + t.du) >> t.level) & 1;         // odd: the larger u
+    c.half_v = (((t.cell_z + t.dv) >> t.level) & 1) ^ 1;   // even: the larger v
+    return c;
+}
+
+bool level_a_missing(const GroundTriangle& t);
+
 CellChoice choose_level(const GroundTriangle& t) {
     CellChoice c{false, 0, 0};
     const int level = t.level;
     if (level > 1) return c;
+    // A texture page A does not hold is drawn from the quarter of its level-B
+    // square that the cell covers, near or far.
+    if (level == 0 && level_a_missing(t)) return coarser_quarter(t);
     const int32_t dx = std::abs(t.cell_x - g.viewer_ax), dz = std::abs(t.cell_z - g.viewer_az);
     const int32_t d = dx + dz - std::min(dx, dz) / 2;
     if (d <= SWITCH_DISTANCE[level]) return c;
-    c.far = true;
-    c.half_u = ((t.cell_x + t.du) >> level) & 1;         // odd: the larger u
-    c.half_v = (((t.cell_z + t.dv) >> level) & 1) ^ 1;   // even: the larger v
-    return c;
+    return coarser_quarter(t);
 }
 
 uint16_t texture_id(uint16_t word) {
@@ -302,11 +327,7 @@ uint16_t texture_id(uint16_t word) {
 GroundTexture* level_record(int level, int32_t x, int32_t z, uint16_t word) {
     const int id = texture_id(word);
     switch (level) {
-    case 0: {
-        GroundTexture* r = g.a[static_cast<size_t>(id * 16 + (z & 3) * 4 + (x & 3))];
-        // A texture page A does not hold is drawn from its level-B square.
-        return r != nullptr ? r : g.b[static_cast<size_t>(id * 4 + ((z >> 1) & 1) * 2 + ((x >> 1) & 1))];
-    }
+    case 0: return g.a[static_cast<size_t>(id * 16 + (z & 3) * 4 + (x & 3))];
     case 1: return g.b[static_cast<size_t>(id * 4 + ((z >> 1) & 1) * 2 + ((x >> 1) & 1))];
     case 2: return g.c[static_cast<size_t>(id - 1)];
     default: {
@@ -316,6 +337,10 @@ GroundTexture* level_record(int level, int32_t x, int32_t z, uint16_t word) {
         return &g.distance[static_cast<size_t>(d)];
     }
     }
+}
+
+bool level_a_missing(const GroundTriangle& t) {
+    return level_record(0, t.cell_x + t.du, t.cell_z + t.dv, t.word) == nullptr;
 }
 
 // Writes the three corners' coordinates: u = ub + (scale x cu >> shift),
@@ -339,6 +364,7 @@ void split_routine(GPolygon* polygon, const GroundTriangle& t) {
     const int32_t x = t.cell_x + t.du, z = t.cell_z + t.dv;
     CellChoice c = choose_level(t);
     GroundTexture* near_record = level_record(t.level, x, z, t.word);
+    // A level-A square with transparency never switches to level B.
     if (t.level == 0 && near_record != nullptr && near_record->transparent) c.far = false;
     GroundTexture* r = c.far ? level_record(t.level + 1, x, z, t.word) : near_record;
     if (r == nullptr) return;
@@ -412,6 +438,12 @@ void set_ground_texture_tiling(int on, int page_width, int page_height, int tile
 
 void set_ground_texture_count_base(int base) { g.count_base = base; }
 
+void set_terrain_startup_options() {
+    g.command_line_mode = true;
+    g.command_line_reduced = true;
+    ground_mesh.double_buffered = true;
+}
+
 int choose_ground_mode(int given, int32_t capabilities, int32_t screen_type) {
     if (given < 0) return (capabilities & 4) || screen_type == SCREEN_TYPE_SOFTWARE ? 2 : 0;
     if (given >= GROUND_MODES) stop("Invalid ground mode -gm%d", given);
@@ -440,7 +472,8 @@ std::vector<FtiEntry> read_ground_fti(FileHandle* file, const char* name, int pa
         int points = 0;
         if (!sfread_token(file, word, sizeof word) || !sfread_int(file, &points))
             stop("Ground texture record cut short: ID=%d in %s", id, name);
-        if (id > GROUND_TEXTURE_MAX_ID) stop("Ground texture ID too large: ID=%d, max=%d, in: %s", id, 256, name);
+        if (id > GROUND_TEXTURE_MAX_ID)
+            stop("Ground texture ID too large: ID=%d, max=%d, in: %s", id, GROUND_TEXTURE_MAX_ID, name);
         if (id < 1 || id > highest + 1) stop("Ground texture IDs not sequential in: %s", name);
         if (points != 4) stop("Ground textures must have 4 points: ID=%d in %s", id, name);
         int32_t u[4], v[4];
@@ -464,6 +497,15 @@ std::vector<FtiEntry> read_ground_fti(FileHandle* file, const char* name, int pa
     return entries;
 }
 
+void check_fti_coverage(const std::vector<FtiEntry>& entries, int page_width, int page_height, const char* name) {
+    std::set<std::array<int32_t, 3>> squares;
+    int64_t area = 0;
+    for (const FtiEntry& e : entries)
+        if (squares.insert({e.u, e.v, e.side}).second) area += int64_t{e.side} * e.side;
+    if (area > FTI_COVERAGE_LIMIT * int64_t{page_width} * page_height)
+        stop("Ground texture squares cover page C more than %d times over in: %s", FTI_COVERAGE_LIMIT, name);
+}
+
 void setup_ground_textures(const Vector& viewer) {
     terrain.viewer_x = viewer.x;
     terrain.viewer_y = viewer.y;
@@ -476,10 +518,10 @@ void setup_ground_textures() {
     if (g.set_up_once) free_ground_texture_set();
     g.set_up_once = true;
     g.resetup_request = g.video_request = false;
-    g.mode = choose_ground_mode(ground_mode, graphics_state.capability_flags, graphics_state.config.screen_type);
-    ground_mesh.ground_mode = g.mode;
+    g.mode = choose_ground_mode(g.command_line_mode ? ground_mode : -1, graphics_state.capability_flags,
+                                graphics_state.config.screen_type);
     clear_tables();
-    const bool reduced = ground_textures_reduced || ground_texture_flag;
+    const bool reduced = ground_textures_reduced || (g.command_line_reduced && ground_texture_flag);
     g.page_names = reduced ? std::array<const char*, 3>{"GNDTEXB.SUR", "GNDTEXC.SUR", "GNDTEXD.SUR"}
                            : std::array<const char*, 3>{"GNDTEXA.SUR", "GNDTEXB.SUR", "GNDTEXC.SUR"};
     g.pages[PAGE_A] = load_ground_page(g.page_names[PAGE_A], g.mode == 2 ? PAGE_FLAGS : PAGE_FLAGS_MERGED);
@@ -497,6 +539,7 @@ void setup_ground_textures() {
     g.pages[PAGE_C] = load_ground_page(g.page_names[PAGE_C], PAGE_FLAGS);
     const std::vector<FtiEntry> entries = read_ground_fti(fti, FTI_NAME, g.pages[PAGE_C]->width, g.pages[PAGE_C]->height);
     sfclose(fti);
+    check_fti_coverage(entries, g.pages[PAGE_C]->width, g.pages[PAGE_C]->height, FTI_NAME);
     g.count = entries.empty() ? 0 : entries.back().id;
     for (const FtiEntry& e : entries) g.count = std::max(g.count, e.id);
     terrain.ground_textures = std::max(g.count, 1);
@@ -620,9 +663,10 @@ void free_ground_texture_set() {
     }
     g.distance_count = 0;
     if (g.mode == 2 || g.mode == 4) {
+        std::set<sSurface*> own;  // shared by records of the same square
         for (int k = 0; k < g.pool_used; ++k) {
             GroundTexture& r = g.pool[static_cast<size_t>(k)];
-            if (r.source != nullptr) destroy_surface(r.source);
+            if (r.source != nullptr && own.insert(r.source).second) destroy_surface(r.source);
             r.source = nullptr;
         }
     }

@@ -76,12 +76,20 @@ struct GroundTextureState {
     bool filter_override = false;
     int (*replaced_select)(sSurface*, int) = nullptr;
     int32_t viewer_ax = 0, viewer_az = 0;  // the viewer's level-A sample
+    // The game's start-up options: the ground mode given on the command line
+    // (-gm, or the one the mission set-up chose) and the reduced texture
+    // switch -gt count only once they are on.
+    bool command_line_mode = false;
+    bool command_line_reduced = false;
 };
 
 extern GroundTextureState ground_textures;
 // Set by the game from the texture detail; -gt sets it too.
 extern int32_t ground_textures_reduced;
 
+// The game's start-up: double-buffered ground mesh vertices, and the ground
+// mode and reduced texture switch taken from the command line.
+void set_terrain_startup_options();
 void set_ground_texture_tiling(int on, int page_width, int page_height, int tile_width, int tile_height);
 void set_ground_texture_count_base(int base);
 // The mode the set-up uses: `given` (-1 none) from -gm, otherwise 2 for a
@@ -97,6 +105,12 @@ VideoTextureCounts video_texture_counts(int mode, const std::vector<int32_t>& si
 // Reads the index after its first line; fatal on every rule the file
 // breaks, naming the id and file.
 std::vector<FtiEntry> read_ground_fti(FileHandle* file, const char* name, int page_width, int page_height);
+
+// The distinct squares of an index may cover page C at most this many times
+// over: the levels' split surfaces grow with them (21 squares a texture).
+inline constexpr int FTI_COVERAGE_LIMIT = 4;
+// Fatal, naming the index, when its distinct squares exceed that.
+void check_fti_coverage(const std::vector<FtiEntry>& entries, int page_width, int page_height, const char* name);
 
 void setup_ground_textures(const Vector& viewer);
 GroundTexture* get_ground_texture(int level, int32_t x, int32_t z, uint16_t word);

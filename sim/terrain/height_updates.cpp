@@ -64,19 +64,27 @@ int32_t add_height_update_object(int32_t id) {
 }
 
 int remove_height_update_object(int32_t id) {
+    auto of = [id](const HeightUpdateEntry& e) { return e.object == static_cast<uint32_t>(id); };
     BaseData* b = base_data(id);
-    if (b == nullptr) return 0;
-    int ix = sample_index(b->x, terrain.spacing), iz = sample_index(b->z, terrain.spacing);
-    if (!in_window(ix, iz)) return 0;
-    RepTile* rep = window_cell(ix, iz);
-    if (rep == nullptr || rep->updates == nullptr) return 0;
-    auto& list = *rep->updates;
-    auto it = std::find_if(list.begin(), list.end(), [id](const HeightUpdateEntry& e) {
-        return e.object == static_cast<uint32_t>(id);
-    });
-    if (it == list.end()) return 0;
-    list.erase(it);
-    return 1;
+    if (b != nullptr) {
+        const int ix = sample_index(b->x, terrain.spacing), iz = sample_index(b->z, terrain.spacing);
+        RepTile* rep = in_window(ix, iz) ? window_cell(ix, iz) : nullptr;
+        if (rep != nullptr && rep->updates != nullptr) {
+            auto& list = *rep->updates;
+            if (auto it = std::find_if(list.begin(), list.end(), of); it != list.end()) {
+                list.erase(it);
+                return 1;
+            }
+        }
+    }
+    // An object registered while outside the window waits on the pending
+    // list: it must be removable there too, or every re-registration of a far
+    // object adds another entry.
+    if (auto it = std::find_if(pending.begin(), pending.end(), of); it != pending.end()) {
+        pending.erase(it);
+        return 1;
+    }
+    return 0;
 }
 
 void free_terrain() {

@@ -34,6 +34,8 @@ TEST(InputScript, EventsAtTheirTimes) {
         {"text y\nclose # the window", "0:text(121) 0:close "},
         {"  move   0 16384  \r", "0:move(0,16384) "},
         {"wait 5\ngrab /tmp/x.bmp", "5:grab(/tmp/x.bmp) "},
+        {"press Down\nwait 7500\nrelease Down", "0:key_down(258) 7500:key_up(258) "},
+        {"key Up\nkey Left\nkey Right", "0:key_down(257) 0:key_up(257) 0:key_down(259) 0:key_up(259) 0:key_down(260) 0:key_up(260) "},
     };
     for (const auto& c : cases) {
         std::vector<ScriptEvent> events;
@@ -61,6 +63,8 @@ TEST(InputScript, RefusalsNameTheLine) {
         {"click 1 2 3", 1},
         {"close now", 1},
         {"grab", 1},
+        {"press", 1},
+        {"release Pad8", 1},
     };
     for (const auto& c : cases) {
         std::vector<ScriptEvent> events;

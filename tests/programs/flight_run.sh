@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
 # flight_run.sh <vortak> <data dir> [<directory for the PNG grabs>]
 # vortak from the data tree, headless: a scripted player flies the training
-# lesson 20 times. Each flight: "Fly" on maingui, "Fly" on lessonsgui, the
-# loading bar, the free camera flown ahead with the collective full up and
-# the rudder keys (about 280 m: several level-A ground cells), Escape
-# raises the abort box, "Y" returns to lessonsgui, Escape to maingui. The
-# second flight is lesson 5 (dusk). Then Quit ends with 0. After the 1st and
-# the 20th return the allocator's bytes in use, the live objects, the view
-# records, the lights and the sound instances (the trace's "FLIGHT: returned"
-# lines) must be equal.
+# lesson FLIGHT_RUN_COUNT times (5 unless set; the build's "flight_soak"
+# target flies it 20 times). Each flight: "Fly" on maingui, "Fly" on
+# lessonsgui, the loading bar, the free camera flown ahead with the
+# collective full up, the down arrow held for 8 s (a climb of about 150 m at
+# 20 m/s), the rudder keys, two grabs 1.5 s apart (about 150 m of flight:
+# level-A ground cells crossed), Escape raises the abort box, "Y" returns to
+# lessonsgui, Escape to maingui. The second flight is lesson 5 (dusk). Then
+# Quit ends with 0. After the 1st and the last return the allocator's bytes
+# in use, the live objects, the view records, the lights and the sound
+# instances (the trace's "FLIGHT: returned" lines) must be equal; each
+# flight's ground must have been rebuilt and shown as the camera crossed its
+# cells (the trace's "GROUND:" lines), and the two grabs of a flight must
+# differ in their lower half, the ground.
 set -u
 here=$(dirname "$(realpath "$0")")
 vortak=$(realpath "$1")
 data=$(realpath "$2")
 pngs=${3:+$(realpath "$3")}
-flights=${FLIGHT_RUN_COUNT:-20}
+flights=${FLIGHT_RUN_COUNT:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work
@@ -40,10 +45,17 @@ check() {  # check <name> <condition status>
         if [ "$i" -eq 3 ]; then echo "click 320 300"; echo "wait 500"; fi
         echo "click 320 220"
         if [ "$i" -eq 1 ]; then echo "wait 700"; echo "grab $work/loading.bmp"; echo "wait 9300"; else echo "wait 10000"; fi
-        # Flying: the collective full up (9: 100 m/s), then the rudder keys.
+        # Flying: the collective full up (9: 100 m/s), a climb to about
+        # 150 m, then the rudder keys.
         echo "key 9"
-        for key in Z Z X Z X X; do echo "wait 400"; echo "key $key"; done
-        echo "wait 400"
+        echo "press Down"
+        echo "wait 8000"
+        echo "release Down"
+        for key in Z X Z X; do echo "wait 300"; echo "key $key"; done
+        echo "wait 300"
+        if [ "$i" -eq 1 ]; then echo "grab $work/noon_before.bmp"; fi
+        if [ "$i" -eq 2 ]; then echo "grab $work/dusk_before.bmp"; fi
+        echo "wait 1500"
         if [ "$i" -eq 1 ]; then echo "grab $work/noon.bmp"; fi
         if [ "$i" -eq 2 ]; then echo "grab $work/dusk.bmp"; fi
         echo "key Escape"
@@ -59,7 +71,7 @@ check() {  # check <name> <condition status>
     echo "click 320 300"
 } >"$work/play.txt"
 
-VORTAK_INPUT_SCRIPT=$work/play.txt timeout 1500 "$vortak" -W -aoss >"$work/play.log" 2>&1
+VORTAK_INPUT_SCRIPT=$work/play.txt timeout $((300 + 60 * flights)) "$vortak" -W -aoss >"$work/play.log" 2>&1
 status=$?
 [ -n "${FLIGHT_RUN_LOG:-}" ] && cp "$work/play.log" "$FLIGHT_RUN_LOG"
 check "scripted flights end through Quit with 0 (got $status)" "$status"
@@ -82,6 +94,16 @@ last=$(tail -1 "$work/returns.txt")
 [ -n "$first" ] && [ "$first" = "$last" ]
 check "the 1st and the last return hold the same: $first / $last" $?
 
+# The ground of each flight: rebuilt as the camera crossed cells, and shown
+# (a display at the latest two frames after each build), from high up.
+grep -o "GROUND: .*" "$work/play.log" >"$work/ground.txt"
+[ "$(wc -l <"$work/ground.txt")" -eq "$flights" ]
+check "$flights flights report their ground" $?
+awk '{ split($2, c, "="); split($3, b, "="); split($4, d, "="); split($5, a, "=");
+       if (c[2] < 10 || d[2] < 2 || 3 * d[2] < c[2] || a[2] < 100) bad = 1 }
+     END { exit bad }' "$work/ground.txt"
+check "the ground is shown as it is crossed, from above 100 m: $(head -1 "$work/ground.txt")" $?
+
 # Grabs: BMPs of 640 x 480; written as PNG when asked.
 PYTHONPATH=$here python3 - "$work" "$pngs" <<'PY'
 import os, sys
@@ -95,6 +117,14 @@ names = {"frontend": "flight_frontend.png", "loading": "flight_loading.png", "no
          "dusk": "flight_dusk.png", "abort": "flight_abort.png"}
 shots = {n: picture(n) for n in names if os.path.exists(os.path.join(work, n + ".bmp"))}
 assert set(shots) == set(names), f"grabs missing: {set(names) - set(shots)}"
+# 1.5 s of flight later the ground under the horizon is another: a ground
+# that stopped updating would leave the lower half as it was.
+for n in ("noon", "dusk"):
+    w, h, before = picture(n + "_before")
+    after = shots[n][2]
+    lower = slice(0, len(after) // 2)  # rows run bottom-up
+    changed = sum(1 for a, b in zip(before[lower], after[lower]) if a != b)
+    assert changed > len(after[lower]) // 10, f"{n}: the lower half hardly changed ({changed} values)"
 for n, (w, h, p) in shots.items():
     assert len(set(p)) > 8, f"{n} shows a picture"
 def mean(p):
@@ -105,7 +135,7 @@ assert shots["abort"][2] != shots["noon"][2], "the abort box shows"
 if out:
     for n, (w, h, p) in shots.items():
         write_png(os.path.join(out, names[n]), w, h, p)
-print("ok   grabs: front end, loading bar, noon, dusk, abort box")
+print("ok   grabs: front end, loading bar, noon, dusk (each moving on), abort box")
 PY
 check "grabs of each step" $?
 

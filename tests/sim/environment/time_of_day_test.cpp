@@ -284,49 +284,62 @@ TEST_F(TimeOfDayTest, SunShownAboveTheCloudsInAnyWeather) {
     EXPECT_NE(tod.sunlight & 0xFFFFFF, under & 0xFFFFFF) << "the clear-weather blend";
 }
 
-TEST_F(TimeOfDayTest, GroundLightingPairAndRebuildsPerRenderer) {
+// From a mission's sky start: vk_setup_sky installs the vertex lighting
+// routine, so the first sky update installs the ground pair of the renderer
+// with a rebuild request and the display delay 2 (0 with a pending
+// cloud-shadow set-up); leaving the IR view rebuilds with delay 0.
+TEST_F(TimeOfDayTest, GroundLightingPairAndRebuildsFromTheSkyStart) {
     struct Case {
-        int32_t screen_type, shadows, fog, weather;
+        int32_t screen_type, shadows, fog, weather, pending;
         VertexLightRoutine ground;
+        int delay;
     };
     install_textures();
     graphics_state.capability_flags = 0xC0000;
     const Case cases[] = {
-        {SCREEN_TYPE_SOFTWARE, 0, 0, WEATHER_CLEAR, full_day_vertex_light},
-        {SCREEN_TYPE_DIRECT3D, 0, 0, WEATHER_CLEAR, light_vertex},
-        {SCREEN_TYPE_DIRECT3D, 1, 1, WEATHER_FINE, light_vertex_tinted},
-        {SCREEN_TYPE_SOFTWARE, 1, 1, WEATHER_FINE, light_vertex_tinted},
-        {SCREEN_TYPE_SOFTWARE, 1, 1, WEATHER_CLEAR, full_day_vertex_light},
+        {SCREEN_TYPE_SOFTWARE, 0, 0, WEATHER_CLEAR, 0, full_day_vertex_light, 2},
+        {SCREEN_TYPE_DIRECT3D, 0, 0, WEATHER_CLEAR, 0, light_vertex, 2},
+        {SCREEN_TYPE_DIRECT3D, 1, 1, WEATHER_FINE, 1, light_vertex_tinted, 0},
+        {SCREEN_TYPE_SOFTWARE, 1, 1, WEATHER_FINE, 0, light_vertex_tinted, 2},
+        {SCREEN_TYPE_SOFTWARE, 1, 1, WEATHER_CLEAR, 1, full_day_vertex_light, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen_type << " " << c.weather << " " << c.pending);
         graphics_state.config.screen_type = c.screen_type;
         render_switches.cloud_shadows = c.shadows;
         active_fog = c.fog;
         mission_weather = c.weather;
-        vertex_lighting.vertex_routine = nullptr;  // not light_vertex: a full rebuild
+        tod.last_effects_detail = tod.last_active_fog = -1;  // a new run
+        tod.pending_cloud_shadows = c.pending;
         ground_mesh.rebuild_request = false;
         ground_mesh.display_delay = 5;
-        update_sky_time_of_day(12 * HOUR, 1);
-        update_sky_time_of_day(12 * HOUR, 0);
-        EXPECT_EQ(tod.ground_vertex, c.ground) << c.screen_type << " " << c.weather;
-        EXPECT_TRUE(ground_mesh.rebuild_request);
-        EXPECT_EQ(ground_mesh.display_delay, 0);
+        vk_setup_sky(1, 12 * HOUR);
         EXPECT_EQ(vertex_lighting.vertex_routine, light_vertex);
+        update_sky_time_of_day(12 * HOUR, 0);
+        EXPECT_EQ(tod.ground_vertex, c.ground);
+        EXPECT_TRUE(ground_mesh.rebuild_request);
+        EXPECT_EQ(ground_mesh.display_delay, c.delay);
+        EXPECT_EQ(tod.pending_cloud_shadows, 0);
         // Unchanged settings: no rebuild.
         ground_mesh.rebuild_request = false;
         update_sky_time_of_day(12 * HOUR + 6000, 0);
         EXPECT_FALSE(ground_mesh.rebuild_request);
-        // A changed effects detail rebuilds with interval 2, or 0 with a pending cloud-shadow set-up.
-        tod.last_effects_detail = -5;
+        // Out of the IR view: the pair again with a rebuild shown at once.
+        ir_view = 1;
         update_sky_time_of_day(12 * HOUR + 12000, 0);
-        EXPECT_TRUE(ground_mesh.rebuild_request);
-        EXPECT_EQ(ground_mesh.display_delay, 2);
-        tod.last_effects_detail = -5;
-        tod.pending_cloud_shadows = 1;
+        EXPECT_EQ(vertex_lighting.vertex_routine, ir_poly_colour);
+        ir_view = 0;
+        ground_mesh.rebuild_request = false;
         update_sky_time_of_day(12 * HOUR + 18000, 0);
+        EXPECT_TRUE(ground_mesh.rebuild_request);
         EXPECT_EQ(ground_mesh.display_delay, 0);
-        EXPECT_EQ(tod.pending_cloud_shadows, 0);
+        EXPECT_EQ(tod.ground_vertex, c.ground);
+        // A changed effects detail later rebuilds with delay 2.
+        tod.last_effects_detail = -5;
+        update_sky_time_of_day(12 * HOUR + 24000, 0);
+        EXPECT_EQ(ground_mesh.display_delay, 2);
     }
+    ground_mesh.display_delay = 0;
 }
 
 TEST_F(TimeOfDayTest, FullDayLightIsFlatDaySunlightOnlyInFullDay) {

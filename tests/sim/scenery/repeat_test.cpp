@@ -4,6 +4,7 @@
 #include <map>
 
 #include "repeat_fixture.h"
+#include "sim/terrain/ground_shapes.h"
 
 namespace {
 
@@ -426,6 +427,27 @@ TEST_F(DamageTest, RevisitedWreckStaysDead) {
     EXPECT_EQ(world_of(id).shape, ruin);
     EXPECT_EQ(hit(id, 60, 0), 0);  // no second destruction
     EXPECT_EQ(damage_of(id), 120);
+}
+
+// Placements outside the terrain window (none is set up here) wait on the
+// terrain's pending height-update list: each move takes the object's entry
+// off before adding it again, and the objects' end leaves the list empty.
+TEST_F(DamageTest, FarPlacementsKeepOneHeightUpdateEntryUntilTheyGo) {
+    const size_t before = pending_height_updates();
+    const int32_t id = placed(100, 0);
+    EXPECT_EQ(pending_height_updates(), before + 1);
+    for (int k = 0; k < 20; ++k) {
+        view_from(k % 2 == 0 ? 10 : 2, 2);
+        update_repeat_objects();
+    }
+    EXPECT_EQ(pending_height_updates(), before + 1);
+    EXPECT_EQ(remove_height_update_object(id), 1);
+    EXPECT_EQ(remove_height_update_object(id), 0);
+    EXPECT_EQ(pending_height_updates(), before);
+    add_height_update_object(id);
+    EXPECT_EQ(pending_height_updates(), before + 1);
+    kill_all_objects();  // the return to the GUI
+    EXPECT_EQ(pending_height_updates(), before);
 }
 
 // ---- the world-file record ------------------------------------------------------

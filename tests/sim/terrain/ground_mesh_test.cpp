@@ -11,6 +11,7 @@
 #include "dunmoss/scene/view_draw.h"
 #include "sim/terrain/ground_mesh.h"
 #include "sim/terrain/ground_shapes.h"
+#include "sim/terrain/ground_textures.h"
 #include "support/graphics.h"
 #include "tests/sim/terrain/terrain_fixture.h"
 
@@ -28,6 +29,7 @@ protected:
         test_graphics::reset_3d();
         init_view();
         setup_terrain();
+        set_terrain_startup_options();  // double-buffered vertices, as in the game
         set_ground_enabled(1);
         ASSERT_EQ(set_terrain_levels(12, 12, 12, 12, 1), 1);
         reset_ground_mesh();
@@ -124,27 +126,102 @@ TEST_F(Mesh, DirtyBitsFollowCrossings) {
     EXPECT_EQ(ground_mesh.last_dirty & 0xF, 0xFu);
 }
 
-// With the display delayed (ground modes 2 and 3), a camera that crosses a
-// cell before the pending build is shown replaces it: the replaced build's
-// polygons and points go back to the pools, however long it flies.
-TEST_F(Mesh, ReplacedDelayedBuildsGiveTheirRecordsBack) {
+// With the display delayed (ground modes 2 and 3) a camera crossing a cell
+// every frame still sees a new ground within the delay + 1 frames of each
+// crossing: a waiting build is shown when its countdown runs out, whatever
+// was crossed meanwhile, and the records in use stay those of one displayed
+// mesh and one waiting build.
+TEST_F(Mesh, DelayedBuildsAreShownWhileTheCameraKeepsCrossing) {
     fill_flat();
     auto in_use = [] {
         const ViewPoolCounts c = view_pool_counts();
         return (c.points.records - c.points.free) + (c.polygons.records - c.polygons.free);
     };
-    ground_mesh.ground_mode = 2;
-    ground_mesh.display_delay = 2;
-    update_at(0.5, 0.5);  // the first build is shown at once
-    update_at(0.5, 0.5);
-    const int32_t shown = in_use();
-    int placed = 0;
-    for (int step = 1; step <= 40; ++step) placed += update_at(0.5 + step, 0.5);  // a new cell every frame
-    EXPECT_LT(placed, 40) << "some builds are replaced before their delay runs out";
-    EXPECT_LE(in_use(), 2 * shown + shown / 2) << "one displayed mesh and one pending build at most";
+    for (int delay : {0, 1, 2}) {
+        SCOPED_TRACE(delay);
+        ground_textures.mode = 2;
+        reset_ground_mesh();
+        ground_mesh.display_delay = delay;
+        EXPECT_EQ(update_at(0.5, 0.5), 1);  // the first build is shown at once
+        update_at(0.5, 0.5);
+        const int32_t shown = in_use();
+        const int builds = ground_mesh.builds, displays = ground_mesh.displays;
+        int since_shown = 0, longest_wait = 0;
+        for (int step = 1; step <= 40; ++step) {
+            if (update_at(0.5 + step, 0.5)) {
+                since_shown = 0;
+            } else {
+                longest_wait = std::max(longest_wait, ++since_shown);
+            }
+        }
+        EXPECT_LE(longest_wait, delay) << "frames without a new ground";
+        EXPECT_GE(ground_mesh.displays - displays, 40 / (delay + 1));
+        EXPECT_LE(in_use(), 2 * shown + shown / 2) << "one displayed mesh and one waiting build at most";
+        // The camera stops: the last crossing is shown and nothing more is built.
+        for (int k = 0; k <= delay + 1; ++k) update_at(40.5, 0.5);
+        const int settled = ground_mesh.builds;
+        EXPECT_EQ(update_at(40.5, 0.5), 0);
+        EXPECT_EQ(ground_mesh.builds, settled);
+        EXPECT_EQ(ground_mesh.displays - displays, ground_mesh.builds - builds) << "every build is shown";
+        EXPECT_EQ(ground_mesh.m[0], 40);
+        ViewPoint* p = get_ground_cell(0, 40 * S, 0);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->local.x, (40 * S - ground_mesh.m[3] * S) >> ground_mesh.shift);
+    }
     free_ground_mesh();
     EXPECT_EQ(in_use(), 0);
     ground_mesh.display_delay = 0;
+    ground_textures.mode = -1;
+}
+
+// The all-levels request alone (levels changed without force) waits for the
+// next crossing or rebuild request; meanwhile no ground cell is answered.
+TEST_F(Mesh, AllLevelsRequestWaitsForACrossing) {
+    fill_flat();
+    update_at(0.5, 0.5);
+    const int builds = ground_mesh.builds;
+    ASSERT_EQ(set_terrain_levels(12, 12, 12, 12, 0), 1);
+    EXPECT_EQ(update_at(0.6, 0.5), 0);
+    EXPECT_EQ(ground_mesh.builds, builds);
+    EXPECT_EQ(get_ground_cell(0, 0, 0), nullptr);
+    EXPECT_EQ(update_at(1.5, 0.5), 1);
+    EXPECT_EQ(ground_mesh.last_dirty, 0xFFFFu) << "every level redone";
+    EXPECT_NE(get_ground_cell(0, 0, 0), nullptr);
+}
+
+// While a build waits, ground cells come from the displayed mesh, found by
+// the cells it was built around.
+TEST_F(Mesh, WaitingBuildLeavesTheDisplayedCells) {
+    for (int tx = -1; tx <= 0; ++tx)
+        for (int tz = -1; tz <= 0; ++tz) write_heights(tx, tz, [](int i, int) { return i + 200; });
+    reset_terrain_window();
+    ground_textures.mode = 2;
+    ground_mesh.display_delay = 2;
+    update_at(0.5, 0.5);
+    const int shift = ground_mesh.shift;
+    ViewPoint* before = get_ground_cell(0, 3 * S, 0);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->local.y, (203 << 10) >> shift);
+    EXPECT_EQ(update_at(1.5, 0.5), 0);  // built, waiting two frames
+    ASSERT_EQ(ground_mesh.countdown, 1);
+    ViewPoint* waiting = get_ground_cell(0, 3 * S, 0);
+    EXPECT_EQ(waiting, before) << "the displayed mesh's vertex";
+    ASSERT_NE(get_ground_cell(0, -6 * S, 0), nullptr) << "still inside the displayed mesh";
+    EXPECT_EQ(get_ground_cell(0, -6 * S, 0)->local.y, (194 << 10) >> shift);
+    update_at(1.5, 0.5);
+    EXPECT_EQ(update_at(1.5, 0.5), 1);
+    ViewPoint* after = get_ground_cell(0, 3 * S, 0);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->local.y, (203 << 10) >> shift);
+    ground_mesh.display_delay = 0;
+    ground_textures.mode = -1;
+}
+
+// A ground switched on before any terrain was set up draws nothing.
+TEST(MeshWithoutTerrain, UpdateBuildsNothing) {
+    if (terrain.set_up) GTEST_SKIP() << "terrain set up by an earlier test of this process";
+    set_ground_enabled(1);
+    EXPECT_EQ(update_ground({0, 0, 0}), 0);
 }
 
 TEST_F(Mesh, ClimbingPast500MetresChangesTheFinestLevel) {

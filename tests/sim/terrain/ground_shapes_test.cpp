@@ -17,6 +17,7 @@
 #include "dunmoss/world/world.h"
 #include "sim/terrain/ground_mesh.h"
 #include "sim/terrain/ground_shapes.h"
+#include "sim/terrain/ground_textures.h"
 #include "support/graphics.h"
 #include "tests/sim/terrain/terrain_fixture.h"
 #include "tools/shapetool/shape_model.h"
@@ -74,7 +75,7 @@ protected:
         set_ground_enabled(1);
         set_terrain_levels(12, 12, 12, 12, 1);
         reset_ground_shape_cache();
-        ground_texture_mode = 2;
+        ground_textures.mode = 2;
     }
     void TearDown() override {
         for (ClassRecord* c : {class_base, class_world, class_mobile, stander}) retired->push_back(c);
@@ -116,7 +117,7 @@ TEST_F(GroundShapes, ShownByFlagsAndMode) {
     EXPECT_EQ(window_cell(2, 1)->instance, nullptr);  // never shown
     EXPECT_NE(window_cell(3, 1)->instance, nullptr);  // mode 2
     remove_all_ground_shapes();
-    ground_texture_mode = 3;
+    ground_textures.mode = 3;
     reset_ground_mesh();
     update_at(0.5, 0.5);
     EXPECT_EQ(window_cell(3, 1)->instance, nullptr);
@@ -270,6 +271,61 @@ TEST_F(GroundShapes, UnbentCopyKeepsThePoints) {
     q = bend_ground_point(p, 1, zero);
     EXPECT_EQ(q.x, 789);
     EXPECT_EQ(q.z, -1234);
+}
+
+// Grid spacing 100 m: the slopes are the corner differences / 100, each
+// step truncated toward zero; rotation before bending.
+TEST_F(GroundShapes, BentPointsFollowTheCornerSlopes) {
+    struct Case {
+        Vector p;
+        int rotation;
+        int32_t offsets[4];  // h00, h10, h11, h01
+        Vector out;
+    };
+    const Case cases[] = {
+        // z < x: y + x (h10 - h00) / G, then + z (h11 - h10) / G: 10 + 20 = 30, + 20.
+        {{200, 10, 100}, 0, {0, 10, 30, 5}, {200, 50, 100}},
+        // z >= x: y + x (h11 - h01) / G, then + z (h01 - h00) / G: 10 + 25, + 15.
+        {{100, 10, 300}, 0, {0, 10, 30, 5}, {100, 50, 300}},
+        // 7 - 15.5 truncates to -8 (not -9), then - 50.
+        {{-155, 7, -250}, 0, {0, 10, 30, 5}, {-155, -58, -250}},
+        // Turned once: (100, -200) becomes (-200, -100); z >= x: 10 - 50 = -40, - 5.
+        {{100, 10, -200}, 1, {0, 10, 30, 5}, {-200, -45, -100}},
+        // A one-metre step over 100 m: 0.25 of 25 truncates away.
+        {{25, 0, 0}, 0, {0, 1, 1, 0}, {25, 0, 0}},
+        // Turned twice: (-151, -51); z >= x: 3 + 75.5 truncates to 78, then 78 - 25.5 to 52.
+        {{151, 3, 51}, 2, {0, 0, 0, 50}, {-151, 52, -51}},
+    };
+    for (const Case& c : cases) {
+        const Vector q = bend_ground_point(c.p, c.rotation, c.offsets);
+        EXPECT_EQ(q.x, c.out.x) << c.p.x << "," << c.p.z << " r" << c.rotation;
+        EXPECT_EQ(q.y, c.out.y) << c.p.x << "," << c.p.z << " r" << c.rotation;
+        EXPECT_EQ(q.z, c.out.z) << c.p.x << "," << c.p.z << " r" << c.rotation;
+    }
+}
+
+TEST_F(GroundShapes, ShapeAtACellByItsState) {
+    tiles({{1, 1, 0, 1, 0}, {2, 1, 0, 1 | 0x2000, 0}}, [](int, int) { return 10; });
+    update_at(0.5, 0.5);
+    const auto* shown = static_cast<const GroundShapeShown*>(window_cell(1, 1)->instance);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown->element, nullptr);
+    struct Case {
+        double i, j;
+        intptr_t answer;
+    };
+    const Case cases[] = {
+        {1.5, 1.5, reinterpret_cast<intptr_t>(shown->element)},  // shown
+        {1.0, 1.99, reinterpret_cast<intptr_t>(shown->element)},
+        {2.5, 1.5, 0},                                           // a shape never shown
+        {3.5, 1.5, GROUND_SHAPE_NONE},                           // no shape
+        {-0.5, 1.5, GROUND_SHAPE_NONE},
+        {400.0, 1.5, NO_HEIGHT},                                 // outside the window
+    };
+    for (const Case& c : cases) EXPECT_EQ(get_ground_shape_at(int32_t(c.i * S), int32_t(c.j * S)), c.answer) << c.i;
+    // Climbing past 500 m takes the shape away.
+    update_at(0.5, 0.5, 600 << 10);
+    EXPECT_EQ(get_ground_shape_at(int32_t(1.5 * S), int32_t(1.5 * S)), 0);
 }
 
 TEST_F(GroundShapes, FullCacheGrowsInsteadOfLooping) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ protected:
         ground_texture_flag = 0;
         ground_textures_reduced = 0;
         set_ground_texture_tiling(0, 0, 0, 0, 0);
+        set_terrain_startup_options();
         for (int tx = -1; tx <= 0; ++tx)
             for (int tz = -1; tz <= 0; ++tz) {
                 write_heights(tx, tz, [](int, int) { return 0; });
@@ -123,7 +125,7 @@ TEST_F(GroundTex, IndexRulesAreEnforced) {
         {"1 a 4 0 8192 0 0 8192 0 8192 8192\n2 b 4 0 8192 0 0 8192 0 8192 8192\n"
          "2 c 4 0 8192 0 0 8192 0 8192 8192\n",
          nullptr},
-        {"256 a 4 0 8192 0 0 8192 0 8192 8192\n", "Ground texture ID too large: ID=256, max=256, in: GNDTEX.FTI"},
+        {"256 a 4 0 8192 0 0 8192 0 8192 8192\n", "Ground texture ID too large: ID=256, max=255, in: GNDTEX.FTI"},
         {"1 a 3 0 8192 0 0 8192 0\n", "Ground textures must have 4 points: ID=1 in GNDTEX.FTI"},
         {"1 a 4 0 0 0 8192 8192 8192 8192 0\n", "Texture points must start at bottom left: GNDTEX.FTI id: 1"},
         {"1 a 4 8192 8192 8192 0 0 0 0 8192\n", "Texture points must start at bottom left: GNDTEX.FTI id: 1"},
@@ -235,6 +237,64 @@ TEST_F(GroundTex, DistanceTextureSizes) {
 
 // ---- records and texture coordinates ---------------------------------------------
 
+// An index naming one picture under every id: the split mode makes the 21
+// surfaces of that one square (1 of level C, 4 of B, 16 of A), shared by all
+// ids. Squares merely shifted against each other would each need their own:
+// an index covering page C more than four times over is refused.
+TEST_F(GroundTex, OnePictureUnderManyIdsSharesItsSurfaces) {
+    write_set(layout_);
+    // Page C is 64 x 32: the left half, a 32 x 32 square at (0, 0).
+    auto index = [](int ids, int shift) {
+        std::string text = "GNDTEX 4\n";
+        for (int id = 1; id <= ids; ++id) {
+            const int u = (id - 1) * shift * 1024;  // texels of 1/64 of the page's width
+            text += std::to_string(id) + " same 4 " + std::to_string(u) + " 65536 " + std::to_string(u) + " 0 " +
+                    std::to_string(u + 32768) + " 0 " + std::to_string(u + 32768) + " 65536\n";
+        }
+        return text;
+    };
+    write("GNDTEX.FTI", index(255, 0));
+    set_up(2);
+    EXPECT_EQ(ground_textures.count, 255);
+    std::set<sSurface*> own;
+    for (int id = 1; id <= 255; ++id) {
+        own.insert(ground_textures.c[static_cast<size_t>(id - 1)]->source);
+        for (int k = 0; k < 4; ++k) own.insert(ground_textures.b[static_cast<size_t>(id * 4 + k)]->source);
+        for (int k = 0; k < 16; ++k) own.insert(ground_textures.a[static_cast<size_t>(id * 16 + k)]->source);
+    }
+    EXPECT_EQ(own.size(), 21u);
+    EXPECT_NE(ground_textures.a[255 * 16 + 5]->source, ground_textures.a[255 * 16 + 6]->source);
+    EXPECT_EQ(ground_textures.a[1 * 16 + 5]->source, ground_textures.a[255 * 16 + 5]->source);
+    free_terrain();  // each shared surface destroyed once
+    // Eight shifted squares of 32 x 32 cover page C four times: accepted;
+    // nine are refused, naming the index.
+    write("GNDTEX.FTI", index(8, 1));
+    set_up(2);
+    EXPECT_EQ(ground_textures.count, 8);
+    free_terrain();
+    write("GNDTEX.FTI", index(9, 1));
+    EXPECT_EXIT(set_up(2), fatal_exit, "Ground texture squares cover page C more than 4 times over in: GNDTEX.FTI");
+}
+
+// Until the game's start-up options are on, -gm and -gt choose nothing.
+TEST_F(GroundTex, StartUpOptionsLetTheCommandLineChoose) {
+    write_set(layout_);
+    ground_textures.command_line_mode = ground_textures.command_line_reduced = false;
+    ground_mesh.double_buffered = false;
+    ground_mode = 3;
+    ground_texture_flag = 1;
+    setup_ground_textures(Vector{10 * S, 0, 10 * S});
+    EXPECT_EQ(ground_textures.mode, 2) << "the software renderer's own choice";
+    EXPECT_STREQ(ground_textures.page_names[0], "GNDTEXA.SUR");
+    free_terrain();
+    set_terrain_startup_options();
+    EXPECT_TRUE(ground_mesh.double_buffered);
+    setup_ground_textures(Vector{10 * S, 0, 10 * S});
+    EXPECT_EQ(ground_textures.mode, 3);
+    EXPECT_STREQ(ground_textures.page_names[0], "GNDTEXB.SUR");
+    ground_texture_flag = 0;
+}
+
 TEST_F(GroundTex, LevelTablesPointAtTheSquaresOfEachPage) {
     write_set(layout_);
     set_up(3);
@@ -314,27 +374,48 @@ TEST_F(GroundTex, SplitCoordinatesWithRotationMirrorAndTheFarSwitch) {
 TEST_F(GroundTex, PageAndVideoCoordinates) {
     write_set(layout_);
     set_up(3);
-    // Page A is 256 x 128: o = 16 - 8; the page's width / height is 2.
-    // Cell (10, 10): square 2 x 4 + 2 of texture 2.
+    // Texture 2 lies at (16, 0) of page C, side 16. Cell (10, 10) shows its
+    // level-A square in row 2, column 2: page A origin (4 x 16 + 2 x 16,
+    // 4 x 0 + (3 - 2) x 16) = (96, 16). Page A is 256 x 128: o = 16 - 8 and
+    // v is doubled (width / height = 2).
+    struct Corner {
+        int32_t u, v;
+    };
     GPolygon p = texture(0, 10, 10, 2);
-    const GroundTexture* a = ground_textures.a[2 * 16 + 10];
     EXPECT_EQ(p.texture, ground_textures.pages[0]);
-    EXPECT_EQ(p.uv[0].u, a->su << 8);
-    EXPECT_EQ(p.uv[0].v, 2 * (a->sv << 8));
-    EXPECT_EQ(p.uv[1].u, (a->su << 8) + ((16 * 255) << 8 >> 8));
+    // u = 96 << 8 + (16 x cu << 8 >> 8); v = 2 x (16 << 8 + (16 x cv << 8 >> 8)).
+    const Corner page[3] = {{24576, 8192}, {28656, 16352}, {24576, 16352}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(p.uv[k].u, page[k].u) << "page corner " << k;
+        EXPECT_EQ(p.uv[k].v, page[k].v) << "page corner " << k;
+    }
+    // Far (d = 20 > 4): level B's square of (30, 10) in row 1, column 1:
+    // page B origin (2 x 16 + 16, 2 x 0 + 0) = (48, 0), 128 x 64 (o = 9); the
+    // half with the lower u (x even) and the larger v (z even), t = 8.
+    p = texture(0, 30, 10, 2);
+    EXPECT_EQ(p.texture, ground_textures.pages[1]);
+    const Corner far[3] = {{24576, 2 * 4096}, {24576 + 4080, 2 * (4096 + 4080)}, {24576, 2 * (4096 + 4080)}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(p.uv[k].u, far[k].u) << "far corner " << k;
+        EXPECT_EQ(p.uv[k].v, far[k].v) << "far corner " << k;
+    }
     free_terrain();
-    // Mode 1: video textures sized to the textures (16), filled on first use.
+    // Mode 1: 10 x (256 / 16)^2 video textures of 16 x 16, each square filled
+    // into one on first use at (0, 0): b = 4, m = 12, u = 16 x cu << 4.
     set_ground_texture_count_base(10);
     set_up(1);
-    ASSERT_FALSE(ground_textures.video.empty());
     EXPECT_EQ(ground_textures.video.size(), 10u * 256u);
     p = texture(0, 10, 10, 2);
     const GroundTexture* r = ground_textures.a[2 * 16 + 10];
     ASSERT_TRUE(r->slot.flags & GROUND_SLOT_PLACED);
     EXPECT_EQ(p.texture, r->slot.surface);
-    const int m = 16 - 4;
-    EXPECT_EQ(p.uv[0].u, r->slot.x << m);
-    EXPECT_EQ(p.uv[1].u, (r->slot.x << m) + ((16 * 255) << m >> 8));
+    ASSERT_EQ(r->slot.x, 0);
+    ASSERT_EQ(r->slot.y, 0);
+    const Corner video[3] = {{0, 0}, {65280, 65280}, {0, 65280}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(p.uv[k].u, video[k].u) << "video corner " << k;
+        EXPECT_EQ(p.uv[k].v, video[k].v) << "video corner " << k;
+    }
 }
 
 TEST_F(GroundTex, LevelASquaresMissingFromThePageUseLevelB) {
@@ -349,8 +430,19 @@ TEST_F(GroundTex, LevelASquaresMissingFromThePageUseLevelB) {
     EXPECT_TRUE(ground_textures.partial_a);
     EXPECT_NE(ground_textures.a[2 * 16], nullptr);
     EXPECT_EQ(ground_textures.a[6 * 16], nullptr);
+    // Near as it is, the cell draws the quarter of texture 6's level-B
+    // square it covers (x even: the lower u; z even: the larger v), not the
+    // whole square squeezed into one cell.
     const GPolygon p = texture(0, 10, 10, 6);
     EXPECT_EQ(p.texture, ground_textures.b[6 * 4 + 3]->source);
+    const TexturePair quarter[3] = {{0, 32767}, {32640, 65407}, {0, 65407}};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(p.uv[k].u, quarter[k].u) << k;
+        EXPECT_EQ(p.uv[k].v, quarter[k].v) << k;
+    }
+    const GPolygon odd = texture(0, 11, 11, 6);
+    EXPECT_EQ(odd.uv[0].u, 32767);
+    EXPECT_EQ(odd.uv[0].v, 0);
 }
 
 // ---- the select-texture wrapper --------------------------------------------------
