@@ -123,7 +123,8 @@ PlatPixelLayout plat_display_layout();
 bool plat_display_save_window(PlatWindowPlacement* placement);
 // Full screen: the client area covers the whole screen, no sizing frame.
 bool plat_display_fit_window_to_screen();
-// In a window: the client area becomes width x height, the corner stays.
+// In a window: the picture becomes width x height, scaled into the window,
+// which keeps the size and place the player gave it.
 bool plat_display_size_window(int width, int height);
 void plat_display_restore_window(const PlatWindowPlacement& placement);
 

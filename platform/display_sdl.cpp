@@ -256,12 +256,14 @@ bool plat_display_fit_window_to_screen() {
     return done || sdl_is_headless();
 }
 
+// The window keeps the size the player gave it (the one it opened with until
+// then): only the picture takes the game's resolution, and it is scaled into
+// the window like the full-screen one.
 bool plat_display_size_window(int width, int height) {
     PlatWindow* window = device.window ? device.window : sdl_main_window();
     if (!window || width < 1 || height < 1) return false;
     if (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN)
         SDL_SetWindowFullscreen(window->sdl, 0);
-    SDL_SetWindowSize(window->sdl, width, height);
     if (!surface_display.primary) {
         surface_display.mode_width = width;
         surface_display.mode_height = height;
@@ -269,14 +271,15 @@ bool plat_display_size_window(int width, int height) {
     return true;
 }
 
+// Back to a window or to full screen as it was; a window keeps the size and
+// the place the player gave it (leaving full screen, the desktop puts back
+// the window it had). Placing it again would move it by its frame.
 void plat_display_restore_window(const PlatWindowPlacement& placement) {
     PlatWindow* window = device.window ? device.window : sdl_main_window();
     if (!window) return;
-    SDL_SetWindowFullscreen(window->sdl, placement.full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    if (!placement.full_screen) {
-        SDL_SetWindowSize(window->sdl, placement.width, placement.height);
-        SDL_SetWindowPosition(window->sdl, placement.x, placement.y);
-    }
+    const bool full_now = (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (full_now != placement.full_screen)
+        SDL_SetWindowFullscreen(window->sdl, placement.full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     SDL_SetWindowResizable(window->sdl, placement.resizable ? SDL_TRUE : SDL_FALSE);
     if (placement.maximised) SDL_MaximizeWindow(window->sdl);
 }

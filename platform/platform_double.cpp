@@ -225,6 +225,7 @@ void plat_show_window(PlatWindow* window, bool show) {
 
 void plat_bring_to_front(PlatWindow* window) { note("bring_to_front " + window->title); }
 bool plat_is_minimised(const PlatWindow*) { return false; }
+bool plat_display_is_seen() { return false; }
 bool plat_is_maximised(const PlatWindow*) { return false; }
 void plat_show_maximised(PlatWindow* window) { note("show_maximised " + window->title); }
 void plat_set_client_size(PlatWindow* window, int width, int height) {

@@ -56,6 +56,9 @@ void plat_set_topmost(PlatWindow* window, bool topmost);
 PlatRect plat_client_rect(const PlatWindow* window);
 // The desktop's size.
 PlatRect plat_screen_rect();
+// Whether windows are seen by anyone: false on a headless run (the dummy
+// video driver, or the double).
+bool plat_display_is_seen();
 
 // Calls the window's procedure at once.
 intptr_t plat_send_message(PlatWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam);

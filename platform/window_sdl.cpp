@@ -23,6 +23,14 @@ void apply_min_max(PlatWindow* window) {
         SDL_SetWindowMaximumSize(window->sdl, info.max_width, info.max_height);
 }
 
+void report_no_display(const char* wanted, const char* why) {
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr,
+                 "platform: no display could be opened (video driver %s, DISPLAY %s: %s); "
+                 "run it on a desktop or with DISPLAY set, or headless with SDL_VIDEODRIVER=dummy\n",
+                 wanted && *wanted ? wanted : "any", display && *display ? display : "not set", why);
+}
+
 }  // namespace
 
 // SDL reports a move or resize after the fact: the procedure sees the new
@@ -48,12 +56,18 @@ bool sdl_ensure_started() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     sdl_install_signal_handlers();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        const char* wanted = std::getenv("SDL_VIDEODRIVER");
-        if (wanted && *wanted) return false;
-        std::fprintf(stderr, "platform: no display (%s), running headless\n", SDL_GetError());
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    // No display is a failure: a program that runs on without a window can
+    // neither be seen nor closed. SDL falls back on its windowless driver by
+    // itself; headless runs ask for one by name.
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    const bool asked_headless = wanted && (std::strcmp(wanted, "dummy") == 0 || std::strcmp(wanted, "offscreen") == 0);
+    const bool initialised = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!initialised || (sdl_is_headless() && !asked_headless)) {
+        static bool reported = false;
+        if (!reported) report_no_display(wanted, initialised ? "only a windowless video driver" : SDL_GetError());
+        reported = true;
+        if (initialised) SDL_Quit();
+        return false;
     }
     started = true;
     return true;
@@ -69,6 +83,8 @@ bool sdl_is_headless() {
         return true;
     return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
 }
+
+bool plat_display_is_seen() { return !sdl_is_headless(); }
 
 PlatWindow* sdl_window_from_id(uint32_t id) {
     for (PlatWindow* w : windows)

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libfreetype-dev fonts-dejavu-core
+  xvfb x11-apps
   libopenal-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
 )
 

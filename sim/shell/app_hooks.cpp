@@ -20,6 +20,12 @@ int accept_argument(const char*) { return 1; }
 
 void idle() {}
 
+// The splash is seen before the renderer takes the window over.
+void window_created(ScreenConfig* config) {
+    hold_splash();
+    game_window_created(config);
+}
+
 }  // namespace
 
 int parse_game_option(const char* option) {
@@ -49,7 +55,7 @@ int set_application_hooks() {
     app_hooks.app_name = "VORTAK";
     app_hooks.option_hook = parse_game_option;
     app_hooks.argument_hook = accept_argument;
-    app_hooks.video_mode_hook = game_window_created;
+    app_hooks.video_mode_hook = window_created;
     app_hooks.pre_window_hook = game_pre_window_init;
     app_hooks.post_exit_hook = game_after_exit;
     app_hooks.start_hook = init_game;

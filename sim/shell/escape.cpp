@@ -1,8 +1,11 @@
 // Escape and the window's close request act by game mode: back a screen in
-// the front end, the abort question in flight. The framework never closes
-// the window itself; signals end the program through the quit request.
+// the front end (closing the window on its first page leaves the game), the
+// abort question in flight. Signals end the program through the quit request.
 #include "sim/shell/escape.h"
 
+#include <cstring>
+
+#include "dunmoss/gui/gui.h"
 #include "dunmoss/gui/text_entry.h"
 #include "dunmoss/input/device_io.h"
 #include "dunmoss/runtime/symbols.h"
@@ -144,15 +147,38 @@ intptr_t escape_pressed(intptr_t, int32_t) {
     return 1;
 }
 
+namespace {
+
+// The quit request, carried out now unless a frame runs (a nested pump):
+// then it waits for the frame's end.
+void request_quit() {
+    mode_change_flag = REQUEST_QUIT;
+    if (in_frame == 0) change_game_update();
+}
+
+// The front end's first page has nothing to go back to: closing the window
+// there leaves the game, as Quit does.
+int on_top_screen() {
+    if (game_update != GAME_MODE_GUI) return 0;
+    const int32_t manager = gui_manager_object();
+    if (manager == 0) return 0;
+    const auto screen = static_cast<int32_t>(send1(manager, getsym("GUI_get_current_screen")));
+    return screen != 0 && std::strcmp(gui_object_name(screen), "maingui") == 0 ? 1 : 0;
+}
+
+}  // namespace
+
 void game_window_message(uint32_t message, uintptr_t, intptr_t) {
     cd_notify(message);
-    if (message == WM_CLOSE) escape_or_close();
-    // A signal ends the game in any mode, settings written, like Quit. Inside
-    // a frame (a nested pump) the request waits for the frame's end.
-    if (message == WM_ENDSESSION) {
-        mode_change_flag = REQUEST_QUIT;
-        if (in_frame == 0) change_game_update();
+    if (message == WM_CLOSE) {
+        if (on_top_screen() != 0) {
+            request_quit();
+        } else {
+            escape_or_close();
+        }
     }
+    // A signal ends the game in any mode, settings written, like Quit.
+    if (message == WM_ENDSESSION) request_quit();
 }
 
 void set_game_zoom(float zoom) {

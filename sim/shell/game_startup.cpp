@@ -2,6 +2,9 @@
 // first; the GUI files load after every class they name exists.
 #include "sim/shell/game_startup.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/gui/gui.h"
@@ -164,13 +167,18 @@ void play_start_videos() {
     }
 }
 
-// The GUI's directory slots; the font directory is the game's.
+// The GUI's directory slots; the font directory is the game's. The GUI's
+// sounds live in "wavs/gui": the slot starts as the current directory (the
+// GUI classes set it up), where no front-end sound is, so it is always
+// replaced, by one path made for the whole run.
 void set_gui_directories() {
+    static FilePath* gui_sounds_path = nullptr;
     gui_files_dir = gui_path;
     gui_bitmaps_dir = gui_path;
     gui_animations_dir = gui_path;
     gui_videos_dir = video_path;
-    if (gui_sounds_dir == nullptr) gui_sounds_dir = fileio_new_path("wavs/gui", fileio_current_root);
+    if (gui_sounds_path == nullptr) gui_sounds_path = fileio_new_path("wavs/gui", fileio_current_root);
+    gui_sounds_dir = gui_sounds_path;
     gui_fonts_dir = fonts_path;
 }
 
@@ -196,7 +204,22 @@ void measure_processor() {
     use_640_videos = choose_640_videos(cpu_has_mmx, cpu_mhz, memory);
 }
 
+// The game reads its data from the directory it starts in. Started anywhere
+// else, it says where it looked before any window opens, rather than
+// failing later on the first directory it misses.
+static void check_data_directory() {
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    for (const char* needed : {"shapes", "gui"}) {
+        if (std::filesystem::is_directory(here / needed, error)) continue;
+        stop("No game data in %s (it has no '%s' directory): vortak reads its data from the directory it "
+             "starts in. Start it from the data directory: cd data && ../build/release/sim/vortak -aoss -W",
+             here.c_str(), needed);
+    }
+}
+
 void game_pre_window_init() {
+    check_data_directory();
     build_random_table();
     // The data directories come later (init_game); the maps' own directory
     // is all this needs. Without the file nothing is bound.

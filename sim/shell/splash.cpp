@@ -8,6 +8,7 @@
 
 #include "dunmoss/app/app_window.h"
 #include "dunmoss/app/framework.h"
+#include "platform/system.h"
 #include "platform/window.h"
 
 namespace {
@@ -88,5 +89,21 @@ void paint_splash(PlatPaint* paint) {
         plat_paint_image(paint, s.pixels.data(), s.width, s.height, whole);
     } else {
         plat_paint_image(paint, flash_image_pixels(), FLASH_WIDTH, FLASH_HEIGHT, whole);
+    }
+}
+
+void hold_splash() {
+    if (!main_window.window || !plat_display_is_seen()) return;
+    constexpr uint32_t REPAINT_MS = 250, STEP_MS = 10;
+    const uint32_t start = plat_tick_count();
+    uint32_t painted = 0;
+    for (uint32_t now = start; now - start < SPLASH_MIN_MS; now = plat_tick_count()) {
+        // Painted again now and then: a desktop without a compositor keeps
+        // nothing of a window that another one covered.
+        if (painted == 0 || now - painted >= REPAINT_MS) {
+            repaint_main_window();
+            painted = now == 0 ? 1 : now;
+        }
+        plat_sleep_ms(STEP_MS);
     }
 }

@@ -9,6 +9,11 @@
 struct PlatPaint;
 
 void paint_splash(PlatPaint* paint);
+// Keeps the splash on a display that someone sees for SPLASH_MIN_MS after the
+// window opened, painting it again meanwhile; returns at once headless.
+// Called once the window exists, before the renderer takes it over.
+inline constexpr uint32_t SPLASH_MIN_MS = 1500;
+void hold_splash();
 
 // An uncompressed BMP of 24 or 32 bits a pixel (rows bottom-up or top-down)
 // into 0xAARRGGBB pixels, top row first; false for anything else, for

@@ -221,6 +221,34 @@ TEST_F(Display, APictureScalesIntoALargerWindowWithItsAspectKept) {
     EXPECT_EQ(window_pixel(window, 4 * W - 1, H), 0u);
 }
 
+// In a window the game's resolution changes the picture, never the window:
+// the player's size stays, through a new mode and the return from one.
+TEST_F(Display, AWindowKeepsThePlayersSizeWhateverTheResolution) {
+    plat_display_set_layout(PlatPixelLayout::rgb565);
+    ASSERT_EQ(plat_display_open(), PLAT_DD_OK);
+    SDL_SetWindowSize(window->sdl, 3 * W, 3 * H);  // the player's
+    const struct {
+        int width, height;
+    } resolutions[] = {{W / 2, H / 2}, {W, H}, {2 * W, 2 * H}};
+    for (const auto& r : resolutions) {
+        PlatWindowPlacement before{};
+        ASSERT_TRUE(plat_display_save_window(&before));
+        ASSERT_TRUE(plat_display_size_window(r.width, r.height));
+        ASSERT_EQ(plat_surface_create(PlatSurfaceKind::primary, 0, 0, &primary), PLAT_DD_OK);
+        EXPECT_EQ(plat_surface_width(primary), r.width);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window->sdl, &w, &h);
+        EXPECT_EQ(w, 3 * W) << r.width;
+        EXPECT_EQ(h, 3 * H) << r.width;
+        plat_surface_release(primary);
+        primary = nullptr;
+        plat_display_restore_window(before);
+        SDL_GetWindowSize(window->sdl, &w, &h);
+        EXPECT_EQ(w, 3 * W) << "after the return from " << r.width;
+        EXPECT_EQ(h, 3 * H);
+    }
+}
+
 TEST_F(Display, PaintingGoesThroughTheRendererWhileTheDisplayIsOpen) {
     open_windowed(PlatPixelLayout::rgb565);
     PlatPaint* paint = plat_begin_paint(window);

@@ -8,7 +8,7 @@
 //   gui/*.dat      the GUI definition files of the source directory, and
 //                  screens.dat made of the header, screens/*.txt in name
 //                  order and the end record;
-//   wavs/gui/click.wav  the synthesised click;
+//   wavs/gui/click.wav  the synthesised click (16-bit PCM);
 //   tirel.bmp      the start-up splash (24-bit BMP, 320 x 240).
 #include <algorithm>
 #include <cmath>
@@ -22,7 +22,7 @@
 #include "dunmoss/graphics/surface.h"
 #include "tools/imagekit/patterns.h"
 #include "tools/imagekit/sur_write.h"
-#include "tools/soundkit/adpcm_encode.h"
+#include "platform/wav.h"
 #include "tools/soundkit/synth.h"
 
 namespace fs = std::filesystem;
@@ -65,13 +65,15 @@ Picture background(const std::string& title, sColour top, sColour bottom) {
     return p;
 }
 
-enum class Face { up, high, down };
+enum class Face { up, high, down, chosen };
 
-// A 200 x 40 button face with a bevel; pressed faces sink by one pixel.
+// A 200 x 40 button face with a bevel; pressed faces sink by one pixel; a
+// chosen one (a switch that is on) is green.
 Picture button(const std::string& label, Face face) {
     const sColour fill = face == Face::up     ? sColour{110, 80, 60, 255}
                          : face == Face::high ? sColour{170, 130, 90, 255}
-                                              : sColour{80, 55, 40, 255};
+                         : face == Face::down ? sColour{80, 55, 40, 255}
+                                              : sColour{60, 160, 60, 255};
     const sColour light = {220, 210, 200, 255}, dark = {40, 30, 25, 255};
     Picture p(200, 40, fill);
     const bool down = face == Face::down;
@@ -165,6 +167,20 @@ Picture abort_box() {
     return p;
 }
 
+// The start-up splash, shown while the game starts: an evening sky over a
+// dark ridge and the game's name.
+Picture splash() {
+    Picture p(320, 240);
+    fill_gradient(p, {110, 50, 20, 255}, {40, 120, 230, 255});
+    for (int x = 0; x < p.width; ++x) {
+        const int ridge = 190 + static_cast<int>(12 * std::sin(x / 23.0) + 6 * std::sin(x / 7.0));
+        for (int y = ridge; y < p.height; ++y) p.at(x, y) = {25, 30, 20, 255};
+    }
+    imagekit::draw_text(p, "VORTAK", p.width / 2, 90, 6, {250, 245, 235, 255});
+    imagekit::draw_text(p, "STARTING", p.width / 2, 140, 2, {235, 225, 200, 255});
+    return p;
+}
+
 bool write_pictures(const fs::path& gui) {
     bool ok = write_sur(gui / "mainbg.sur", background("VORTAK", {90, 40, 20, 255}, {40, 20, 10, 255})) &&
               write_sur(gui / "secbg.sur", background("SECOND SCREEN", {40, 80, 30, 255}, {15, 30, 10, 255})) &&
@@ -185,7 +201,9 @@ bool write_pictures(const fs::path& gui) {
     for (const auto& b : buttons) {
         for (const auto& f : faces) ok = ok && write_sur(gui / (std::string(b.stem) + f.suffix), button(b.label, f.face));
     }
-    return ok;
+    // The lessons are switches: the chosen one is lit.
+    return ok && write_sur(gui / "b_les3_on.sur", button("LESSON 3", Face::chosen)) &&
+           write_sur(gui / "b_les5_on.sur", button("LESSON 5", Face::chosen));
 }
 
 std::string read_text(const fs::path& file) {
@@ -229,11 +247,11 @@ int main(int argc, char** argv) {
     std::error_code error;
     fs::create_directories(data / "gui", error);
     fs::create_directories(data / "wavs" / "gui", error);
-    const std::string click = soundkit::encode_adpcm_wav(soundkit::click(), soundkit::EFFECT_RATE);
-    Picture splash = background("VORTAK", {30, 30, 30, 255}, {5, 5, 5, 255});
-    Picture small(320, 240);
-    for (int y = 0; y < small.height; ++y)
-        for (int x = 0; x < small.width; ++x) small.at(x, y) = splash.at(x * 2, y * 2);
+    // Plain PCM: the GUI's sounds are opened by the mixer by file name.
+    const std::vector<int16_t> click_samples = soundkit::click();
+    const std::vector<uint8_t> click = wav_make_pcm16(click_samples.data(), click_samples.size(), 1,
+                                                      soundkit::EFFECT_RATE);
+    const Picture small = splash();
     const bool ok = write_pictures(data / "gui") && write_gui_files(source, data / "gui") &&
                     write_bytes(data / "wavs" / "gui" / "click.wav", click.data(), click.size()) &&
                     write_bmp(data / "tirel.bmp", small);

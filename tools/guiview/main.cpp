@@ -126,6 +126,7 @@ std::string parse(int argc, char** argv, Options& o) {
 }
 
 intptr_t window_proc(PlatWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    if (message == WM_CLOSE) plat_post_quit(0);  // the close button ends the viewer
     mouse_window_message(message, wparam, lparam);
     keyboard_window_message(message, wparam, lparam);
     return plat_default_window_proc(window, message, wparam, lparam);

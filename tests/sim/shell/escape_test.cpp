@@ -3,6 +3,7 @@
 #include "front_end_fixture.h"
 
 #include "dunmoss/input/device_io.h"
+#include "dunmoss/world/world.h"
 #include "platform/messages.h"
 
 namespace {
@@ -135,6 +136,47 @@ TEST_F(EscapeTest, EscapeInFlightEmptiesTheTypedCharacters) {
     escape_pressed(0, 1);
     EXPECT_EQ(abort_question, 1);
     EXPECT_EQ(get_queued_char(), -1);
+}
+
+struct CloseCase {
+    const char* label;
+    const char* screen;
+    int32_t mode, in_frame;
+    bool close;  // else Escape
+    int32_t quit, request;
+    Lines sends;
+};
+
+// The window's close button on the front end's first page leaves the game;
+// anywhere else it acts as Escape, and Escape never leaves.
+TEST_F(EscapeTest, CloseOnTheFirstPageQuits) {
+    const CloseCase cases[] = {
+        {"close on maingui", "maingui", GAME_MODE_GUI, 0, true, 1, REQUEST_NONE, {}},
+        {"close on maingui inside a frame", "maingui", GAME_MODE_GUI, 1, true, 0, REQUEST_QUIT, {}},
+        {"Escape on maingui", "maingui", GAME_MODE_GUI, 0, false, 0, REQUEST_NONE, {"maingui GUI_enter"}},
+        {"close on another page", "second", GAME_MODE_GUI, 0, true, 0, REQUEST_NONE, {"maingui GUI_enter"}},
+        {"close in flight", "maingui", GAME_MODE_FLIGHT, 0, true, 0, REQUEST_NONE, {}},
+    };
+    Symbol*& name = base_data(front_end_test::current_screen())->symbolic_name;
+    Symbol* const kept = name;
+    for (const CloseCase& c : cases) {
+        log().clear();
+        reset_shell_state();
+        screen_type() = 2;
+        name = getsym(c.screen);
+        game_update = c.mode;
+        in_frame = c.in_frame;
+        if (c.close) {
+            game_window_message(WM_CLOSE, 0, 0);
+        } else {
+            escape_pressed(0, 1);
+        }
+        EXPECT_EQ(quit_flag, c.quit) << c.label;
+        EXPECT_EQ(mode_change_flag, c.request) << c.label;
+        EXPECT_EQ(sends(), c.sends) << c.label;
+    }
+    name = kept;
+    in_frame = 0;
 }
 
 // A signal ends the game in any mode through the quit request; inside a
