@@ -1,7 +1,7 @@
 // Stand-in for the world-file module's quoted text lines until it exists.
 #include <cstdio>
 
-#include "sim/shell/shell_links.h"
+#include "dunmoss/world/worldfile.h"
 
 int read_quoted(char* buffer, int n, std::FILE* stream) {
     int c = std::fgetc(stream);

@@ -1,4 +1,5 @@
-// What the shell calls of the campaign and front-end screens module.
+// The campaign and its screens until they are built: class inits succeed,
+// no campaign runs.
 #pragma once
 
 #include <cstdint>
@@ -29,3 +30,5 @@ extern int32_t campaign_state;       // 6: go on to the next campaign step
 // The campaign mission chosen by the campaign screen, flown by request 2.
 extern int32_t campaign_mission_number;
 void launch_campaign_mission(int32_t number);
+// The load screen's back handler, shared by the screens that lead to it.
+intptr_t LoadGUI_GUI_previous(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t);

@@ -1,12 +1,15 @@
-#include "sim/shell/event_messages.h"
+#include "sim/common/event_messages.h"
 
 #include <cstring>
 #include <new>
 
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/fatal.h"
-#include "sim/shell/text_helpers.h"
-#include "sim/shell/shell_links.h"
+#include "sim/common/text_helpers.h"
+#include "dunmoss/graphics/graphics.h"
+#include "dunmoss/runtime/lists.h"
+#include "dunmoss/world/world.h"
+#include "dunmoss/video/movie.h"
 
 int32_t event_messages_on = 0;
 

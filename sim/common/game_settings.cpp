@@ -1,13 +1,15 @@
 // The realism settings files. "testin.gsf" holds fourteen double-quoted
 // keywords; "testout.gsf" holds slots 0..12 one per line.
-#include "sim/shell/game_settings.h"
+#include "sim/common/game_settings.h"
 
 #include "dunmoss/files/tokens.h"
 #include "dunmoss/files/user_files.h"
 #include "dunmoss/runtime/fatal.h"
-#include "sim/shell/game_setup.h"
+#include "sim/common/game_setup.h"
 
 #include <cstring>
+
+int32_t difficulty_level = 2;
 
 std::array<int32_t, GS_SLOT_COUNT> game_settings{};
 

@@ -41,6 +41,9 @@ enum GameSetting : int {
 extern std::array<int32_t, GS_SLOT_COUNT> game_settings;
 extern const char* const game_setting_values[GS_VALUE_COUNT];
 
+// The enemy's strength: 1 WEAK, 2 NORMAL, 3 STRONG (NORMAL until a mission sets it).
+extern int32_t difficulty_level;
+
 // Read from the "data" directory; 1, or 0 after the
 // fatal message when the file is missing.
 int read_game_settings();

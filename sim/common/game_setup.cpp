@@ -1,6 +1,6 @@
 // Start-up set-up of the game: data directories, the global object lists
 // and the fonts.
-#include "sim/shell/game_setup.h"
+#include "sim/common/game_setup.h"
 
 #include <string>
 
@@ -8,7 +8,9 @@
 #include "dunmoss/graphics/font.h"
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/runtime/fatal.h"
-#include "sim/shell/shell_links.h"
+#include "dunmoss/runtime/lists.h"
+#include "dunmoss/world/world.h"
+#include "dunmoss/video/movie.h"
 
 FilePath* gui_path = nullptr;
 FilePath* data_path = nullptr;

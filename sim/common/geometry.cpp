@@ -1,4 +1,4 @@
-#include "sim/shell/geometry.h"
+#include "sim/common/geometry.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,7 +12,9 @@
 #include "dunmoss/runtime/rt_random.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
-#include "sim/shell/shell_links.h"
+#include "dunmoss/runtime/lists.h"
+#include "dunmoss/world/world.h"
+#include "dunmoss/video/movie.h"
 #include "sim/terrain/terrain.h"
 
 std::array<int32_t, RANDOM_TABLE_SIZE> random_table;

@@ -1,6 +1,6 @@
 // The GUI string list and the language file. Both are read byte by byte
 // with fixed buffers, so no line or word can run past its entry.
-#include "sim/shell/gui_text.h"
+#include "sim/common/gui_text.h"
 
 #include <cstring>
 #include <string>

@@ -1,5 +1,5 @@
 // The profile-file writer: a small line editor over the whole file.
-#include "sim/shell/ini_file.h"
+#include "sim/common/ini_file.h"
 
 #include <strings.h>
 

@@ -1,4 +1,4 @@
-#include "sim/shell/loading_bar.h"
+#include "sim/common/loading_bar.h"
 
 #include <algorithm>
 
@@ -7,8 +7,8 @@
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/image/sur.h"
 #include "dunmoss/graphics/surface.h"
-#include "sim/shell/game_setup.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/game_setup.h"
+#include "sim/common/user_config.h"
 
 LoadingBar loading_bar = {"", nullptr, nullptr, 0, 0, 0, LOADING_BAR_COUNTED, 0, 108, 0, 0, 0};
 

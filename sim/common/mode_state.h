@@ -1,4 +1,7 @@
-// Game modes, the per-frame hook and the mode changes that frames request.
+// The game's mode state: the mode the frame hook runs, the mode change a
+// frame requests (carried out by the shell after the frame), the pause flags
+// and the lookups of live objects by name. A room asks for a mode change by
+// setting mode_change_flag; it never calls the loop that carries it out.
 #pragma once
 
 #include <cstdint>
@@ -42,19 +45,25 @@ extern int32_t gui_refresh_pending;
 extern uint32_t last_gui_frame_ticks;
 extern int32_t gui_frame_elapsed_ms;  // milliseconds between the last two GUI frames
 extern int32_t flight_flag;           // set by the first flight frame, never cleared
+extern int32_t pending_story_video;   // a story video waiting for the CD
 
-// The frame hook and its parts.
-void do_game_frame();
-void gui_frame();
-void change_game_update();
-void game_activated();
-// One GUI step of the manager; 1 when it drew anything.
-int update_gui();
-// Opens the debrief screen of the mission type that just ended.
-void route_debrief();
+// 1 while a network game runs.
+extern int32_t network_game_flag;
+// The pause key's flag, and the change the frame carries out (it swaps the
+// input when set).
+extern int32_t game_paused;
+extern int32_t pause_changed;
+// Asks the frame to switch its profiling on or off.
+void toggle_profile();
 
 // The live object bound to a symbol of that name, or 0.
 int32_t live_object(const char* name);
+// The player's helicopter: the live object bound to "Vortak1", or 0.
+int32_t player_helicopter();
+
+// The GUI manager object made at start-up, and the manager while it lives (0 none).
+extern int32_t gui_manager_id;
+int32_t gui_manager_object();
 
 // Sends a message (by name) to the GUI object of that name through the
 // manager; with an argument through "GUI_send2".

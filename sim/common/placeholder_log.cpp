@@ -1,5 +1,5 @@
 // The record the stand-ins keep of their calls.
-#include "sim/controls/placeholder_log.h"
+#include "sim/common/placeholder_log.h"
 
 #include <cstdarg>
 #include <cstdio>

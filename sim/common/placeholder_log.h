@@ -1,4 +1,4 @@
-// What the stand-ins for later modules (sim/controls/*_placeholder.cpp) were
+// What the stand-ins for later subsystems (sim/<room>/*_placeholder.cpp) were
 // asked, and the little state they keep, so that a run can be checked.
 #pragma once
 
@@ -6,7 +6,32 @@
 #include <string>
 #include <vector>
 
-#include "sim/controls/controls_links.h"
+struct Symbol;
+
+// Two records of later subsystems live here, below their owners, because the
+// stand-ins' one world holds them: the helicopter's key fields (sim/heli/)
+// and the tutorial's binding record (sim/missions/).
+
+// Fields of the player's helicopter the keys use (none without one).
+struct HeliKeyFields {
+    int32_t crew_state;             // co-pilot/gunner; 3 = killed
+    int32_t emergency_hydraulics;   // the switch
+    int32_t emergency_supply;       // cs, starts 6000
+    int32_t hydraulics_damage;
+    int32_t killer;                 // -1 after the death was reported in network play
+    int32_t x, y, z;
+};
+
+// The tutorial's registry of bindings (24 bytes in the original layout).
+struct ControlBinding {
+    int32_t type;  // 1 button, 2 axis, 3 hat
+    Symbol* control;
+    int32_t enabled;
+    int32_t kind;          // buttons
+    intptr_t (*handler)(intptr_t, int32_t);
+    intptr_t argument;
+    int32_t* variable;     // axes and hats
+};
 
 // One line per call: the function's name and its arguments, blank-separated.
 std::vector<std::string>& placeholder_calls();

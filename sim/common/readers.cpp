@@ -1,4 +1,4 @@
-#include "sim/shell/readers.h"
+#include "sim/common/readers.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The effects-detail table (render flags, texture modes and effect switches
 // for one detail number) and the texture detail.
 #include "dunmoss/runtime/fatal.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/user_config.h"
 
 RenderSwitches render_switches = RENDER_SWITCHES_START;
 RenderSwitches pending_render_switches = RENDER_SWITCHES_START;

@@ -5,7 +5,7 @@
 
 #include "dunmoss/runtime/cpu.h"
 #include "dunmoss/runtime/fatal.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/user_config.h"
 
 int32_t renderer_type = RENDERER_NONE;
 int32_t selected_driver = RENDERER_NONE;

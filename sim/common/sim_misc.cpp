@@ -1,4 +1,4 @@
-#include "sim/shell/sim_misc.h"
+#include "sim/common/sim_misc.h"
 
 #include <sys/stat.h>
 

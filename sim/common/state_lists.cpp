@@ -1,10 +1,14 @@
-#include "sim/shell/state_lists.h"
+#include "sim/common/state_lists.h"
 
 #include <cstring>
 
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
-#include "sim/shell/shell_links.h"
+#include "dunmoss/graphics/graphics.h"
+#include "dunmoss/runtime/lists.h"
+#include "dunmoss/world/world.h"
+#include "dunmoss/video/movie.h"
+#include "dunmoss/world/worldfile.h"
 
 namespace {
 

@@ -1,10 +1,13 @@
-#include "sim/shell/text_helpers.h"
+#include "sim/common/text_helpers.h"
 
 #include <cstdio>
 
 #include "dunmoss/graphics/font.h"
 #include "dunmoss/runtime/fatal.h"
-#include "sim/shell/shell_links.h"
+#include "dunmoss/graphics/graphics.h"
+#include "dunmoss/runtime/lists.h"
+#include "dunmoss/world/world.h"
+#include "dunmoss/video/movie.h"
 
 namespace {
 

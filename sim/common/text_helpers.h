@@ -15,3 +15,8 @@ int draw_K_number(int x, int y, int number, const sColour* colour);
 void draw_number(int x, int y, int number, const sColour* colour);
 void push_font(sFont* font);
 void pop_font();
+
+// The HUD's text routine (screen position, shifted by the HUD's shake): the
+// helicopter's HUD defines it (sim/heli/); declared here because the text
+// helpers and the sky's readouts draw with it.
+void draw_hud_text(int x, int y, const char* text, const sColour* colour);

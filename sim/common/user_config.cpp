@@ -1,6 +1,6 @@
 // The user configuration: the GUI and sim screen configurations, the 22
 // settings and their file "vrtkcfgs.dat" in the user directory.
-#include "sim/shell/user_config.h"
+#include "sim/common/user_config.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,9 +12,12 @@
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/scene/graphics_setup.h"
-#include "sim/shell/game_settings.h"
-#include "sim/shell/game_modes.h"
-#include "sim/shell/shell_links.h"
+#include "sim/common/game_settings.h"
+#include "sim/common/mode_state.h"
+#include "dunmoss/graphics/graphics.h"
+#include "dunmoss/runtime/lists.h"
+#include "dunmoss/world/world.h"
+#include "dunmoss/video/movie.h"
 
 namespace {
 

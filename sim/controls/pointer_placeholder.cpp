@@ -1,5 +1,5 @@
 // Stand-in for the input layer's pointer position.
-#include "sim/shell/pointer_placeholder.h"
+#include "sim/controls/pointer_placeholder.h"
 
 PointerPlaceholder pointer_placeholder{0, 0, 0};
 

@@ -1,4 +1,4 @@
-// What the shell calls of the sky and lens flare modules.
+// Lens flare, rain and city lights until they are built.
 #pragma once
 
 #include <cstdint>
@@ -14,3 +14,7 @@ void setup_lens_flare(int32_t count, int32_t type);
 void init_rain(int32_t type, int32_t count, int32_t density, int32_t lightning);
 void update_city_light();
 void tidyup_rain();
+// The rain's drops in use and allocated.
+int32_t rain_drops_in_use();
+int32_t rain_drops_allocated();
+void set_rain_drops_in_use(int32_t n);

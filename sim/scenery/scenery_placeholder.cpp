@@ -1,6 +1,6 @@
 // Stand-in until the module is built: class inits create nothing and
 // answer success, set-ups succeed, queries and flags are 0.
-#include "sim/shell/scenery_placeholder.h"
+#include "sim/scenery/scenery_placeholder.h"
 
 int init_minimal_class() { return 1; }
 int init_animcult_class() { return 1; }

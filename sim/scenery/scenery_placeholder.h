@@ -1,4 +1,5 @@
-// What the shell calls of the scenery classes and the terrain start-up.
+// The scenery classes and the terrain's start-up switches until they are
+// built: class inits succeed.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // The training-lesson screen's mission start: the training variant of the
 // mission start, without the groups, scoring and commander checks that
 // later modules bring.
-#include "sim/missions/utahgui_placeholder.h"
+#include "sim/screens/utahgui_placeholder.h"
+#include "sim/common/placeholder_log.h"
 
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/image/sur.h"
@@ -20,13 +21,12 @@
 #include "sim/scenery/cluster.h"
 #include "sim/scenery/repeat.h"
 #include "sim/objects/common.h"
-#include "sim/objects/object_links.h"
-#include "sim/shell/escape.h"
-#include "sim/shell/game_modes.h"
-#include "sim/shell/game_setup.h"
-#include "sim/shell/loading_bar.h"
-#include "sim/shell/mission_setup.h"
-#include "sim/shell/readers.h"
+#include "sim/common/game_settings.h"
+#include "sim/common/mode_state.h"
+#include "sim/common/game_setup.h"
+#include "sim/common/loading_bar.h"
+#include "sim/screens/mission_start.h"
+#include "sim/common/readers.h"
 
 ClassRecord* class_utahgui = nullptr;
 
@@ -140,3 +140,15 @@ int init_UtahGUI_class() {
     declare_method(class_utahgui, "GUI_enter", 1, utahgui_enter);
     return 1;
 }
+
+// Stand-ins for the GUI pieces: class inits succeed; freeing the
+// animations is logged.
+int init_animate_class() { return 1; }
+int init_anim2d_class() { return 1; }
+int init_drag_class() { return 1; }
+int init_drop_class() { return 1; }
+int init_droparea_class() { return 1; }
+int init_clickregion_class() { return 1; }
+int init_TextWin_class() { return 1; }
+int init_Scrollbmp_class() { return 1; }
+void free_animations() { placeholder_call("free_animations"); }

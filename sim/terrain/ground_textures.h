@@ -99,6 +99,9 @@ VideoTextureCounts video_texture_counts(int mode, const std::vector<int32_t>& si
 std::vector<FtiEntry> read_ground_fti(FileHandle* file, const char* name, int page_width, int page_height);
 
 void setup_ground_textures(const Vector& viewer);
+// Texture set-up step run after a reset: reset and page the window, empty the
+// shape cache, every level dirty, one update_ground.
+void setup_ground_textures();
 GroundTexture* get_ground_texture(int level, int32_t x, int32_t z, uint16_t word);
 void mark_ground_textures_absent();
 int ground_texture_select(sSurface* surface, int level);

@@ -1,7 +1,7 @@
-#include "sim/shell/game_settings.h"
+#include "sim/common/game_settings.h"
 
-#include "shell_fixture.h"
-#include "sim/shell/game_setup.h"
+#include "sim/shell/shell_fixture.h"
+#include "sim/common/game_setup.h"
 
 namespace {
 

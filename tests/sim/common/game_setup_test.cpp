@@ -1,12 +1,15 @@
-#include "sim/shell/game_setup.h"
+#include "sim/common/game_setup.h"
 
 #include <unistd.h>
 
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/graphics/font.h"
 #include "dunmoss/runtime/alloc.h"
-#include "shell_fixture.h"
-#include "sim/shell/shell_links.h"
+#include "sim/shell/shell_fixture.h"
+#include "dunmoss/graphics/graphics.h"
+#include "dunmoss/runtime/lists.h"
+#include "dunmoss/world/world.h"
+#include "dunmoss/video/movie.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sim/shell/geometry.h"
+#include "sim/common/geometry.h"
 
 #include <gtest/gtest.h>
 

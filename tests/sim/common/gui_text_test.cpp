@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "shell_fixture.h"
-#include "sim/shell/gui_text.h"
+#include "sim/shell/shell_fixture.h"
+#include "sim/common/gui_text.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The profile-file line editor.
-#include "sim/shell/ini_file.h"
+#include "sim/common/ini_file.h"
 
 #include <gtest/gtest.h>
 
-#include "shell_fixture.h"
+#include "sim/shell/shell_fixture.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "sim/shell/readers.h"
+#include "sim/common/readers.h"
 
 #include "dunmoss/files/tokens.h"
 #include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
-#include "shell_fixture.h"
+#include "sim/shell/shell_fixture.h"
 
 namespace {
 

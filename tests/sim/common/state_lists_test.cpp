@@ -1,4 +1,4 @@
-#include "sim/shell/state_lists.h"
+#include "sim/common/state_lists.h"
 
 #include <gtest/gtest.h>
 

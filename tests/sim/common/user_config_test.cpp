@@ -1,4 +1,4 @@
-#include "sim/shell/user_config.h"
+#include "sim/common/user_config.h"
 
 #include <sys/resource.h>
 
@@ -7,12 +7,15 @@
 
 #include "dunmoss/runtime/alloc.h"
 #include "dunmoss/runtime/symbols.h"
-#include "shell_fixture.h"
+#include "sim/shell/shell_fixture.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
-#include "sim/shell/game_settings.h"
+#include "sim/common/game_settings.h"
 #include "sim/shell/game_startup.h"
-#include "sim/shell/shell_links.h"
+#include "dunmoss/graphics/graphics.h"
+#include "dunmoss/runtime/lists.h"
+#include "dunmoss/video/movie.h"
+#include "sim/common/mode_state.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The mission object stand-in: its clock drives the sky, the time keys move
 // it, and an abort becomes the mission's end value.
-#include "sim/missions/mission_object_placeholder.h"
+#include "sim/missions/mission_placeholder.h"
 
 #include "../environment/environment_fixture.h"
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
-#include "sim/shell/game_modes.h"
+#include "sim/common/mode_state.h"
 
 namespace {
 

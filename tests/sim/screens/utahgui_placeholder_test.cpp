@@ -1,6 +1,6 @@
 // The training-lesson screen stand-in: lessons and their times, and the
 // mission start's first step inside a frame.
-#include "sim/missions/utahgui_placeholder.h"
+#include "sim/screens/utahgui_placeholder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
-#include "sim/missions/mission_object_placeholder.h"
-#include "sim/shell/game_modes.h"
+#include "sim/missions/mission_placeholder.h"
+#include "sim/common/mode_state.h"
 #include "support/gui_classes.h"
 
 namespace {
