@@ -27,7 +27,6 @@ void free_repair_list() {}
 int32_t campaign_clock_flag = 0;
 int32_t campaign_state = 0;
 
-
 int32_t campaign_mission_number = 0;
 void launch_campaign_mission(int32_t number) { placeholder_call("launch_campaign_mission %d", number); }
 

@@ -33,7 +33,6 @@ int32_t campaign_lost_mark = 0;
 int32_t instant_action_flag = 0;
 std::string mission_code = "DA2";
 
-
 void check_inst_action() { placeholder_call("check_inst_action"); }
 void flitemap_screen() {
     placeholder_call("flitemap_screen");

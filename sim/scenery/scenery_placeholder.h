@@ -23,4 +23,3 @@ int init_rearm_site_class();
 // The terrain's start-up switches: two ground-texture options and the
 // ground-mesh option.
 void set_terrain_startup_options();
-

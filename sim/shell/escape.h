@@ -15,4 +15,3 @@ int gui_back();
 void set_game_zoom(float zoom);
 float get_game_zoom();
 void update_view_zoom();
-

@@ -55,7 +55,6 @@
 #include "sim/terrain/ground_mesh.h"
 #include "sim/terrain/ground_shapes.h"
 
-
 namespace {
 
 constexpr uint32_t GUI_FRAME_MS = 10;
@@ -448,4 +447,3 @@ void game_activated() {
     acquire_ff_joystick();
     if (game_update == GAME_MODE_GUI) gui_refresh_pending = 1;
 }
-

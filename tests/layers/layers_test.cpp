@@ -90,7 +90,6 @@ const std::vector<Rule>& rules() {
     return table;
 }
 
-
 // The game's rooms, bottom to top (docs/ARCHITECTURE.md): a room includes
 // headers of rooms on its own floor or below. sim/main.cpp stands above all.
 const std::map<std::string, int>& game_floors() {
