@@ -17,8 +17,8 @@
 #include "dunmoss/world/world.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/scenery/repeat_local.h"
-#include "sim/shell/game_setup.h"
-#include "sim/shell/geometry.h"
+#include "sim/common/game_setup.h"
+#include "sim/common/geometry.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "dunmoss/world/world.h"
 #include "sim/screens/gui_controller.h"
 #include "sim/shell/game_modes.h"
-#include "sim/shell/game_setup.h"
+#include "sim/common/game_setup.h"
 #include "sim/shell/game_startup.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "bench/bench_support.h"
 #include "dunmoss/app/app_window.h"
 #include "dunmoss/files/fileio.h"
-#include "sim/shell/game_setup.h"
-#include "sim/shell/loading_bar.h"
+#include "sim/common/game_setup.h"
+#include "sim/common/loading_bar.h"
 #include "tools/imagekit/sur_write.h"
 
 namespace {

@@ -52,3 +52,6 @@ int movie_update(Movie* movie);
 int movie_pause(Movie* movie);
 int movie_rewind(Movie** movie);
 int movie_close(Movie* movie);
+
+// The renderer's movie drawing mode: 1 while a movie draws into the screen.
+void set_movie_drawing(int on);

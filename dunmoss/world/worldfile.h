@@ -17,6 +17,8 @@
 // never an overrun.
 #pragma once
 
+#include <cstdio>
+
 #include <cstdint>
 
 #include "dunmoss/runtime/lists.h"
@@ -81,5 +83,10 @@ int record_body_append(RecordBody* body, const char* text);
 // end, a zero byte, the end of the file or an (n + 1)th character comes
 // before the closing quote.
 int read_quoted(char* buffer, int n, FileHandle* file);
+// The same over a C stream (state files): the length, or -1 when no complete
+// quoted text of at most n characters stands on the line; write_quoted_line
+// writes "text" and a line feed.
+int read_quoted(char* buffer, int n, std::FILE* stream);
+void write_quoted_line(const char* text, std::FILE* stream);
 // "text" and a line end.
 int write_quoted_line(const char* text, FileHandle* file);

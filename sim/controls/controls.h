@@ -10,23 +10,10 @@
 #include <cstdint>
 
 #include "dunmoss/input/vbutton.h"
+#include "sim/common/flight_axes.h"
 
 struct Symbol;
 
-// Stick, rudder and collective values (axes and keys write them, the
-// player's helicopter reads them) and the hat angle (-1 centred).
-extern int32_t ControlX;  // pitch
-extern int32_t ControlY;  // yaw
-extern int32_t ControlZ;  // roll
-extern int32_t ControlT;  // collective
-extern int32_t POV;
-extern int32_t collective_sign;  // +1, or -1 after ThrottleRev
-// The collective as this frame reads it: ControlT, negated while the option
-// Reverse Throttle is on. Taken once a frame by the frame hook; the stored
-// channel keeps what the keys and the joystick wrote.
-extern int32_t frame_collective;
-
-inline constexpr int32_t CONTROL_FULL_SCALE = 32767;
 inline constexpr int32_t COLLECTIVE_LIMIT = 32768;
 inline constexpr int32_t COLLECTIVE_KEY_STEP = 1000;   // a frame
 inline constexpr int32_t KEY_RAMP_PER_MS = 20;         // pitch and roll keys
@@ -125,9 +112,6 @@ extern KeySwitches key_switches;
 // Resets every value of the controls to its start (a new run, or a test).
 void reset_controls_state();
 
-// The object bound to "Vortak1" while it is live, else 0.
-int32_t player_helicopter();
-
 // First free grab number: one after the highest "grab%04d.pcx" in the user
 // directory.
 int32_t next_grab_number();
@@ -143,3 +127,7 @@ void show_menu_bar();
 
 // Writes the options summary "Vortak.Ini" in the user directory; 1 when in place.
 int write_ini_options();
+
+// The Escape key's handler (the shell's: sim/shell/escape.cpp), declared
+// here because the option commands call it.
+intptr_t escape_pressed(intptr_t data, int32_t state);

@@ -5,7 +5,9 @@
 #include "dunmoss/input/input_map.h"
 #include "dunmoss/runtime/symbols.h"
 #include "sim/controls/controls.h"
-#include "sim/controls/controls_links.h"
+#include "sim/common/mode_state.h"
+#include "sim/common/placeholder_log.h"
+#include "sim/missions/mission_placeholder.h"
 #include "sim/controls/key_handlers.h"
 
 namespace {

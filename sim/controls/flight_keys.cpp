@@ -7,17 +7,13 @@
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
 #include "sim/controls/controls.h"
-#include "sim/controls/controls_links.h"
+#include "sim/common/mode_state.h"
+#include "sim/heli/vortak_placeholder.h"
+#include "sim/common/placeholder_log.h"
+#include "sim/ai/ai_placeholder.h"
 #include "sim/controls/key_handlers.h"
-#include "sim/shell/geometry.h"
+#include "sim/common/geometry.h"
 
-int32_t ControlX = 0;
-int32_t ControlY = 0;
-int32_t ControlZ = 0;
-int32_t ControlT = CONTROL_FULL_SCALE;
-int32_t POV = -1;
-int32_t collective_sign = 1;
-int32_t frame_collective = CONTROL_FULL_SCALE;
 KeyDeflections key_deflections{};
 TriggerState trigger_state{};
 FlightMessages flight_msg{};

@@ -10,8 +10,11 @@
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
 #include "sim/controls/controls.h"
-#include "sim/controls/controls_links.h"
-#include "sim/shell/game_setup.h"
+#include "sim/common/mode_state.h"
+#include "sim/common/placeholder_log.h"
+#include "sim/missions/mission_placeholder.h"
+#include "sim/network/network_placeholder.h"
+#include "sim/common/game_setup.h"
 
 namespace {
 

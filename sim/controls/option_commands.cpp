@@ -7,9 +7,10 @@
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/files/user_files.h"
 #include "sim/controls/controls.h"
-#include "sim/controls/controls_links.h"
-#include "sim/shell/ini_file.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/mode_state.h"
+#include "sim/heli/vortak_placeholder.h"
+#include "sim/common/ini_file.h"
+#include "sim/common/user_config.h"
 
 namespace {
 

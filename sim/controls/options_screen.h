@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sim/shell/user_config.h"
+#include "sim/common/user_config.h"
 
 // What the screen restores on cancel, taken when it opens.
 struct OptionsSnapshot {

@@ -8,10 +8,11 @@
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/scene/graphics_setup.h"
 #include "dunmoss/world/objects.h"
-#include "sim/controls/controls_links.h"
+#include "sim/common/mode_state.h"
+#include "sim/heli/vortak_placeholder.h"
 #include "sim/controls/options_screen.h"
 #include "sim/controls/optscr_local.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/user_config.h"
 
 OptionsSnapshot options_snapshot = OPTIONS_SNAPSHOT_START;
 ClassRecord* class_optscr = nullptr;

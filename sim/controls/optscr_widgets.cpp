@@ -5,9 +5,9 @@
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
-#include "sim/controls/controls_links.h"
+#include "sim/common/mode_state.h"
 #include "sim/controls/optscr_local.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/user_config.h"
 
 namespace {
 

@@ -8,7 +8,10 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "sim/controls/controls.h"
-#include "sim/controls/controls_links.h"
+#include "sim/common/mode_state.h"
+#include "sim/heli/vortak_placeholder.h"
+#include "sim/common/placeholder_log.h"
+#include "sim/ai/ai_placeholder.h"
 #include "sim/controls/key_handlers.h"
 
 CockpitViewState cockpit_view{0, 0, 0, 0, INT_MIN, 0, 0, 0, COCKPIT_LIGHT_START, 0};

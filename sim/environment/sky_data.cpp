@@ -18,11 +18,13 @@
 #include "sim/environment/horizon.h"
 #include "sim/environment/moon.h"
 #include "sim/environment/time_of_day.h"
-#include "sim/shell/game_setup.h"
-#include "sim/shell/geometry.h"
-#include "sim/shell/shell_links.h"
-#include "sim/shell/readers.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/game_setup.h"
+#include "sim/common/geometry.h"
+#include "dunmoss/runtime/lists.h"
+#include "dunmoss/video/movie.h"
+#include "sim/common/text_helpers.h"
+#include "sim/common/readers.h"
+#include "sim/common/user_config.h"
 
 std::array<SkySetParams, SKY_SETS> sky_params{};
 SkyColourTables sky_colours{};

@@ -12,9 +12,9 @@
 #include "sim/environment/moon.h"
 #include "sim/environment/sky_data.h"
 #include "sim/environment/view_detail.h"
-#include "sim/shell/game_setup.h"
-#include "sim/shell/geometry.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/game_setup.h"
+#include "sim/common/geometry.h"
+#include "sim/common/user_config.h"
 #include "sim/terrain/ground_mesh.h"
 
 TimeOfDay tod = [] {

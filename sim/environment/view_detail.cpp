@@ -7,9 +7,9 @@
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/scene/view_window.h"
 #include "dunmoss/world/world.h"
-#include "sim/objects/object_links.h"
-#include "sim/shell/readers.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/mode_state.h"
+#include "sim/common/readers.h"
+#include "sim/common/user_config.h"
 #include "sim/terrain/ground_mesh.h"
 #include "sim/terrain/terrain.h"
 

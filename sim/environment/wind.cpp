@@ -2,7 +2,7 @@
 
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/fatal.h"
-#include "sim/shell/geometry.h"
+#include "sim/common/geometry.h"
 
 WindState wind = {DEFAULT_WIND, {40, 0, 60}, {40, 0, 60}, {}, 1, 0, 4.0f, 0.0f, 6.0f};
 

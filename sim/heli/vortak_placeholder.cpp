@@ -4,14 +4,19 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "dunmoss/graphics/font.h"
+#include "dunmoss/graphics/graphics.h"
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/maths/trig.h"
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
-#include "sim/controls/controls.h"
-#include "sim/shell/game_modes.h"
-#include "sim/shell/geometry.h"
+#include "sim/common/geometry.h"
+#include "sim/common/mode_state.h"
+#include "sim/common/placeholder_log.h"
+#include "sim/common/flight_axes.h"
+#include "sim/environment/horizon.h"
+#include "sim/environment/view_detail.h"
 #include "sim/terrain/terrain.h"
 
 ClassRecord* class_vortak = nullptr;
@@ -88,8 +93,6 @@ void fly_vortak(int32_t id, int32_t centiseconds) {
     world.countdown = 0;  // every frame
 }
 
-int32_t player_helicopter() { return live_object("Vortak1"); }
-
 int init_vortak_class() {
     class_vortak = create_class(sizeof(ClassRecord), "Vortak", sizeof(VortakData), class_a_mobile);
     ClassRecord* c = class_vortak;
@@ -100,3 +103,120 @@ int init_vortak_class() {
     declare_method(c, "become_viewer", 1, become_viewer);
     return 1;
 }
+
+// Stand-in until the module is built: class inits create nothing and
+// answer success, set-ups succeed, queries and flags are 0.
+int init_chasecam_class() { return 1; }
+int init_track_class() { return 1; }
+int init_rotate_class() { return 1; }
+int init_cockpit_class() { return 1; }
+int init_vrtkwpns_class() { return 1; }
+int init_sensor_class() { return 1; }
+int init_head_class() { return 1; }
+int init_gunner_class() { return 1; }
+int init_dial_class() { return 1; }
+int init_dropcam_class() { return 1; }
+
+void init_hud() {}
+void init_cockpit() {}
+void init_scockpit() {}
+void init_component_damage() {}
+void init_frame_counter() {}
+void free_frame_counter() {}
+void new_read_heli_data() {}
+void free_heli_data() {}
+sColour hud_colour_table[HUD_COLOUR_COUNT];
+int32_t cockpit_drawing_flag = 0;
+int32_t cockpit_shape_reselect = 0;
+
+void load_needle_shape() {}
+
+void clear_warning_lights() { placeholder_call("clear_warning_lights"); }
+void draw_damage_status(int32_t component) { placeholder_call("draw_damage_status %d", component); }
+void update_dials() { placeholder_call("update_dials"); }
+void update_cockpit_screen_mode() { placeholder_call("update_cockpit_screen_mode"); }
+void draw_blits() { placeholder_call("draw_blits"); }
+void draw_artificial_horizon() { placeholder_call("draw_artificial_horizon"); }
+void draw_cockpit_dials() { placeholder_call("draw_cockpit_dials"); }
+void draw_scockpit_dials() { placeholder_call("draw_scockpit_dials"); }
+void set_view_window() { placeholder_call("set_view_window"); }
+void draw_view_background() {
+    placeholder_call("draw_view_background");
+    draw_horizon_band();
+}
+void draw_view_overlays() { placeholder_call("draw_view_overlays"); }
+void draw_screen_overlays() { placeholder_call("draw_screen_overlays"); }
+void update_ground_markers() { placeholder_call("update_ground_markers"); }
+int32_t sensor_view_on = 0;
+int32_t sensor_world_visible = 1;
+float get_sensor_zoom() {
+    placeholder_call("get_sensor_zoom");
+    return 1.0f;
+}
+int32_t hat_glance_option = 0;
+int32_t ir_draw_routines = 0;
+int32_t own_view_overlays = 0;
+
+// Stand-in for the player helicopter and cockpit module: its switches and
+// the calls the keys make, recorded.
+int32_t cockpit_panel_shown = 0;
+int32_t chasecam_active = 0;
+int32_t camera_external_view = 0;
+int32_t building_collisions = 1;
+int32_t rotor_strikes = 1;
+
+HeliKeyFields* heli_key_fields(int32_t helicopter) {
+    PlaceholderWorld& w = placeholder_world;
+    return helicopter != 0 && helicopter == w.heli_id ? &w.heli : nullptr;
+}
+
+int32_t get_chasecam() { return placeholder_world.chasecam; }
+int32_t new_dropcam() {
+    placeholder_call("new_dropcam");
+    return placeholder_world.dropcam;
+}
+int32_t get_dropcam() { return placeholder_world.dropcam; }
+
+void toggle_auto_pilot_state(int32_t mode) { placeholder_call("toggle_auto_pilot_state %d", mode); }
+void toggle_engines(int32_t helicopter) { placeholder_call("toggle_engines %d", helicopter); }
+void set_engines_running(HeliKeyFields*, int32_t helicopter) {
+    placeholder_call("set_engines_running %d", helicopter);
+}
+void change_burst_limit(int32_t step) { placeholder_call("change_burst_limit %d", step); }
+void toggle_lobl_mode() { placeholder_call("toggle_lobl_mode"); }
+void dispense_chaff(int32_t helicopter, int32_t side, const int32_t*) {
+    placeholder_call("dispense_chaff %d %d", helicopter, side);
+}
+void dispense_flare() { placeholder_call("dispense_flare"); }
+void call_artillery_on_target(int32_t helicopter, int32_t argument) {
+    placeholder_call("call_artillery_on_target %d %d", helicopter, argument);
+}
+void destroy_component(int32_t helicopter, int32_t component) {
+    placeholder_call("destroy_component %d %d", helicopter, component);
+}
+void toggle_winglights() { placeholder_call("toggle_winglights"); }
+void toggle_ir_chasecam() { placeholder_call("toggle_ir_chasecam"); }
+void change_hud_brightness(int32_t brighter) { placeholder_call("change_hud_brightness %d", brighter); }
+void move_dropcam(int32_t down) { placeholder_call("move_dropcam %d", down); }
+void set_glance_view(int32_t glance, int32_t flag) { placeholder_call("set_glance_view %d %d", glance, flag); }
+void enter_cockpit_screen_mode() { placeholder_call("enter_cockpit_screen_mode"); }
+void leave_cockpit_screen_mode() { placeholder_call("leave_cockpit_screen_mode"); }
+
+// Stand-in for the cockpit's infrared view: off, with the least heat level.
+int32_t ir_view = 0;
+
+int32_t ir_minimum_heat_level() { return 255; }
+
+// Stand-in for the HUD's text routine until the cockpit exists: the text is
+// drawn in the current font, without the HUD's shake offset.
+void draw_hud_text(int x, int y, const char* text, const sColour* colour) {
+    draw_text(text, x, y, colour);
+}
+
+// Force feedback: set up without a joystick; the forces are logged.
+int init_force_feedback() { return 1; }
+int acquire_ff_joystick() { return 0; }
+void set_ff_forces(int32_t damper, int32_t spring, int32_t magnitude, int32_t direction) {
+    placeholder_call("set_ff_forces %d %d %d %d", damper, spring, magnitude, direction);
+}
+void update_ff_effects() { placeholder_call("update_ff_effects"); }

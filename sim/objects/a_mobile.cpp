@@ -15,8 +15,11 @@
 #include "dunmoss/scene/view_normals.h"
 #include "dunmoss/world/world_local.h"
 #include "sim/objects/emitters.h"
-#include "sim/objects/object_links.h"
-#include "sim/shell/geometry.h"
+#include "sim/common/mode_state.h"
+#include "sim/ai/ai_placeholder.h"
+#include "sim/network/network_placeholder.h"
+#include "sim/weapons/weapons_placeholder.h"
+#include "sim/common/geometry.h"
 
 ClassRecord* class_a_mobile = nullptr;
 AMobileMessages amobile_messages{};

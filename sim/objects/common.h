@@ -90,6 +90,10 @@ void read_ground_threats(FileHandle* file);
 void load_obj_list();
 void load_ground_threats();
 
+// Registers a mission's primary target (the missions' own: defined in
+// sim/missions/, declared here because the object table calls it).
+void add_primary_target(int32_t id);
+
 int32_t get_side(int32_t id);
 int32_t get_obtype(int32_t id);
 int32_t get_explode_radius(int32_t id);

@@ -15,7 +15,7 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world_local.h"
 #include "dunmoss/world/worldfile.h"
-#include "sim/shell/geometry.h"
+#include "sim/common/geometry.h"
 
 const std::array<const char*, MISSION_CATEGORY_COUNT> mission_category_names = {
     "NO_CAT", "VORTAKS", "BLACKHAWKS", "CHINOOKS", "SUPPORT_AC", "GRUNITS", "TROOPS", "HELIS", "PRIMARY",

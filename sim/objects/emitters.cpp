@@ -13,9 +13,10 @@
 #include "dunmoss/sound/sstage.h"
 #include "dunmoss/world/world.h"
 #include "sim/objects/a_mobile.h"
-#include "sim/objects/object_links.h"
-#include "sim/shell/game_modes.h"
-#include "sim/shell/user_config.h"
+#include "sim/ai/ai_placeholder.h"
+#include "sim/network/network_placeholder.h"
+#include "sim/common/mode_state.h"
+#include "sim/common/user_config.h"
 
 FilePath* effects_sample_path = nullptr;
 FilePath* default_sample_path = nullptr;

@@ -16,11 +16,11 @@
 #include "sim/objects/a_mobile.h"
 #include "sim/objects/common.h"
 #include "sim/objects/emitters.h"
-#include "sim/objects/object_links.h"
-#include "sim/shell/geometry.h"
-#include "sim/shell/game_setup.h"
-#include "sim/shell/readers.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/mode_state.h"
+#include "sim/common/geometry.h"
+#include "sim/common/game_setup.h"
+#include "sim/common/readers.h"
+#include "sim/common/user_config.h"
 #include "sim/terrain/terrain.h"
 
 const std::array<const char*, AMBIENT_SOUND_COUNT> ambient_sound_labels = {

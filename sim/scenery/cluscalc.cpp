@@ -21,7 +21,7 @@
 #include "dunmoss/world/worldfile.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/scenery/cluster.h"
-#include "sim/shell/geometry.h"
+#include "sim/common/geometry.h"
 #include "sim/terrain/terrain.h"
 
 namespace {

@@ -18,11 +18,11 @@
 #include "dunmoss/world/worldfile.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/objects/common.h"
-#include "sim/objects/object_links.h"
+#include "sim/common/game_settings.h"
 #include "sim/scenery/cluster_local.h"
 #include "sim/scenery/repeat.h"
 #include "sim/scenery/repeat_local.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/user_config.h"
 
 namespace {
 

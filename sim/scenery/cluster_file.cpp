@@ -22,7 +22,7 @@
 #include "sim/scenery/cluster_local.h"
 #include "sim/scenery/repeat.h"
 #include "sim/scenery/repeat_local.h"
-#include "sim/shell/geometry.h"
+#include "sim/common/geometry.h"
 
 namespace {
 

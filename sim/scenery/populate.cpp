@@ -21,9 +21,9 @@
 #include "dunmoss/world/world.h"
 #include "sim/objects/emitters.h"
 #include "sim/objects/game_sounds.h"
-#include "sim/objects/object_links.h"
+#include "sim/weapons/weapons_placeholder.h"
 #include "sim/scenery/repeat_local.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/user_config.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "dunmoss/scene/view.h"
 #include "dunmoss/world/objects.h"
 #include "sim/scenery/repeat_local.h"
-#include "sim/shell/geometry.h"
+#include "sim/common/geometry.h"
 
 int32_t clusters_placed = 0;
 

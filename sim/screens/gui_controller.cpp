@@ -3,9 +3,9 @@
 
 #include "dunmoss/gui/gui.h"
 #include "dunmoss/world/objects.h"
-#include "sim/shell/game_modes.h"
-#include "sim/shell/gui_text.h"
-#include "sim/shell/movies.h"
+#include "sim/common/mode_state.h"
+#include "sim/common/gui_text.h"
+#include "sim/screens/mission_start.h"
 
 ClassRecord* class_gui_controller = nullptr;
 

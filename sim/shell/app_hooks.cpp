@@ -8,7 +8,7 @@
 #include "sim/shell/game_options.h"
 #include "sim/shell/game_startup.h"
 #include "sim/shell/splash.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/user_config.h"
 
 int32_t gui_direct_mode = 1;
 int32_t campaign_end_skip = 0;

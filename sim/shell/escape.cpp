@@ -13,10 +13,15 @@
 #include "dunmoss/sound/cdmusic.h"
 #include "dunmoss/world/objects.h"
 #include "platform/messages.h"
-#include "sim/shell/campaign_placeholder.h"
+#include "sim/campaign/campaign_placeholder.h"
 #include "sim/shell/game_modes.h"
-#include "sim/shell/mission_placeholder.h"
-#include "sim/shell/shell_links.h"
+#include "sim/missions/mission_placeholder.h"
+#include "dunmoss/graphics/graphics.h"
+#include "dunmoss/runtime/lists.h"
+#include "dunmoss/world/world.h"
+#include "dunmoss/video/movie.h"
+#include "sim/common/mode_state.h"
+#include "sim/controls/controls.h"
 
 namespace {
 

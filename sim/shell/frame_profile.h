@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "sim/common/mode_state.h"
+
 enum FrameStage : int {
     FRAME_STAGE_START,    // pacing, pause, pointer, time clamp, mission end
     FRAME_STAGE_INPUT,    // flight: keys, wind, hat, texture reloads
@@ -24,9 +26,8 @@ struct FrameStageFigures {
     int64_t worst_us;
 };
 
-// The debug key's handler: swaps the frame hook between do_game_frame and
-// do_game_frame_profiled.
-void toggle_profile();
+// toggle_profile (declared with the mode state, where the keys find it) swaps
+// the frame hook between do_game_frame and do_game_frame_profiled.
 // The profiled frame hook: do_game_frame with its stages timed.
 void do_game_frame_profiled();
 // Ends the stage that runs (its time counted from the last mark) and starts

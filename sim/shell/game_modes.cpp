@@ -3,11 +3,13 @@
 // the change runs after it, so no frame ever sees half a mode.
 #include "sim/shell/game_modes.h"
 
+#include "sim/common/mode_state.h"
+
 #include <algorithm>
 
 #include "sim/objects/emitters.h"
 
-#include "sim/shell/cockpit_placeholder.h"
+#include "sim/heli/vortak_placeholder.h"
 
 #include "dunmoss/app/framework.h"
 #include "dunmoss/graphics/graphics.h"
@@ -27,47 +29,32 @@
 #include "dunmoss/scene/sky.h"
 #include "dunmoss/scene/view.h"
 #include "sim/controls/controls.h"
-#include "sim/controls/controls_links.h"
+#include "dunmoss/runtime/lists.h"
+#include "dunmoss/world/world.h"
+#include "dunmoss/video/movie.h"
+#include "sim/screens/utahgui_placeholder.h"
 #include "sim/environment/moon.h"
-#include "sim/shell/environment_placeholder.h"
-#include "sim/shell/units_placeholder.h"
-#include "sim/shell/weapons_placeholder.h"
-#include "sim/shell/campaign_placeholder.h"
-#include "sim/shell/controls_placeholder.h"
+#include "sim/environment/environment_placeholder.h"
+#include "sim/ai/ai_placeholder.h"
+#include "sim/weapons/weapons_placeholder.h"
+#include "sim/campaign/campaign_placeholder.h"
+#include "sim/controls/controls.h"
 #include "sim/shell/flight_frame.h"
 #include "sim/shell/frame_profile.h"
 #include "sim/shell/game_options.h"
-#include "sim/shell/game_setup.h"
-#include "sim/shell/geometry.h"
+#include "sim/common/game_setup.h"
+#include "sim/common/geometry.h"
 #include "sim/shell/movies.h"
-#include "sim/shell/mission_placeholder.h"
-#include "sim/shell/network_placeholder.h"
+#include "sim/missions/mission_placeholder.h"
+#include "sim/network/network_placeholder.h"
 #include "dunmoss/netplay/netplay.h"
-#include "sim/shell/objects_placeholder.h"
-#include "sim/shell/pointer_placeholder.h"
-#include "sim/shell/shell_links.h"
-#include "sim/shell/sim_misc.h"
+#include "sim/controls/pointer_placeholder.h"
+#include "sim/common/sim_misc.h"
 #include "sim/scenery/repeat.h"
-#include "sim/shell/scenery_placeholder.h"
-#include "sim/shell/user_config.h"
+#include "sim/scenery/scenery_placeholder.h"
+#include "sim/common/user_config.h"
 #include "sim/terrain/ground_mesh.h"
 #include "sim/terrain/ground_shapes.h"
-
-int32_t game_update = GAME_MODE_GUI;
-int32_t saved_game_update = GAME_MODE_GUI;
-int32_t mode_change_flag = REQUEST_NONE;
-int32_t in_frame = 0;
-int32_t first_flight_frame = 0;
-int32_t mission_started = 0;
-int32_t mission_clock = 0;
-int32_t debrief_pending = 0;
-int32_t abort_question = 0;
-int32_t mission_result = 0;
-int32_t gui_refresh_pending = 0;
-int32_t pending_story_video = 0;
-uint32_t last_gui_frame_ticks = 0;
-int32_t gui_frame_elapsed_ms = 0;
-int32_t flight_flag = 0;
 
 namespace {
 
@@ -306,20 +293,6 @@ void clamp_frame_time() {
 
 }  // namespace
 
-intptr_t send_to_screen(const char* screen, const char* message) {
-    const int32_t manager = gui_manager_object();
-    if (manager == 0) return 0;
-    return send3(manager, getsym("GUI_send"), reinterpret_cast<intptr_t>(screen),
-                 reinterpret_cast<intptr_t>(getsym(message)));
-}
-
-intptr_t send_to_screen2(const char* screen, const char* message, intptr_t argument) {
-    const int32_t manager = gui_manager_object();
-    if (manager == 0) return 0;
-    return send4(manager, getsym("GUI_send2"), reinterpret_cast<intptr_t>(screen),
-                 reinterpret_cast<intptr_t>(getsym(message)), argument);
-}
-
 int update_gui() {
     const int32_t manager = gui_manager_object();
     if (manager == 0) return 0;
@@ -480,11 +453,4 @@ void do_game_frame() {
 void game_activated() {
     acquire_ff_joystick();
     if (game_update == GAME_MODE_GUI) gui_refresh_pending = 1;
-}
-
-int32_t live_object(const char* name) {
-    const Symbol* symbol = getsym(name);
-    if (symbol->value.tag != TAG_OBJECT) return 0;
-    const auto id = static_cast<int32_t>(symbol->value.payload);
-    return object_record(id) != nullptr ? id : 0;
 }

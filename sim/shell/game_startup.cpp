@@ -27,38 +27,37 @@
 #include "sim/objects/a_mobile.h"
 #include "sim/objects/game_sounds.h"
 #include "sim/screens/gui_controller.h"
-#include "sim/shell/campaign_placeholder.h"
-#include "sim/shell/cockpit_placeholder.h"
-#include "sim/shell/controls_placeholder.h"
-#include "sim/shell/environment_placeholder.h"
+#include "sim/campaign/campaign_placeholder.h"
+#include "sim/heli/vortak_placeholder.h"
+#include "sim/controls/controls.h"
+#include "sim/environment/environment_placeholder.h"
 #include "sim/shell/escape.h"
 #include "sim/shell/flight_frame.h"
 #include "sim/shell/game_modes.h"
 #include "sim/shell/game_options.h"
-#include "sim/shell/game_settings.h"
-#include "sim/shell/game_setup.h"
-#include "sim/shell/geometry.h"
-#include "sim/shell/gui_text.h"
-#include "sim/shell/loading_bar.h"
-#include "sim/shell/mission_placeholder.h"
+#include "sim/common/game_settings.h"
+#include "sim/common/game_setup.h"
+#include "sim/common/geometry.h"
+#include "sim/common/gui_text.h"
+#include "sim/common/loading_bar.h"
+#include "sim/missions/mission_placeholder.h"
 #include "sim/shell/movies.h"
-#include "sim/shell/network_placeholder.h"
-#include "sim/shell/objects_placeholder.h"
+#include "sim/network/network_placeholder.h"
+#include "dunmoss/runtime/lists.h"
+#include "sim/screens/utahgui_placeholder.h"
+#include "sim/controls/options_screen.h"
 #include "sim/scenery/cluster.h"
 #include "sim/scenery/repeat.h"
-#include "sim/shell/scenery_placeholder.h"
-#include "sim/terrain/ground_textures.h"
-#include "sim/shell/shell_links.h"
-#include "sim/shell/sim_misc.h"
-#include "sim/shell/units_placeholder.h"
-#include "sim/shell/user_config.h"
-#include "sim/shell/weapons_placeholder.h"
+#include "sim/scenery/scenery_placeholder.h"
+#include "sim/common/sim_misc.h"
+#include "sim/ai/ai_placeholder.h"
+#include "sim/common/user_config.h"
+#include "sim/weapons/weapons_placeholder.h"
 #include "sim/terrain/ground_shapes.h"
 #include "sim/terrain/ground_textures.h"
 
 uint32_t cpu_mhz = 0;
 int32_t cd_audio_flag = 0;
-int32_t gui_manager_id = 0;
 int32_t use_640_videos = 0;
 
 Symbol* take_damage_symbol = nullptr;
@@ -190,8 +189,6 @@ void load_gui_strings() {
 }
 
 }  // namespace
-
-int32_t gui_manager_object() { return object_data(gui_manager_id) != nullptr ? gui_manager_id : 0; }
 
 int choose_640_videos(int has_mmx, uint32_t mhz, uint64_t memory) {
     return has_mmx != 0 && mhz >= VIDEO_640_MHZ && memory > VIDEO_640_MEMORY ? 1 : 0;

@@ -8,7 +8,7 @@ struct ScreenConfig;
 
 extern uint32_t cpu_mhz;
 extern int32_t cd_audio_flag;
-extern int32_t gui_manager_id;
+extern int32_t use_640_videos;  // the 640-wide story videos, at natural size
 
 void game_pre_window_init();
 void game_window_created(ScreenConfig* config);

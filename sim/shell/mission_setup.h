@@ -10,6 +10,7 @@
 #include <string>
 
 #include "sim/environment/wind.h"
+#include "sim/screens/mission_start.h"
 
 struct ShapeLOD;
 
@@ -43,14 +44,9 @@ std::string mission_directory_name(int32_t type, int32_t area);
 
 int setup_palettes();
 void load_effect_shapes();
-// time is hhmm (hours x 100 + minutes).
-void setup_game(int32_t area, int32_t weather, const WindRecord* wind_record, int32_t type, int32_t time);
 // The ground-texture page layout of an area: tiled 2048 x 1024 pages of
 // 512 x 512 tiles for areas 1 and 3, 1024 x 1024 for area 4; area 2 keeps
 // whatever layout is set.
 void set_area_ground_tiling(int32_t area);
-// The ground textures of the mission's area, set up around `object`
-// (the origin when it has no position); the area whose textures are loaded.
-int32_t vortak_startup_ground(int32_t object);
 // Set at the first set-up of the run (terrain buffers made).
 extern int32_t terrain_set_up;

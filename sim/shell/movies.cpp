@@ -10,8 +10,13 @@
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
 #include "sim/shell/game_modes.h"
-#include "sim/shell/game_setup.h"
-#include "sim/shell/shell_links.h"
+#include "sim/common/game_setup.h"
+#include "dunmoss/runtime/lists.h"
+#include "dunmoss/world/world.h"
+#include "dunmoss/video/movie.h"
+#include "sim/common/mode_state.h"
+#include "sim/screens/gui_controller.h"
+#include "sim/shell/game_startup.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dunmoss/video/movie.h"
+#include "sim/screens/mission_start.h"
 
 struct FilePath;
 
@@ -18,6 +19,4 @@ inline constexpr int STORY_VIDEO_COUNT = 7;
 // Plays a video of the video directory centred on the screen; with the key
 // flag a typed character ends it. Returns 0.
 int play_movie(const char* file_name, int mode, int key_flag);
-// 1 when played; 0 when the CD is not there (the id then waits).
-int play_story_video(int id);
 int show_picture(FilePath* path, const char* file_name);

@@ -73,9 +73,6 @@ extern int ground_texture_inset;  // 0, or 2 when the game sets it
 // Ground texture routine (the texture module's): gives a polygon its
 // texture, texture coordinates and shading word.
 void ground_polygon_texture(GPolygon* polygon, const GroundTriangle& triangle);
-// Texture set-up step run after a reset: reset and page the window, empty the
-// shape cache, every level dirty, one update_ground.
-void setup_ground_textures();
 void free_ground_texture_set();
 // Lost texture surfaces: the set-up again, or the video textures again,
 // when one asked for it.

@@ -113,6 +113,9 @@ inline constexpr int FTI_COVERAGE_LIMIT = 4;
 void check_fti_coverage(const std::vector<FtiEntry>& entries, int page_width, int page_height, const char* name);
 
 void setup_ground_textures(const Vector& viewer);
+// Texture set-up step run after a reset: reset and page the window, empty the
+// shape cache, every level dirty, one update_ground.
+void setup_ground_textures();
 GroundTexture* get_ground_texture(int level, int32_t x, int32_t z, uint16_t word);
 void mark_ground_textures_absent();
 int ground_texture_select(sSurface* surface, int level);

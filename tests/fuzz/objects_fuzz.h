@@ -9,7 +9,7 @@
 
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/runtime/fatal.h"
-#include "sim/shell/game_setup.h"
+#include "sim/common/game_setup.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace objects_fuzz {

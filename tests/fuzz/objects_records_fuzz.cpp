@@ -13,7 +13,7 @@
 #include "sim/objects/a_mobile.h"
 #include "sim/objects/datawidg.h"
 #include "sim/objects/emitters.h"
-#include "sim/shell/geometry.h"
+#include "sim/common/geometry.h"
 #include "tests/fuzz/objects_fuzz.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/objects/object_links.h"
+#include "sim/common/game_settings.h"
 #include "sim/scenery/cluster_local.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/user_config.h"
 #include "tests/fuzz/objects_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

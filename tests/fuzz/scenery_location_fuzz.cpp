@@ -2,7 +2,7 @@
 // (as many as it has lines of three numbers), never an overrun or a hang.
 #include "dunmoss/runtime/lists.h"
 #include "sim/scenery/repeat_local.h"
-#include "sim/shell/game_setup.h"
+#include "sim/common/game_setup.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

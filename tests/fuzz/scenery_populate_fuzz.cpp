@@ -8,8 +8,8 @@
 #include "sim/objects/a_mobile.h"
 #include "sim/objects/emitters.h"
 #include "sim/scenery/repeat_local.h"
-#include "sim/shell/geometry.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/geometry.h"
+#include "sim/common/user_config.h"
 #include "tests/fuzz/objects_fuzz.h"
 #include "tools/shapetool/shape_model.h"
 

@@ -12,11 +12,11 @@
 #include "dunmoss/files/tokens.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/lists.h"
-#include "sim/shell/game_settings.h"
-#include "sim/shell/game_setup.h"
-#include "sim/shell/readers.h"
-#include "sim/shell/state_lists.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/game_settings.h"
+#include "sim/common/game_setup.h"
+#include "sim/common/readers.h"
+#include "sim/common/state_lists.h"
+#include "sim/common/user_config.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

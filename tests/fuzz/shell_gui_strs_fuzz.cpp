@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "dunmoss/runtime/fatal.h"
-#include "sim/shell/gui_text.h"
+#include "sim/common/gui_text.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/shell/ini_file.h"
+#include "sim/common/ini_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > PROFILE_FILE_MAX) return 0;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "dunmoss/runtime/fatal.h"
-#include "sim/shell/gui_text.h"
+#include "sim/common/gui_text.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -23,8 +23,8 @@
 #include "sim/objects/a_mobile.h"
 #include "sim/objects/emitters.h"
 #include "sim/scenery/cluster.h"
-#include "sim/shell/game_setup.h"
-#include "sim/shell/geometry.h"
+#include "sim/common/game_setup.h"
+#include "sim/common/geometry.h"
 #include "sim/terrain/ground_shapes.h"
 #include "sim/terrain/terrain.h"
 

@@ -30,11 +30,10 @@
 #include "sim/objects/common.h"
 #include "sim/objects/emitters.h"
 #include "sim/objects/game_sounds.h"
-#include "sim/objects/object_links.h"
-#include "sim/shell/game_modes.h"
-#include "sim/shell/game_setup.h"
-#include "sim/shell/geometry.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/mode_state.h"
+#include "sim/common/game_setup.h"
+#include "sim/common/geometry.h"
+#include "sim/common/user_config.h"
 
 namespace {
 

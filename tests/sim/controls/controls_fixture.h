@@ -17,10 +17,17 @@
 #include "dunmoss/world/world.h"
 #include "platform/input_double.h"
 #include "sim/controls/controls.h"
-#include "sim/controls/placeholder_log.h"
-#include "sim/shell/game_setup.h"
-#include "sim/shell/geometry.h"
-#include "sim/shell/user_config.h"
+#include "sim/ai/ai_placeholder.h"
+#include "sim/common/mode_state.h"
+#include "sim/common/placeholder_log.h"
+#include "sim/environment/environment_placeholder.h"
+#include "sim/heli/vortak_placeholder.h"
+#include "sim/missions/mission_placeholder.h"
+#include "sim/network/network_placeholder.h"
+#include "sim/shell/escape.h"
+#include "sim/common/game_setup.h"
+#include "sim/common/geometry.h"
+#include "sim/common/user_config.h"
 
 namespace controls_test {
 

@@ -2,7 +2,7 @@
 #include "controls_fixture.h"
 #include "dunmoss/runtime/clock.h"
 #include "sim/controls/key_handlers.h"
-#include "sim/missions/mission_object_placeholder.h"
+#include "sim/missions/mission_placeholder.h"
 
 namespace {
 

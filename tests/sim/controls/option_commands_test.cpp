@@ -4,7 +4,7 @@
 #include <csignal>
 
 #include "controls_fixture.h"
-#include "sim/shell/game_settings.h"
+#include "sim/common/game_settings.h"
 
 namespace {
 

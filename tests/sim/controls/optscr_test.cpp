@@ -14,9 +14,11 @@
 #include "sim/controls/controls.h"
 #include "sim/controls/options_screen.h"
 #include "sim/controls/optscr_local.h"
-#include "sim/controls/placeholder_log.h"
-#include "sim/shell/game_settings.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/mode_state.h"
+#include "sim/common/placeholder_log.h"
+#include "sim/heli/vortak_placeholder.h"
+#include "sim/common/user_config.h"
+#include "sim/common/game_settings.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "sim/environment/time_of_day.h"
 #include "tools/imagekit/sur_write.h"
 #include "sim/environment/sky_data.h"
-#include "sim/shell/game_setup.h"
-#include "sim/shell/geometry.h"
+#include "sim/common/game_setup.h"
+#include "sim/common/geometry.h"
 #include "sim/shell/shell_fixture.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/user_config.h"
 #include "support/graphics.h"
 #include "tools/skymake/sky_text.h"
 

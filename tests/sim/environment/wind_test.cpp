@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dunmoss/runtime/clock.h"
-#include "sim/shell/geometry.h"
+#include "sim/common/geometry.h"
 
 namespace {
 

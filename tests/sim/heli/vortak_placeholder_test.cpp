@@ -4,6 +4,7 @@
 #include "dunmoss/runtime/clock.h"
 #include "sim/controls/controls.h"
 #include "sim/heli/vortak_placeholder.h"
+#include "sim/common/mode_state.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cluster_fixture.h"
-#include "sim/shell/geometry.h"
+#include "sim/common/geometry.h"
 #include "sim/terrain/ground_shapes.h"
 #include "sim/terrain/terrain.h"
 

@@ -5,7 +5,7 @@
 
 #include "cluster_fixture.h"
 #include "dunmoss/files/fileio.h"
-#include "sim/objects/object_links.h"
+#include "sim/common/game_settings.h"
 #include "sim/scenery/cluster_local.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "dunmoss/world/worldfile.h"
 #include "repeat_fixture.h"
 #include "sim/scenery/cluster.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/user_config.h"
 
 namespace cluster_test {
 

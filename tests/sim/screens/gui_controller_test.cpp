@@ -2,8 +2,13 @@
 // strings it owns.
 #include "../shell/front_end_fixture.h"
 
-#include "sim/shell/gui_text.h"
-#include "sim/shell/shell_links.h"
+#include "sim/common/gui_text.h"
+#include "dunmoss/graphics/graphics.h"
+#include "dunmoss/runtime/lists.h"
+#include "dunmoss/world/world.h"
+#include "dunmoss/video/movie.h"
+#include "sim/common/mode_state.h"
+#include "sim/screens/gui_controller.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell_fixture.h"
-#include "sim/shell/user_config.h"
+#include "sim/common/user_config.h"
 #include "support/soft_screen.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/runtime/fatal.h"
 #include "sim/shell/frame_profile.h"
-#include "sim/shell/game_setup.h"
+#include "sim/common/game_setup.h"
 #include "sim/shell/movies.h"
-#include "sim/shell/shell_links.h"
+#include "sim/common/mode_state.h"
 #include "support/files.h"
 #include "shell_fixture.h"
 

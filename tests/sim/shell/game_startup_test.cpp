@@ -5,7 +5,10 @@
 #include "dunmoss/runtime/cpu.h"
 #include "platform/double.h"
 #include "sim/shell/game_startup.h"
-#include "sim/shell/shell_links.h"
+#include "dunmoss/graphics/graphics.h"
+#include "dunmoss/runtime/lists.h"
+#include "dunmoss/world/world.h"
+#include "dunmoss/video/movie.h"
 
 namespace {
 

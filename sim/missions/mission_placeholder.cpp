@@ -1,0 +1,141 @@
+// Stand-in until the module is built: class inits create nothing and
+// answer success, set-ups succeed, queries and flags are 0.
+#include "sim/missions/mission_placeholder.h"
+
+#include "dunmoss/runtime/clock.h"
+#include "dunmoss/runtime/fatal.h"
+#include "dunmoss/world/objects.h"
+#include "sim/common/game_setup.h"
+#include "sim/common/mode_state.h"
+#include "sim/common/placeholder_log.h"
+#include "sim/environment/time_of_day.h"
+
+int init_Tutor_class() { return 1; }
+int init_SimGUI_class() { return 1; }
+int init_MplanGUI_class() { return 1; }
+int init_MapIcon_class() { return 1; }
+int init_AcpIcon_class() { return 1; }
+int init_AcpEdit_class() { return 1; }
+int init_InstGUI_class() { return 1; }
+int init_SopsGUI_class() { return 1; }
+int init_SitRepGUI_class() { return 1; }
+
+void init_acp_list() {}
+void free_acp_list() {}
+void init_forms() {}
+void free_formations() {}
+int read_default_scores() { return 1; }
+void free_mission_scoring() {}
+void tidyup_editor_mission() {}
+void clear_instant_enemies() {}
+int32_t briefing_origin = 0;
+int32_t campaign_lost_mark = 0;
+int32_t instant_action_flag = 0;
+std::string mission_code = "DA2";
+
+void check_inst_action() { placeholder_call("check_inst_action"); }
+void flitemap_screen() {
+    placeholder_call("flitemap_screen");
+    if (game_update != GAME_MODE_FLIGHT) return;
+    switch (mission_type) {
+    case 9: case 11: case 13: case 15: case 30: case 32:
+        saved_game_update = game_update;
+        game_update = GAME_MODE_FLIGHT_MAP;
+        break;
+    default: break;
+    }
+}
+
+ClassRecord* class_mission = nullptr;
+
+namespace {
+int32_t current_mission = 0;
+}  // namespace
+
+int32_t mission_object() { return mission_data(current_mission) != nullptr ? current_mission : 0; }
+
+namespace {
+
+int32_t within_day(int64_t cs) {
+    const int64_t t = cs % DAY_CS;
+    return static_cast<int32_t>(t < 0 ? t + DAY_CS : t);
+}
+
+intptr_t mission_special_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    MissionData* m = mission_data(id);
+    if (m == nullptr) return 0;
+    m->time_of_day = within_day(int64_t{m->time_of_day} + frame_delta);
+    m->elapsed_time += frame_delta;
+    update_sky_time_of_day(m->time_of_day, 0);
+    return id;
+}
+
+intptr_t mission_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    if (id == current_mission) current_mission = 0;
+    return class_chain_send1(class_base, id);
+}
+
+}  // namespace
+
+MissionData* mission_data(int32_t id) {
+    const ObjectRecord* record = object_record(id);
+    if (record == nullptr || record->object_class != class_mission || class_mission == nullptr) return nullptr;
+    return static_cast<MissionData*>(object_data(id));
+}
+
+int init_Mission_class() {
+    class_mission = create_class(sizeof(ClassRecord), "Mission", sizeof(MissionData), class_base);
+    declare_method(class_mission, "special_update", 1, mission_special_update);
+    declare_method(class_mission, "destroy", 1, mission_destroy);
+    current_mission = 0;
+    return 1;
+}
+
+int32_t new_mission() {
+    if (current_mission != 0) delete_object(current_mission);
+    const int32_t id = new_object(class_mission);
+    MissionData* m = mission_data(id);
+    if (m == nullptr) stop("error in new_mission");
+    m->start_time_of_day = mission_start_time;
+    m->time_of_day = within_day(mission_start_time);
+    m->elapsed_time = 0;
+    current_mission = id;
+    return id;
+}
+
+int check_mission_end(int32_t, int32_t kind) {
+    if (kind != MISSION_END_ABORT) return 0;
+    const MissionData* m = mission_data(current_mission);
+    mission_result = m != nullptr && m->elapsed_time != 0 ? m->elapsed_time : 1;
+    return 1;
+}
+
+int32_t get_time_of_day() {
+    const MissionData* m = mission_data(current_mission);
+    return m != nullptr ? m->time_of_day : mission_start_time;
+}
+
+void adjust_mission_time(int32_t minutes) {
+    MissionData* m = mission_data(current_mission);
+    if (m == nullptr) return;
+    m->time_of_day = within_day(int64_t{m->time_of_day} + int64_t{minutes} * 6000);
+}
+
+// Stand-in for the mission's targets: none are kept.
+void add_primary_target(int32_t) {}
+
+// Stand-in for the tutorial's registry of control bindings: one record per
+// record type and control, kept so that a run can be checked.
+void register_control_binding(const ControlBinding& binding) {
+    auto& records = placeholder_world.bindings;
+    for (const ControlBinding& r : records)
+        if (r.type == binding.type && r.control == binding.control) return;
+    records.push_back(binding);
+}
+
+void unregister_control_bindings(int32_t type, const Symbol* control) {
+    auto& records = placeholder_world.bindings;
+    std::erase_if(records, [&](const ControlBinding& r) {
+        return (type == 0 || r.type == type) && (control == nullptr || r.control == control);
+    });
+}

@@ -1,0 +1,154 @@
+// The training-lesson screen's mission start: the training variant of the
+// mission start, without the groups, scoring and commander checks that
+// later modules bring.
+#include "sim/screens/utahgui_placeholder.h"
+#include "sim/common/placeholder_log.h"
+
+#include "dunmoss/graphics/graphics.h"
+#include "dunmoss/image/sur.h"
+#include "dunmoss/runtime/alloc.h"
+#include "dunmoss/runtime/fatal.h"
+#include "dunmoss/runtime/symbols.h"
+#include "dunmoss/scene/light.h"
+#include "dunmoss/scene/projection.h"
+#include "dunmoss/scene/view.h"
+#include "dunmoss/sound/sstage.h"
+#include "dunmoss/scene/view_window.h"
+#include "dunmoss/world/objects.h"
+#include "dunmoss/world/worldfile.h"
+#include "sim/controls/controls.h"
+#include "sim/environment/sky_data.h"
+#include "sim/scenery/cluster.h"
+#include "sim/scenery/repeat.h"
+#include "sim/objects/common.h"
+#include "sim/common/game_settings.h"
+#include "sim/common/mode_state.h"
+#include "sim/common/game_setup.h"
+#include "sim/common/loading_bar.h"
+#include "sim/screens/mission_start.h"
+#include "sim/common/readers.h"
+
+ClassRecord* class_utahgui = nullptr;
+
+namespace {
+
+constexpr int32_t TRAINING_DIFFICULTY = 2;
+constexpr int NARROW_SCREEN = 320;  // pixels; the zoom is halved at and below
+
+void loading_bar_step() { update_loading_bar(); }
+
+intptr_t set_lesson(int32_t id, intptr_t lesson, intptr_t, intptr_t, intptr_t) {
+    UtahGuiData* d = utahgui_data(id);
+    if (d == nullptr) return 0;
+    d->lesson = lesson >= 1 && lesson <= TRAINING_LESSONS ? static_cast<int32_t>(lesson) : DEFAULT_LESSON;
+    return id;
+}
+
+// Set when a lesson's flight started; the next entry of the screen is the
+// return from it.
+int32_t flight_started = 0;
+
+intptr_t utahgui_enter(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    const intptr_t entered = class_chain_send1(class_screen, id);
+    if (flight_started && game_update == GAME_MODE_GUI) {
+        flight_started = 0;
+        const ResourceCounts counts = resource_counts();
+        debug_trace("FLIGHT", "returned heap=%zu objects=%d view=%d lights=%d sounds=%d", counts.heap_bytes,
+                    counts.objects, counts.view_records, counts.lights, counts.sound_instances);
+    }
+    return entered;
+}
+
+void whole_screen_clip() {
+    const ScreenConfig* screen = get_screen_config();
+    set_clip_window(0, screen->width - 1, 0, screen->height - 1);
+}
+
+}  // namespace
+
+UtahGuiData* utahgui_data(int32_t id) {
+    const ObjectRecord* record = object_record(id);
+    if (record == nullptr || class_utahgui == nullptr || record->object_class != class_utahgui) return nullptr;
+    return static_cast<UtahGuiData*>(object_data(id));
+}
+
+ResourceCounts resource_counts() {
+    ResourceCounts counts{};
+    size_t free_bytes = 0;
+    block_alloc_totals(&counts.heap_bytes, &free_bytes);
+    counts.objects = live_object_count();
+    const ViewPoolCounts pools = view_pool_counts();
+    for (const ViewPoolCount& pool : {pools.points, pools.polygons, pools.elements, pools.instances})
+        counts.view_records += pool.records - pool.free;
+    counts.lights = light_count();
+    counts.sound_instances = sstage_instance_count();
+    return counts;
+}
+
+int32_t lesson_time(int32_t lesson) {
+    if (lesson < 1 || lesson > TRAINING_LESSONS) lesson = DEFAULT_LESSON;
+    return LESSON_TIMES[static_cast<size_t>(lesson - 1)];
+}
+
+intptr_t utahgui_fly_mission(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    const UtahGuiData* d = utahgui_data(id);
+    if (d == nullptr) return 0;
+    // Within a frame only the request: the shell sends fly_mission again
+    // once the frame has ended.
+    if (in_frame) {
+        mode_change_flag = REQUEST_TRAINING;
+        return id;
+    }
+    difficulty_level = TRAINING_DIFFICULTY;
+    select_random_moon();
+    setup_game(TRAINING_AREA, 0, nullptr, TRAINING_GAME_TYPE, lesson_time(d->lesson));
+    change_io_map("gui.iom", "flight.iom");
+    bind_flight_controls();
+    whole_screen_clip();
+    start_loading_bar(count_world_objects(mission_path, world_file_name), "loading2.sur", LOADING_BAR_COUNTED);
+    load_worldfile(mission_path, world_file_name, nullptr);
+    load_populate_file("populate.dat", mission_path);
+    setup_cluster();
+    const int32_t player = player_helicopter();
+    if (player == 0) stop("No player in world.kvr");
+    send1(player, getsym("become_viewer"));
+    const ScreenConfig* screen = get_screen_config();
+    whole_screen_clip();
+    set_view_centre(screen->width / 2, screen->height / 2);
+    if (const int32_t viewer = viewer_object()) {
+        if (screen->width > NARROW_SCREEN) {
+            set_view_zoom_range(2.0f, 16.0f);
+        } else {
+            set_view_zoom_range(1.0f, 8.0f);
+        }
+        set_loading_bar_timed();
+        set_SUR_load_hook(loading_bar_step);
+        vortak_startup_ground(viewer);
+        set_SUR_load_hook(nullptr);
+        graphics_ops.set_texture(nullptr, 0);
+    }
+    game_update = GAME_MODE_FLIGHT;
+    check_all_ambient_sounds();
+    flight_started = 1;
+    return id;
+}
+
+int init_UtahGUI_class() {
+    class_utahgui = create_class(sizeof(ClassRecord), "UtahGUI", sizeof(UtahGuiData), class_screen);
+    declare_gui_action(class_utahgui, "fly_mission", 1, utahgui_fly_mission);
+    declare_gui_action(class_utahgui, "set_lesson", 2, set_lesson);
+    declare_gui_action(class_utahgui, "GUI_enter", 1, utahgui_enter);
+    return 1;
+}
+
+// Stand-ins for the GUI pieces: class inits succeed; freeing the
+// animations is logged.
+int init_animate_class() { return 1; }
+int init_anim2d_class() { return 1; }
+int init_drag_class() { return 1; }
+int init_drop_class() { return 1; }
+int init_droparea_class() { return 1; }
+int init_clickregion_class() { return 1; }
+int init_TextWin_class() { return 1; }
+int init_Scrollbmp_class() { return 1; }
+void free_animations() { placeholder_call("free_animations"); }

@@ -1,0 +1,83 @@
+// The training-lesson screen stand-in: lessons and their times, and the
+// mission start's first step inside a frame.
+#include "sim/screens/utahgui_placeholder.h"
+
+#include <gtest/gtest.h>
+
+#include "dunmoss/gui/gui.h"
+#include "dunmoss/maths/trig.h"
+#include "dunmoss/runtime/alloc.h"
+#include "dunmoss/runtime/symbols.h"
+#include "dunmoss/world/objects.h"
+#include "dunmoss/world/world.h"
+#include "sim/missions/mission_placeholder.h"
+#include "sim/common/mode_state.h"
+#include "support/gui_classes.h"
+
+namespace {
+
+class UtahGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const bool ready = (setup_symbols(), setup_symbol_t(), setup_trig_tables(), block_alloc_setup(), true);
+        (void)ready;
+        gui_classes::retire({class_screen, class_utahgui, class_mission});
+        setup_objects();
+        setup_world();
+        ASSERT_EQ(init_GUI_core_classes(), 1);
+        ASSERT_EQ(init_GUI_widget_classes(), 1);
+        ASSERT_EQ(init_UtahGUI_class(), 1);
+        ASSERT_EQ(init_Mission_class(), 1);
+        screen_ = new_object(class_utahgui);
+        ASSERT_NE(utahgui_data(screen_), nullptr);
+        game_update = GAME_MODE_GUI;
+        mode_change_flag = REQUEST_NONE;
+        in_frame = 0;
+    }
+    void TearDown() override {
+        delete_object(screen_);
+        in_frame = 0;
+        mode_change_flag = REQUEST_NONE;
+    }
+    int32_t screen_ = 0;
+};
+
+TEST_F(UtahGuiTest, EachLessonHasItsTimeOfDay) {
+    struct Case {
+        int32_t lesson, time;
+    };
+    const Case cases[] = {{1, 700},  {2, 1000}, {3, 1300}, {4, 1600}, {5, 1900},
+                          {6, 2300}, {0, 1300}, {7, 1300}, {-1, 1300}};
+    for (const Case& c : cases) EXPECT_EQ(lesson_time(c.lesson), c.time) << c.lesson;
+}
+
+TEST_F(UtahGuiTest, SetLessonPicksOneOfTheSix) {
+    EXPECT_EQ(lesson_time(utahgui_data(screen_)->lesson), 1300);  // a new screen flies lesson 3
+    struct Case {
+        intptr_t asked;
+        int32_t lesson;
+    };
+    for (const Case& c : {Case{5, 5}, Case{1, 1}, Case{6, 6}, Case{0, 3}, Case{9, 3}}) {
+        EXPECT_EQ(send2(screen_, getsym("set_lesson"), c.asked), screen_);
+        EXPECT_EQ(utahgui_data(screen_)->lesson, c.lesson) << c.asked;
+    }
+}
+
+TEST_F(UtahGuiTest, WithinAFrameOnlyTheRequestIsMade) {
+    in_frame = 1;
+    EXPECT_EQ(send1(screen_, getsym("fly_mission")), screen_);
+    EXPECT_EQ(mode_change_flag, REQUEST_TRAINING);
+    EXPECT_EQ(game_update, GAME_MODE_GUI);
+    EXPECT_EQ(mission_object(), 0);
+    EXPECT_EQ(viewer_object(), 0);
+}
+
+TEST_F(UtahGuiTest, OtherObjectsHaveNoLesson) {
+    const int32_t other = new_object(class_screen);
+    in_frame = 1;
+    EXPECT_EQ(utahgui_fly_mission(other, 0, 0, 0, 0), 0);
+    EXPECT_EQ(mode_change_flag, REQUEST_NONE);
+    delete_object(other);
+}
+
+}  // namespace
