@@ -82,6 +82,7 @@ Gui set_up() {
         Gui made{new_object(class_gui_manager), 0, 0, 0};
         send3(made.manager, getsym("GUI_load"), reinterpret_cast<intptr_t>("vortak_gui_bench.gui"),
               reinterpret_cast<intptr_t>(tmp));
+        fileio_free_path(tmp);  // what was loaded keeps its own copy
         made.screen = gui_named_object("screen");
         made.other = gui_named_object("other");
         made.small = gui_named_object("r12");

@@ -46,6 +46,8 @@ struct Flight {
         setup_objects();
         setup_world();
         init_a_mobile_class();
+        setup_repeat_blocks(4);  // the frame hands out repeated scenery: none placed here
+        setup_cluster();
         player = new_object(class_a_mobile);
         getsym("Vortak1")->value = make_object_value(player);
         set_viewer_object(player);

@@ -346,6 +346,27 @@ void fileio_free_path(FilePath* path) {
     delete path;
 }
 
+FilePath* fileio_detach_path(const FilePath* path) {
+    if (!path) return nullptr;
+    FilePath* copy = new (std::nothrow) FilePath{path->dir, path->has_roots, {}};
+    if (!copy) return nullptr;
+    for (const FileRoot* root : path->roots) {
+        FileRoot* own = root ? new (std::nothrow) FileRoot{root->dir} : nullptr;
+        if (!own) {
+            fileio_free_detached_path(copy);
+            return nullptr;
+        }
+        copy->roots.push_back(own);
+    }
+    return copy;
+}
+
+void fileio_free_detached_path(FilePath* path) {
+    if (!path) return;
+    for (FileRoot* root : path->roots) delete root;
+    delete path;
+}
+
 // ---- names -----------------------------------------------------------------
 
 int fileio_is_absolute(const char* text) {

@@ -88,6 +88,13 @@ FilePath* fileio_new_path(const char* dir, FileRoot* root);
 int fileio_add_root(FilePath* path, FileRoot* root);
 FilePath* fileio_copy_path(const FilePath* path);
 void fileio_free_path(FilePath* path);
+// A copy for a holder that outlives the path it was given (a surface that
+// reloads its file after a mode change): the directory and its roots taken
+// by value, in a path that none of the layer's lists hold. Freeing or
+// replacing the original path or its roots, and the tidy-up, leave it
+// whole; only fileio_free_detached_path frees it. Do not add roots to it.
+FilePath* fileio_detach_path(const FilePath* path);
+void fileio_free_detached_path(FilePath* path);
 
 int fileio_is_absolute(const char* text);
 // Splits into drive ("X:" or empty), directory (with its final separator),

@@ -18,7 +18,7 @@ int font_cr_newline = 0;
 namespace {
 
 bool fonts_set_up = false;
-FilePath* default_font_path = nullptr;  // a copy of the path given to setup_fonts
+FilePath* default_font_path = nullptr;  // a detached copy of the path given to setup_fonts
 int form_feed_spaces = 0;
 
 constexpr int EXTENT_MAX = INT16_MAX;
@@ -197,7 +197,7 @@ int setup_fonts(FilePath* path) {
     if (fonts_set_up) return 1;
     font_list = list_new();
     if (font_list == nullptr) return 0;
-    default_font_path = path != nullptr ? fileio_copy_path(path) : nullptr;
+    default_font_path = path != nullptr ? fileio_detach_path(path) : nullptr;
     fonts_set_up = true;
     load_font(nullptr, "san8");
     font_cr_newline = 1;

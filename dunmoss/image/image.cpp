@@ -324,6 +324,12 @@ bool write_grab_rows(FileHandle* file, sSurface* target, sSurface* row, const Pc
     return true;
 }
 
+// The descriptor of a file surface and the directory it owns.
+void free_load_data(SurfaceLoadData* data) {
+    fileio_free_detached_path(data->directory);
+    block_free(data, sizeof(SurfaceLoadData));
+}
+
 }  // namespace
 
 void init_image_buffers() { ensure_image_buffers(); }
@@ -438,7 +444,12 @@ sSurface* create_file_surface(uint16_t flags, int width, int height, int mip_lev
                               int x, int y) {
     auto* data = static_cast<SurfaceLoadData*>(block_alloc_zeroed(sizeof(SurfaceLoadData)));
     if (data == nullptr) return nullptr;
-    data->directory = directory;
+    // The surface reloads itself long after the caller's path may be gone.
+    data->directory = fileio_detach_path(directory);
+    if (directory != nullptr && data->directory == nullptr) {
+        block_free(data, sizeof(SurfaceLoadData));
+        return nullptr;
+    }
     if (file_name != nullptr) std::strncpy(data->file_name, file_name, SURFACE_FILE_NAME_SIZE - 1);
     data->file = nullptr;
     data->x = x;
@@ -446,13 +457,13 @@ sSurface* create_file_surface(uint16_t flags, int width, int height, int mip_lev
     sSurface* surface =
         create_surface(flags, width, height, mip_levels, texel_size, load_surface_callback, data);
     // A surface that could not be made never owned the descriptor.
-    if (surface == nullptr) block_free(data, sizeof(SurfaceLoadData));
+    if (surface == nullptr) free_load_data(data);
     return surface;
 }
 
 void free_file_surface(sSurface* surface) {
     if (surface == nullptr || surface == graphics_state.driver_kept->render_target) return;
-    if (surface->load_data != nullptr) block_free(surface->load_data, sizeof(SurfaceLoadData));
+    if (surface->load_data != nullptr) free_load_data(static_cast<SurfaceLoadData*>(surface->load_data));
     surface->load_data = nullptr;
     destroy_surface(surface);
 }

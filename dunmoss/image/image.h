@@ -11,7 +11,7 @@ struct FileHandle;
 // by free_SUR_surface or free_file_surface.
 inline constexpr int SURFACE_FILE_NAME_SIZE = 16;  // 15 characters and the terminator
 struct SurfaceLoadData {
-    FilePath* directory;
+    FilePath* directory;  // a detached copy of the caller's path (see fileio_detach_path)
     char file_name[SURFACE_FILE_NAME_SIZE];
     FileHandle* file;  // SUR only: open from creation to the first load
     int32_t x;         // SUR: leading mip levels skipped; image: x in the image

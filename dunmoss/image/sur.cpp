@@ -561,6 +561,7 @@ SurfaceLoadData* sur_load_data(const sSurface* surface) {
 
 void free_load_data(SurfaceLoadData* load) {
     if (load->file != nullptr) sfclose(load->file);
+    fileio_free_detached_path(load->directory);
     block_free(load, sizeof(SurfaceLoadData));
 }
 
@@ -721,9 +722,14 @@ sSurface* create_SUR_surface(FilePath* directory, const char* file_name, uint16_
         sfclose(file);
         return nullptr;
     }
-    load->directory = directory;
-    std::strncpy(load->file_name, file_name, SURFACE_FILE_NAME_SIZE - 1);
     load->file = file;
+    // The surface reloads itself long after the caller's path may be gone.
+    load->directory = fileio_detach_path(directory);
+    if (directory != nullptr && load->directory == nullptr) {
+        free_load_data(load);
+        return nullptr;
+    }
+    std::strncpy(load->file_name, file_name, SURFACE_FILE_NAME_SIZE - 1);
     load->x = levels.skipped;
     load->y = sur.version;
     sSurface* surface = create_surface(surface_flags, levels.width, levels.height, levels.levels,

@@ -166,7 +166,6 @@ int movie_tidyup() {
 Movie* movie_open(const FilePath* path, const char* name, int) {
     if (!name) return nullptr;
     Movie* movie = new Movie{};
-    movie->path = path;
     std::snprintf(movie->file_name, sizeof movie->file_name, "%s", name);
     const std::string file = find_movie_file(path, name);
     if (file.empty()) {

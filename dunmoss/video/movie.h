@@ -19,8 +19,8 @@ inline constexpr int MOVIE_KIND_VIDEO = 2;
 inline constexpr int MOVIE_SOUND = 0x1;
 inline constexpr int MOVIE_DOUBLE = 0x8;  // each video pixel becomes 2 x 2
 
+// The movie holds the file it found open; it keeps no path of the caller's.
 struct Movie {
-    const FilePath* path;
     char file_name[MOVIE_NAME_SIZE];
     sSurface* target;
     int mip_level;

@@ -282,6 +282,51 @@ TEST_F(FileioTest, PathCreationChecksTheTextAndTheDirectory) {
     EXPECT_TRUE(copy->roots.empty());
 }
 
+// A detached copy finds the same files after its original, the original's
+// roots and the whole layer are gone, in the original's root order and
+// through archives as well.
+TEST_F(FileioTest, DetachedPathOutlivesItsOriginalItsRootsAndTheTidyUp) {
+    write_file(top / "root/gui/a.txt", "first root");
+    write_file(top / "second/gui/a.txt", "second root");
+    write_file(top / "second/gui/b.txt", "only second");
+    write_archive(top / "second/gui/FASTFILE.DAT", {member("C.TXT", "member")});
+    write_file(top / "plain/d.txt", "rootless");
+    FileRoot* second = fileio_new_root((top / "second").c_str(), nullptr);
+    FilePath* gui = fileio_new_path("gui", root);
+    ASSERT_EQ(fileio_add_root(gui, second), 1);
+    FilePath* plain = fileio_new_path((top / "plain").c_str(), nullptr);
+    ASSERT_NE(plain, nullptr);
+
+    FilePath* kept = fileio_detach_path(gui);
+    FilePath* kept_plain = fileio_detach_path(plain);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(kept_plain, nullptr);
+    EXPECT_EQ(fileio_detach_path(nullptr), nullptr);
+    ASSERT_EQ(kept->roots.size(), 2u);
+    EXPECT_NE(kept->roots[0], root);  // its own roots, not the layer's
+
+    fileio_free_path(gui);
+    fileio_free_path(plain);
+    fileio_free_root(second);
+    fileio_free_root(root);
+    root = nullptr;
+    struct Case {
+        const FilePath* path;
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {{kept, "A.TXT", "first root"}, {kept, "b.txt", "only second"},
+                          {kept, "c.txt", "member"},     {kept_plain, "d.txt", "rootless"}};
+    for (const Case& c : cases) EXPECT_EQ(open_and_read(c.path, c.name), c.text) << c.name;
+
+    fileio_tidyup();  // the layer frees every path it lists: not these
+    root = set_up_file_root(top / "root");
+    for (const Case& c : cases) EXPECT_EQ(open_and_read(c.path, c.name), c.text) << c.name;
+    fileio_free_detached_path(kept);
+    fileio_free_detached_path(kept_plain);
+    fileio_free_detached_path(nullptr);
+}
+
 TEST(FileioNames, IsAbsolute) {
     struct Case {
         const char* text;

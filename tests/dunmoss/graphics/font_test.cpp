@@ -332,6 +332,17 @@ TEST_F(Fonts, FontListSelectsAndFreesByName) {
     EXPECT_EQ(current_font, find_font("san8")->font);
 }
 
+// The directory given at set-up is the font's own: the file layer's tidy-up
+// and a fresh set-up (which free every path the layer lists) leave it.
+TEST_F(Fonts, TheDefaultDirectoryOutlivesTheFileLayer) {
+    fileio_tidyup();
+    ASSERT_EQ(fileio_setup(), 1);
+    ufn::Font f;
+    f.glyphs = {solid('a', 2, 2, 0)};
+    write_font("later", f);
+    EXPECT_NE(load("later"), nullptr);
+}
+
 // ------------------------------------------------------------ text
 
 class Text : public Fonts {

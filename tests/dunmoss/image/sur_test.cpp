@@ -605,6 +605,45 @@ TEST_F(SurFiles, OnePixelPictureFromTheFormatTable) {
     }
 }
 
+// A surface reloads itself when a driver re-creates its store (a new screen
+// mode, a lost surface), long after the path it was made through may have
+// been freed and its root with it, as a mission's start replaces them.
+TEST_F(SurFiles, SurfacesReloadAfterTheirPathAndRootAreFreed) {
+    IndexedPicture strip = indexed_picture(14, 8);
+    save("strip.pcx", write_pcx(strip));
+    SurSpec linked = sur_spec(2, mip_chain(indexed_picture(8, 8), 2));
+    linked.formats[0].linked = "strip.pcx";
+    save("linked.sur", write_sur(linked));
+    save("pic.sur", write_sur(colour_file(3, 16, 16, 2)));
+    struct Case {
+        const char* what;
+        sSurface* (*make)(FilePath* directory);
+    };
+    const Case cases[] = {
+        {"SUR file", [](FilePath* d) { return create_SUR_surface(d, "pic.sur", SURFACE_TEXTURE); }},
+        {"SUR file linked to a PCX", [](FilePath* d) { return create_SUR_surface(d, "linked.sur", SURFACE_TEXTURE); }},
+        {"PCX file", [](FilePath* d) { return create_file_surface(0, 14, 8, 0, 0, d, "strip.pcx", 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileRoot* root = fileio_new_root(top.c_str(), nullptr);
+        FilePath* directory = fileio_new_path("", root);
+        ASSERT_NE(directory, nullptr);
+        sSurface* s = c.make(directory);
+        ASSERT_NE(s, nullptr);
+        const MemoryPixel before = memory_pixel(s, 0, 3, 3);
+        fileio_free_path(directory);
+        fileio_free_root(root);
+        fill_memory_level(s, 0, sColour{1, 2, 3, 4});  // the store lost
+        EXPECT_EQ(s->load(s, s->load_data), 1);
+        EXPECT_EQ(memory_pixel(s, 0, 3, 3).index, before.index);
+        EXPECT_TRUE(same_colour(memory_pixel(s, 0, 3, 3).colour, before.colour));
+        if (is_SUR_surface(s)) EXPECT_EQ(reload_SUR_surface(s), 1);
+        free_SUR_surface(s);
+    }
+    EXPECT_EQ(listed(), 0);
+}
+
 TEST_F(SurFiles, IdentityHookAndFreeing) {
     loads = 0;
     set_SUR_load_hook(count_load);

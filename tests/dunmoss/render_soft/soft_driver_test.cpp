@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "dunmoss/files/fileio.h"
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/graphics/surface.h"
+#include "dunmoss/image/image.h"
+#include "dunmoss/image/sur.h"
 #include "dunmoss/render_soft/soft_driver.h"
 #include "dunmoss/render_soft/soft_surface.h"
 #include "dunmoss/render_soft/soft_local.h"
@@ -18,7 +21,10 @@
 #include "platform/display.h"
 #include "platform/window.h"
 #include "support/graphics.h"
+#include "support/files.h"
 #include "support/soft_screen.h"
+#include "tools/imagekit/pcx_write.h"
+#include "tools/imagekit/sur_write.h"
 
 // The renderer under test is the program's driver.
 void register_program_drivers() { soft_register_driver(); }
@@ -315,6 +321,58 @@ TEST_F(SoftDriver, AModeChangeFallsBackToTheModeInForce) {
     draw_rows({0, 0, 255, 255});
     show_frame();
     EXPECT_EQ(presented(), std::vector<uint16_t>(80 * 60, 0xF800));
+}
+
+// A new mode re-creates every store and reloads each surface from its file,
+// by the name and directory it was made with. A mission's start frees and
+// replaces the directories (and the roots under them) it loaded from before
+// the mode changes.
+TEST_F(SoftDriver, AModeChangeReloadsFileSurfacesWhoseDirectoryIsGone) {
+    ScreenConfig config = config_of(0);
+    ASSERT_EQ(setup_graphics(&config), 1);
+    const test_files::TempDir temp("soft_reload");
+    ASSERT_EQ(fileio_setup(), 1);
+    imagekit::Picture picture(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            picture.at(x, y) = {static_cast<uint8_t>(x * 32), static_cast<uint8_t>(y * 32), 200, 255};
+    ASSERT_TRUE(imagekit::save_bytes((temp.path() / "pic.sur").string(),
+                                     imagekit::write_sur(imagekit::sur_spec(3, std::vector{picture}))));
+    ASSERT_TRUE(imagekit::save_bytes((temp.path() / "pic.pcx").string(), imagekit::write_pcx(picture)));
+    FileRoot* root = fileio_new_root(temp.dir_name().c_str(), nullptr);
+    FilePath* directory = fileio_new_path("", root);
+    ASSERT_NE(directory, nullptr);
+    sSurface* surfaces[] = {create_SUR_surface(directory, "pic.sur", 0),
+                            create_file_surface(0, 8, 8, 0, 0, directory, "pic.pcx", 0, 0)};
+    const auto pixel = [](sSurface* s, int x, int y) {
+        sSurfaceLock lock{};
+        lock.flags = LOCK_READ;
+        lock.x = x;
+        lock.y = y;
+        lock.width = lock.height = 1;
+        sColour colour{};
+        if (lock_surface(s, &lock)) {
+            lock.rows.get_rgba_row(&lock, 0, 0, 1, &colour);
+            unlock_surface(&lock);
+        }
+        return std::vector<int>{colour.blue, colour.green, colour.red};
+    };
+    std::vector<std::vector<int>> before;
+    for (sSurface* s : surfaces) {
+        ASSERT_NE(s, nullptr);
+        before.push_back(pixel(s, 5, 6));
+        EXPECT_NE(before.back(), (std::vector<int>{0, 0, 0}));
+    }
+    fileio_free_path(directory);
+    fileio_free_root(root);
+    ScreenConfig bigger = config_of(0, 80, 60);
+    ASSERT_EQ(config_graphics(&bigger), 1);
+    ASSERT_EQ(graphics_state.config.width, 80);
+    for (size_t i = 0; i < std::size(surfaces); ++i) EXPECT_EQ(pixel(surfaces[i], 5, 6), before[i]) << i;
+    free_SUR_surface(surfaces[0]);
+    free_file_surface(surfaces[1]);
+    free_image_buffers();
+    fileio_tidyup();
 }
 
 TEST_F(SoftDriver, SuspensionShowsTheDesktopBufferAfterAnOddFlip) {
