@@ -51,8 +51,8 @@ intptr_t world_draw_shape(int32_t id);
 
 // A walk over a list of ids that survives objects leaving it: `next` is the
 // node the walk visits next, and an object leaving the world's lists moves
-// every running walk off the node it removes. Walks nest; each one ends with its
-// scope, however it is left.
+// every running walk off the node it removes. Walks nest; each one ends with
+// its scope, however it is left.
 class PassWalk {
 public:
     // From the list's first node (forward) or its last.
@@ -67,8 +67,6 @@ public:
     PassWalk* next_outer() const { return outer_; }
 
 private:
-// Takes the id off the kill list, when it is there.
-void leave_kill_list(int32_t id);
     List* list_;
     ListNode* next_;
     bool forward_;

@@ -109,8 +109,8 @@ int write_profile_strings(const FilePath* path, const char* name,
     std::string text;
     if (!read_profile(path, name, &text)) return 0;
     for (const ProfileEntry& e : entries) text = set_profile_string(text, e.section, e.key, e.value);
-    // A file the reader would refuse is not written: the old one stays, and
-    // a later run can still update it.
+    // A file the reader would refuse is not written: the old one stays as
+    // it was, still readable.
     if (text.size() > PROFILE_FILE_MAX) return 0;
     UserFileWrite write;
     FileHandle* const file = user_file_begin(&write, path, name, "wb");
