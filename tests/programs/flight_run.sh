@@ -4,8 +4,9 @@
 # lesson FLIGHT_RUN_COUNT times (5 unless set; the build's "flight_soak"
 # target flies it 20 times). Each flight: "Fly" on maingui, "Fly" on
 # lessonsgui, the loading bar, the free camera flown ahead with the
-# collective full up, the down arrow held for 8 s (a climb of about 150 m at
-# 20 m/s), the rudder keys, two grabs 1.5 s apart (about 150 m of flight:
+# collective full up, the up arrow held for 20 s of wall time (at 20 m/s
+# of game time a climb to 150 m or more: a loaded machine's frames count
+# less game time), the rudder keys, two grabs 1.5 s apart (about 150 m of flight:
 # level-A ground cells crossed), Escape raises the abort box, "Y" returns to
 # lessonsgui, Escape to maingui. The second flight is lesson 5 (dusk). Then
 # Quit ends with 0. After the 1st and the last return the allocator's bytes
@@ -45,12 +46,12 @@ check() {  # check <name> <condition status>
         if [ "$i" -eq 3 ]; then echo "click 320 300"; echo "wait 500"; fi
         echo "click 320 220"
         if [ "$i" -eq 1 ]; then echo "wait 700"; echo "grab $work/loading.bmp"; echo "wait 9300"; else echo "wait 10000"; fi
-        # Flying: the collective full up (9: 100 m/s), a climb to about
-        # 150 m, then the rudder keys.
+        # Flying: the collective full up (9: 100 m/s), a climb to 150 m or
+        # more, then the rudder keys.
         echo "key 9"
-        echo "press Down"
-        echo "wait 8000"
-        echo "release Down"
+        echo "press Up"
+        echo "wait 20000"
+        echo "release Up"
         for key in Z X Z X; do echo "wait 300"; echo "key $key"; done
         echo "wait 300"
         if [ "$i" -eq 1 ]; then echo "grab $work/noon_before.bmp"; fi
@@ -59,7 +60,7 @@ check() {  # check <name> <condition status>
         if [ "$i" -eq 1 ]; then echo "grab $work/noon.bmp"; fi
         if [ "$i" -eq 2 ]; then echo "grab $work/dusk.bmp"; fi
         echo "key Escape"
-        echo "wait 1000"
+        echo "wait 2000"
         if [ "$i" -eq 1 ]; then echo "grab $work/abort.bmp"; fi
         echo "text Y"
         echo "wait 3000"
@@ -102,7 +103,8 @@ check "$flights flights report their ground" $?
 awk '{ split($2, c, "="); split($3, b, "="); split($4, d, "="); split($5, a, "=");
        if (c[2] < 10 || d[2] < 2 || 3 * d[2] < c[2] || a[2] < 100) bad = 1 }
      END { exit bad }' "$work/ground.txt"
-check "the ground is shown as it is crossed, from above 100 m: $(head -1 "$work/ground.txt")" $?
+status=$?
+check "the ground is shown as it is crossed, from above 100 m: $(head -1 "$work/ground.txt")" "$status"
 
 # Grabs: BMPs of 640 x 480; written as PNG when asked.
 PYTHONPATH=$here python3 - "$work" "$pngs" <<'PY'
