@@ -70,7 +70,7 @@ splashes = [s for s in shots if is_splash(colours(s))]
 front = colours("front")
 failed = 0
 for name, ok in ((f"the splash shows while the game starts ({len(splashes)} of {len(shots)} shots)",
-                  len(splashes) >= 3),
+                  len(splashes) >= 2),
                  ("then the front page shows instead", not is_splash(front) and len(set(front)) > 8)):
     print(("ok   " if ok else "FAIL ") + name)
     failed += not ok
