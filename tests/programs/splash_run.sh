@@ -36,7 +36,7 @@ xvfb=$!
 for _ in $(seq 1 50); do xwd -root -display "$display" -out /dev/null 2>/dev/null && break; sleep 0.1; done
 export DISPLAY=$display
 
-printf 'wait 9000\nclose\n' >"$work/play.txt"
+printf 'wait 16000\nclose\n' >"$work/play.txt"
 cd "$work/data"
 VORTAK_INPUT_SCRIPT=$work/play.txt timeout 60 "$vortak" -W -aoss >"$work/play.log" 2>&1 &
 game=$!
@@ -45,7 +45,7 @@ for i in $(seq 10 29); do
     sleep 0.2
     xwd -root -display "$display" -out "$work/shot$i.xwd"
 done
-sleep 3
+sleep 7
 xwd -root -display "$display" -out "$work/front.xwd"
 wait "$game"
 status=$?
