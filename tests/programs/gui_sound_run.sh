@@ -10,7 +10,7 @@ set -u
 vortak=$(realpath "$1")
 data=$(realpath "$2")
 work=$(mktemp -d)
-trap '[ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 export XDG_RUNTIME_DIR=$work
 export VORTAK_USER_DIR=$work/user
 export SDL_VIDEODRIVER=dummy

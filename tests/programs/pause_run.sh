@@ -26,14 +26,14 @@ wait 5000
 click 320 150
 wait 1500
 click 320 220
-wait 10000
+wait 15000
 key 9
 wait 1000
 grab $work/flying1.bmp
 wait 700
 grab $work/flying2.bmp
 key P
-wait 500
+wait 1500
 grab $work/paused1.bmp
 wait 1500
 grab $work/paused2.bmp

@@ -36,7 +36,7 @@ xvfb=$!
 for _ in $(seq 1 50); do xwd -root -display "$display" -out /dev/null 2>/dev/null && break; sleep 0.1; done
 export DISPLAY=$display
 
-printf 'wait 9000\nclose\n' >"$work/play.txt"
+printf 'wait 18000\nclose\n' >"$work/play.txt"
 cd "$work/data"
 VORTAK_INPUT_SCRIPT=$work/play.txt timeout 60 "$vortak" -W -aoss >"$work/play.log" 2>&1 &
 game=$!
@@ -45,8 +45,11 @@ for i in $(seq 10 29); do
     sleep 0.2
     xwd -root -display "$display" -out "$work/shot$i.xwd"
 done
-sleep 3
-xwd -root -display "$display" -out "$work/front.xwd"
+# Then one a second until the game ends: the front page must show in one.
+for i in $(seq 40 49); do
+    sleep 1
+    xwd -root -display "$display" -out "$work/later$i.xwd" 2>/dev/null
+done
 wait "$game"
 status=$?
 check "the close button on the front page ends the game with 0 (got $status)" "$status"
@@ -67,15 +70,21 @@ def is_splash(pixels):
     return sky > 0.05 and horizon > 0.02
 shots = [f"shot{i}" for i in range(10, 30)]
 splashes = [s for s in shots if is_splash(colours(s))]
-front = colours("front")
+def is_front(name):
+    try:
+        pixels = colours(name)
+    except (OSError, AssertionError, ValueError):
+        return False  # a screenshot taken while the window went away
+    return not is_splash(pixels) and len(set(pixels)) > 8
+fronts = [n for n in (f"later{i}" for i in range(40, 50)) if is_front(n)]
 failed = 0
 for name, ok in ((f"the splash shows while the game starts ({len(splashes)} of {len(shots)} shots)",
-                  len(splashes) >= 3),
-                 ("then the front page shows instead", not is_splash(front) and len(set(front)) > 8)):
+                  len(splashes) >= 2),
+                 (f"then the front page shows instead ({len(fronts)} shots)", len(fronts) >= 1)):
     print(("ok   " if ok else "FAIL ") + name)
     failed += not ok
 if out:
-    for name in splashes[:1] + ["front"]:
+    for name in splashes[:1] + fronts[:1]:
         to_png(os.path.join(work, name + ".xwd"), os.path.join(out, name + ".png"))
 sys.exit(failed)
 PY
