@@ -476,6 +476,11 @@ TEST_F(DemoOptionsPage, EveryNameResolvesAndEveryButtonWorks) {
     test_files::write_file(dir.path() / "gui" / "optw.dat", widgets);
     save_pictures(screens);
     save_pictures(widgets);
+    // The tip and the click the page's regions name (no font, no sample here).
+    test_files::write_file(dir.path() / "gui" / "extras.dat",
+                           "KVRPC 5\nsToolTip tips (:area 0 0 200 14 :text_buf 80 :delay 40)\n"
+                           "Sound click (:file click.wav)\nPaths 0 1\n");
+    send3(manager, getsym("GUI_load"), reinterpret_cast<intptr_t>("extras.dat"), 0);
     send3(manager, getsym("GUI_load"), reinterpret_cast<intptr_t>("screens.dat"), 0);
     const int32_t page = gui_named_object("optgui");
     ASSERT_NE(page, 0);
