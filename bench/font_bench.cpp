@@ -34,7 +34,10 @@ bool set_up() {
         const std::filesystem::path dir =
             std::filesystem::path(__FILE__).parent_path().parent_path() / "data" / "fonts";
         FilePath* path = fileio_new_path((dir.string() + "/").c_str(), nullptr);
-        return path != nullptr && setup_fonts(path) == 1;
+        if (path == nullptr) return false;
+        const bool fonts = setup_fonts(path) == 1;  // the fonts keep their own copy
+        fileio_free_path(path);
+        return fonts;
     }();
     return ready;
 }

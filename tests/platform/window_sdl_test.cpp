@@ -67,7 +67,10 @@ TEST_F(PlatformSdl, CreateAndDestroyReachTheProcedure) {
     received.clear();
     PlatWindow* other = make_window();
     ASSERT_NE(other, nullptr);
-    EXPECT_EQ(received.front().message, WM_CREATE);
+    // A main window is asked its size limits before it is created.
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_EQ(received[0].message, WM_GETMINMAXINFO);
+    EXPECT_EQ(received[1].message, WM_CREATE);
     EXPECT_TRUE(plat_window_exists(other));
     const PlatRect client = plat_client_rect(other);
     EXPECT_EQ(client.right - client.left, 320);

@@ -14,11 +14,11 @@ protected:
         ObjectsFixture::SetUp();
         ASSERT_EQ(init_vortak_class(), 1);
         ControlX = ControlY = ControlZ = 0;
-        ControlT = CONTROL_FULL_SCALE;
+        frame_collective = CONTROL_FULL_SCALE;
     }
     void TearDown() override {
         retired().push_back(class_vortak);
-        ControlX = ControlY = ControlZ = ControlT = 0;
+        ControlX = ControlY = ControlZ = frame_collective = 0;
         ObjectsFixture::TearDown();
     }
     int32_t make_vortak(int32_t x = 0, int32_t y = 0, int32_t z = 0) { return make(class_vortak, x, y, z); }
@@ -53,7 +53,7 @@ TEST_F(VortakTest, FlightAxesSteerTheCamera) {
     constexpr int32_t M = 1024;
     struct Case {
         const char* what;
-        int32_t x, y, z, t;  // ControlX, ControlY, ControlZ, ControlT
+        int32_t x, y, z, t;  // ControlX, ControlY, ControlZ, the frame's collective
         int32_t cs;
         int32_t dx, dy, dz;  // world units
         int32_t heading;
@@ -72,7 +72,7 @@ TEST_F(VortakTest, FlightAxesSteerTheCamera) {
     };
     for (const Case& c : cases) {
         const int32_t id = make_vortak(1000, 5000, -3000);
-        ControlX = c.x, ControlY = c.y, ControlZ = c.z, ControlT = c.t;
+        ControlX = c.x, ControlY = c.y, ControlZ = c.z, frame_collective = c.t;
         fly_vortak(id, c.cs);
         const BaseData* at = base_data(id);
         EXPECT_EQ(at->x - 1000, c.dx) << c.what;
@@ -88,7 +88,7 @@ TEST_F(VortakTest, FliesAlongItsHeadingEveryFrame) {
     ControlY = CONTROL_FULL_SCALE;
     fly_vortak(id, 100);  // a quarter turn: now along -x
     ControlY = 0;
-    ControlT = -CONTROL_FULL_SCALE;
+    frame_collective = -CONTROL_FULL_SCALE;
     frame_delta = 10;
     send1(id, getsym("update"));  // the update pass's message flies one frame
     EXPECT_EQ(base_data(id)->x, -10 * 1024);
@@ -99,7 +99,7 @@ TEST_F(VortakTest, FliesAlongItsHeadingEveryFrame) {
 
 TEST_F(VortakTest, OtherObjectsAreNotFlown) {
     const int32_t other = make(mover_, 1, 2, 3);
-    ControlT = -CONTROL_FULL_SCALE;
+    frame_collective = -CONTROL_FULL_SCALE;
     fly_vortak(other, 100);
     fly_vortak(0, 100);
     EXPECT_EQ(vortak_data(other), nullptr);
