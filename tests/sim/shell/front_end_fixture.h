@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,9 @@ protected:
         static const bool ready = (setup_symbols(), setup_symbol_t(), setup_trig_tables(), true);
         (void)ready;
         gui_classes::retire({recorder_class(), screen_class(), class_gui_controller});
+        // What the shell writes (the options summary at quit, profiles) stays
+        // in the test's own directory, never the user's.
+        setenv("VORTAK_USER_DIR", (dir.path() / "user").c_str(), 1);
         double_reset();
         setup_objects();
         setup_world();
@@ -125,6 +129,7 @@ protected:
         reset_shell_state();
     }
     void TearDown() override {
+        unsetenv("VORTAK_USER_DIR");
         delete_object(current_screen());
         delete_object(gui_manager_id);
         gui_manager_id = 0;

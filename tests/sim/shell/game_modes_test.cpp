@@ -155,8 +155,7 @@ TEST_F(GameModesTest, AStoryVideoWithoutItsDiscWaitsForTheNextGuiFrame) {
 // The profile key swaps the frame hook; switching it off writes each stage's
 // figures into the user directory.
 TEST_F(GameModesTest, ProfileKeySwapsTheFrameHookAndWritesTheFigures) {
-    const std::filesystem::path user = dir.path() / "profile_user";
-    setenv("VORTAK_USER_DIR", user.c_str(), 1);
+    const std::filesystem::path user = dir.path() / "user";
     app_hooks.frame_hook = do_game_frame;
     toggle_profile();
     EXPECT_EQ(app_hooks.frame_hook, &do_game_frame_profiled);
@@ -181,7 +180,6 @@ TEST_F(GameModesTest, ProfileKeySwapsTheFrameHookAndWritesTheFigures) {
     toggle_profile();
     EXPECT_EQ(frame_profile_figures(FRAME_STAGE_START).count, 0) << "a new profile starts empty";
     toggle_profile();
-    unsetenv("VORTAK_USER_DIR");
 }
 
 TEST_F(GameModesTest, InvalidGameModeIsFatal) {
