@@ -17,22 +17,14 @@
 # differ in their lower half, the ground.
 set -u
 here=$(dirname "$(realpath "$0")")
-vortak=$(realpath "$1")
-data=$(realpath "$2")
+. "$(dirname "$0")/program_start.sh"
+program_start "$1" "$2"
 pngs=${3:+$(realpath "$3")}
 flights=${FLIGHT_RUN_COUNT:-5}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work
-export VORTAK_USER_DIR=$work/user
 export VORTAK_TRACE=1
 mkdir -p "$work/data"
 cp -rs "$data/." "$work/data/"
 cd "$work/data"
-failures=0
-check() {  # check <name> <condition status>
-    if [ "$2" -eq 0 ]; then echo "ok   $1"; else echo "FAIL $1"; failures=$((failures + 1)); fi
-}
 
 # Buttons: maingui "FLY" (320, 150), Quit (320, 300); lessonsgui "FLY"
 # (320, 220), "LESSON 3" (320, 300), "LESSON 5" (320, 360).

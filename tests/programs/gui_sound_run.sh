@@ -7,18 +7,10 @@
 # (it must not be all zero), and the quiet start before the first click must
 # be silent.
 set -u
-vortak=$(realpath "$1")
-data=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work
-export VORTAK_USER_DIR=$work/user
+. "$(dirname "$0")/program_start.sh"
+program_start "$1" "$2"
 export SDL_VIDEODRIVER=dummy
 unset SDL_AUDIODRIVER  # the platform's stand-in device is taken only with "dummy"
-failures=0
-check() {  # check <name> <condition status>
-    if [ "$2" -eq 0 ]; then echo "ok   $1"; else echo "FAIL $1"; failures=$((failures + 1)); fi
-}
 mkdir -p "$work/data"
 cp -rs "$data/." "$work/data/"
 cat >"$work/alsoft.conf" <<CONF

@@ -10,20 +10,12 @@
 # run must end through Quit with 0, without a sanitizer report, with the
 # screens in order and four returns from flight.
 set -u
-vortak=$(realpath "$1")
-data=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work
-export VORTAK_USER_DIR=$work/user
+. "$(dirname "$0")/program_start.sh"
+program_start "$1" "$2"
 export VORTAK_TRACE=1
 mkdir -p "$work/data"
 cp -rs "$data/." "$work/data/"
 cd "$work/data"
-failures=0
-check() {  # check <name> <condition status>
-    if [ "$2" -eq 0 ]; then echo "ok   $1"; else echo "FAIL $1"; failures=$((failures + 1)); fi
-}
 
 # Buttons: maingui "FLY" (320, 150), Options (320, 380), Quit (320, 300);
 # optgui "512" (210, 90), "640" (300, 90), Done (180, 435); lessonsgui

@@ -6,21 +6,13 @@
 # options_run.sh <vortak> <data dir> [<png to write the options grab to>]
 set -u
 here=$(dirname "$(realpath "$0")")
-vortak=$(realpath "$1")
-data=$(realpath "$2")
+. "$(dirname "$0")/program_start.sh"
+program_start "$1" "$2"
 png=${3:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work
-export VORTAK_USER_DIR=$work/user
 export VORTAK_TRACE=1
 mkdir -p "$work/data"
 cp -rs "$data/." "$work/data/"
 cd "$work/data"
-failures=0
-check() {  # check <name> <condition status>
-    if [ "$2" -eq 0 ]; then echo "ok   $1"; else echo "FAIL $1"; failures=$((failures + 1)); fi
-}
 
 # Options (320, 380) on the front page; the effects step up (366, 120);
 # Done (180, 435); Quit (320, 300).

@@ -6,16 +6,8 @@
 # it moves on. Then Escape, Y, Escape and Quit end the run with 0.
 set -u
 here=$(dirname "$(realpath "$0")")
-vortak=$(realpath "$1")
-data=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work
-export VORTAK_USER_DIR=$work/user
-failures=0
-check() {  # check <name> <condition status>
-    if [ "$2" -eq 0 ]; then echo "ok   $1"; else echo "FAIL $1"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/program_start.sh"
+program_start "$1" "$2"
 mkdir -p "$work/data"
 cp -rs "$data/." "$work/data/"
 cd "$work/data"

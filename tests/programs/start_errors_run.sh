@@ -5,16 +5,8 @@
 # missing display; started outside the data directory it names the directory
 # it looked in and how to start it. Neither leaves a program running.
 set -u
-vortak=$(realpath "$1")
-data=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work
-export VORTAK_USER_DIR=$work/user
-failures=0
-check() {  # check <name> <condition status>
-    if [ "$2" -eq 0 ]; then echo "ok   $1"; else echo "FAIL $1"; failures=$((failures + 1)); fi
-}
+. "$(dirname "$0")/program_start.sh"
+program_start "$1" "$2"
 mkdir -p "$work/data" "$work/elsewhere"
 cp -rs "$data/." "$work/data/"
 

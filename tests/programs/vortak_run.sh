@@ -7,21 +7,13 @@
 # into the user directory, never into the data tree; FIFOs named like data
 # files count as missing and are never waited on.
 set -u
-vortak=$(realpath "$1")
-data=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work  # our own single-instance lock
-export VORTAK_USER_DIR=$work/user
+. "$(dirname "$0")/program_start.sh"
+program_start "$1" "$2"
 export VORTAK_TRACE=1
 # A tree of links to the data, so that anything written into it shows.
 mkdir -p "$work/data"
 cp -rs "$data/." "$work/data/"
 cd "$work/data"
-failures=0
-check() {  # check <name> <condition status>
-    if [ "$2" -eq 0 ]; then echo "ok   $1"; else echo "FAIL $1"; failures=$((failures + 1)); fi
-}
 ends_within() {  # ends_within <pid> <tenths of a second>: 0 when it ended
     for _ in $(seq 1 "$2"); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
     return 1
