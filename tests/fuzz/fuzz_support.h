@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "dunmoss/files/fileio.h"
@@ -21,21 +23,43 @@
 
 namespace fuzz {
 
-// A new directory /tmp/vortak-<target>-XXXXXX, with the trailing '/'; /tmp/
-// when none can be made.
-inline std::string make_work_dir(const char* target) {
-    std::string pattern = std::string("/tmp/vortak-") + target + "-XXXXXX";
-    const char* made = mkdtemp(pattern.data());
-    return std::string(made ? made : "/tmp") + "/";
+namespace detail {
+
+inline std::string& work_dir_to_remove() {
+    static std::string dir;
+    return dir;
 }
 
-// False when the file cannot be written.
+inline void remove_work_dir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(work_dir_to_remove(), ignored);
+}
+
+}  // namespace detail
+
+// A new directory /tmp/vortak-<target>-XXXXXX, with the trailing '/', removed
+// again when the process exits. A target that cannot have one stops: a
+// directory shared with another run would let the two overwrite each other's
+// files.
+inline std::string make_work_dir(const char* target) {
+    std::string pattern = std::string("/tmp/vortak-") + target + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror(pattern.c_str());
+        std::abort();
+    }
+    if (detail::work_dir_to_remove().empty()) {
+        detail::work_dir_to_remove() = pattern;
+        std::atexit(detail::remove_work_dir);
+    }
+    return pattern + "/";
+}
+
+// False unless every byte reached the file.
 inline bool write_file(const std::string& file, const void* data, size_t size) {
     FILE* out = std::fopen(file.c_str(), "wb");
     if (!out) return false;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
-    return true;
+    const bool written = std::fwrite(data, 1, size, out) == size;
+    return std::fclose(out) == 0 && written;
 }
 
 struct Files {
