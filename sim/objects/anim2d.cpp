@@ -2,6 +2,7 @@
 // viewer; the definitions come from the "anim2d" directory.
 #include "sim/objects/anim2d.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -24,6 +25,8 @@ ClassRecord* class_anim2d = nullptr;
 namespace {
 
 constexpr int NAME_BUFFER = 1024;
+// Sixteen frames of this and a frame's milliseconds stay within 32 bits.
+constexpr int32_t ANIM2D_LONGEST_FRAME_MS = 100000000;
 Symbol* is_cultural_message = nullptr;
 
 std::vector<std::unique_ptr<Anim2dDef>>& anim2d_defs() {
@@ -105,6 +108,9 @@ bool step_frames(int32_t id, Anim2dData& data) {
     ExplodeData& explode = data.explode;
     WorldData& world = explode.amobile.mobile.world;
     if (explode.frame_time <= 0) explode.frame_time = ANIM2D_DEFAULT_FRAME_MS;
+    explode.frame_time = std::min(explode.frame_time, ANIM2D_LONGEST_FRAME_MS);
+    // A loaded state may hold any time: keep it to the frames it can show.
+    if (explode.elapsed < 0 || explode.elapsed > EXPLODE_FRAMES * explode.frame_time) explode.elapsed = 0;
     const int32_t before = explode.elapsed / explode.frame_time;
     explode.elapsed += frame_ms;
     int32_t frame = explode.elapsed / explode.frame_time;
@@ -184,7 +190,9 @@ int32_t new_anim2d(int32_t object, const char* file_name) {
     WorldData& world = explode.amobile.mobile.world;
     world.matrix = view_state.viewer_matrix;
     world.orientation = &world.matrix;
-    explode.frame_time = def->frame_time > 0 ? 10 * def->frame_time : ANIM2D_DEFAULT_FRAME_MS;
+    explode.frame_time = def->frame_time > 0
+                             ? static_cast<int32_t>(std::min<int64_t>(10 * int64_t{def->frame_time}, ANIM2D_LONGEST_FRAME_MS))
+                             : ANIM2D_DEFAULT_FRAME_MS;
     explode.elapsed = 0;
     explode.size = def->scale;
     for (int i = 0; i < 3; ++i) data->offset[i] = def->offset[i];
