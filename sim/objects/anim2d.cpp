@@ -34,31 +34,30 @@ std::vector<std::unique_ptr<Anim2dDef>>& anim2d_defs() {
     return defs;
 }
 
-[[noreturn]] void wrong_format(FileHandle* file, const char* name) {
-    sfclose(file);
-    stop("Wrong format in anim2d file <%s>", name);
-}
+[[noreturn]] void wrong_format(const char* name) { stop("Wrong format in anim2d file <%s>", name); }
 
 std::string read_quoted(FileHandle* file, const char* name) {
     char word[NAME_BUFFER];
-    if (!sfread_string(file, word, sizeof word)) wrong_format(file, name);
+    if (!sfread_string(file, word, sizeof word)) wrong_format(name);
     return word;
 }
 
 int32_t read_number(FileHandle* file, const char* name) {
     int value = 0;
-    if (!sfread_int(file, &value)) wrong_format(file, name);
+    if (!sfread_int(file, &value)) wrong_format(name);
     return value;
 }
 
 float read_real(FileHandle* file, const char* name) {
     float value = 0;
-    if (!sfread_float(file, &value)) wrong_format(file, name);
+    if (!sfread_float(file, &value)) wrong_format(name);
     return value;
 }
 
 std::unique_ptr<Anim2dDef> read_anim2d_def(const char* name) {
-    FileHandle* file = sfopen(anim2d_path, name, "r");
+    // Closed on every way out, a fatal stop included.
+    const std::unique_ptr<FileHandle, int (*)(FileHandle*)> handle(sfopen(anim2d_path, name, "r"), sfclose);
+    FileHandle* file = handle.get();
     if (file == nullptr) stop("Unable to load anim2d file %s", name);
     auto def = std::make_unique<Anim2dDef>();
     def->file_name = name;
@@ -66,10 +65,7 @@ std::unique_ptr<Anim2dDef> read_anim2d_def(const char* name) {
     for (int32_t& axis : def->offset) axis = read_number(file, name);
     def->frame_time = read_number(file, name);
     // A frame time below 0 would play the frames backwards for ever.
-    if (def->frame_time < 0) {
-        sfclose(file);
-        stop("Negative frame time in anim2d file <%s>", name);
-    }
+    if (def->frame_time < 0) stop("Negative frame time in anim2d file <%s>", name);
     def->scale = read_real(file, name);
     char word[NAME_BUFFER] = {};
     if (sfread_string(file, word, sizeof word) && std::strcmp(word, ANIM2D_SMOKER) == 0) {
@@ -80,7 +76,6 @@ std::unique_ptr<Anim2dDef> read_anim2d_def(const char* name) {
         def->smoke_value2 = read_real(file, name);
         def->smoke_duration = read_number(file, name);
     }
-    sfclose(file);
     return def;
 }
 
