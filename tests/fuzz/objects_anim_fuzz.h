@@ -1,7 +1,7 @@
 // Shared by the animated objects' fuzz targets: the world with the game
 // bases and the classes Explode, Animate, Anim2d, Dead, Rock, Dieing and
-// Debris, a 5-point shape "crate.fsd" and its animation "lid.fkf" in the
-// work directory, which also serves as "anim" and "anim2d".
+// Debris, 5-point shapes "crate.fsd" and "rotshat.fsd" and the animation
+// "lid.fkf" in the work directory, which also serves as "anim" and "anim2d".
 #pragma once
 
 #include <string>
@@ -34,7 +34,7 @@ inline const fuzz::Files& set_up_animated(const char* target) {
         model.levels.push_back(level);
         const std::string shape = shapekit::write_fsd(model);
         const std::string lid = "KVRAnimation 1 1 0 40\nn \"lid\" 5 0 0 0 0\n0 0 0 0 0\n20 0 0 2000 0\n0 End\n";
-        fuzz::write_file(f.dir + "crate.fsd", shape.data(), shape.size());
+        for (const char* name : {"crate.fsd", "rotshat.fsd"}) fuzz::write_file(f.dir + name, shape.data(), shape.size());
         fuzz::write_file(f.dir + "lid.fkf", lid.data(), lid.size());
         fuzz::write_file(f.dir + "obj_list.dat", "\"OBJECT_LIST\" 0", 15);
         fuzz::write_file(f.dir + "grthreat.dat", "\"GR_THREAT_LIST\" 0", 18);
