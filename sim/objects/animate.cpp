@@ -26,7 +26,7 @@ ClassRecord* class_animate = nullptr;
 namespace {
 
 constexpr uint32_t SMOOTH_SHADING = 0x20;
-constexpr int NAME_BUFFER = 256;
+constexpr int NAME_BUFFER = 1024;  // a whole record body: names are kept whole
 
 struct CachedAnimation {
     std::string file;
@@ -130,11 +130,11 @@ void randomize_animation_phase(AnimateData* object) {
         return;
     AnimationNode* node = object->current->link->playing;
     if (node == nullptr) return;
-    const int64_t length = int64_t{animate_length(node)};
+    const int64_t length = animate_length(node);
     set_animation_time(node, static_cast<int32_t>(length * next_random_value() / 65535));
 }
 
-int32_t animate_length(const AnimationNode* node) { return 10 * animation_length(node); }
+int64_t animate_length(const AnimationNode* node) { return 10 * int64_t{animation_length(node)}; }
 
 int32_t animate_step(AnimateData& data, int32_t ft) {
     if (!data.animated) return 0;
@@ -153,6 +153,7 @@ int32_t animate_step(AnimateData& data, int32_t ft) {
         data.current_index = data.next_index;
         data.next_index = (data.current_index + 1) % ANIMATE_QUEUE_SLOTS;
         data.current = &data.queue[data.current_index];
+        if (data.current->link == nullptr) return 0;
         node = data.current->link->playing;
         if (node == nullptr) return 1;
     } else if (t > length && data.current->loop == 0) {
@@ -160,7 +161,7 @@ int32_t animate_step(AnimateData& data, int32_t ft) {
         result = 0;
     }
     if (t < 0) stop("negative frame count %d", static_cast<int>(t));
-    if (world_of(data).instance != nullptr) set_animation_time(node, static_cast<int32_t>(t));
+    if (world_of(data).instance != nullptr) set_animation_time(node, static_cast<int32_t>(std::min<int64_t>(t, INT32_MAX)));
     return result;
 }
 

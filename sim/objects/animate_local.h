@@ -9,7 +9,7 @@
 struct AnimationNode;
 
 // The animation's length in the units of its playing time (tenths of a key).
-int32_t animate_length(const AnimationNode* node);
+int64_t animate_length(const AnimationNode* node);
 // One update of `ft` centiseconds: 1 while the current animation plays or
 // loops, 0 when it ended (holding its last frame) or there is none.
 int32_t animate_step(AnimateData& data, int32_t ft);

@@ -90,7 +90,7 @@ intptr_t animate_load_state(int32_t id, intptr_t file, intptr_t, intptr_t, intpt
     }
     const int32_t current = read_number(in, "queue index");
     const int32_t next = read_number(in, "queue index");
-    if (current < 0 || current >= ANIMATE_QUEUE_SLOTS || next < 0 || next >= ANIMATE_QUEUE_SLOTS)
+    if (current < 0 || current >= ANIMATE_QUEUE_SLOTS || next < 0 || next >= ANIMATE_QUEUE_SLOTS || next == current)
         stop("%s: bad queue index %d %d", LOAD_STATE, current, next);
     data->current_index = current;
     data->next_index = next;

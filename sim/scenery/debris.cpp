@@ -148,7 +148,8 @@ intptr_t debris_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
 
 intptr_t debris_kill(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     DebrisData* data = debris_data(id);
-    if (data == nullptr) return 0;
+    // A piece killed again in the frame it died leaves one wreck.
+    if (data == nullptr || (world_of(*data).base.flags & OBJ_DYING) != 0) return 0;
     class_chain_send1(class_a_mobile, id);
     if (!data->disappear) {
         WorldData& world = world_of(*data);

@@ -164,7 +164,8 @@ TEST_F(AnimateTest, StateFaultsNameTheHandler) {
     for (int i = 0; i < 15; ++i) base.erase(base.rfind('\n', base.size() - 2) + 1);
     ASSERT_NE(load_text(new_object(class_animate), base + "0\nNoanim\n1\n0\nNoanim\n0\n0\nNoanim\n0\n0\n0\n1\n0\n0\n0\n"), 0)
         << "the fixture's own state loads";
-    const char* cases[] = {"-1\n", "x\n", "1\nname\n", "0\nNoanim\n1\n0\nNoanim\n1\n0\nNoanim\n1\n0\n7\n1\n0\n1\n0\n"};
+    const char* cases[] = {"-1\n", "x\n", "1\nname\n", "0\nNoanim\n1\n0\nNoanim\n1\n0\nNoanim\n1\n0\n7\n1\n0\n1\n0\n",
+                           "0\nNoanim\n1\n0\nNoanim\n1\n0\nNoanim\n1\n0\n1\n1\n0\n1\n0\n"};
     for (const char* tail : cases) {
         const int32_t fresh = new_object(class_animate);
         EXPECT_EXIT(load_text(fresh, base + tail), fatal_exit, "animate_load_state") << tail;

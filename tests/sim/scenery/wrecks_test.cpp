@@ -78,7 +78,7 @@ TEST_F(WrecksTest, Contacts) {
     }
 }
 
-TEST_F(WrecksTest, RestingPieceLeavesAWreckUnlessItDisappears) {
+TEST_F(WrecksTest, RestingPieceLeavesOneWreckUnlessItDisappears) {
     for (const int32_t disappear : {0, 1}) {
         placeholder_terrain_class = 2;
         const int32_t position[3] = {100, 0, 30 * METRE};
@@ -86,6 +86,7 @@ TEST_F(WrecksTest, RestingPieceLeavesAWreckUnlessItDisappears) {
         draw_all();
         update(id);  // speed 0 at its first contact
         ASSERT_TRUE(dying(id));
+        send1(id, getsym("kill"));  // killed again in the same frame
         const std::vector<int32_t> left = wrecks();
         ASSERT_EQ(left.size(), disappear ? 0u : 1u);
         if (!disappear) {
