@@ -7,12 +7,8 @@ int init_animcult_class() { return 1; }
 int init_groundob_class() { return 1; }
 int init_wpt_class() { return 1; }
 int init_road_class() { return 1; }
-int init_rock_class() { return 1; }
 int init_target_class() { return 1; }
-int init_dead_class() { return 1; }
-int init_dieing_class() { return 1; }
 int init_colt_class() { return 1; }
-int init_debris_class() { return 1; }
 int init_citylite_class() { return 1; }
 int init_runway_lights_class() { return 1; }
 int init_clearing_class() { return 1; }
