@@ -47,12 +47,11 @@ int32_t new_explosion(const int32_t* position, const int32_t* velocity, const fl
 // (object, matrix, kind 0 torus or 1 sphere): a blast wave when blast
 // effects are on.
 int32_t new_blstwave(int32_t object, const Matrix* matrix, int32_t kind);
-// (source object, spread radius, life in cs, size, fire flag): the Conflag's
-// id or 0.
-int32_t new_conflag(int32_t source, int32_t spread, int32_t life, int32_t size, int32_t fire);
-
-// Dynamic lights: the class, its manager object (0 none), and
-// (object, centiseconds) registers a self-lit object.
-void register_lit_object(int32_t id, int32_t time_cs);
-int init_vk_light_class();
-int32_t dynamic_light_manager();
+// (position, velocity or none, size, smoke flag, duration value, announce
+// flag): a fire; logged, none made.
+int32_t new_fire(const int32_t* position, const int32_t* velocity, float size, int32_t smoke, int32_t duration,
+                 int32_t announce);
+// (position, size, duration in cs, attached object, offset or none, announce
+// flag, style): a smoke column; logged, none made.
+int32_t new_bsmoke(const int32_t* position, int32_t size, int32_t duration, int32_t attached, const int32_t* offset,
+                   int32_t announce, int32_t style);
