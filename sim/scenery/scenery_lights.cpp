@@ -424,9 +424,12 @@ int init_runway_lights_class() {
 int init_citylite_class() {
     class_citylite = create_class(sizeof(ClassRecord), "Citylite", sizeof(CityliteData), class_a_world);
     ClassRecord* c = class_citylite;
-    for (const char* off : {"update", "draw", "load_state", "save_state"}) declare_method(c, off, 1, nullptr);
+    declare_method(c, "update", 1, nullptr);
     declare_method(c, "vk_hit", 4, nullptr);
     declare_method(c, "hit", 3, nullptr);
+    declare_method(c, "draw", 1, nullptr);
+    declare_method(c, "load_state", 2, nullptr);
+    declare_method(c, "save_state", 2, nullptr);
     declare_method(c, "fd_read", 2, citylite_fd_read);
     declare_method(c, "destroy", 1, citylite_destroy);
     declare_method(c, "broadcast_ghost_update", 2, nullptr);
