@@ -4,11 +4,13 @@
 
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/fatal.h"
+#include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
 #include "sim/common/game_setup.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/environment/time_of_day.h"
+#include "sim/scenery/scenery_lights.h"
 #include "sim/weapons/vk_light.h"
 
 int init_Tutor_class() { return 1; }
@@ -104,6 +106,10 @@ int init_Mission_class() {
     declare_method(class_mission, "inform_mission_god_of_colt", 2, mission_inform_of_colt);
     current_mission = 0;
     return 1;
+}
+
+void inform_mission_god_of_colt(int32_t colt) {
+    if (const int32_t mission = mission_object()) send2(mission, getsym("inform_mission_god_of_colt"), colt);
 }
 
 int32_t new_mission() {

@@ -22,7 +22,6 @@
 #include "sim/common/user_config.h"
 #include "sim/environment/time_of_day.h"
 #include "sim/environment/view_detail.h"
-#include "sim/missions/mission_placeholder.h"
 #include "sim/scenery/repeat.h"
 #include "sim/scenery/scenery_words.h"
 #include "sim/terrain/ground_shapes.h"
@@ -316,8 +315,7 @@ intptr_t colt_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t)
     if (data == nullptr) return 0;
     set_object_extents(id);
     data->lase_timer = 0;
-    if (const int32_t mission = mission_object())
-        send2(mission, getsym("inform_mission_god_of_colt"), id);
+    inform_mission_god_of_colt(id);
     return id;
 }
 

@@ -84,6 +84,10 @@ CityliteData* citylite_data(int32_t id);
 TargetData* target_data(int32_t id);
 ColtData* colt_data(int32_t id);
 
+// Tells the mission object of an observer (it keeps up to five); defined by
+// the missions.
+void inform_mission_god_of_colt(int32_t colt);
+
 // Once per flight frame, before the ground is rebuilt.
 void update_city_light();
 // The city light's view handle (0 none).

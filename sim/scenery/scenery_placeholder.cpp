@@ -3,8 +3,4 @@
 #include "sim/scenery/scenery_placeholder.h"
 
 int init_animcult_class() { return 1; }
-int init_rock_class() { return 1; }
-int init_dead_class() { return 1; }
-int init_dieing_class() { return 1; }
-int init_debris_class() { return 1; }
 int init_rearm_site_class() { return 1; }

@@ -5,8 +5,4 @@
 #include <cstdint>
 
 int init_animcult_class();
-int init_rock_class();
-int init_dead_class();
-int init_dieing_class();
-int init_debris_class();
 int init_rearm_site_class();

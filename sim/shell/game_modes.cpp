@@ -46,6 +46,7 @@
 #include "sim/common/geometry.h"
 #include "sim/shell/movies.h"
 #include "sim/missions/mission_placeholder.h"
+#include "sim/objects/animate.h"
 #include "sim/network/network_placeholder.h"
 #include "dunmoss/netplay/netplay.h"
 #include "sim/controls/pointer_placeholder.h"

@@ -58,6 +58,10 @@
 #include "sim/weapons/weapons_placeholder.h"
 #include "sim/terrain/ground_shapes.h"
 #include "sim/terrain/ground_textures.h"
+#include "sim/objects/animate.h"
+#include "sim/objects/anim2d.h"
+#include "sim/weapons/explode.h"
+#include "sim/scenery/wrecks.h"
 
 uint32_t cpu_mhz = 0;
 int32_t cd_audio_flag = 0;

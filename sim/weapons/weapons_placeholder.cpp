@@ -5,7 +5,6 @@
 #include "sim/common/placeholder_log.h"
 #include "sim/weapons/conflag.h"
 
-int init_Explode_class() { return 1; }
 int init_Fire_class() { return 1; }
 int init_Rotor_class() { return 1; }
 int init_Ashell_class() { return 1; }
@@ -38,16 +37,33 @@ ShatterDesc* get_default_shatter(int32_t) { return nullptr; }
 void shatter_object(int32_t, ShatterDesc*) {}
 void new_signal_flare(int32_t, const int32_t*, int32_t, int32_t, int) {}
 
-// Stand-in for explosions, blast waves, fires and smoke: nothing is made.
-int32_t new_explosion(const int32_t*, const int32_t*, const float*, int32_t, int32_t, int32_t) { return 0; }
-int32_t new_blstwave(int32_t, const Matrix*, int32_t) { return 0; }
-int32_t new_fire(const int32_t* p, const int32_t*, float size, int32_t smoke, int32_t duration, int32_t announce) {
-    placeholder_call("new_fire %d %d %d %g %d %d %d", p[0], p[1], p[2], static_cast<double>(size), smoke, duration,
-                     announce);
+// Stand-in for explosions, fires, smoke columns and blast waves:
+// nothing is made; explosions, fires, smoke and blast waves are logged.
+int32_t new_explosion(const int32_t* position, const int32_t* velocity, const float* size, int32_t kind,
+                      int32_t duration, int32_t broadcast) {
+    const int32_t zero[3] = {};
+    const int32_t* p = position != nullptr ? position : zero;
+    const int32_t* v = velocity != nullptr ? velocity : zero;
+    placeholder_call("new_explosion %d %d %d %d %d %d %g %d %d %d", p[0], p[1], p[2], v[0], v[1], v[2],
+                     size != nullptr ? static_cast<double>(*size) : 0.0, kind, duration, broadcast);
     return 0;
 }
-int32_t new_bsmoke(const int32_t* p, int32_t size, int32_t duration, int32_t attached, const int32_t*,
+int32_t new_blstwave(int32_t object, const Matrix*, int32_t kind) {
+    placeholder_call("new_blstwave %d %d", object, kind);
+    return 0;
+}
+int32_t new_fire(const int32_t* position, const int32_t*, float size, int32_t smoke, int32_t duration,
+                 int32_t announce) {
+    const int32_t zero[3] = {};
+    const int32_t* p = position != nullptr ? position : zero;
+    placeholder_call("new_fire %d %d %d %g %d %d %d", p[0], p[1], p[2], static_cast<double>(size), smoke,
+                     duration, announce);
+    return 0;
+}
+int32_t new_bsmoke(const int32_t* position, int32_t size, int32_t duration, int32_t attached, const int32_t*,
                    int32_t announce, int32_t style) {
+    const int32_t zero[3] = {};
+    const int32_t* p = position != nullptr ? position : zero;
     placeholder_call("new_bsmoke %d %d %d %d %d %d %d %d", p[0], p[1], p[2], size, duration, attached, announce,
                      style);
     return 0;

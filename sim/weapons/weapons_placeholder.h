@@ -6,7 +6,6 @@
 struct Matrix;
 struct ShatterDesc;
 
-int init_Explode_class();
 int init_Fire_class();
 int init_Rotor_class();
 int init_Ashell_class();
@@ -48,10 +47,10 @@ int32_t new_explosion(const int32_t* position, const int32_t* velocity, const fl
 // effects are on.
 int32_t new_blstwave(int32_t object, const Matrix* matrix, int32_t kind);
 // (position, velocity or none, size, smoke flag, duration value, announce
-// flag): a fire; logged, none made.
-int32_t new_fire(const int32_t* position, const int32_t* velocity, float size, int32_t smoke, int32_t duration,
-                 int32_t announce);
-// (position, size, duration in cs, attached object, offset or none, announce
-// flag, style): a smoke column; logged, none made.
-int32_t new_bsmoke(const int32_t* position, int32_t size, int32_t duration, int32_t attached, const int32_t* offset,
-                   int32_t announce, int32_t style);
+// flag): the fire's id, 0 when none was made.
+int32_t new_fire(const int32_t* position, const int32_t* velocity, float size, int32_t smoke,
+                 int32_t duration, int32_t announce);
+// (position, size, duration in cs, attached object or 0, ejection offset or
+// none, announce flag, follow-on duration or style): a smoke column's id.
+int32_t new_bsmoke(const int32_t* position, int32_t size, int32_t duration, int32_t attached,
+                   const int32_t* offset, int32_t announce, int32_t style);

@@ -505,7 +505,7 @@ TEST_F(FlightFrameTest, ReturnToTheGuiDeletesTheMissionWorldAndStaleNames) {
     EXPECT_EQ(clusters_placed, 0);
     EXPECT_EQ(placeholder_calls(),
               (Lines{"flush_voice_messages", "write_results_file result.dat",
-                     "free_animations", "free_shatter_files", "tidyup_rain", "free_eniheli_targets",
+                     "free_shatter_files", "tidyup_rain", "free_eniheli_targets",
                      "free_radar_helis", "flush_voice_messages"}));
 
     // A new object given a freed id answers to no old name.
