@@ -2,6 +2,7 @@
 // viewer; the definitions come from the "anim2d" directory.
 #include "sim/objects/anim2d.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -24,6 +25,8 @@ ClassRecord* class_anim2d = nullptr;
 namespace {
 
 constexpr int NAME_BUFFER = 1024;
+// Sixteen frames of this and a frame's milliseconds stay within 32 bits.
+constexpr int32_t ANIM2D_LONGEST_FRAME_MS = 100000000;
 Symbol* is_cultural_message = nullptr;
 
 std::vector<std::unique_ptr<Anim2dDef>>& anim2d_defs() {
@@ -31,31 +34,30 @@ std::vector<std::unique_ptr<Anim2dDef>>& anim2d_defs() {
     return defs;
 }
 
-[[noreturn]] void wrong_format(FileHandle* file, const char* name) {
-    sfclose(file);
-    stop("Wrong format in anim2d file <%s>", name);
-}
+[[noreturn]] void wrong_format(const char* name) { stop("Wrong format in anim2d file <%s>", name); }
 
 std::string read_quoted(FileHandle* file, const char* name) {
     char word[NAME_BUFFER];
-    if (!sfread_string(file, word, sizeof word)) wrong_format(file, name);
+    if (!sfread_string(file, word, sizeof word)) wrong_format(name);
     return word;
 }
 
 int32_t read_number(FileHandle* file, const char* name) {
     int value = 0;
-    if (!sfread_int(file, &value)) wrong_format(file, name);
+    if (!sfread_int(file, &value)) wrong_format(name);
     return value;
 }
 
 float read_real(FileHandle* file, const char* name) {
     float value = 0;
-    if (!sfread_float(file, &value)) wrong_format(file, name);
+    if (!sfread_float(file, &value)) wrong_format(name);
     return value;
 }
 
 std::unique_ptr<Anim2dDef> read_anim2d_def(const char* name) {
-    FileHandle* file = sfopen(anim2d_path, name, "r");
+    // Closed on every way out, a fatal stop included.
+    const std::unique_ptr<FileHandle, int (*)(FileHandle*)> handle(sfopen(anim2d_path, name, "r"), sfclose);
+    FileHandle* file = handle.get();
     if (file == nullptr) stop("Unable to load anim2d file %s", name);
     auto def = std::make_unique<Anim2dDef>();
     def->file_name = name;
@@ -63,10 +65,7 @@ std::unique_ptr<Anim2dDef> read_anim2d_def(const char* name) {
     for (int32_t& axis : def->offset) axis = read_number(file, name);
     def->frame_time = read_number(file, name);
     // A frame time below 0 would play the frames backwards for ever.
-    if (def->frame_time < 0) {
-        sfclose(file);
-        stop("Negative frame time in anim2d file <%s>", name);
-    }
+    if (def->frame_time < 0) stop("Negative frame time in anim2d file <%s>", name);
     def->scale = read_real(file, name);
     char word[NAME_BUFFER] = {};
     if (sfread_string(file, word, sizeof word) && std::strcmp(word, ANIM2D_SMOKER) == 0) {
@@ -77,7 +76,6 @@ std::unique_ptr<Anim2dDef> read_anim2d_def(const char* name) {
         def->smoke_value2 = read_real(file, name);
         def->smoke_duration = read_number(file, name);
     }
-    sfclose(file);
     return def;
 }
 
@@ -105,6 +103,9 @@ bool step_frames(int32_t id, Anim2dData& data) {
     ExplodeData& explode = data.explode;
     WorldData& world = explode.amobile.mobile.world;
     if (explode.frame_time <= 0) explode.frame_time = ANIM2D_DEFAULT_FRAME_MS;
+    explode.frame_time = std::min(explode.frame_time, ANIM2D_LONGEST_FRAME_MS);
+    // A loaded state may hold any time: keep it to the frames it can show.
+    if (explode.elapsed < 0 || explode.elapsed > EXPLODE_FRAMES * explode.frame_time) explode.elapsed = 0;
     const int32_t before = explode.elapsed / explode.frame_time;
     explode.elapsed += frame_ms;
     int32_t frame = explode.elapsed / explode.frame_time;
@@ -184,7 +185,9 @@ int32_t new_anim2d(int32_t object, const char* file_name) {
     WorldData& world = explode.amobile.mobile.world;
     world.matrix = view_state.viewer_matrix;
     world.orientation = &world.matrix;
-    explode.frame_time = def->frame_time > 0 ? 10 * def->frame_time : ANIM2D_DEFAULT_FRAME_MS;
+    explode.frame_time = def->frame_time > 0
+                             ? static_cast<int32_t>(std::min<int64_t>(10 * int64_t{def->frame_time}, ANIM2D_LONGEST_FRAME_MS))
+                             : ANIM2D_DEFAULT_FRAME_MS;
     explode.elapsed = 0;
     explode.size = def->scale;
     for (int i = 0; i < 3; ++i) data->offset[i] = def->offset[i];

@@ -2,6 +2,7 @@
 // shape; a three-slot queue says what plays after the current one.
 #include "sim/objects/animate.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -137,7 +138,7 @@ int32_t animate_length(const AnimationNode* node) { return 10 * animation_length
 
 int32_t animate_step(AnimateData& data, int32_t ft) {
     if (!data.animated) return 0;
-    data.delay = std::max(data.delay - ft, 0);
+    data.delay = static_cast<int32_t>(std::max<int64_t>(int64_t{data.delay} - ft, 0));
     if (data.current == nullptr || data.current->link == nullptr) return 0;
     AnimationNode* node = data.current->link->playing;
     if (node == nullptr) return 1;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "dunmoss/files/tokens.h"
@@ -193,27 +194,20 @@ intptr_t animate_detail_debug_overlay(int32_t id, intptr_t x, intptr_t y, intptr
 
 void read_anim_file(AnimateData* object, const char* file_name) {
     if (object == nullptr || file_name == nullptr) return;
-    FileHandle* file = sfopen(anim_path, file_name, "r");
+    // Closed on every way out, a fatal stop included.
+    const std::unique_ptr<FileHandle, int (*)(FileHandle*)> file(sfopen(anim_path, file_name, "r"), sfclose);
     if (file == nullptr) return;
     unsigned count = 0;
-    if (!sfread_uint(file, &count) || count == 0) {
-        sfclose(file);
-        return;
-    }
+    if (!sfread_uint(file.get(), &count) || count == 0) return;
     object->animated = 1;
     char word[NAME_BUFFER];
-    const auto wrong_format = [&] {
-        sfclose(file);
-        stop("read_anim_file:Wrong format for <%s>", file_name);
-    };
-    if (!sfread_string(file, word, sizeof word) ||
+    if (!sfread_string(file.get(), word, sizeof word) ||
         (std::strcmp(word, "MODIFIED_FOR_DIST_LEVELS") != 0 && std::strcmp(word, "NOT_MODIFIED_FOR_DIST_LEVELS") != 0))
-        wrong_format();
+        stop("read_anim_file:Wrong format for <%s>", file_name);
     char name[NAME_BUFFER];
     for (unsigned i = 0; i < count; ++i) {
-        if (!sfread_string(file, name, sizeof name) || !sfread_string(file, word, sizeof word)) wrong_format();
-        if (word[0] == '\0') continue;
-        add_animation_link(object, word, name);
+        if (!sfread_string(file.get(), name, sizeof name) || !sfread_string(file.get(), word, sizeof word))
+            stop("read_anim_file:Wrong format for <%s>", file_name);
+        if (word[0] != '\0') add_animation_link(object, word, name);
     }
-    sfclose(file);
 }

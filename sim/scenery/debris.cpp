@@ -44,6 +44,8 @@ int32_t get32(const uint8_t* at) {
     return static_cast<int32_t>(at[0] | (uint32_t{at[1]} << 8) | (uint32_t{at[2]} << 16) | (uint32_t{at[3]} << 24));
 }
 
+int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
 int32_t* words(DebrisData& data) { return data.amobile.mobile.words; }
 WorldData& world_of(DebrisData& data) { return data.amobile.mobile.world; }
 
@@ -84,7 +86,7 @@ bool touch_ground(DebrisData& data, int32_t h, int32_t ft) {
     if (v[1] < 0) {
         base.y = static_cast<int32_t>(std::clamp<int64_t>(2 * int64_t{h} - base.y, INT32_MIN, INT32_MAX));
         v[0] /= 2;
-        v[1] = -v[1] / 2;
+        v[1] = static_cast<int32_t>(-int64_t{v[1]} / 2);
         v[2] /= 2;
     } else {
         base.y = h;
@@ -98,8 +100,6 @@ bool touch_ground(DebrisData& data, int32_t h, int32_t ft) {
     }
     return false;
 }
-
-int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 void fly(DebrisData& data, int32_t ft) {
     int32_t* w = words(data);
@@ -134,10 +134,10 @@ intptr_t debris_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     }
     if (world.base.y <= h) {
         const bool ends = floating ? touch_water(*data, data->amobile.last_position[1], h) : touch_ground(*data, h, ft);
-        if (floating) w[DEBRIS_VELOCITY_WORD + 1] += ft;
+        if (floating) w[DEBRIS_VELOCITY_WORD + 1] = saturate(int64_t{w[DEBRIS_VELOCITY_WORD + 1]} + ft);
         if (ends) send1(id, world_messages.kill);
     }
-    if (!floating) w[DEBRIS_VELOCITY_WORD + 1] -= 2 * ft;
+    if (!floating) w[DEBRIS_VELOCITY_WORD + 1] = saturate(int64_t{w[DEBRIS_VELOCITY_WORD + 1]} - 2 * ft);
     w[DEBRIS_SPEED_WORD] = static_cast<int32_t>(std::min<int64_t>(
         view_approx_length(w[DEBRIS_VELOCITY_WORD], w[DEBRIS_VELOCITY_WORD + 1], w[DEBRIS_VELOCITY_WORD + 2]),
         INT32_MAX));

@@ -30,7 +30,7 @@ intptr_t dieing_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     const int32_t ft = frame_delta;
     WorldData& world = data->world;
     int32_t* v = data->words + DEBRIS_VELOCITY_WORD;
-    v[1] -= ft;
+    v[1] = saturate(int64_t{v[1]} - ft);
     world.base.x = saturate(int64_t{world.base.x} + int64_t{v[0]} * ft);
     world.base.y = saturate(int64_t{world.base.y} + int64_t{v[1]} * ft);
     world.base.z = saturate(int64_t{world.base.z} + int64_t{v[2]} * ft);
