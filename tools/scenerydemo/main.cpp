@@ -6,10 +6,12 @@
 //                       the city glow, from above the base;
 //   scenery_fires.pcx   five fires along the road and a flash, after hits on
 //                       the road pieces have split them;
-//   scenery_city.pcx    the camera 1 km away: the city glow has followed it
+//   scenery_debris.pcx  a burst of debris settled into wrecks, the wreck
+//                       that fell from 300 m, a flame sprite on a rock and
+//                       the windmills turning;
+//   scenery_city.pcx    the camera 900 m away: the city glow has followed it
 //                       to the edge of its range.
-// The classes of the world file that are not scenery stand in as plain
-// objects (the helicopter as a marker, clusters as the game reads them).
+// The helicopter of the world file stands in as a plain moving object.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,15 +48,20 @@
 #include "sim/environment/sky_data.h"
 #include "sim/environment/time_of_day.h"
 #include "sim/objects/a_mobile.h"
+#include "sim/objects/anim2d.h"
+#include "sim/objects/animate.h"
+#include "sim/objects/wrecks.h"
 #include "sim/objects/emitters.h"
 #include "sim/scenery/cluster.h"
 #include "sim/scenery/roads.h"
 #include "sim/scenery/scenery_lights.h"
+#include "sim/scenery/wrecks.h"
 #include "sim/terrain/ground_mesh.h"
 #include "sim/terrain/ground_shapes.h"
 #include "sim/terrain/ground_textures.h"
 #include "sim/terrain/terrain.h"
 #include "sim/weapons/conflag.h"
+#include "sim/weapons/explode.h"
 #include "sim/weapons/vk_light.h"
 
 namespace {
@@ -140,12 +147,13 @@ void report(const char* name, const Camera& c) {
     const VkLightLists* lists = light_manager_lists();
     std::printf("%s: camera %d m up at (%d, %d) m; view lights %d; city light %s at (%d, %d, %d) m; "
                 "runway lights %zu, %zu shown; road pieces %zu, waypoints %zu; fires %zu, lights bound %zu, "
-                "waiting %zu, flashes %zu\n",
+                "waiting %zu, flashes %zu; debris %zu, wrecks %zu, falling %zu, windmills %zu, sprites %zu\n",
                 name, c.y / METRE, c.x / METRE, c.z / METRE, light_count(), city_light_handle() ? "on" : "off",
                 city_light_zone.x / METRE, city_light_zone.y / METRE, city_light_zone.z / METRE, runway, shown,
                 objects_of(class_road).size(), objects_of(class_wpt).size(), objects_of(class_conflag).size(),
                 lists ? lists->active.size() : 0, lists ? lists->waiting.size() : 0,
-                lists ? lists->flashes.size() : 0);
+                lists ? lists->flashes.size() : 0, objects_of(class_debris).size(), objects_of(class_dead).size(),
+                objects_of(class_dieing).size(), objects_of(class_animate).size(), objects_of(class_anim2d).size());
 }
 
 // A shell that lands at (x, z) on a road piece.
@@ -197,6 +205,8 @@ int main(int argc, char** argv) {
     FilePath* terrain_dir = fileio_new_path("terrain\\utah", fileio_current_root);
     FilePath* mission_dir = fileio_new_path("mission\\utah", fileio_current_root);
     FilePath* output = fileio_new_path(out.c_str(), nullptr);
+    anim_path = fileio_new_path("anim", fileio_current_root);
+    anim2d_path = fileio_new_path("anim2d", fileio_current_root);
 
     const PlatWindowDesc desc = {"scenerydemo", PlatWindowStyle::main, width, height, false, true, window_proc};
     PlatWindow* window = plat_create_window(desc);
@@ -237,7 +247,8 @@ int main(int argc, char** argv) {
     init_cluster_class();
     for (auto init : {init_minimal_class, init_groundob_class, init_wpt_class, init_road_class, init_target_class,
                       init_colt_class, init_citylite_class, init_runway_lights_class, init_clearing_class,
-                      init_conflag_class, init_vk_light_class})
+                      init_conflag_class, init_vk_light_class, init_Explode_class, init_anim2d_class,
+                      init_animate_class, init_dead_class, init_rock_class, init_dieing_class, init_debris_class})
         init();
     render_switches.runway_lights = 1;  // off on the software renderer; the demo shows them
     render_switches.city_lights = 1;
@@ -254,7 +265,7 @@ int main(int argc, char** argv) {
     load_worldfile(mission_dir, "DA2.dat", nullptr);
     // Pieces of road and the target stand on the ground here (the world file
     // gives them no height).
-    for (ClassRecord* c : {class_road, class_target}) {
+    for (ClassRecord* c : {class_road, class_target, class_rock, class_animate}) {
         for (int32_t id : objects_of(c)) {
             WorldData* w = world_data(id);
             w->base.y = ground_at(w->base.x, w->base.z);
@@ -288,6 +299,25 @@ int main(int argc, char** argv) {
     save_screen_pcx(output, "scenery_fires.pcx");
     show_frame();
     report("scenery_fires.pcx", above);
+
+    // A burst of debris from the road's far end settles into wrecks, the
+    // falling wreck reaches the ground, and a flame sprite burns on a rock.
+    for (int k = 0; k < 8; ++k) {
+        const int32_t at[3] = {base_x + 10 * METRE, ground_at(base_x + 10 * METRE, base_z + 380 * METRE) + 2 * METRE,
+                               base_z + 380 * METRE};
+        const int32_t velocity[3] = {(k % 4 - 2) * 40, 150 + k * 15, (k / 4 * 2 - 1) * 50};  // units a cs
+        const int32_t spin[3] = {300 + k * 40, 200, -150};
+        new_debris(k % 2 == 0 ? "debris1.fsd" : "rotshat.fsd", at, nullptr, velocity, spin, 0, 0, 0, 0);
+    }
+    Camera side{base_x - 120 * METRE, 0, base_z + 300 * METRE, -0x0600, -0x3000};
+    side.y = ground_at(side.x, side.z) + 40 * METRE;
+    for (int k = 0; k < 290; ++k) frame(side, clock);
+    set_shape_texture_dir(shapes);  // the flame atlas lies among the shapes
+    if (const int32_t rock = object_named("rock_1")) new_anim2d(rock, "flame.a2d");
+    for (int k = 0; k < 4; ++k) frame(side, clock);
+    save_screen_pcx(output, "scenery_debris.pcx");
+    show_frame();
+    report("scenery_debris.pcx", side);
 
     // Away from the city: its glow waits on the edge of its range.
     Camera away{base_x + 900 * METRE, 0, base_z + 200 * METRE, -0x0500, 0x4000};
