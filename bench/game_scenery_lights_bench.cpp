@@ -117,6 +117,9 @@ void BM_RunwayLightsUpdate(benchmark::State& state) {
         send1(id, update);
     }
     state.counters["lights"] = static_cast<double>(runway_lights_data(id)->lights->size());
+    int shown = 0;
+    for (const runway_el& el : *runway_lights_data(id)->lights) shown += el.instance != nullptr ? 1 : 0;
+    state.counters["shown"] = shown;
     delete_object(id);
     view_state.viewer_matrix = identity_matrix;
 }
