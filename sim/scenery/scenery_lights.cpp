@@ -14,6 +14,7 @@
 #include "dunmoss/scene/light.h"
 #include "dunmoss/scene/shape.h"
 #include "dunmoss/scene/view.h"
+#include "dunmoss/scene/view_normals.h"
 #include "dunmoss/world/world_local.h"
 #include "dunmoss/world/worldfile.h"
 #include "sim/ai/ai_placeholder.h"
@@ -24,6 +25,7 @@
 #include "sim/environment/view_detail.h"
 #include "sim/scenery/repeat.h"
 #include "sim/scenery/scenery_words.h"
+#include "sim/terrain/ground_mesh.h"
 #include "sim/terrain/ground_shapes.h"
 #include "sim/terrain/terrain.h"
 
@@ -203,10 +205,33 @@ int32_t ground_or_zero(int32_t x, int32_t z) {
 
 // ---- Clearing -----------------------------------------------------------------------
 
+// Each vertex takes the colour of the ground mesh cell under it (the finest
+// ring that has one there), so the clearing carries the ground's shading
+// and the cloud shadows; a vertex over no cell keeps its colour.
+void take_ground_colours(const WorldData& world, ViewElement& e) {
+    const ViewInstance* instance = e.instance;
+    if (instance == nullptr || instance->point_table == nullptr) return;
+    for (int32_t i = 0; i < instance->point_count; ++i) {
+        ViewPoint* point = instance->point_table[i];
+        if (point == nullptr) continue;
+        const int32_t x = saturate_int32(int64_t{world.base.x} + (int64_t{point->local.x} << e.shift));
+        const int32_t z = saturate_int32(int64_t{world.base.z} + (int64_t{point->local.z} << e.shift));
+        for (int level = 0; level < 4; ++level) {
+            if (const ViewPoint* cell = get_ground_cell(level, x, z)) {
+                point->colour = cell->colour;
+                point->colour.alpha = 255;
+                break;
+            }
+        }
+    }
+}
+
 intptr_t clearing_draw(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     WorldData* world = world_data(id);
     if (world == nullptr || world->shape == nullptr) return 0;
-    world_draw_shape(id);
+    const ShapeLOD* before = world->instance != nullptr ? world->instance->source : nullptr;
+    world->instance = update_shape_instance_own_points(world->shape, Vector{world->base.x, world->base.y, world->base.z},
+                                                       world->orientation, world->instance);
     ViewElement* e = world->instance;
     if (e == nullptr) return 0;
     if (ir_view != 0)
@@ -217,6 +242,8 @@ intptr_t clearing_draw(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
         e->vertex_light = light_vertex;
     e->owner = id;
     e->flags = (e->flags & ~0xFFu) | (world->render_flags & 0xFFu);
+    if (e->source != before && world->render_flags != 0) refresh_element_normals(e);
+    if (tod.pending_cloud_shadows != 0 && ir_view == 0) take_ground_colours(*world, *e);
     return id;
 }
 

@@ -266,6 +266,14 @@ TEST_F(SceneryLightsTest, ClearingLiesAsTheGroundAndLightsByTheView) {
     send1(id, getsym("draw"));
     EXPECT_EQ(e->vertex_light, ir_poly_colour);
     ir_view = 0;
+    // Its own points, so that the ground's colours stay with it; over no
+    // ground cell a vertex keeps its colour.
+    ASSERT_NE(e->instance->point_table, nullptr);
+    e->instance->point_table[0]->colour = sColour{1, 2, 3, 4};
+    tod.pending_cloud_shadows = 1;
+    send1(id, getsym("draw"));
+    EXPECT_EQ(e->instance->point_table[0]->colour.red, 3);
+    tod.pending_cloud_shadows = 0;
 }
 
 }  // namespace
