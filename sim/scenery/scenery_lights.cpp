@@ -2,7 +2,6 @@
 #include "sim/scenery/scenery_lights.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
@@ -386,7 +385,6 @@ void update_city_light() {
     }
     const Vector viewer = view_state.viewer_position;
     CityliteData* nearest = nullptr;
-    int32_t nearest_id = 0;
     int64_t best = std::numeric_limits<int64_t>::max();
     for (int32_t id : city_lights()) {
         CityliteData* data = citylite_data(id);
@@ -398,7 +396,6 @@ void update_city_light() {
         if (distance < best) {
             best = distance;
             nearest = data;
-            nearest_id = id;
         }
     }
     if (nearest == nullptr) {
@@ -408,7 +405,6 @@ void update_city_light() {
         }
         return;
     }
-    (void)nearest_id;
     const BaseData& city = nearest->aworld.world.base;
     const int32_t range = nearest->movement_range;
     Vector at{};
