@@ -2,6 +2,10 @@
 // answer success, set-ups succeed, queries and flags are 0.
 #include "sim/ai/ai_placeholder.h"
 
+#include <algorithm>
+
+#include "dunmoss/runtime/symbols.h"
+#include "dunmoss/world/objects.h"
 #include "sim/common/placeholder_log.h"
 
 int init_radar_symbols() { return 1; }
@@ -30,6 +34,63 @@ void free_allyheli_acps() {}
 
 void setup_world_blocks(int32_t) {}
 int build_pathnet() { return 1; }
+
+// Stand-in for the path network: links are records kept in a list; the
+// junction nodes are not made.
+PathnetDistances pathnet_distances{40960, 49152, 16384};
+
+namespace {
+std::vector<PnetLink*>* links = nullptr;
+constexpr int PNET_CHAIN_MAX = 1 << 20;  // a chain looping on itself ends here
+}  // namespace
+
+void init_pathnet() {
+    pathnet_distances = PathnetDistances{40960, 49152, 16384};
+    if (links == nullptr) links = new std::vector<PnetLink*>;
+}
+
+PnetLink* create_pnet_link(int32_t waypoint) {
+    if (object_data(waypoint) == nullptr) return nullptr;
+    Symbol* join = getsym("pnet_join");
+    Symbol* previous = getsym("pnet_previous");
+    if (send1(waypoint, previous) != 0) return nullptr;
+    init_pathnet();
+    auto* link = new PnetLink{nullptr, nullptr, waypoint, waypoint, 0};
+    int32_t at = waypoint;
+    for (int steps = 0; at != 0 && steps < PNET_CHAIN_MAX; ++steps) {
+        link->end_waypoint = at;
+        at = static_cast<int32_t>(send2(at, join, reinterpret_cast<intptr_t>(link)));
+    }
+    links->push_back(link);
+    placeholder_call("create_pnet_link %d %d", waypoint, link->end_waypoint);
+    return link;
+}
+
+void delete_pnet_link(PnetLink* link) {
+    if (link == nullptr || links == nullptr) return;
+    const auto it = std::find(links->begin(), links->end(), link);
+    if (it == links->end()) return;
+    placeholder_call("delete_pnet_link %d %d", link->start_waypoint, link->end_waypoint);
+    links->erase(it);
+    delete link;
+}
+
+const std::vector<PnetLink*>& pnet_links() {
+    static const std::vector<PnetLink*> none;
+    return links != nullptr ? *links : none;
+}
+
+void free_pathnet() {
+    if (links == nullptr) return;
+    for (PnetLink* link : *links) delete link;
+    delete links;
+    links = nullptr;
+}
+
+int32_t new_los(const int32_t*, int32_t, const Matrix*, int32_t observer) {
+    placeholder_call("new_los %d", observer);
+    return 0;
+}
 
 void purge_threat_lists() { placeholder_call("purge_threat_lists"); }
 void draw_threat_debug_overlay() { placeholder_call("draw_threat_debug_overlay"); }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+struct Matrix;
 
 struct Symbol;
 
@@ -34,6 +37,31 @@ void free_allyheli_acps();
 // The area's world blocks and the road path network (0 when it cannot be built).
 void setup_world_blocks(int32_t area);
 int build_pathnet();
+// The road path network: its distances (world units) and links. A link runs
+// along the waypoint chain from a waypoint without a previous one; making it
+// sends each waypoint of the chain "pnet_join" (link), which answers the
+// next waypoint (0 at the end). The links made are kept in order.
+struct PnetLink {
+    void* start_node;
+    void* end_node;
+    int32_t start_waypoint;
+    int32_t end_waypoint;
+    int32_t link_value;
+};
+struct PathnetDistances {
+    int32_t cut_reach, split_minimum, crater_half;
+};
+extern PathnetDistances pathnet_distances;
+void init_pathnet();
+PnetLink* create_pnet_link(int32_t waypoint);  // none when the waypoint has a previous one
+void delete_pnet_link(PnetLink* link);
+// The links alive, oldest first; freed by free_pathnet.
+const std::vector<PnetLink*>& pnet_links();
+void free_pathnet();
+// (position, ignored, matrix, observer): the object seen along the matrix's
+// forward axis; none here.
+int32_t new_los(const int32_t* position, int32_t ignored, const Matrix* matrix, int32_t observer);
+
 // Per-frame threat bookkeeping, its debug overlay, and the return's clean-up.
 void purge_threat_lists();
 void draw_threat_debug_overlay();

@@ -9,7 +9,6 @@ void setup_lens_flare(int32_t, int32_t) {}
 
 void init_rain(int32_t, int32_t, int32_t, int32_t) {}
 
-void update_city_light() { placeholder_call("update_city_light"); }
 void tidyup_rain() { placeholder_call("tidyup_rain"); }
 
 // Stand-in for the rain effect's drop count.

@@ -4,11 +4,14 @@
 
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/fatal.h"
+#include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
 #include "sim/common/game_setup.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/environment/time_of_day.h"
+#include "sim/scenery/scenery_lights.h"
+#include "sim/weapons/vk_light.h"
 
 int init_Tutor_class() { return 1; }
 int init_SimGUI_class() { return 1; }
@@ -70,6 +73,19 @@ intptr_t mission_special_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr
     return id;
 }
 
+// (Colt): kept in the first free of five places; none left, forgotten.
+intptr_t mission_inform_of_colt(int32_t id, intptr_t colt, intptr_t, intptr_t, intptr_t) {
+    MissionData* m = mission_data(id);
+    if (m == nullptr) return 0;
+    placeholder_call("inform_mission_god_of_colt %d", static_cast<int>(colt));
+    for (int32_t& slot : m->colts)
+        if (slot == 0) {
+            slot = static_cast<int32_t>(colt);
+            return id;
+        }
+    return 0;
+}
+
 intptr_t mission_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     if (id == current_mission) current_mission = 0;
     return class_chain_send1(class_base, id);
@@ -87,8 +103,13 @@ int init_Mission_class() {
     class_mission = create_class(sizeof(ClassRecord), "Mission", sizeof(MissionData), class_base);
     declare_method(class_mission, "special_update", 1, mission_special_update);
     declare_method(class_mission, "destroy", 1, mission_destroy);
+    declare_method(class_mission, "inform_mission_god_of_colt", 2, mission_inform_of_colt);
     current_mission = 0;
     return 1;
+}
+
+void inform_mission_god_of_colt(int32_t colt) {
+    if (const int32_t mission = mission_object()) send2(mission, getsym("inform_mission_god_of_colt"), colt);
 }
 
 int32_t new_mission() {
@@ -100,6 +121,7 @@ int32_t new_mission() {
     m->time_of_day = within_day(mission_start_time);
     m->elapsed_time = 0;
     current_mission = id;
+    create_light_manager();
     return id;
 }
 

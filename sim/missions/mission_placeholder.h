@@ -52,6 +52,7 @@ struct MissionData {
     int32_t start_time_of_day;  // cs
     int32_t time_of_day;        // cs, within a day
     int32_t elapsed_time;       // cs since the start
+    int32_t colts[5];           // observers told to the mission, 0 = free
 };
 
 extern ClassRecord* class_mission;

@@ -18,6 +18,7 @@
 #include "sim/common/mode_state.h"
 #include "sim/ai/ai_placeholder.h"
 #include "sim/network/network_placeholder.h"
+#include "sim/weapons/vk_light.h"
 #include "sim/weapons/weapons_placeholder.h"
 #include "sim/common/geometry.h"
 

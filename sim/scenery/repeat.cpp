@@ -14,6 +14,7 @@
 #include "dunmoss/world/worldfile.h"
 #include "sim/objects/emitters.h"
 #include "sim/ai/ai_placeholder.h"
+#include "sim/weapons/conflag.h"
 #include "sim/weapons/weapons_placeholder.h"
 #include "sim/scenery/repeat_local.h"
 #include "sim/common/game_setup.h"

@@ -3,6 +3,7 @@
 #include "sim/weapons/weapons_placeholder.h"
 
 #include "sim/common/placeholder_log.h"
+#include "sim/weapons/conflag.h"
 
 int init_Fire_class() { return 1; }
 int init_Rotor_class() { return 1; }
@@ -16,7 +17,8 @@ int init_Rope_class() { return 1; }
 int init_Winglite_class() { return 1; }
 int init_Irwhiteout_class() { return 1; }
 int init_Flare_class() { return 1; }
-int init_weapon_classes() { return 1; }
+// The weapon classes are not built; the fires they own are.
+int init_weapon_classes() { return init_conflag_class(); }
 
 void setup_guidance_systems(const char*) {}
 void free_guidance_systems() {}
@@ -35,7 +37,7 @@ ShatterDesc* get_default_shatter(int32_t) { return nullptr; }
 void shatter_object(int32_t, ShatterDesc*) {}
 void new_signal_flare(int32_t, const int32_t*, int32_t, int32_t, int) {}
 
-// Stand-in for explosions, fires, smoke columns, blast waves and conflags:
+// Stand-in for explosions, fires, smoke columns and blast waves:
 // nothing is made; explosions, fires, smoke and blast waves are logged.
 int32_t new_explosion(const int32_t* position, const int32_t* velocity, const float* size, int32_t kind,
                       int32_t duration, int32_t broadcast) {
@@ -66,11 +68,3 @@ int32_t new_bsmoke(const int32_t* position, int32_t size, int32_t duration, int3
                      style);
     return 0;
 }
-int32_t new_conflag(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
-
-// Stand-in for the dynamic light manager: self-lit objects are not lit.
-void register_lit_object(int32_t, int32_t) {}
-
-// The dynamic lights' class and manager: none.
-int init_vk_light_class() { return 1; }
-int32_t dynamic_light_manager() { return 0; }

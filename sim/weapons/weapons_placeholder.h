@@ -54,12 +54,3 @@ int32_t new_fire(const int32_t* position, const int32_t* velocity, float size, i
 // none, announce flag, follow-on duration or style): a smoke column's id.
 int32_t new_bsmoke(const int32_t* position, int32_t size, int32_t duration, int32_t attached,
                    const int32_t* offset, int32_t announce, int32_t style);
-// (source object, spread radius, life in cs, size, fire flag): the Conflag's
-// id or 0.
-int32_t new_conflag(int32_t source, int32_t spread, int32_t life, int32_t size, int32_t fire);
-
-// Dynamic lights: the class, its manager object (0 none), and
-// (object, centiseconds) registers a self-lit object.
-void register_lit_object(int32_t id, int32_t time_cs);
-int init_vk_light_class();
-int32_t dynamic_light_manager();

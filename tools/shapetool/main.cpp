@@ -3,6 +3,7 @@
 // shapetool demo <directory>         the demo shapes, their texture indexes
 //                                    and textures (crate.SUR, sign.PCX)
 // shapetool effects <directory>      the shared effect shapes and invis.fsd
+// shapetool scenery_lights <directory>  road pieces, the runway light, the clearing, the target
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "tools/imagekit/picture.h"
 #include "tools/imagekit/sur_write.h"
 #include "tools/shapetool/demo_shapes.h"
+#include "tools/shapetool/scenery_light_shapes.h"
 #include "tools/shapetool/effect_shapes.h"
 #include "tools/shapetool/shape_model.h"
 
@@ -22,7 +24,7 @@ int usage(const char* why) {
     std::fprintf(stderr,
                  "shapetool: %s\nusage: shapetool fsb <in.FSD> <out.FSB>\n"
                  "       shapetool fsd <in.FSB> <out.FSD>\n       shapetool demo <directory>\n"
-                 "       shapetool effects <directory>\n",
+                 "       shapetool effects <directory>\n       shapetool scenery_lights <directory>\n",
                  why);
     return 2;
 }
@@ -100,6 +102,14 @@ int effects(const std::string& dir) {
     return 0;
 }
 
+int scenery_lights(const std::string& dir) {
+    const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+    for (const shapekit::DemoFile& f : shapekit::scenery_light_shape_files()) {
+        if (!write_whole(base + f.name, f.bytes)) return usage(("cannot write " + base + f.name).c_str());
+    }
+    return 0;
+}
+
 int demo(const std::string& dir) {
     const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
     for (const shapekit::DemoFile& f : shapekit::demo_shape_files()) {
@@ -121,5 +131,6 @@ int main(int argc, char** argv) {
     if ((command == "fsb" || command == "fsd") && argc == 4) return convert(command == "fsb", argv[2], argv[3]);
     if (command == "demo" && argc == 3) return demo(argv[2]);
     if (command == "effects" && argc == 3) return effects(argv[2]);
+    if (command == "scenery_lights" && argc == 3) return scenery_lights(argv[2]);
     return usage("bad arguments");
 }

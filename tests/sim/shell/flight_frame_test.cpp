@@ -127,7 +127,7 @@ protected:
 TEST_F(FlightFrameTest, FirstFrameIsBuiltNotShownAndStartsTheMission) {
     const int32_t before = shown();
     EXPECT_EQ(frame(), (Lines{"clear_warning_lights", "draw_damage_status -1",
-                             "update_city_light", "update_ground_markers", "set_view_window",
+                             "update_ground_markers", "set_view_window",
                              "draw_view_background", "draw_view_overlays", "purge_threat_lists",
                              "update_ff_effects", "draw_screen_overlays",
                              "draw_threat_debug_overlay", "draw_scockpit_dials",
@@ -140,7 +140,7 @@ TEST_F(FlightFrameTest, FirstFrameIsBuiltNotShownAndStartsTheMission) {
     EXPECT_EQ(flight_flag, 1);
     EXPECT_EQ(cockpit_view.zoom_level, 2);
 
-    EXPECT_EQ(frame(), (Lines{"update_city_light", "update_ground_markers", "set_view_window",
+    EXPECT_EQ(frame(), (Lines{"update_ground_markers", "set_view_window",
                              "draw_view_background", "draw_view_overlays", "purge_threat_lists",
                              "update_ff_effects", "draw_screen_overlays",
                              "draw_threat_debug_overlay", "draw_scockpit_dials",
