@@ -109,3 +109,45 @@ PlatForceEffect* plat_force_start_constant(PlatForceDevice* device, int32_t magn
 bool plat_force_update_constant(PlatForceEffect* effect, int32_t magnitude, int32_t direction);
 // Stops and frees every effect made on the device; their pointers die.
 void plat_force_release_effects(PlatForceDevice* device);
+
+// Effects beyond the constant force: conditions (spring, damper: a
+// coefficient and a saturation per axis, 0..10000) and the periodic
+// sawtooth-down (magnitude, offset, period), on axes X and Y. Made stopped;
+// plat_force_run starts them.
+inline constexpr int PLAT_FORCE_CONSTANT = 0;
+inline constexpr int PLAT_FORCE_SPRING = 1;
+inline constexpr int PLAT_FORCE_DAMPER = 2;
+inline constexpr int PLAT_FORCE_SAWTOOTH_DOWN = 3;
+inline constexpr int32_t PLAT_FORCE_INFINITE = -1;
+
+struct PlatForceParams {
+    int kind;                 // PLAT_FORCE_*
+    int32_t length_ms;        // PLAT_FORCE_INFINITE plays until stopped
+    int32_t direction;        // polar, hundredths of a degree
+    int32_t magnitude;        // constant and periodic, -10000..10000
+    int32_t offset;           // periodic
+    int32_t period_ms;        // periodic
+    int32_t coefficient[2];   // conditions, per axis
+    int32_t saturation[2];    // conditions, per axis
+};
+
+// What a device can do now.
+inline constexpr int PLAT_FORCE_READY = 0;        // open, attached, window active
+inline constexpr int PLAT_FORCE_UNSUPPORTED = 1;  // lacks the condition or periodic effects
+inline constexpr int PLAT_FORCE_LOST = 2;         // unplugged, or the window lost the focus
+
+PlatForceEffect* plat_force_create(PlatForceDevice* device, const PlatForceParams& params);
+bool plat_force_run(PlatForceEffect* effect, int iterations);
+// New parameters for a made effect; `start` also (re)starts it.
+bool plat_force_change(PlatForceEffect* effect, const PlatForceParams& params, bool start);
+// 1 playing, 0 stopped, -1 unknown or its device gone.
+int plat_force_status(PlatForceEffect* effect);
+void plat_force_destroy(PlatForceEffect* effect);
+int plat_force_state(PlatForceDevice* device);
+// Takes the device back after a loss: reopens an unplugged joystick that is
+// back, resumes a paused one; false while the window is inactive or the
+// joystick is away.
+bool plat_force_acquire(PlatForceDevice* device);
+// The main window's activation: inactive pauses every device and marks it
+// lost until it is acquired again, as exclusive foreground use does.
+void plat_force_window_active(bool active);

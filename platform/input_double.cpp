@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/input_double.h"
@@ -11,11 +13,16 @@ struct PlatForceDevice {
     int index;  // joystick slot
     bool open;
     bool autocentre;
+    bool lost = false;
+    bool paused = false;
 };
 
 struct PlatForceEffect {
     PlatForceDevice* device;
     size_t record;  // index into the effect log
+    int number = 0;  // 1.. in creation order, for the call record
+    PlatForceParams params{};
+    bool playing = false;
 };
 
 namespace {
@@ -37,6 +44,10 @@ struct InputState {
     std::vector<std::unique_ptr<PlatForceDevice>> devices;
     std::vector<std::unique_ptr<PlatForceEffect>> effects;  // live ones
     std::vector<DoubleForceEffect> effect_log;
+    std::vector<std::string> force_calls;
+    int fail_next = 0;
+    bool unsupported = false;
+    int numbered = 0;
 };
 
 InputState& input() {
@@ -67,6 +78,10 @@ void input_double_reset() {
     s.effects.clear();
     s.devices.clear();
     s.effect_log.clear();
+    s.force_calls.clear();
+    s.fail_next = 0;
+    s.unsupported = false;
+    s.numbered = 0;
 }
 
 void input_double_set_key(int vk, bool down) {
@@ -165,6 +180,40 @@ bool plat_joystick_read(int index, PlatJoyReading* reading) {
 
 // ---- force feedback --------------------------------------------------------
 
+namespace {
+
+void record(const char* format, int a = 0, int b = 0, int c = 0) {
+    char text[96];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    input().force_calls.emplace_back(text);
+}
+
+bool failing() {
+    InputState& s = input();
+    if (s.fail_next <= 0) return false;
+    --s.fail_next;
+    return true;
+}
+
+bool usable(const PlatForceDevice* d) { return plat_force_attached(d) && !d->lost; }
+
+bool live(const PlatForceEffect* effect) {
+    const auto& e = input().effects;
+    return std::any_of(e.begin(), e.end(), [effect](const auto& x) { return x.get() == effect; });
+}
+
+const char* kind_name(int kind) {
+    switch (kind) {
+    case PLAT_FORCE_SPRING: return "spring";
+    case PLAT_FORCE_DAMPER: return "damper";
+    case PLAT_FORCE_SAWTOOTH_DOWN: return "sawtooth";
+    default: return "constant";
+    }
+}
+
+}  // namespace
+
+
 PlatForceDevice* plat_force_open_first() {
     InputState& s = input();
     for (int i = 0; i < PLAT_JOY_MAX; ++i) {
@@ -220,18 +269,120 @@ PlatForceEffect* plat_force_start_constant(PlatForceDevice* device, int32_t magn
                                            int32_t direction) {
     if (!plat_force_attached(device)) return nullptr;
     InputState& s = input();
+    record("create constant %d %d", magnitude, direction);
+    if (failing()) return nullptr;
     s.effect_log.push_back({magnitude, direction, 0, false});
     s.effects.push_back(std::make_unique<PlatForceEffect>(PlatForceEffect{device, s.effect_log.size() - 1}));
+    s.effects.back()->number = ++s.numbered;
+    s.effects.back()->playing = true;
+    s.effects.back()->params.length_ms = PLAT_FORCE_INFINITE;
     return s.effects.back().get();
 }
 
 bool plat_force_update_constant(PlatForceEffect* effect, int32_t magnitude, int32_t direction) {
     const auto& live = input().effects;
     const bool known = std::any_of(live.begin(), live.end(), [effect](const auto& e) { return e.get() == effect; });
-    if (!known || !plat_force_attached(effect->device)) return false;
+    if (!known) return false;
+    record("update %d %d %d", effect->number, magnitude, direction);
+    if (!usable(effect->device) || failing()) return false;
     DoubleForceEffect& e = input().effect_log[effect->record];
     e.magnitude = magnitude;
     e.direction = direction;
     ++e.updates;
     return true;
 }
+
+// ---- conditions, periodic effects, state -----------------------------------
+
+
+PlatForceEffect* plat_force_create(PlatForceDevice* device, const PlatForceParams& params) {
+    InputState& s = input();
+    const bool periodic = params.kind == PLAT_FORCE_SAWTOOTH_DOWN;
+    const std::string head = std::string("create ") + kind_name(params.kind);
+    if (periodic)
+        record((head + " %d %d %d").c_str(), params.magnitude, params.period_ms, params.direction);
+    else
+        record((head + " %d %d").c_str(), params.coefficient[0], params.saturation[0]);
+    if (!usable(device) || s.unsupported || failing()) return nullptr;
+    s.effect_log.push_back({params.magnitude, params.direction, 0, false});
+    auto made = std::make_unique<PlatForceEffect>(PlatForceEffect{device, s.effect_log.size() - 1});
+    made->number = ++s.numbered;
+    made->params = params;
+    s.effects.push_back(std::move(made));
+    return s.effects.back().get();
+}
+
+bool plat_force_run(PlatForceEffect* effect, int iterations) {
+    if (!live(effect)) return false;
+    record("run %d %d", effect->number, iterations);
+    if (!usable(effect->device) || failing()) return false;
+    effect->playing = true;
+    return true;
+}
+
+bool plat_force_change(PlatForceEffect* effect, const PlatForceParams& params, bool start) {
+    if (!live(effect)) return false;
+    if (params.kind == PLAT_FORCE_SAWTOOTH_DOWN)
+        record(start ? "change %d direction %d start" : "change %d direction %d", effect->number, params.direction);
+    else
+        record(start ? "change %d %d start" : "change %d %d", effect->number, params.coefficient[0]);
+    if (!usable(effect->device) || failing()) return false;
+    effect->params = params;
+    if (start) effect->playing = true;
+    return true;
+}
+
+int plat_force_status(PlatForceEffect* effect) {
+    if (!live(effect)) return -1;
+    record("status %d", effect->number);
+    if (!plat_force_attached(effect->device)) return -1;
+    return effect->playing ? 1 : 0;
+}
+
+void plat_force_destroy(PlatForceEffect* effect) {
+    auto& effects = input().effects;
+    for (auto it = effects.begin(); it != effects.end(); ++it) {
+        if (it->get() != effect) continue;
+        record("destroy %d", effect->number);
+        input().effect_log[effect->record].released = true;
+        effects.erase(it);
+        return;
+    }
+}
+
+int plat_force_state(PlatForceDevice* device) {
+    record("state");
+    if (!usable(device)) return PLAT_FORCE_LOST;
+    return input().unsupported ? PLAT_FORCE_UNSUPPORTED : PLAT_FORCE_READY;
+}
+
+bool plat_force_acquire(PlatForceDevice* device) {
+    record("acquire");
+    if (!plat_force_attached(device) || device->paused) return false;
+    device->lost = false;
+    return true;
+}
+
+void plat_force_window_active(bool active) {
+    for (const auto& d : input().devices) {
+        if (!active) d->lost = true;
+        d->paused = !active;
+    }
+}
+
+const std::vector<std::string>& input_double_force_calls() { return input().force_calls; }
+void input_double_force_clear_calls() { input().force_calls.clear(); }
+void input_double_force_fail(int n) { input().fail_next = n; }
+
+void input_double_force_lose() {
+    for (const auto& d : input().devices) d->lost = true;
+}
+
+void input_double_force_unsupported(bool unsupported) { input().unsupported = unsupported; }
+
+void input_double_force_finish() {
+    for (const auto& e : input().effects)
+        if (e->params.length_ms >= 0) e->playing = false;
+}
+
+int input_double_force_live_effects() { return static_cast<int>(input().effects.size()); }

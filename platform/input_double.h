@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/input.h"
@@ -50,3 +51,20 @@ const std::vector<DoubleForceEffect>& input_double_force_effects();
 // Open force devices; the autocentre setting of the last one opened.
 int input_double_force_devices_open();
 bool input_double_force_autocentre();
+
+// The fake force device's own record: every call of the condition and
+// periodic interface, in order ("create spring 5000 5000", "run 3 1",
+// "change 3 start", "status 3", "destroy 3", "state", "acquire", with the
+// effect's number from 1), and failures on demand.
+const std::vector<std::string>& input_double_force_calls();
+void input_double_force_clear_calls();
+// The next n effect calls (create, run, change) fail.
+void input_double_force_fail(int n);
+// The device is lost (as unplugged for a moment) until acquired again.
+void input_double_force_lose();
+// The device lacks the condition and periodic effects.
+void input_double_force_unsupported(bool unsupported);
+// Every started effect of finite length ends.
+void input_double_force_finish();
+// Effects alive (made and not destroyed).
+int input_double_force_live_effects();

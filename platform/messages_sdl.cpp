@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "platform/input.h"
 #include "platform/sdl_internal.h"
 #include "platform/system.h"
 
@@ -57,9 +58,11 @@ void translate_window_event(const SDL_WindowEvent& e) {
             post(window, WM_ACTIVATE, WA_ACTIVE, 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        plat_force_window_active(true);
         post(window, WM_ACTIVATE, WA_ACTIVE, 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        plat_force_window_active(false);
         post(window, WM_ACTIVATE, WA_INACTIVE, 0);
         break;
     case SDL_WINDOWEVENT_CLOSE:

@@ -56,11 +56,11 @@ void enter_graphics_state(const ScreenConfig* config) {
     graphics_state.driver = &swr_driver;
     graphics_state.config = *config;
     graphics_state.capability_flags = swr_driver.capability_flags;
-    graphics_state.supported_render_flags = swr_driver.render_flags;
+    graphics_state.supported_render_flags = swr_driver.render_flags | swr_extra_render_flags;
     graphics_state.texture_mode_mask = swr_driver.texture_mode_mask;
     swr_kept.filter_mode = 1;
     swr_kept.mipmap_mode = 4;
-    graphics_state.allowed_render_flags = swr_driver.render_flags & config->render_flags;
+    graphics_state.allowed_render_flags = graphics_state.supported_render_flags & config->render_flags;
     swr_kept.render_flags = graphics_state.wanted_render_flags & graphics_state.allowed_render_flags;
 }
 
@@ -298,6 +298,8 @@ void swr_update_texture_palette(sSurface*, int, int) {}
 int64_t swr_get_texture_memory() { return 0; }
 
 }  // namespace
+
+int32_t swr_extra_render_flags = 0;
 
 // ---- registration ----------------------------------------------------------
 

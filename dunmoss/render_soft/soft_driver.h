@@ -28,6 +28,10 @@ inline constexpr int32_t SWR_CAPABILITIES = 0x1B25448;
 inline constexpr int32_t SWR_CAPABILITY_SET_UP = 0x1;
 inline constexpr int32_t SWR_SUPPORTED_RENDER_FLAGS = 0x84F1;
 inline constexpr int32_t SWR_TEXTURE_MODE_MASK = 7;
+// Render flags added to the driver's own at set-up, for tests and demos that
+// draw what only other renderers draw (0x800: translucent streaks and
+// washes); 0 in the programs.
+extern int32_t swr_extra_render_flags;
 
 // Screen flags the driver reads.
 inline constexpr int32_t SWR_FLAG_FULL_SCREEN = 0x2;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 
 #include "dunmoss/scene/light.h"
@@ -180,9 +181,75 @@ bool prepare_spans() {
     return true;
 }
 
+uint16_t pack_pixel(SwrLayout layout, int r, int g, int b) {
+    if (layout == SwrLayout::rgb565) return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    return static_cast<uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+}
+
+void unpack_pixel(SwrLayout layout, uint16_t p, int* r, int* g, int* b) {
+    if (layout == SwrLayout::rgb565) {
+        *r = (p >> 11) << 3, *g = ((p >> 5) & 0x3F) << 2, *b = (p & 0x1F) << 3;
+    } else {
+        *r = ((p >> 10) & 0x1F) << 3, *g = ((p >> 5) & 0x1F) << 3, *b = (p & 0x1F) << 3;
+    }
+}
+
+// A polygon without a texture (screen-space fills: glows, washes, streaks):
+// one colour, the mean of the corners', covering the pixel centres inside
+// the outline; with translucency on it is laid over the screen by the
+// corners' mean alpha.
+int draw_untextured(SwrLayout layout, int count, const DriverVertex* v) {
+    const sSurfaceLock& lock = swr_state.screen_lock;
+    int sum_r = 0, sum_g = 0, sum_b = 0, sum_a = 0;
+    int32_t top = INT32_MAX, bottom = INT32_MIN;
+    for (int i = 0; i < count; ++i) {
+        sum_r += v[i].colour.red, sum_g += v[i].colour.green, sum_b += v[i].colour.blue, sum_a += v[i].colour.alpha;
+        top = std::min(top, v[i].y);
+        bottom = std::max(bottom, v[i].y);
+    }
+    const int r = sum_r / count, g = sum_g / count, b = sum_b / count;
+    const int alpha = swr_state.translucency == SwrTranslucency::off ? 255 : sum_a / count;
+    if (alpha <= 0) return 1;
+    const uint16_t solid = pack_pixel(layout, r, g, b);
+    const int first_row = std::max(0, (top + 1) / 4), last_row = std::min(lock.height - 1, bottom / 4);
+    for (int y = first_row; y <= last_row; ++y) {
+        const int64_t qy = int64_t{y} * 4 + 2;
+        int64_t left = INT64_MAX, right = INT64_MIN;
+        for (int i = 0; i < count; ++i) {
+            const DriverVertex& a = v[i];
+            const DriverVertex& c = v[(i + 1) % count];
+            if ((a.y <= qy && c.y > qy) || (c.y <= qy && a.y > qy)) {
+                const int64_t qx = a.x + (int64_t{c.x} - a.x) * (qy - a.y) / (int64_t{c.y} - a.y);
+                left = std::min(left, qx);
+                right = std::max(right, qx);
+            }
+        }
+        if (left > right) continue;
+        const int x0 = static_cast<int>(std::max<int64_t>(0, (left + 1) / 4));
+        const int x1 = static_cast<int>(std::min<int64_t>(lock.width - 1, (right - 1) / 4));
+        auto* row = reinterpret_cast<uint16_t*>(lock.pixels + static_cast<ptrdiff_t>(y) * lock.pitch);
+        for (int x = x0; x <= x1; ++x) {
+            if (alpha >= 255) {
+                row[x] = solid;
+                continue;
+            }
+            int dr = 0, dg = 0, db = 0;
+            unpack_pixel(layout, row[x], &dr, &dg, &db);
+            row[x] = pack_pixel(layout, dr + (r - dr) * alpha / 255, dg + (g - dg) * alpha / 255,
+                                db + (b - db) * alpha / 255);
+        }
+    }
+    return 1;
+}
+
 int draw_polygon(SwrLayout layout, int count, const DriverVertex* vertices) {
     if (!vertices || count < 3) return 0;
     if (!swr_lock_screen()) return 0;
+    // Screen-space fills mark their vertices 0x18; the 3D pipeline never
+    // sends an untextured polygon here.
+    constexpr uint32_t SCREEN_FILL = 0x18;
+    if (!swr_state.texture.texels && (vertices[0].flags & SCREEN_FILL) == SCREEN_FILL)
+        return draw_untextured(layout, count, vertices);
     if (!prepare_spans()) return 0;
     if (count <= SWR_POLYGON_VERTICES) {
         draw_piece(layout, count, vertices);

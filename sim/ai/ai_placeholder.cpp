@@ -146,16 +146,3 @@ void new_air_strike(const int32_t* position, int32_t unused) {
 int32_t last_ai_aircraft() { return placeholder_world.ai_aircraft; }
 int32_t wingman_commander() { return placeholder_world.commander; }
 
-// Stand-in for the radio voice message queue, recorded.
-void queue_voice_message(int32_t message, int32_t follow_up, int32_t speaker_type, int32_t slot,
-                         int32_t kind, int32_t subject) {
-    placeholder_call("queue_voice_message %d %d %d %d %d %d", message, follow_up, speaker_type, slot,
-                     kind, subject);
-}
-
-// Stand-in for radio voice messages: no queue to run.
-void update_voice_messages() {}
-
-// Flushing the voice queue is logged; nothing to free.
-void flush_voice_messages() { placeholder_call("flush_voice_messages"); }
-void free_voice_messages() {}

@@ -1,4 +1,4 @@
-// The AI forces, the threat model and the radio voice until they are built:
+// The AI forces and the threat model until they are built:
 // class inits succeed, tables are empty, commands are logged.
 #pragma once
 
@@ -6,6 +6,8 @@
 #include <vector>
 
 struct Matrix;
+
+#include "sim/ai/voice_messages.h"  // the radio voice queue, for its callers
 
 struct Symbol;
 
@@ -103,9 +105,3 @@ void new_air_strike(const int32_t* position, int32_t unused);
 int32_t last_ai_aircraft();   // the AI aircraft created last, 0 none
 int32_t wingman_commander();  // the wingman commander object, 0 none
 
-// Radio voice messages: the queue, its per-frame update, flush and release.
-void queue_voice_message(int32_t message, int32_t follow_up, int32_t speaker_type, int32_t slot,
-                         int32_t kind, int32_t subject);
-void update_voice_messages();
-void flush_voice_messages();
-void free_voice_messages();

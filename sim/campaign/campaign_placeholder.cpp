@@ -4,6 +4,7 @@
 
 #include "dunmoss/gui/widgets.h"
 #include "dunmoss/world/objects.h"
+#include "sim/ai/voice_messages.h"
 #include "sim/common/placeholder_log.h"
 
 int initialise_maintenance() { return 1; }
@@ -35,3 +36,6 @@ void launch_campaign_mission(int32_t number) { placeholder_call("launch_campaign
 intptr_t LoadGUI_GUI_previous(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     return class_chain_send1(class_screen, id);
 }
+
+// Stand-in for the campaign crews' voices: no crews assigned.
+SpeakerSlot crew_assignments[VOICE_SLOTS] = {};

@@ -41,7 +41,6 @@ struct PlaceholderWorld {
     int32_t chasecam, dropcam, ai_aircraft, commander;
     int32_t heli_id;  // the helicopter whose key fields `heli` holds
     HeliKeyFields heli;
-    int32_t rain_in_use, rain_allocated;
     std::vector<std::string> chat_lines;
     int32_t ticker_saved, ticker_current;
     std::vector<ControlBinding> bindings;  // the tutorial's registry

@@ -23,7 +23,7 @@
 #include "sim/ai/ai_placeholder.h"
 #include "sim/missions/mission_placeholder.h"
 #include "sim/network/network_placeholder.h"
-#include "sim/environment/environment_placeholder.h"
+#include "sim/weapons/rain.h"
 #include "sim/controls/key_handlers.h"
 #include "sim/controls/options_screen.h"
 #include "sim/common/event_messages.h"

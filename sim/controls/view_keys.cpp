@@ -13,6 +13,7 @@
 #include "sim/common/placeholder_log.h"
 #include "sim/ai/ai_placeholder.h"
 #include "sim/controls/key_handlers.h"
+#include "sim/weapons/lens_flare.h"
 
 CockpitViewState cockpit_view{0, 0, 0, 0, INT_MIN, 0, 0, 0, COCKPIT_LIGHT_START, 0};
 
@@ -233,3 +234,5 @@ intptr_t key_three_df(intptr_t, int32_t) {
 }
 
 intptr_t key_no_effect(intptr_t, int32_t) { return 0; }
+
+int cockpit_view_shown() { return cockpit_view.state != 0 || cockpit_panel_shown ? 1 : 0; }

@@ -104,6 +104,7 @@ void apply_intensity(int32_t intensity) {
         blend_weathers(intensity, WEATHER_STORM, WEATHER_INCOMING_STORM);
     }
     tod.rain_density = intensity;
+    set_rain_density(intensity);
 }
 
 uint32_t ir_flat_colour() {

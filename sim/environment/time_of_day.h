@@ -65,6 +65,9 @@ int32_t sun_elevation_degrees(int32_t t, int set);
 // Light level 16..256 from the sun's vertical component.
 int32_t light_level_for(int32_t sun_y);
 void animate_cloud_shadows();
+// The precipitation's density follows the weather's intensity (the rain
+// effect, sim/weapons/rain.cpp, defines it).
+void set_rain_density(int32_t percent);
 // Shows or hides the sun and moon and keeps the visible flag.
 void show_sun_and_moon(bool on);
 

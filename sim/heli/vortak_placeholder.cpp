@@ -18,6 +18,8 @@
 #include "sim/environment/horizon.h"
 #include "sim/environment/view_detail.h"
 #include "sim/terrain/terrain.h"
+#include "sim/weapons/lens_flare.h"
+#include "sim/weapons/rain.h"
 
 ClassRecord* class_vortak = nullptr;
 
@@ -143,8 +145,15 @@ void set_view_window() { placeholder_call("set_view_window"); }
 void draw_view_background() {
     placeholder_call("draw_view_background");
     draw_horizon_band();
+    update_lightning();
 }
-void draw_view_overlays() { placeholder_call("draw_view_overlays"); }
+void draw_view_overlays() {
+    placeholder_call("draw_view_overlays");
+    update_rain();
+    draw_rain();
+    draw_lightning_flash();
+    draw_lens_flare();
+}
 void draw_screen_overlays() { placeholder_call("draw_screen_overlays"); }
 void update_ground_markers() { placeholder_call("update_ground_markers"); }
 int32_t sensor_view_on = 0;
@@ -213,10 +222,3 @@ void draw_hud_text(int x, int y, const char* text, const sColour* colour) {
     draw_text(text, x, y, colour);
 }
 
-// Force feedback: set up without a joystick; the forces are logged.
-int init_force_feedback() { return 1; }
-int acquire_ff_joystick() { return 0; }
-void set_ff_forces(int32_t damper, int32_t spring, int32_t magnitude, int32_t direction) {
-    placeholder_call("set_ff_forces %d %d %d %d", damper, spring, magnitude, direction);
-}
-void update_ff_effects() { placeholder_call("update_ff_effects"); }

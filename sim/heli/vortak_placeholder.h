@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "dunmoss/graphics/graphics.h"
+#include "sim/common/force_feedback.h"  // the forces, for their callers
 #include "sim/common/placeholder_log.h"
 #include "sim/objects/a_mobile.h"
 
@@ -119,9 +120,4 @@ void set_glance_view(int32_t glance, int32_t flag);
 void enter_cockpit_screen_mode();
 void leave_cockpit_screen_mode();
 
-// Force feedback: 1 when set up (always, with or without a joystick).
-int init_force_feedback();
-int acquire_ff_joystick();
-void set_ff_forces(int32_t damper, int32_t spring, int32_t magnitude, int32_t direction);
 
-void update_ff_effects();

@@ -8,6 +8,7 @@
 #include "dunmoss/world/objects.h"
 #include "sim/common/game_setup.h"
 #include "sim/common/mode_state.h"
+#include "sim/ai/voice_messages.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/environment/time_of_day.h"
 #include "sim/scenery/scenery_lights.h"
@@ -161,3 +162,8 @@ void unregister_control_bindings(int32_t type, const Symbol* control) {
         return (type == 0 || r.type == type) && (control == nullptr || r.control == control);
     });
 }
+
+// Stand-in for the tutorial's state that the radio reads: not running, no
+// instructor.
+int32_t tutorial_running = 0;
+int32_t tutor_object = 0;

@@ -40,7 +40,6 @@
 #include "sim/objects/emitters.h"
 #include "sim/objects/game_sounds.h"
 #include "sim/heli/vortak_placeholder.h"
-#include "sim/environment/environment_placeholder.h"
 #include "sim/shell/game_modes.h"
 #include "sim/common/game_setup.h"
 #include "sim/common/gui_text.h"

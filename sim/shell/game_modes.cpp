@@ -34,7 +34,7 @@
 #include "dunmoss/video/movie.h"
 #include "sim/screens/utahgui_placeholder.h"
 #include "sim/environment/moon.h"
-#include "sim/environment/environment_placeholder.h"
+#include "sim/weapons/rain.h"
 #include "sim/ai/ai_placeholder.h"
 #include "sim/weapons/weapons_placeholder.h"
 #include "sim/campaign/campaign_placeholder.h"

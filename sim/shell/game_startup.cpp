@@ -30,7 +30,7 @@
 #include "sim/campaign/campaign_placeholder.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/controls/controls.h"
-#include "sim/environment/environment_placeholder.h"
+#include "sim/weapons/lens_flare.h"
 #include "sim/shell/escape.h"
 #include "sim/shell/flight_frame.h"
 #include "sim/shell/game_modes.h"

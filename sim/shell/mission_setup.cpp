@@ -15,6 +15,7 @@
 #include "dunmoss/scene/shape.h"
 #include "dunmoss/scene/view_draw.h"
 #include "dunmoss/world/world.h"
+#include "sim/ai/voice_messages.h"
 #include "sim/common/mode_state.h"
 #include "dunmoss/runtime/lists.h"
 #include "dunmoss/video/movie.h"
@@ -26,7 +27,6 @@
 #include "sim/objects/game_sounds.h"
 #include "sim/scenery/repeat.h"
 #include "sim/heli/vortak_placeholder.h"
-#include "sim/environment/environment_placeholder.h"
 #include "sim/shell/game_modes.h"
 #include "sim/common/game_setup.h"
 #include "sim/missions/mission_placeholder.h"
@@ -38,6 +38,7 @@
 #include "sim/terrain/ground_shapes.h"
 #include "sim/terrain/ground_textures.h"
 #include "sim/terrain/terrain.h"
+#include "sim/weapons/rain.h"
 
 std::array<ShapeLOD*, EFFECT_SHAPE_SLOTS> effect_shapes{};
 int32_t ir_palette_mode = 0;
@@ -240,6 +241,7 @@ void setup_game(int32_t area, int32_t weather, const WindRecord* wind_record, in
     case 6: init_rain(1, 300, 100, 0); break;
     default: break;
     }
+    reset_pilot_messages(0);
 
     load_needle_shape();
     load_brownout_shapes();

@@ -20,7 +20,7 @@
 #include "sim/ai/ai_placeholder.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/placeholder_log.h"
-#include "sim/environment/environment_placeholder.h"
+#include "sim/weapons/rain.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/missions/mission_placeholder.h"
 #include "sim/network/network_placeholder.h"

@@ -1,6 +1,7 @@
 // The flight, view, weapons and debug keys.
 #include "controls_fixture.h"
 #include "dunmoss/runtime/clock.h"
+#include "sim/ai/voice_messages.h"
 #include "sim/controls/key_handlers.h"
 #include "sim/missions/mission_placeholder.h"
 
@@ -250,10 +251,15 @@ TEST_F(FlightKeysTest, CameraModeRefusals) {
 }
 
 TEST_F(FlightKeysTest, WeaponKeysFollowTheMasterArm) {
+    radio_speech_level = 2;
+    reset_pilot_messages(0);
     key_fire_weapon(0, 1);
     EXPECT_EQ(trigger_state.trigger, 1);
     EXPECT_EQ(trigger_state.fire_request, 0);  // not armed
     key_master_arm(0, 1);
+    ASSERT_EQ(voice_queue_length(), 1);
+    EXPECT_EQ(voice_queue_entry(0)->message, 36);  // the gunner: armed
+    EXPECT_EQ(voice_queue_entry(0)->type, 1);
     key_fire_weapon(0, 1);
     EXPECT_EQ(trigger_state.fire_request, 1);
     key_fire_weapon(0, 0);
@@ -264,8 +270,10 @@ TEST_F(FlightKeysTest, WeaponKeysFollowTheMasterArm) {
     key_master_arm(0, 1);
     network_game_flag = 0;
     EXPECT_EQ(trigger_state.master_arm, 0);
-    EXPECT_EQ(calls(), (std::vector<std::string>{"queue_voice_message 36 -1 1 0 8 0",
-                                                 "queue_voice_message 35 -1 1 0 8 0"}));
+    // The second call replaced the first: one message per speaker waits.
+    ASSERT_EQ(voice_queue_length(), 1);
+    EXPECT_EQ(voice_queue_entry(0)->message, 35);
+    free_voice_messages();
 }
 
 TEST_F(FlightKeysTest, PlayerMessagesGoOnlyToALivePlayer) {
@@ -414,17 +422,23 @@ TEST_F(FlightKeysTest, SwitchesAndLimits) {
     };
     const Rain rain[] = {{100, 300, 1, 110}, {295, 400, 1, 300}, {95, 100, 1, 100}, {5, 100, -1, 0}, {0, 0, 1, 0}};
     for (const Rain& r : rain) {
-        placeholder_world.rain_in_use = r.in_use;
-        placeholder_world.rain_allocated = r.allocated;
+        init_rain(0, r.allocated, 100, 0);
+        set_rain_drops_in_use(r.in_use);
         key_rain_drops(r.step, 1);
-        EXPECT_EQ(placeholder_world.rain_in_use, r.after) << r.in_use << " " << r.allocated;
+        EXPECT_EQ(rain_drops_in_use(), r.after) << r.in_use << " " << r.allocated;
     }
+    tidyup_rain();
 }
 
 TEST_F(FlightKeysTest, ModeRequestsAndOptionsFromFlight) {
+    radio_speech_level = 2;
+    reset_pilot_messages(0);
     key_flitemap(0, 1);
     EXPECT_EQ(mode_change_flag, 11);
-    EXPECT_EQ(calls(), std::vector<std::string>{"queue_voice_message 79 -1 0 0 8 0"});
+    ASSERT_EQ(voice_queue_length(), 1);
+    EXPECT_EQ(voice_queue_entry(0)->message, 79);
+    EXPECT_EQ(voice_queue_entry(0)->type, 0);
+    flush_voice_messages();
     key_key_help(0, 1);
     EXPECT_EQ(mode_change_flag, 13);
     key_options(0, 1);

@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "platform/input_double.h"
 #include "shell_fixture.h"
+#include "sim/ai/voice_messages.h"
 #include "sim/controls/controls.h"
 #include "sim/controls/key_handlers.h"
 #include "sim/common/placeholder_log.h"
@@ -126,12 +127,17 @@ protected:
 
 TEST_F(FlightFrameTest, FirstFrameIsBuiltNotShownAndStartsTheMission) {
     const int32_t before = shown();
+    radio_speech_level = 2;
+    reset_pilot_messages(0);
     EXPECT_EQ(frame(), (Lines{"clear_warning_lights", "draw_damage_status -1",
                              "update_ground_markers", "set_view_window",
                              "draw_view_background", "draw_view_overlays", "purge_threat_lists",
-                             "update_ff_effects", "draw_screen_overlays",
-                             "draw_threat_debug_overlay", "draw_scockpit_dials",
-                             "queue_voice_message 0 -1 3 0 9 0", "set_ff_forces 0 0 0 0"}));
+                             "draw_screen_overlays", "draw_threat_debug_overlay", "draw_scockpit_dials"}));
+    // The tower's call waits in the radio queue.
+    ASSERT_EQ(voice_queue_length(), 1);
+    EXPECT_EQ(voice_queue_entry(0)->type, 3);
+    EXPECT_EQ(voice_queue_entry(0)->message, 0);
+    flush_voice_messages();
     EXPECT_EQ(shown(), before) << "the first frame is not shown";
     EXPECT_EQ(first_flight_frame, 0);
     EXPECT_EQ(mission_started, 1);
@@ -142,9 +148,7 @@ TEST_F(FlightFrameTest, FirstFrameIsBuiltNotShownAndStartsTheMission) {
 
     EXPECT_EQ(frame(), (Lines{"update_ground_markers", "set_view_window",
                              "draw_view_background", "draw_view_overlays", "purge_threat_lists",
-                             "update_ff_effects", "draw_screen_overlays",
-                             "draw_threat_debug_overlay", "draw_scockpit_dials",
-                             "set_ff_forces 0 0 0 0"}));
+                             "draw_screen_overlays", "draw_threat_debug_overlay", "draw_scockpit_dials"}));
     EXPECT_EQ(shown(), before + 1);
     EXPECT_EQ(mission_clock, 5);
     EXPECT_EQ(flight_frame_counter, 2);
@@ -154,8 +158,11 @@ TEST_F(FlightFrameTest, FirstFrameIsBuiltNotShownAndStartsTheMission) {
 // call-out.
 TEST_F(FlightFrameTest, FirstFrameAfterTheGuiKeepsTheMissionGoing) {
     mission_started = 1;
-    const Lines calls = frame();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "queue_voice_message 0 -1 3 0 9 0"), 0);
+    radio_speech_level = 2;
+    reset_pilot_messages(0);
+    frame();
+    EXPECT_EQ(voice_queue_length() + voice_played_length(), 0);
+    free_voice_messages();
 }
 
 TEST_F(FlightFrameTest, FrameTimeIsClampedOutsideTheGui) {
@@ -448,7 +455,7 @@ TEST_F(FlightFrameTest, FlightRequestsCarriedOut) {
         {"help key", GAME_MODE_FLIGHT, 13, 9, GAME_MODE_FLIGHT, {}, {}},
         {"14", GAME_MODE_FLIGHT, 14, 9, GAME_MODE_FLIGHT, {}, {}},
         {"return from network flight", GAME_MODE_NETWORK, REQUEST_RETURN_TO_GUI, 16, GAME_MODE_NETWORK,
-         {"flush_voice_messages", "announce_network_result", "end_network_game", "flush_voice_messages"}, {}},
+         {"announce_network_result", "end_network_game"}, {}},
     };
     for (const FlightRequestCase& c : cases) {
         log().clear();
@@ -504,9 +511,8 @@ TEST_F(FlightFrameTest, ReturnToTheGuiDeletesTheMissionWorldAndStaleNames) {
     EXPECT_EQ(repeat_grid().blocks_per_side, 0) << "the repeat grid goes";
     EXPECT_EQ(clusters_placed, 0);
     EXPECT_EQ(placeholder_calls(),
-              (Lines{"flush_voice_messages", "write_results_file result.dat",
-                     "free_shatter_files", "tidyup_rain", "free_eniheli_targets",
-                     "free_radar_helis", "flush_voice_messages"}));
+              (Lines{"write_results_file result.dat", "free_shatter_files", "free_eniheli_targets",
+                     "free_radar_helis"}));
 
     // A new object given a freed id answers to no old name.
     const int32_t fresh = new_object(class_a_mobile);
