@@ -128,7 +128,7 @@ TEST_F(FlightFrameTest, FirstFrameIsBuiltNotShownAndStartsTheMission) {
     const int32_t before = shown();
     EXPECT_EQ(frame(), (Lines{"clear_warning_lights", "draw_damage_status -1",
                              "update_city_light", "update_ground_markers", "set_view_window",
-                             "draw_view_background", "draw_view_overlays", "purge_threat_lists",
+                             "draw_view_background", "draw_view_overlays",
                              "update_ff_effects", "draw_screen_overlays",
                              "draw_threat_debug_overlay", "draw_scockpit_dials",
                              "queue_voice_message 0 -1 3 0 9 0", "set_ff_forces 0 0 0 0"}));
@@ -141,7 +141,7 @@ TEST_F(FlightFrameTest, FirstFrameIsBuiltNotShownAndStartsTheMission) {
     EXPECT_EQ(cockpit_view.zoom_level, 2);
 
     EXPECT_EQ(frame(), (Lines{"update_city_light", "update_ground_markers", "set_view_window",
-                             "draw_view_background", "draw_view_overlays", "purge_threat_lists",
+                             "draw_view_background", "draw_view_overlays",
                              "update_ff_effects", "draw_screen_overlays",
                              "draw_threat_debug_overlay", "draw_scockpit_dials",
                              "set_ff_forces 0 0 0 0"}));
@@ -504,8 +504,8 @@ TEST_F(FlightFrameTest, ReturnToTheGuiDeletesTheMissionWorldAndStaleNames) {
     EXPECT_EQ(repeat_grid().blocks_per_side, 0) << "the repeat grid goes";
     EXPECT_EQ(clusters_placed, 0);
     EXPECT_EQ(placeholder_calls(),
-              (Lines{"flush_voice_messages", "write_results_file result.dat",
-                     "free_animations", "free_shatter_files", "tidyup_rain", "free_eniheli_targets",
+              (Lines{"flush_voice_messages",
+                     "free_animations", "tidyup_rain", "free_eniheli_targets",
                      "free_radar_helis", "flush_voice_messages"}));
 
     // A new object given a freed id answers to no old name.
