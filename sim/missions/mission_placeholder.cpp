@@ -104,7 +104,9 @@ int32_t new_mission() {
     m->time_of_day = within_day(mission_start_time);
     m->elapsed_time = 0;
     current_mission = id;
-    attach_object(new_threater());
+    // The threat model's object, when the game has made its class (a tool or
+    // test that runs the mission alone has not).
+    if (class_threat != nullptr) attach_object(new_threater());
     return id;
 }
 
