@@ -59,6 +59,18 @@ struct ThreatManEntry {
     int32_t sequence, value;
 };
 
+// The Threat's messages (senders find it through "Threater"):
+//   inform (unit, flag)            the unit onto the threat lists of the helicopters within 8000 m
+//   outform (unit)                 the unit off every list, its assignment and the radar list
+//   get_target_id (heli)           the threat assigned to the helicopter's slot, 0 none
+//   radar_inform (emitter, on)     the radar list
+//   setup_heli_list (heli)         registers a player-side helicopter (at most six)
+//   set_weapon_selected (heli, weapon 0..3)
+//   setup_man_list (value)
+//   get_best_target (asker, unused, range, technology 0, 1 or 4)
+//   vortak_assigned_threat (heli, threat or 0)
+//   get_targets_in_range (const Vector* position, range, selector, List* result): the count appended
+//   can_scan_threat (observer, target, guidance system index, easy flag): the coarse distance, 0 unseen
 extern ClassRecord* class_threat;
 
 // Game start: the class, its message names and the four world threat lists
