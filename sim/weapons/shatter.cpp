@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "dunmoss/files/fileio.h"
@@ -32,19 +33,20 @@ struct OpenFile {
     }
 };
 
-// A quoted text of any length: the reading starts again with a larger
-// buffer until the whole text fits. False when the next token is no quoted
-// text.
+// A quoted text of any length: when a text does not fit, the reading starts
+// again with a buffer twice as large. False when the next token is no quoted
+// text (the reader stopped before filling the buffer).
 bool read_quoted_word(FileHandle* file, std::string& out) {
     long start = 0;
     if (!sfgetpos(file, &start)) return false;
-    for (int size = 64; size <= (1 << 20); size *= 2) {
+    for (int size = 64; size <= (1 << 24); size *= 2) {
         std::string buffer(static_cast<size_t>(size), '\0');
         if (sfread_string(file, buffer.data(), size)) {
             out.assign(buffer.c_str());
             return true;
         }
-        if (!sfsetpos(file, start)) return false;
+        const bool filled = std::strlen(buffer.c_str()) == static_cast<size_t>(size - 1);
+        if (!filled || !sfsetpos(file, start)) return false;
     }
     return false;
 }
