@@ -7,8 +7,6 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "sim/ai/threat.h"
-
-
 #include "sim/common/game_setup.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/placeholder_log.h"
