@@ -11,7 +11,6 @@
 int init_radar_symbols() { return 1; }
 int init_Command_class() { return 1; }
 int init_Allyheli_Command_class() { return 1; }
-int init_Threat_class() { return 1; }
 int init_Sarge_class() { return 1; }
 int init_Grunit_class() { return 1; }
 int init_Grall_class() { return 1; }
@@ -32,7 +31,6 @@ void free_aircraft_data() {}
 void free_eniheli_acps() {}
 void free_allyheli_acps() {}
 
-void setup_world_blocks(int32_t) {}
 int build_pathnet() { return 1; }
 
 // Stand-in for the path network: links are records kept in a list; the
@@ -91,19 +89,17 @@ int32_t new_los(const int32_t*, int32_t, const Matrix*, int32_t observer) {
     placeholder_call("new_los %d", observer);
     return 0;
 }
-
-void purge_threat_lists() { placeholder_call("purge_threat_lists"); }
 void draw_threat_debug_overlay() { placeholder_call("draw_threat_debug_overlay"); }
-void write_results_file(int32_t, const char* file_name) { placeholder_call("write_results_file %s", file_name); }
 void free_eniheli_targets() { placeholder_call("free_eniheli_targets"); }
 void free_radar_helis() { placeholder_call("free_radar_helis"); }
 
-// Stand-in for the threat service's world blocks: no grid, so every point
-// lies outside it.
-int32_t get_block_index(int32_t, int32_t) { return -1; }
-void add_obj_to_block(int32_t, int32_t, int32_t) {}
-void remove_obj_from_block(int32_t, int32_t, int32_t) {}
 void kill_unit(Symbol*, int32_t) {}
+
+// Stand-in for the line-of-sight test: every line is clear, recorded.
+int32_t los_check(int32_t observer, int32_t target, int32_t range, int32_t mode) {
+    placeholder_call("los_check %d %d %d %d", observer, target, range, mode);
+    return 1;
+}
 
 // Stand-in for the AI forces' radio commands and debug services, recorded.
 void set_radio_channel(int32_t channel) { placeholder_call("set_radio_channel %d", channel); }

@@ -14,7 +14,6 @@ struct Symbol;
 int init_radar_symbols();
 int init_Command_class();
 int init_Allyheli_Command_class();
-int init_Threat_class();
 int init_Sarge_class();
 int init_Grunit_class();
 int init_Grall_class();
@@ -36,8 +35,7 @@ void free_aircraft_data();
 void free_eniheli_acps();
 void free_allyheli_acps();
 
-// The area's world blocks and the road path network (0 when it cannot be built).
-void setup_world_blocks(int32_t area);
+// The road path network (0 when it cannot be built).
 int build_pathnet();
 // The road path network: its distances (world units) and links. A link runs
 // along the waypoint chain from a waypoint without a previous one; making it
@@ -64,19 +62,14 @@ void free_pathnet();
 // forward axis; none here.
 int32_t new_los(const int32_t* position, int32_t ignored, const Matrix* matrix, int32_t observer);
 
-// Per-frame threat bookkeeping, its debug overlay, and the return's clean-up.
-void purge_threat_lists();
+// The threat model's debug overlay, and the return's clean-up.
 void draw_threat_debug_overlay();
-// Writes the results record of the "Threater" object to the named file.
-void write_results_file(int32_t threater, const char* file_name);
 void free_eniheli_targets();
 void free_radar_helis();
 
-// The threat service's world blocks.
-int32_t get_block_index(int32_t x, int32_t z);  // -1 outside the grid
-void add_obj_to_block(int32_t id, int32_t block, int32_t side);
-void remove_obj_from_block(int32_t id, int32_t block, int32_t side);
 void kill_unit(Symbol* name, int32_t value);
+// (observer, target, range, mode 0 visual): 1 when the line is clear.
+int32_t los_check(int32_t observer, int32_t target, int32_t range, int32_t mode);
 
 // ---- AI forces ----------------------------------------------------------------------
 void set_radio_channel(int32_t channel);

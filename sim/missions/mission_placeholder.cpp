@@ -6,6 +6,8 @@
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
+#include "dunmoss/world/world.h"
+#include "sim/ai/threat.h"
 #include "sim/common/game_setup.h"
 #include "sim/common/mode_state.h"
 #include "sim/ai/voice_messages.h"
@@ -122,6 +124,9 @@ int32_t new_mission() {
     m->time_of_day = within_day(mission_start_time);
     m->elapsed_time = 0;
     current_mission = id;
+    // The threat model's object, when the game has made its class (a tool or
+    // test that runs the mission alone has not).
+    if (class_threat != nullptr) attach_object(new_threater());
     create_light_manager();
     return id;
 }

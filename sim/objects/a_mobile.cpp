@@ -17,6 +17,7 @@
 #include "sim/objects/emitters.h"
 #include "sim/common/mode_state.h"
 #include "sim/ai/ai_placeholder.h"
+#include "sim/ai/threat.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/weapons/vk_light.h"
 #include "sim/weapons/weapons_placeholder.h"

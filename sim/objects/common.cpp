@@ -27,8 +27,10 @@
 #include "sim/objects/game_sounds.h"
 #include "sim/common/mode_state.h"
 #include "sim/ai/ai_placeholder.h"
+#include "sim/ai/threat.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/weapons/weapons_placeholder.h"
+#include "sim/weapons/shatter.h"
 #include "sim/common/game_settings.h"
 #include "sim/common/game_setup.h"
 #include "sim/common/geometry.h"
@@ -311,6 +313,7 @@ intptr_t common_kill(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     const BaseData* base = base_data(id);
     if (common != nullptr && base != nullptr) {
         if (base->symbolic_name != nullptr && base->symbolic_name != sym_nil) kill_unit(base->symbolic_name, 1);
+        remove_from_threat_lists(id);
         if (common->shatter != nullptr && shatter_switch) shatter_object(id, common->shatter);
         GhostFields ghost{};
         if (network_game_flag && ghost_fields(id, ghost) && !*ghost.ghost) send_kill_ghost(id);

@@ -22,6 +22,7 @@
 #include "sim/objects/emitters.h"
 #include "sim/objects/game_sounds.h"
 #include "sim/weapons/weapons_placeholder.h"
+#include "sim/weapons/shatter.h"
 #include "sim/scenery/repeat_local.h"
 #include "sim/common/user_config.h"
 

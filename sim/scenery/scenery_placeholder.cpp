@@ -4,3 +4,4 @@
 
 int init_animcult_class() { return 1; }
 int init_rearm_site_class() { return 1; }
+

@@ -46,6 +46,7 @@
 #include "sim/common/loading_bar.h"
 #include "sim/missions/mission_placeholder.h"
 #include "sim/ai/ai_placeholder.h"
+#include "sim/ai/threat.h"
 #include "sim/scenery/repeat.h"
 #include "sim/scenery/scenery_lights.h"
 #include "sim/scenery/scenery_placeholder.h"

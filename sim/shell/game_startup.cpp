@@ -53,6 +53,7 @@
 #include "sim/scenery/scenery_placeholder.h"
 #include "sim/common/sim_misc.h"
 #include "sim/ai/ai_placeholder.h"
+#include "sim/ai/threat.h"
 #include "sim/common/user_config.h"
 #include "sim/weapons/vk_light.h"
 #include "sim/weapons/weapons_placeholder.h"

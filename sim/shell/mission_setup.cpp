@@ -32,6 +32,7 @@
 #include "sim/missions/mission_placeholder.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/ai/ai_placeholder.h"
+#include "sim/ai/threat.h"
 #include "sim/common/user_config.h"
 #include "sim/weapons/weapons_placeholder.h"
 #include "sim/terrain/ground_mesh.h"

@@ -27,14 +27,15 @@ void free_gr_weapon_systems() {}
 
 void load_brownout_shapes() {}
 
-void free_shatter_files() { placeholder_call("free_shatter_files"); }
+// Stand-in for the guidance-system table: empty unless a test fills it.
+std::vector<GuidanceSystem> guidance_table;
 
-// Stand-in for weapons and effects: no shatter descriptions, no flares.
-int32_t shatter_switch = 1;
+const GuidanceSystem* guidance_system(int32_t index) {
+    if (index < 0 || static_cast<size_t>(index) >= guidance_table.size()) return nullptr;
+    return &guidance_table[static_cast<size_t>(index)];
+}
 
-ShatterDesc* load_shatter_file(const char*) { return nullptr; }
-ShatterDesc* get_default_shatter(int32_t) { return nullptr; }
-void shatter_object(int32_t, ShatterDesc*) {}
+// Stand-in for weapons and effects: no flares.
 void new_signal_flare(int32_t, const int32_t*, int32_t, int32_t, int) {}
 
 // Stand-in for explosions, fires, smoke columns and blast waves:

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct Matrix;
-struct ShatterDesc;
 
 int init_Fire_class();
 int init_Rotor_class();
@@ -28,13 +28,24 @@ void free_gr_weapon_systems();
 
 // The rotor-wash dust shapes.
 void load_brownout_shapes();
-void free_shatter_files();
+
+// A guidance system ("guide.dat"): its times in cs, ranges in world units.
+struct GuidanceSystem {
+    char name[32];
+    int32_t scan_interval;
+    int32_t acquire[2], track[2], launch[2];  // normal, suppressed
+    int32_t night;                            // non-zero: works outside daylight
+    int32_t range;
+    int32_t elevation;
+    int32_t technology;  // 0 MANUAL, 1 RADAR, 2 LASER, 3 OPTICAL, 4 INFR, 5 PASSIVE_RDR
+    int32_t suppression;
+    int32_t radar;
+};
+// The table by index; none outside it.
+extern std::vector<GuidanceSystem> guidance_table;
+const GuidanceSystem* guidance_system(int32_t index);
 
 // Weapons and effects.
-ShatterDesc* load_shatter_file(const char* name);
-ShatterDesc* get_default_shatter(int32_t id);
-void shatter_object(int32_t id, ShatterDesc* shatter);
-extern int32_t shatter_switch;
 void new_signal_flare(int32_t id, const int32_t* position, int32_t time1, int32_t time2, int announce);
 
 struct Matrix;

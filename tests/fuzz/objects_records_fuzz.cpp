@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "dunmoss/maths/trig.h"
 #include "dunmoss/runtime/symbols.h"
@@ -14,6 +15,7 @@
 #include "sim/objects/datawidg.h"
 #include "sim/objects/emitters.h"
 #include "sim/common/geometry.h"
+#include "sim/weapons/shatter.h"
 #include "tests/fuzz/objects_fuzz.h"
 
 namespace {
@@ -36,6 +38,9 @@ Classes set_up() {
     const fuzz::Files& f = objects_fuzz::files("objects_records");
     fuzz::write_file(f.dir + "obj_list.dat", "\"OBJECT_LIST\" 0", 15);
     fuzz::write_file(f.dir + "grthreat.dat", "\"GR_THREAT_LIST\" 0", 18);
+    for (int size = 0; size < SHATTER_SIZE_CLASSES; ++size)
+        fuzz::write_file(f.dir + "default" + std::to_string(size) + ".sha", "0\n", 2);
+    shatter_path = f.path;
     setup_trig_tables();
     setup_objects();
     setup_world();

@@ -4,11 +4,12 @@
 # within their range, fall silent at their attenuation end, sleep while the
 # game mode is another, and only those still in range start again; sounds
 # out of range when read stay without an instance.
-# usage: objectsdemo_run.sh <objectsdemo> <objectsdata> <world file>
+# usage: objectsdemo_run.sh <objectsdemo> <objectsdata> <world file> <shatterdata>
 set -u
 demo=$(realpath "$1")
 objectsdata=$(realpath "$2")
 world=$(realpath "$3")
+shatterdata=$(realpath "$4")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -18,6 +19,9 @@ check() {  # check <name> <condition status>
 
 "$objectsdata" "$work" >"$work/data.log" 2>&1
 check "object data made" $?
+# Every object reads a shatter file.
+"$shatterdata" "$work" >>"$work/data.log" 2>&1
+check "shatter files made" $?
 for folder in fx pilot1 pilot12 cpg1 cpg13 allyheli tower apr instructor; do
     [ -d "$work/wavs/$folder" ]
     check "sample folder wavs/$folder" $?

@@ -27,6 +27,7 @@
 #include "sim/common/geometry.h"
 #include "sim/terrain/ground_shapes.h"
 #include "sim/terrain/terrain.h"
+#include "sim/weapons/shatter.h"
 
 namespace {
 
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
     data_path = path_of(dirs[1]);
     FilePath* output = path_of(dirs[2]);
     if (terrain_dir == nullptr || data_path == nullptr || output == nullptr) return usage("cannot use the directories");
+    // Every game object reads a shatter file: the data tree's, beside the tables.
+    shatter_path = path_of((std::filesystem::absolute(dirs[1]) / ".." / "shatter").lexically_normal().string());
     set_up_objects();
     set_shape_dir(terrain_dir);
     set_terrain_path(terrain_dir);
@@ -145,6 +148,9 @@ int main(int argc, char** argv) {
     fileio_free_path(output);
     fileio_free_path(data_path);
     data_path = nullptr;
+    free_shatter_files();
+    fileio_free_path(shatter_path);
+    shatter_path = nullptr;
     fileio_tidyup();
     return done ? 0 : 1;
 }

@@ -95,6 +95,7 @@ void set_up_world(const char* top) {
     fileio_setup();
     fileio_current_root = fileio_new_root(top, nullptr);
     data_path = fileio_new_path("data", fileio_current_root);
+    shatter_path = fileio_new_path("shatter", fileio_current_root);  // every object reads a shatter file
     setup_objects();
     setup_world();
     build_random_table();

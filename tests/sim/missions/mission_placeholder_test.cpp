@@ -6,6 +6,11 @@
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
+#include "dunmoss/world/world.h"
+#include "sim/ai/threat.h"
+#include "sim/common/game_setup.h"
+#include "sim/objects/a_mobile.h"
+#include "support/files.h"
 #include "sim/common/mode_state.h"
 
 namespace {
@@ -20,6 +25,12 @@ protected:
         setup_symbol_t();
         setup_objects();
         setup_world();
+        // The mission makes the Threat, an A_world (which reads the object tables).
+        test_files::write_file(data_file("obj_list.dat"), "\"OBJECT_LIST\" 0\n");
+        test_files::write_file(data_file("grthreat.dat"), "\"GR_THREAT_LIST\" 0\n");
+        data_path = data_;
+        ASSERT_EQ(init_a_world_class(), 1);
+        ASSERT_EQ(init_Threat_class(), 1);
         ASSERT_EQ(init_Mission_class(), 1);
         mission_result = 0;
         mission_start_time = 13 * HOUR;
@@ -27,6 +38,8 @@ protected:
     }
     void TearDown() override {
         if (mission_object() != 0) delete_object(mission_object());
+        kill_all_objects();
+        data_path = nullptr;
         mission_start_time = 0;
         mission_result = 0;
         SkyFixture::TearDown();
@@ -106,6 +119,8 @@ TEST_F(MissionObjectTest, AnAbortEndsTheMissionWithItsElapsedTime) {
     };
     for (const Case& c : cases) {
         if (mission_object() != 0) delete_object(mission_object());
+        kill_all_objects();
+        data_path = nullptr;
         mission_result = 0;
         if (c.mission) new_mission();
         if (c.flown_cs > 0) frame(c.flown_cs);

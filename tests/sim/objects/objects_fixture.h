@@ -1,7 +1,8 @@
 // Shared set-up for the game object tests: the world with A_mobile and
 // A_world, two test classes on them that record their hits, a data
 // directory with small object, threat and ambient sound tables, effect
-// samples in "wavs/fx", and the sound stage on the recording double.
+// samples in "wavs/fx", empty default shatter files, and the sound stage on
+// the recording double.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "sim/objects/common.h"
 #include "sim/objects/emitters.h"
 #include "sim/objects/game_sounds.h"
+#include "sim/weapons/shatter.h"
 #include "sim/network/net_record.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/common/game_settings.h"
@@ -101,6 +103,11 @@ protected:
         data_path = fileio_new_path("data", root_);
         effects_sample_path = fileio_new_path("wavs\\fx", root_);
         default_sample_path = fileio_new_path("wavs", root_);
+        // Every object reads its size class's default shatter file: empty ones here.
+        fs::create_directories(temp_.path() / "shatter");
+        for (int size = 0; size < SHATTER_SIZE_CLASSES; ++size)
+            write("shatter/default" + std::to_string(size) + ".sha", "0\n");
+        shatter_path = fileio_new_path("shatter", root_);
 
         setup_objects();
         setup_world();
@@ -141,6 +148,8 @@ protected:
         set_viewer_object(0);
         sstage_close();
         sstage_reset();
+        free_shatter_files();
+        shatter_path = nullptr;
         fileio_tidyup();
         data_path = nullptr;
         effects_sample_path = default_sample_path = nullptr;

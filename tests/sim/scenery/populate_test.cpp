@@ -51,6 +51,7 @@ TEST_F(PopulateTest, RoundTripKeepsHeadingAndDamage) {
     data->amobile.common.side = 1;
     data->amobile.common.type = OBTYPE_CHURCH;
     data->amobile.common.explode_radius = 12 * METRE;
+    write("shatter/NONE_of_the_sixteen_byte_kind", "0\n");  // read back with the population
     repeat_names(*data).shatter = "NONE_of_the_sixteen_byte_kind";
     repeat_names(*data).ambient = "NONE";
     placed(id, 1, 1, 0x1234, 0);

@@ -473,6 +473,7 @@ TEST_F(FdReadTest, DeadShapeAndKeptNames) {
         const char* shatter;
         const char* ambient;
     };
+    write("shatter/a_shatter_name_longer_than_sixteen", "0\n");
     const Case cases[] = {
         {":Strength 10", "house.fsd", "DEFAULT", "DEFAULT"},
         {":DeadShape ruin.fsd :Shatter a_shatter_name_longer_than_sixteen", "ruin.fsd",

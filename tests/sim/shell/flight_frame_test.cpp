@@ -131,7 +131,7 @@ TEST_F(FlightFrameTest, FirstFrameIsBuiltNotShownAndStartsTheMission) {
     reset_pilot_messages(0);
     EXPECT_EQ(frame(), (Lines{"clear_warning_lights", "draw_damage_status -1",
                              "update_ground_markers", "set_view_window",
-                             "draw_view_background", "draw_view_overlays", "purge_threat_lists",
+                             "draw_view_background", "draw_view_overlays",
                              "draw_screen_overlays", "draw_threat_debug_overlay", "draw_scockpit_dials"}));
     // The tower's call waits in the radio queue.
     ASSERT_EQ(voice_queue_length(), 1);
@@ -147,7 +147,7 @@ TEST_F(FlightFrameTest, FirstFrameIsBuiltNotShownAndStartsTheMission) {
     EXPECT_EQ(cockpit_view.zoom_level, 2);
 
     EXPECT_EQ(frame(), (Lines{"update_ground_markers", "set_view_window",
-                             "draw_view_background", "draw_view_overlays", "purge_threat_lists",
+                             "draw_view_background", "draw_view_overlays",
                              "draw_screen_overlays", "draw_threat_debug_overlay", "draw_scockpit_dials"}));
     EXPECT_EQ(shown(), before + 1);
     EXPECT_EQ(mission_clock, 5);
@@ -511,8 +511,7 @@ TEST_F(FlightFrameTest, ReturnToTheGuiDeletesTheMissionWorldAndStaleNames) {
     EXPECT_EQ(repeat_grid().blocks_per_side, 0) << "the repeat grid goes";
     EXPECT_EQ(clusters_placed, 0);
     EXPECT_EQ(placeholder_calls(),
-              (Lines{"write_results_file result.dat", "free_shatter_files", "free_eniheli_targets",
-                     "free_radar_helis"}));
+              (Lines{"free_eniheli_targets", "free_radar_helis"}));
 
     // A new object given a freed id answers to no old name.
     const int32_t fresh = new_object(class_a_mobile);
