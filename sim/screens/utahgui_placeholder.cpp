@@ -141,14 +141,8 @@ int init_UtahGUI_class() {
     return 1;
 }
 
-// Stand-ins for the GUI pieces: class inits succeed; freeing the
+// Stand-ins for the animation pieces: class inits succeed; freeing the
 // animations is logged.
 int init_animate_class() { return 1; }
 int init_anim2d_class() { return 1; }
-int init_drag_class() { return 1; }
-int init_drop_class() { return 1; }
-int init_droparea_class() { return 1; }
-int init_clickregion_class() { return 1; }
-int init_TextWin_class() { return 1; }
-int init_Scrollbmp_class() { return 1; }
 void free_animations() { placeholder_call("free_animations"); }
