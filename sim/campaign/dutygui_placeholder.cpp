@@ -2,6 +2,7 @@
 // campaign's screens exist.
 #include "sim/campaign/dutygui_placeholder.h"
 
+#include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/worldfile.h"
 #include "sim/common/placeholder_log.h"
@@ -37,8 +38,9 @@ GuiRect area_of(int32_t id) {
 
 // The screen position of a pool slot for an item of that size.
 GuiRect pool_slot(const GuiRect& pool, int32_t type, int32_t slot, const GuiRect& item) {
+    const int32_t row = type > 0 ? type - 1 : 0;  // types count from 1
     return {pool.x + DUTY_POOL_GAP + slot * (item.width + DUTY_POOL_GAP),
-            pool.y + DUTY_POOL_GAP + type * (item.height + DUTY_POOL_GAP), item.width, item.height};
+            pool.y + DUTY_POOL_GAP + row * (item.height + DUTY_POOL_GAP), item.width, item.height};
 }
 
 bool held(const DutyGuiData* d, int32_t item) {
@@ -107,7 +109,18 @@ intptr_t du_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     return class_chain_send1(class_screen, id);
 }
 
+// The orders the campaign's reader would have read for the demo.
+const std::vector<std::string>& demo_orders() {
+    static const std::vector<std::string> paragraphs = {
+        "Crews for the river patrol: one pilot and one gunner in each aircraft before the sortie.",
+        "",
+        "Rest rotations are kept by the duty officer; a crew member moved off a seat returns to the pool.",
+    };
+    return paragraphs;
+}
+
 intptr_t du_enter(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    if (mission_text.count == 0) read_mission_text(demo_orders());
     const intptr_t result = class_chain_send1(class_screen, id);
     if (const DutyGuiData* d = dutygui_data(id)) {
         for (const auto& row : d->items)
@@ -130,6 +143,8 @@ intptr_t du_change_drag_object(int32_t id, intptr_t flag, intptr_t position, int
     const int32_t type = item_type(item);
     placeholder_call("DutyGUI change_drag_object %d %d %s", static_cast<int>(flag), static_cast<int>(position),
                      gui_object_name(item));
+    debug_trace("DUTY", "change_drag_object %d %d %s", static_cast<int>(flag), static_cast<int>(position),
+                gui_object_name(item));
     if (!in_table(position, type)) return 0;
     if (flag != 0) {
         forget(d, item);
@@ -147,6 +162,7 @@ intptr_t du_im_lost(int32_t id, intptr_t item_arg, intptr_t type, intptr_t, intp
     const auto item = static_cast<int32_t>(item_arg);
     if (d == nullptr || item == 0) return 0;
     placeholder_call("DutyGUI im_lost %s %d", gui_object_name(item), static_cast<int>(type));
+    debug_trace("DUTY", "im_lost %s %d", gui_object_name(item), static_cast<int>(type));
     forget(d, item);
     to_pool(id, item);
     return id;

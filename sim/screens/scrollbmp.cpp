@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "dunmoss/files/fileio.h"
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/gui/gui_manager.h"
 #include "dunmoss/gui/mouse_query.h"
@@ -46,8 +47,10 @@ ScrollbmpData* data_or_stop(int32_t id, const char* message) {
     return s;
 }
 
+// The widget's own directory, else the GUI's picture directory.
 FilePath* picture_directory(const ScrollbmpData* s) {
-    return s->bitmap.graphic.directory != nullptr ? s->bitmap.graphic.directory : gui_bitmaps_dir;
+    FilePath* own = s->bitmap.graphic.directory;
+    return own != nullptr && own != fileio_program_path ? own : gui_bitmaps_dir;
 }
 
 int32_t widget_width(const ScrollbmpData* s) { return std::max(1, s->bitmap.graphic.area.width); }
@@ -357,7 +360,12 @@ intptr_t sb_centre(int32_t id, intptr_t point_arg, intptr_t, intptr_t, intptr_t)
 }
 
 int32_t manager_mouse_position(const ScrollbmpData* s, int32_t* x, int32_t* y) {
-    const int32_t manager = s->bitmap.graphic.gui.manager;
+    // A picture made inside a region's body may have no manager of its
+    // own: its screen's is the same.
+    int32_t manager = s->bitmap.graphic.gui.manager;
+    if (manager == 0 && s->parent_screen != 0) {
+        if (const GuiBaseData* screen = gui_base_data(s->parent_screen)) manager = screen->manager;
+    }
     if (manager == 0) return 0;
     const auto mouse = static_cast<int32_t>(send1(manager, gui_msg.GUI_get_mouse));
     MousePointer pointer{};
