@@ -40,16 +40,19 @@ std::vector<TextLine> break_text_file(const std::string& bytes, const TextFits& 
             last_blank = buffer.size();
             buffer += ' ';
         } else if (c == 10) {
-            settle(&buffer, &last_blank, fits, &out, &n);
-            out.push_back({buffer, n++, 0});
+            // A word that went out on its own was the whole rest of the line.
+            if (!settle(&buffer, &last_blank, fits, &out, &n)) out.push_back({buffer, n++, 0});
             buffer.clear();
             last_blank = NONE;
         } else {
             buffer += static_cast<char>(c);
         }
     }
-    settle(&buffer, &last_blank, fits, &out, &n);
-    out.push_back({buffer, n, 0});
+    if (settle(&buffer, &last_blank, fits, &out, &n)) {
+        --n;  // the word that went out on its own is the last segment: not counted
+    } else {
+        out.push_back({buffer, n, 0});
+    }
     *count = n;
     return out;
 }
