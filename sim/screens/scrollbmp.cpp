@@ -1,6 +1,7 @@
 // Scrollbmp: the map picture's class.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/graphics/surface.h"
@@ -217,10 +218,10 @@ intptr_t sb_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
 }
 
 void load_map(ScrollbmpData* s, const char* name) {
-    auto* map = new MapData;
-    read_map_data(data_path, name, map);
+    auto map = std::make_unique<MapData>();
+    read_map_data(data_path, name, map.get());
     delete s->map;
-    s->map = map;
+    s->map = map.release();
     delete s->map_file;
     s->map_file = new std::string(name);
 }
