@@ -9,12 +9,7 @@
 ClassRecord* class_drag = nullptr;
 
 DragData* drag_data(int32_t id) {
-    const ObjectRecord* record = object_record(id);
-    if (record == nullptr || class_drag == nullptr) return nullptr;
-    for (const ClassRecord* c = record->object_class; c != nullptr; c = c->parent) {
-        if (c == class_drag) return instance_as<DragData>(id);
-    }
-    return nullptr;
+    return class_drag != nullptr && gui_is_kind_of(id, class_drag) ? instance_as<DragData>(id) : nullptr;
 }
 
 namespace {

@@ -7,23 +7,13 @@ ClassRecord* class_drop = nullptr;
 ClassRecord* class_droparea = nullptr;
 
 DropData* drop_data(int32_t id) {
-    const ObjectRecord* record = object_record(id);
-    if (record == nullptr || class_drop == nullptr) return nullptr;
-    for (const ClassRecord* c = record->object_class; c != nullptr; c = c->parent) {
-        if (c == class_drop) return instance_as<DropData>(id);
-    }
-    return nullptr;
+    return class_drop != nullptr && gui_is_kind_of(id, class_drop) ? instance_as<DropData>(id) : nullptr;
 }
 
 namespace {
 
 DropAreaData* droparea_data(int32_t id) {
-    const ObjectRecord* record = object_record(id);
-    if (record == nullptr || class_droparea == nullptr) return nullptr;
-    for (const ClassRecord* c = record->object_class; c != nullptr; c = c->parent) {
-        if (c == class_droparea) return instance_as<DropAreaData>(id);
-    }
-    return nullptr;
+    return class_droparea != nullptr && gui_is_kind_of(id, class_droparea) ? instance_as<DropAreaData>(id) : nullptr;
 }
 
 int32_t manager_of(const DropData* d) { return d->region.gui.manager; }
