@@ -17,10 +17,10 @@ namespace {
 int32_t manager_of(const DragData* d) { return d->onoff.button.region.gui.manager; }
 
 // The drag region lets go of the picture; the pointer is the item's own again.
-void end_showing(int32_t id, const DragData* d) {
+void end_showing(const DragData* d) {
+    const int32_t manager = manager_of(d), cursor = d->onoff.button.region.cursor;
     if (d->drag_region != 0) dragdrop_show(d->drag_region, 0);
-    dragdrop_set_cursor(manager_of(d), d->onoff.button.region.cursor);
-    (void)id;
+    dragdrop_set_cursor(manager, cursor);
 }
 
 intptr_t dr_create(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
@@ -129,7 +129,7 @@ void on_release(int32_t id, DragData* d, const GuiEvent& e) {
         dropped = send2(target, dragdrop_msg.drop, id) != 0;
     }
     if ((d = drag_data(id)) == nullptr) return;
-    end_showing(id, d);
+    end_showing(d);
     if ((d = drag_data(id)) == nullptr) return;
     d->target = d->dragging = d->armed = 0;
     if (dropped) {
@@ -157,7 +157,7 @@ intptr_t dr_handle_event(int32_t id, intptr_t event_arg, intptr_t, intptr_t, int
         case GUI_EV_LBUTTON_UP: on_release(id, d, *e); break;
         case GUI_EV_LBUTTON_CLK:
             if (d->dragging != 0 && manager_of(d) != 0) {
-                end_showing(id, d);
+                end_showing(d);
                 if ((d = drag_data(id)) == nullptr) return result;
                 d->target = 0;
             }

@@ -90,8 +90,7 @@ intptr_t dp_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
 }
 
 intptr_t dp_reset(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
-    const intptr_t result = class_chain_send1(class_sregion, id);
-    (void)result;
+    class_chain_send1(class_sregion, id);
     if (DropData* d = drop_data(id)) d->position = d->dragging_out = d->type = d->drag_region = d->occupant = 0;
     return 1;
 }
