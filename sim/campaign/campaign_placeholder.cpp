@@ -15,7 +15,6 @@ int init_SaveGUI_class() { return 1; }
 int init_RecruitGUI_class() { return 1; }
 int init_Camclock_class() { return 1; }
 int init_MntGUI_class() { return 1; }
-int init_DutyGUI_class() { return 1; }
 int init_PilotGUI_class() { return 1; }
 int init_FuelarmGUI_class() { return 1; }
 int init_UnitGUI_class() { return 1; }

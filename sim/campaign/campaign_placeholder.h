@@ -12,7 +12,6 @@ int init_SaveGUI_class();
 int init_RecruitGUI_class();
 int init_Camclock_class();
 int init_MntGUI_class();
-int init_DutyGUI_class();
 int init_PilotGUI_class();
 int init_FuelarmGUI_class();
 int init_UnitGUI_class();

@@ -18,7 +18,6 @@
 
 int init_Tutor_class() { return 1; }
 int init_SimGUI_class() { return 1; }
-int init_MplanGUI_class() { return 1; }
 int init_MapIcon_class() { return 1; }
 int init_AcpIcon_class() { return 1; }
 int init_AcpEdit_class() { return 1; }

@@ -14,7 +14,6 @@
 int init_Mission_class();
 int init_Tutor_class();
 int init_SimGUI_class();
-int init_MplanGUI_class();
 int init_MapIcon_class();
 int init_AcpIcon_class();
 int init_AcpEdit_class();

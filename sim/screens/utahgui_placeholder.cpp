@@ -141,11 +141,3 @@ int init_UtahGUI_class() {
     return 1;
 }
 
-// Stand-ins for the GUI pieces: class inits succeed; freeing the
-// animations is logged.
-int init_drag_class() { return 1; }
-int init_drop_class() { return 1; }
-int init_droparea_class() { return 1; }
-int init_clickregion_class() { return 1; }
-int init_TextWin_class() { return 1; }
-int init_Scrollbmp_class() { return 1; }

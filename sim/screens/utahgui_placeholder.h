@@ -40,11 +40,3 @@ int32_t lesson_time(int32_t lesson);
 // The training mission start, outside a frame; inside one only the request.
 intptr_t utahgui_fly_mission(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t);
 
-// The GUI pieces (drag and drop, click regions, text windows,
-// scrolling pictures): class inits succeed.
-int init_drag_class();
-int init_drop_class();
-int init_droparea_class();
-int init_clickregion_class();
-int init_TextWin_class();
-int init_Scrollbmp_class();

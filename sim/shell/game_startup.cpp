@@ -63,6 +63,11 @@
 #include "sim/objects/anim2d.h"
 #include "sim/weapons/explode.h"
 #include "sim/scenery/wrecks.h"
+#include "sim/dragdrop/dragdrop.h"
+#include "sim/screens/textwin.h"
+#include "sim/screens/scrollbmp.h"
+#include "sim/missions/mplangui_placeholder.h"
+#include "sim/campaign/dutygui_placeholder.h"
 
 uint32_t cpu_mhz = 0;
 int32_t cd_audio_flag = 0;

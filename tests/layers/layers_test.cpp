@@ -94,7 +94,7 @@ const std::vector<Rule>& rules() {
 // headers of rooms on its own floor or below. sim/main.cpp stands above all.
 const std::map<std::string, int>& game_floors() {
     static const std::map<std::string, int> floors = {
-        {"terrain", 0}, {"common", 1}, {"environment", 2},
+        {"terrain", 0}, {"dragdrop", 0}, {"common", 1}, {"environment", 2},
         {"objects", 3}, {"heli", 3}, {"weapons", 3}, {"ai", 3}, {"network", 3},
         {"scenery", 4}, {"missions", 5}, {"campaign", 6}, {"controls", 7}, {"screens", 8}, {"shell", 9},
     };

@@ -12,7 +12,9 @@ check() {  # check <name> <condition status>
     if [ "$2" -eq 0 ]; then echo "ok   $1"; else echo "FAIL $1"; failures=$((failures + 1)); fi
 }
 files=(globals.dat fonts.dat tooltips.dat cursors.dat mapicons.dat sounds.dat screens.dat)
-game=(--fonts "$data/fonts" --class GUI_Controller=Gui_Base --class Optscr=Screen --class UtahGUI=Screen)
+game=(--fonts "$data/fonts" --class GUI_Controller=Gui_Base --class Optscr=Screen --class UtahGUI=Screen
+      --class MplanGUI=Screen --class DutyGUI=Screen --class Scrollbmp=Bitmap --class TextWin=sRegion
+      --class Drag=OnOff --class drop=sRegion --class droparea=sRegion --class clickregion=sRegion)
 "$view" "${game[@]}" --frames 10 --grab "$work/main.png" "$data/gui" maingui "${files[@]}" >"$work/main.log" 2>&1
 check "guiview opens maingui" $?
 [ -s "$work/main.png" ]

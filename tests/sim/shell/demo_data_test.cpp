@@ -34,6 +34,11 @@
 #include "dunmoss/runtime/lists.h"
 #include "dunmoss/video/movie.h"
 #include "sim/common/mode_state.h"
+#include "sim/campaign/dutygui_placeholder.h"
+#include "sim/dragdrop/dragdrop.h"
+#include "sim/missions/mplangui_placeholder.h"
+#include "sim/screens/scrollbmp.h"
+#include "sim/screens/textwin.h"
 #include "sim/shell/splash.h"
 #include "sim/screens/utahgui_placeholder.h"
 #include "support/gui_classes.h"
@@ -112,6 +117,11 @@ TEST_F(DemoData, GuiFilesUpToTheMainScreen) {
     init_GUI_Controller_class();
     init_Optscr_class();  // the options page is among the screens
     init_UtahGUI_class();  // and the training screen
+    // and the planner's and duty pages with their pieces
+    for (int (*init)() : {init_MplanGUI_class, init_DutyGUI_class, init_drag_class, init_drop_class,
+                          init_droparea_class, init_clickregion_class, init_TextWin_class, init_Scrollbmp_class}) {
+        init();
+    }
     init_guianim_list();
     ASSERT_EQ(init_gui(), 1);
     const int32_t manager = gui_manager_object();
@@ -119,7 +129,8 @@ TEST_F(DemoData, GuiFilesUpToTheMainScreen) {
     EXPECT_EQ(send1(manager, getsym("GUI_get_current_screen")), gui_named_object("maingui"));
     for (const char* name : {"controller", "guifont", "tipfont", "tips", "pointer", "blank_cursor", "click",
                              "maingui", "second", "to_second", "quit", "back", "to_lessons", "lessonsgui", "fly",
-                             "lesson3", "lesson5"}) {
+                             "lesson3", "lesson5", "to_planner", "devmap", "mismap", "brief", "devduty",
+                             "crew_p1", "seat_g2", "pool_g"}) {
         EXPECT_NE(gui_named_object(name), 0) << name;
     }
     EXPECT_EQ(gui_controller_object(), gui_named_object("controller"));
