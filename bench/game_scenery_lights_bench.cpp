@@ -27,6 +27,7 @@
 #include "sim/environment/time_of_day.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/scenery/scenery_lights.h"
+#include "sim/weapons/shatter.h"
 #include "sim/weapons/vk_light.h"
 #include "tools/shapetool/shape_model.h"
 
@@ -52,6 +53,9 @@ bool set_up() {
         for (int row = 0; row < 2; ++row)
             for (int k = 0; k < 200; ++k) file << (row * 60 - 30) << ' ' << (k * 15) << " \"rwlight.fsd\"\n";
         file.close();
+        // Every object reads its size class's default shatter file: empty ones.
+        for (int size = 0; size < SHATTER_SIZE_CLASSES; ++size)
+            std::ofstream(dir / ("default" + std::to_string(size) + ".sha")) << "0\n";
         block_alloc_setup();
         setup_symbols();
         setup_symbol_t();
@@ -59,6 +63,7 @@ bool set_up() {
         fileio_setup();
         data_path = fileio_new_path((dir.string() + "/").c_str(), nullptr);
         runway_path = data_path;
+        shatter_path = data_path;
         set_shape_dir(data_path);
         setup_objects();
         setup_world();

@@ -62,6 +62,7 @@
 #include "sim/terrain/terrain.h"
 #include "sim/weapons/conflag.h"
 #include "sim/weapons/explode.h"
+#include "sim/weapons/shatter.h"
 #include "sim/weapons/vk_light.h"
 
 namespace {
@@ -200,6 +201,7 @@ int main(int argc, char** argv) {
     fileio_current_root = fileio_new_root(top.c_str(), nullptr);
     data_path = fileio_new_path("data", fileio_current_root);
     runway_path = fileio_new_path("runway", fileio_current_root);
+    shatter_path = fileio_new_path("shatter", fileio_current_root);  // every object reads a shatter file
     FilePath* shapes = fileio_new_path("shapes", fileio_current_root);
     FilePath* shape_textures = fileio_new_path("shapes\\co", fileio_current_root);
     FilePath* terrain_dir = fileio_new_path("terrain\\utah", fileio_current_root);
