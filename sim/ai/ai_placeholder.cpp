@@ -2,6 +2,8 @@
 // answer success, set-ups succeed, queries and flags are 0.
 #include "sim/ai/ai_placeholder.h"
 
+#include "dunmoss/runtime/fatal.h"
+#include "dunmoss/world/objects.h"
 #include "sim/common/placeholder_log.h"
 
 int init_radar_symbols() { return 1; }
@@ -98,3 +100,15 @@ void update_voice_messages() {}
 // Flushing the voice queue is logged; nothing to free.
 void flush_voice_messages() { placeholder_call("flush_voice_messages"); }
 void free_voice_messages() {}
+
+// Stand-ins for the helicopter's AI widget, the target and radar lists and
+// the threat lists: the widget's field only; the rest recorded.
+void setup_aiwidget(ClassRecord* object_class, int32_t offset) {
+    if (object_class == nullptr) stop("unable to setup widget %s:%d", __FILE__, __LINE__);
+    if (!declare_field(object_class, "AIWIDGET", offset))
+        stop("Unique name %s is already assigned in %s check %s:%d)", "AIWIDGET", object_class->name, __FILE__,
+             __LINE__);
+}
+void remove_eniheli_target(int32_t helicopter) { placeholder_call("remove_eniheli_target %d", helicopter); }
+void add_radar_heli(int32_t helicopter) { placeholder_call("add_radar_heli %d", helicopter); }
+void remove_from_threat_lists(int32_t object) { placeholder_call("remove_from_threat_lists %d", object); }

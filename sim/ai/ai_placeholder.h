@@ -81,3 +81,16 @@ void queue_voice_message(int32_t message, int32_t follow_up, int32_t speaker_typ
 void update_voice_messages();
 void flush_voice_messages();
 void free_voice_messages();
+
+// ---- the helicopter's AI widget until it is built: the field only (no
+// messages), so `setup_ai`, `do_ai` ... answer 0 and wingmen stand still.
+struct ClassRecord;
+struct AiWidgetData {
+    int32_t words[64];
+};
+void setup_aiwidget(ClassRecord* object_class, int32_t offset);
+// The enemy helicopters' target list and the radar mix-in's helicopter list.
+void remove_eniheli_target(int32_t helicopter);
+void add_radar_heli(int32_t helicopter);
+// The threat lists lose a killed object.
+void remove_from_threat_lists(int32_t object);
