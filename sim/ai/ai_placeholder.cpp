@@ -5,11 +5,18 @@
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/world/objects.h"
 #include "sim/common/placeholder_log.h"
+#include "sim/objects/a_mobile.h"
 
 int init_radar_symbols() { return 1; }
 int init_Command_class() { return 1; }
 int init_Allyheli_Command_class() { return 1; }
-int init_Threat_class() { return 1; }
+// The threat model's class: a bare A_world, so that the mission has its one
+// threat object and the helicopters find it.
+int init_Threat_class() {
+    if (class_by_name("Threat") == nullptr && class_a_world != nullptr)
+        create_class(sizeof(ClassRecord), "Threat", sizeof(AWorldData), class_a_world);
+    return 1;
+}
 int init_Sarge_class() { return 1; }
 int init_Grunit_class() { return 1; }
 int init_Grall_class() { return 1; }

@@ -132,7 +132,11 @@ void crash_without_rotor(int32_t id, VortakData& v) {
 
 void fly_player(int32_t id, VortakData& v) {
     if (autopilot_state == 0) {
-        send2(id, vortak_msg.player_fly, reinterpret_cast<intptr_t>(v.main_rotor_attitude));
+        static bool told = false;
+        if (send2(id, vortak_msg.player_fly, reinterpret_cast<intptr_t>(v.main_rotor_attitude)) == 0 && !told) {
+            debug_trace("HELI", "no flight model");
+            told = true;
+        }
         return;
     }
     switch (v.state_of_life) {
@@ -287,6 +291,39 @@ void follow_target(int32_t id, VortakData& v) {
     else if (vortak_is_player(id)) send3(v.sensor, vortak_msg.sensor_follow_target, 0, 0);
 }
 
+// The trace of the player's flight: engine states, leaving the ground and
+// touching down, and the height above the ground every second.
+struct FlightTrace {
+    int32_t helicopter;
+    int32_t engine_state;
+    int32_t landed;
+    int32_t next_report;  // mission clock, cs
+};
+FlightTrace flight_trace{};
+
+void trace_player(int32_t id, VortakData& v) {
+    FlightTrace& t = flight_trace;
+    const BaseData& at = v.amobile.mobile.world.base;
+    const int32_t place[2] = {at.x, at.z};
+    const int32_t landed = send2(id, vortak_msg.have_I_landed, reinterpret_cast<intptr_t>(place)) != 0 ? 1 : 0;
+    const int32_t height = (at.y - v.ground_height) / 1024;
+    if (t.helicopter != id) {
+        t = {id, v.engine_state, landed, mission_clock};
+        debug_trace("HELI", "placed engines=%d landed=%d height=%d", v.engine_state, landed, height);
+    }
+    if (v.engine_state != t.engine_state)
+        debug_trace("HELI", "engines=%d rotor=%d time=%d", v.engine_state, v.rotor_level, mission_clock);
+    if (landed != t.landed)
+        debug_trace("HELI", "%s height=%d time=%d", landed ? "touchdown" : "airborne", height, mission_clock);
+    if (mission_clock >= t.next_report) {
+        debug_trace("HELI", "height=%d engines=%d rotor=%d collective=%d time=%d", height, v.engine_state,
+                    v.rotor_level, frame_controls.t, mission_clock);
+        t.next_report = mission_clock + 100;
+    }
+    t.engine_state = v.engine_state;
+    t.landed = landed;
+}
+
 }  // namespace
 
 // Whether the player is outside the mission area; fly-by waves come at
@@ -314,7 +351,11 @@ void watch_mission_area(int32_t id) {
     }
 }
 
-void reset_area_watch() { area_watch = {}; }
+// A new flight: the watch and the flight's trace start again.
+void reset_area_watch() {
+    area_watch = {};
+    flight_trace = {};
+}
 int32_t area_watch_time() { return area_watch.outside_time; }
 
 intptr_t vortak_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
@@ -367,7 +408,10 @@ intptr_t vortak_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     send1(v->brownout, vortak_msg.special_update);
     if (((static_cast<uint32_t>(id) ^ static_cast<uint32_t>(clock_frames)) & 15) == 0)
         send1(id, vortak_msg.terr_block_update);
-    if (player) watch_mission_area(id);
+    if (player) {
+        watch_mission_area(id);
+        trace_player(id, *v);
+    }
     world.countdown = 0;  // every frame
     return id;
 }

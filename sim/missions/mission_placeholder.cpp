@@ -5,6 +5,7 @@
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/world/objects.h"
+#include "dunmoss/world/world.h"
 #include "sim/common/game_setup.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/placeholder_log.h"
@@ -100,6 +101,8 @@ int32_t new_mission() {
     m->time_of_day = within_day(mission_start_time);
     m->elapsed_time = 0;
     current_mission = id;
+    // The mission's threat object, before the world file is read.
+    if (ClassRecord* threat = class_by_name("Threat")) attach_object(new_object(threat));
     return id;
 }
 
