@@ -77,14 +77,7 @@ int32_t make_heli(int32_t y) {
     const int32_t id = new_object(class_vortak);
     BaseData* at = base_data(id);
     at->x = HERE, at->y = y, at->z = HERE;
-    WorldData* world = world_data(id);
-    world->orientation = &world->matrix;
-    world->matrix = identity_matrix;
-    send3(id, getsym("set_params"), reinterpret_cast<intptr_t>(&simple_flight_params), 1);
-    for (int part = 0; part < VORTAK_PARTS; ++part) send3(id, getsym("set_pos_contact"), part, 0);
-    EasyHeliData* w = easyheli_data(id);
-    w->placed = 1;
-    for (int i = 0; i < 3; ++i) w->pivot[i] = simple_flight_params.centre_of_mass[i];
+    easyheli_data(id)->placed = 1;
     return id;
 }
 
@@ -121,12 +114,6 @@ Scene& scene() {
         init_a_world_class();
         init_a_mobile_class();
         init_vortak_class();
-        for (ContactPoint& p : vortak_contacts) {
-            Vector v{p.position[0], p.position[1], p.position[2]};
-            p.reach = approx_length_3d(v);
-            vector_normalise(v);
-            p.direction[0] = v.x, p.direction[1] = v.y, p.direction[2] = v.z;
-        }
         alloc_terrain_grid(terrain.window, WINDOW_SAMPLES, WINDOW_SAMPLES);
         terrain.spacing = CELL;
         terrain.origin_x = terrain.origin_z = 0;

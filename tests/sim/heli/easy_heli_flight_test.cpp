@@ -92,12 +92,6 @@ protected:
         building_class_ = derive_class(class_a_world, "TestHouse");
         declare_method(building_class_, "colln_elem", 1, answer_element);
         declare_method(building_class_, "rotor_strike", 1, record_strike);
-        for (ContactPoint& p : vortak_contacts) {
-            Vector v{p.position[0], p.position[1], p.position[2]};
-            p.reach = approx_length_3d(v);
-            vector_normalise(v);
-            p.direction[0] = v.x, p.direction[1] = v.y, p.direction[2] = v.z;
-        }
         flat_ground(0, 0);
         mission_clock = 1000;
         mission_area = 1;
@@ -132,18 +126,14 @@ protected:
         for (int i = 0; i < WINDOW_SAMPLES * WINDOW_SAMPLES; ++i) terrain.window.heights[i] = metres;
         for (int i = 0; i < WINDOW_SAMPLES * WINDOW_SAMPLES / 16; ++i) terrain.window.types[i] = texture;
     }
+    // A helicopter as its reset leaves it (level, its contact points
+    // active), already placed at (x, y, z).
     int32_t make_heli(int32_t x, int32_t y, int32_t z) {
         const int32_t id = new_object(heli_class_);
         BaseData* at = base_data(id);
         at->x = x, at->y = y, at->z = z;
-        WorldData* world = world_data(id);
-        world->orientation = &world->matrix;
-        world->matrix = identity_matrix;
-        send3(id, getsym("set_params"), reinterpret_cast<intptr_t>(&simple_flight_params), 1);
-        for (int part = 0; part < VORTAK_PARTS; ++part) send3(id, getsym("set_pos_contact"), part, 0);
         easyheli_data(id)->placed = 1;
         easyheli_data(id)->splash_armed = 1;
-        for (int i = 0; i < 3; ++i) easyheli_data(id)->pivot[i] = simple_flight_params.centre_of_mass[i];
         return id;
     }
     static VortakData& heli(int32_t id) { return *vortak_data(id); }
