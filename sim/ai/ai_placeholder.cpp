@@ -3,6 +3,7 @@
 #include "sim/ai/ai_placeholder.h"
 
 #include "dunmoss/runtime/fatal.h"
+#include "dunmoss/runtime/lists.h"
 #include "dunmoss/world/objects.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/objects/a_mobile.h"
@@ -51,6 +52,13 @@ void free_radar_helis() { placeholder_call("free_radar_helis"); }
 int32_t get_block_index(int32_t, int32_t) { return -1; }
 void add_obj_to_block(int32_t, int32_t, int32_t) {}
 void remove_obj_from_block(int32_t, int32_t, int32_t) {}
+ListNode* placeholder_block_objects = nullptr;
+void get_blocks_in_range(int32_t, int32_t, int32_t, ListNode* list) {
+    if (placeholder_block_objects != nullptr && list != nullptr) list_append(0, list);
+}
+ListNode* get_objs_on_block(int32_t block, int32_t selector) {
+    return block == 0 && selector == 3 ? placeholder_block_objects : nullptr;
+}
 void kill_unit(Symbol*, int32_t) {}
 
 // Stand-in for the AI forces' radio commands and debug services, recorded.

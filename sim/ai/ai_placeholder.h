@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+struct ListNode;
 struct Symbol;
 
 int init_radar_symbols();
@@ -46,6 +47,13 @@ void free_radar_helis();
 int32_t get_block_index(int32_t x, int32_t z);  // -1 outside the grid
 void add_obj_to_block(int32_t id, int32_t block, int32_t side);
 void remove_obj_from_block(int32_t id, int32_t block, int32_t side);
+// Appends the index of every block overlapping the square of half-side r;
+// the block's list (0, 1, 2 by side, 3 all objects), none without a grid.
+// With no grid no block is in range, unless a test stands one in: block 0,
+// whose list of all objects is `placeholder_block_objects`.
+void get_blocks_in_range(int32_t x, int32_t z, int32_t r, ListNode* list);
+ListNode* get_objs_on_block(int32_t block, int32_t selector);
+extern ListNode* placeholder_block_objects;
 void kill_unit(Symbol* name, int32_t value);
 
 // ---- AI forces ----------------------------------------------------------------------

@@ -43,6 +43,10 @@ extern int32_t cockpit_shape_reselect;
 
 // The cockpit compass needle's shape.
 void load_needle_shape();
+struct Vector;
+// The FLIER widget's repel push (id, offset from the point to it, amount):
+// recorded.
+void flier_repel(int32_t id, const Vector& offset, int32_t amount);
 // Per-frame cockpit, instrument and overlay steps of the flight frame.
 void clear_warning_lights();
 void draw_damage_status(int32_t component);

@@ -36,6 +36,11 @@ int32_t shatter_switch = 1;
 ShatterDesc* load_shatter_file(const char*) { return nullptr; }
 ShatterDesc* get_default_shatter(int32_t) { return nullptr; }
 void shatter_object(int32_t, ShatterDesc*) {}
+void throw_shatter_pieces(const int32_t* position, const Matrix*, int32_t size, ShatterDesc* pieces) {
+    if (position == nullptr) return;
+    placeholder_call("throw_shatter_pieces %d %d %d %d %s", position[0], position[1], position[2], size,
+                     pieces != nullptr ? "pieces" : "none");
+}
 void new_signal_flare(int32_t, const int32_t*, int32_t, int32_t, int) {}
 
 // Stand-in for explosions, blast waves and conflags: nothing is made.

@@ -35,6 +35,9 @@ void free_shatter_files();
 ShatterDesc* load_shatter_file(const char* name);
 ShatterDesc* get_default_shatter(int32_t id);
 void shatter_object(int32_t id, ShatterDesc* shatter);
+// (position, matrix or none, size, piece list): the pieces thrown from a
+// point as debris, not announced; recorded.
+void throw_shatter_pieces(const int32_t* position, const Matrix* matrix, int32_t size, ShatterDesc* pieces);
 extern int32_t shatter_switch;
 void new_signal_flare(int32_t id, const int32_t* position, int32_t time1, int32_t time2, int announce);
 

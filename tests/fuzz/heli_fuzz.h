@@ -40,6 +40,8 @@ inline void set_up(const char* target) {
                 for (const std::string& file : {std::string(name), "s" + std::string(name)})
                     fuzz::write_file(f.dir + file, box.data(), box.size());
     fuzz::write_file(f.dir + "vkcol.fsd", box.data(), box.size());
+    const std::string params = "MAX_G 3.5\nMAX_SPEED 160\nDRAFT_SPEED 3000\n";
+    fuzz::write_file(f.dir + "easyheli.dat", params.data(), params.size());
     set_shape_dir(f.path);
     set_shape_texture_dir(f.path);
     setup_trig_tables();

@@ -70,6 +70,7 @@ protected:
                     write(std::string("shapes/s") + name, box);
                 }
         write("shapes/vkcol.fsd", box);
+        write("data/easyheli.dat", "MAX_G 3.5\nMAX_SPEED 160\nDRAFT_SPEED 3000\nGND_EFFECT_HEIGHT 20\n");
         release_shapes();
         shape_path_ = fileio_new_path("shapes", root_);
         set_shape_dir(shape_path_);
