@@ -187,18 +187,6 @@ void read_flight_model_file(VortakData& v, const char* name) {
     v.amobile.mobile.words[MOBILE_WORDS - 1] = 0;  // speed
 }
 
-int32_t find_threater() {
-    ClassRecord* threat = class_by_name("Threat");
-    List* list = world_list();
-    if (threat == nullptr || list == nullptr) return 0;
-    for (ListNode* n = list->next; n != list; n = n->next) {
-        const auto id = static_cast<int32_t>(n->item);
-        const ObjectRecord* record = object_record(id);
-        if (record != nullptr && record->object_class == threat) return id;
-    }
-    return 0;
-}
-
 void build_seat(VortakSeat& seat, const VortakData& v) {
     matrix_from_angles(&seat.matrix, Angles{v.start_angles[0], v.start_angles[1], v.start_angles[2]});
     const BaseData& at = v.amobile.mobile.world.base;
@@ -642,7 +630,17 @@ int32_t vortak_level(const VortakData& v, int32_t component) {
     return component >= 0 && component < VORTAK_COMPONENTS ? v.components[component].level : 0;
 }
 
-int32_t* vortak_position(VortakData& v) { return &v.amobile.mobile.world.base.x; }
+int32_t find_threater() {
+    ClassRecord* threat = class_by_name("Threat");
+    List* list = world_list();
+    if (threat == nullptr || list == nullptr) return 0;
+    for (ListNode* n = list->next; n != list; n = n->next) {
+        const auto id = static_cast<int32_t>(n->item);
+        const ObjectRecord* record = object_record(id);
+        if (record != nullptr && record->object_class == threat) return id;
+    }
+    return 0;
+}
 
 HeliKeyFields* heli_key_fields(int32_t helicopter) {
     static HeliKeyFields fields;

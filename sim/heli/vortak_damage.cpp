@@ -363,6 +363,10 @@ intptr_t vortak_start_dying(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) 
     VortakData* v = vortak_data(id);
     if (v == nullptr) return 0;
     // Network play's kill credits and its smoke belong to the network ghost code.
+    if (vortak_is_player(id))
+        debug_trace("HELI", "dying main_rotor=%d tail_rotor=%d engines=%d/%d crew=%d/%d", vortak_level(*v, 0),
+                    vortak_level(*v, 1), vortak_level(*v, 4), vortak_level(*v, 5), vortak_level(*v, 19),
+                    vortak_level(*v, 20));
     if (v->state_of_life == VORTAK_ALIVE) {
         if (vortak_is_player(id)) {
             queue_voice_message(70, -1, 0, 0, 9, 0);
@@ -413,6 +417,7 @@ intptr_t vortak_breakbit(int32_t id, intptr_t part_arg, intptr_t broken_arg, int
 intptr_t vortak_rotor_strike(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     if (!rotor_strikes) return 0;
     if (vortak_is_ghost(id)) return class_chain_send1(class_a_mobile, id);
+    if (vortak_is_player(id)) debug_trace("HELI", "rotor strike time=%d", mission_clock);
     destroy_component(id, COMP_MAIN_ROTOR);
     if (const BaseData* at = base_data(id)) {
         const int32_t position[3] = {at->x, at->y, at->z};

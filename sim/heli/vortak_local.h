@@ -39,8 +39,8 @@ bool camera_inside(int32_t id);
 void switch_chasecam_to_outside();
 // The damage level of a component from the record (0..4).
 int32_t vortak_level(const VortakData& v, int32_t component);
-// Position of the helicopter as a vector.
-int32_t* vortak_position(VortakData& v);
+// The threat model: the first object of the world list of class Threat, 0 none.
+int32_t find_threater();
 // Handlers the class declares from the other sources.
 intptr_t vortak_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t);
 intptr_t vortak_start_engines(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t);

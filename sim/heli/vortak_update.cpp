@@ -254,17 +254,6 @@ void set_rotor_rotations(int32_t id, VortakData& v) {
     send3(id, vortak_msg.drawbits_set_rot, 3, reinterpret_cast<intptr_t>(tail));
 }
 
-int32_t threater_object() {
-    ClassRecord* threat = class_by_name("Threat");
-    List* list = world_list();
-    if (threat == nullptr || list == nullptr) return 0;
-    for (ListNode* n = list->next; n != list; n = n->next) {
-        const ObjectRecord* record = object_record(static_cast<int32_t>(n->item));
-        if (record != nullptr && record->object_class == threat) return static_cast<int32_t>(n->item);
-    }
-    return 0;
-}
-
 void expire_chaff(VortakData& v) {
     for (VortakChaff& c : v.chaff) {
         if (v.chaff_active <= 0) break;
@@ -395,7 +384,7 @@ intptr_t vortak_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     const int32_t* w = words(*v);
     const Vector velocity{w[MOBILE_VELOCITY_WORD], w[MOBILE_VELOCITY_WORD + 1], w[MOBILE_VELOCITY_WORD + 2]};
     words(*v)[MOBILE_WORDS - 1] = approx_length_3d(velocity);
-    if (player && (clock_frames & 7) == 0 && threater_object() == 0) stop("unsafe data at %s:%d\n", __FILE__, __LINE__);
+    if (player && (clock_frames & 7) == 0 && find_threater() == 0) stop("unsafe data at %s:%d\n", __FILE__, __LINE__);
     if (world.instance != nullptr)
         move_view_element(world.instance, Vector{world.base.x, world.base.y, world.base.z}, world.orientation);
     send1(id, vortak_msg.update_amobile);
