@@ -157,7 +157,11 @@ for n, (w, h, p) in shots.items():
 def mean(p):
     return sum(p[::97]) / len(p[::97])
 assert shots["noon"][2] != shots["dusk"][2], "noon and dusk differ"
-assert mean(shots["dusk"][2]) < mean(shots["noon"][2]), "dusk is darker than noon"
+# The sky (the top quarter; rows run bottom-up): how much of it shows
+# depends on how the helicopter stands, its brightness on the time of day.
+def sky(p):
+    return p[len(p) * 3 // 4:]
+assert mean(sky(shots["dusk"][2])) < mean(sky(shots["noon"][2])), "the dusk sky is darker than noon's"
 assert shots["abort"][2] != shots["landed"][2], "the abort box shows"
 if out:
     for n, (w, h, p) in shots.items():
