@@ -363,11 +363,11 @@ intptr_t vortak_start_dying(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) 
     VortakData* v = vortak_data(id);
     if (v == nullptr) return 0;
     // Network play's kill credits and its smoke belong to the network ghost code.
-    if (vortak_is_player(id))
-        debug_trace("HELI", "dying main_rotor=%d tail_rotor=%d engines=%d/%d crew=%d/%d", vortak_level(*v, 0),
-                    vortak_level(*v, 1), vortak_level(*v, 4), vortak_level(*v, 5), vortak_level(*v, 19),
-                    vortak_level(*v, 20));
     if (v->state_of_life == VORTAK_ALIVE) {
+        if (vortak_is_player(id))
+            debug_trace("HELI", "dying main_rotor=%d tail_rotor=%d tail_boom=%d engines=%d/%d crew=%d/%d time=%d",
+                        vortak_level(*v, 0), vortak_level(*v, 1), vortak_level(*v, 17), vortak_level(*v, 4),
+                        vortak_level(*v, 5), vortak_level(*v, 19), vortak_level(*v, 20), mission_clock);
         if (vortak_is_player(id)) {
             queue_voice_message(70, -1, 0, 0, 9, 0);
             record_crew_outcome(id);
