@@ -5,8 +5,10 @@
 #include <algorithm>
 
 #include "dunmoss/runtime/symbols.h"
+#include "dunmoss/runtime/fatal.h"
 #include "dunmoss/world/objects.h"
 #include "sim/common/placeholder_log.h"
+#include "sim/objects/a_mobile.h"
 
 int init_radar_symbols() { return 1; }
 int init_Command_class() { return 1; }
@@ -142,3 +144,13 @@ void new_air_strike(const int32_t* position, int32_t unused) {
 int32_t last_ai_aircraft() { return placeholder_world.ai_aircraft; }
 int32_t wingman_commander() { return placeholder_world.commander; }
 
+// Stand-ins for the helicopter's AI widget and the target and radar lists:
+// the widget's field only; the rest recorded.
+void setup_aiwidget(ClassRecord* object_class, int32_t offset) {
+    if (object_class == nullptr) stop("unable to setup widget %s:%d", __FILE__, __LINE__);
+    if (!declare_field(object_class, "AIWIDGET", offset))
+        stop("Unique name %s is already assigned in %s check %s:%d)", "AIWIDGET", object_class->name, __FILE__,
+             __LINE__);
+}
+void remove_eniheli_target(int32_t helicopter) { placeholder_call("remove_eniheli_target %d", helicopter); }
+void add_radar_heli(int32_t helicopter) { placeholder_call("add_radar_heli %d", helicopter); }

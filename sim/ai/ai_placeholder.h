@@ -98,3 +98,13 @@ void new_air_strike(const int32_t* position, int32_t unused);
 int32_t last_ai_aircraft();   // the AI aircraft created last, 0 none
 int32_t wingman_commander();  // the wingman commander object, 0 none
 
+// ---- the helicopter's AI widget until it is built: the field only (no
+// messages), so `setup_ai`, `do_ai` ... answer 0 and wingmen stand still.
+struct ClassRecord;
+struct AiWidgetData {
+    int32_t words[64];
+};
+void setup_aiwidget(ClassRecord* object_class, int32_t offset);
+// The enemy helicopters' target list and the radar mix-in's helicopter list.
+void remove_eniheli_target(int32_t helicopter);
+void add_radar_heli(int32_t helicopter);

@@ -2,6 +2,8 @@
 // answer success, set-ups succeed, queries and flags are 0.
 #include "sim/weapons/weapons_placeholder.h"
 
+#include "dunmoss/runtime/fatal.h"
+#include "dunmoss/world/objects.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/weapons/conflag.h"
 
@@ -68,4 +70,12 @@ int32_t new_bsmoke(const int32_t* position, int32_t size, int32_t duration, int3
     placeholder_call("new_bsmoke %d %d %d %d %d %d %d %d", p[0], p[1], p[2], size, duration, attached, announce,
                      style);
     return 0;
+}
+
+// Stand-in for the shadow widget: its field only.
+void setup_shadwidg(ClassRecord* object_class, int32_t offset) {
+    if (object_class == nullptr) stop("unable to setup widget %s:%d", __FILE__, __LINE__);
+    if (!declare_field(object_class, "SHADWIDG", offset))
+        stop("Unique name %s is already assigned in %s check %s:%d)", "SHADWIDG", object_class->name, __FILE__,
+             __LINE__);
 }

@@ -65,3 +65,10 @@ int32_t new_fire(const int32_t* position, const int32_t* velocity, float size, i
 // none, announce flag, follow-on duration or style): a smoke column's id.
 int32_t new_bsmoke(const int32_t* position, int32_t size, int32_t duration, int32_t attached,
                    const int32_t* offset, int32_t announce, int32_t style);
+
+// ---- the shadow widget until it is built: the field only (no messages).
+struct ClassRecord;
+struct ShadowWidgetData {
+    int32_t words[24];
+};
+void setup_shadwidg(ClassRecord* object_class, int32_t offset);

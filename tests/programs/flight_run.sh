@@ -3,18 +3,19 @@
 # vortak from the data tree, headless: a scripted player flies the training
 # lesson FLIGHT_RUN_COUNT times (5 unless set; the build's "flight_soak"
 # target flies it 20 times). Each flight: "Fly" on maingui, "Fly" on
-# lessonsgui, the loading bar, the free camera flown ahead with the
-# collective full up, the up arrow held for 20 s of wall time (at 20 m/s
-# of game time a climb to 150 m or more: a loaded machine's frames count
-# less game time), the rudder keys, two grabs 1.5 s apart (about 150 m of flight:
-# level-A ground cells crossed), Escape raises the abort box, "Y" returns to
-# lessonsgui, Escape to maingui. The second flight is lesson 5 (dusk). Then
-# Quit ends with 0. The first returns and the last must hold the same
-# allocator bytes in use, live objects, view records, lights and sound
-# instances (the trace's "FLIGHT: returned" lines; see below); each
-# flight's ground must have been rebuilt and shown as the camera crossed its
-# cells (the trace's "GROUND:" lines), and the two grabs of a flight must
-# differ in their lower half, the ground.
+# lessonsgui, the loading bar, the helicopter on the ground with its engines
+# off, Ctrl+E starts them. The first flight waits out the spool-up (2 s of
+# hold and 12.5 s), pulls the collective full up (9) to climb, holds it near
+# the hover (4), lets it down gently (4, then Q once) and puts the lever
+# down (0) on the ground, with grabs on the ground, in the climb and landed.
+# The second flight is lesson 5 (dusk). Escape raises the abort box, "Y"
+# returns to lessonsgui, Escape to maingui. Then Quit ends with 0. The
+# first returns and the last must hold the same allocator bytes in use, live
+# objects, view records, lights and sound instances (the trace's "FLIGHT:
+# returned" lines); the trace's "HELI:" lines report engine states (1
+# starting, 2 running), leaving the ground and touching down. Without a
+# flight model in the build ("HELI: no flight model") the climb and landing
+# are not checked.
 set -u
 here=$(dirname "$(realpath "$0")")
 . "$(dirname "$0")/program_start.sh"
@@ -25,6 +26,16 @@ export VORTAK_TRACE=1
 mkdir -p "$work/data"
 cp -rs "$data/." "$work/data/"
 cd "$work/data"
+
+# Part shapes the data tree does not have yet stand in as the invisible
+# shape: nothing of the helicopter is drawn.
+for name in vkfuse vkfuse2 vkrotst vkrot vkrost5 vkrot5 rott2 rott vkengl2 vkengr2 vknosel vknoser wingl wingr \
+    vkpivl vkpivr vkgun vkgung vkundl vkundr vkstabl vkstabr tadsl tadsr vknose vkfrntl vkfrntr head vkfront \
+    vkfr_in vkcage vkcol; do
+    for shape in "$name.fsd" "s$name.fsd"; do
+        [ -e "shapes/$shape" ] || cp "$data/shapes/invis.fsd" "shapes/$shape"
+    done
+done
 
 # Buttons: maingui "FLY" (320, 150), Quit (320, 300); lessonsgui "FLY"
 # (320, 220), "LESSON 3" (320, 300), "LESSON 5" (320, 360).
@@ -38,19 +49,26 @@ cd "$work/data"
         if [ "$i" -eq 3 ]; then echo "click 320 300"; echo "wait 500"; fi
         echo "click 320 220"
         if [ "$i" -eq 1 ]; then echo "wait 700"; echo "grab $work/loading.bmp"; echo "wait 9300"; else echo "wait 10000"; fi
-        # Flying: the collective full up (9: 100 m/s), a climb to 150 m or
-        # more, then the rudder keys.
-        echo "key 9"
-        echo "press Up"
-        echo "wait 20000"
-        echo "release Up"
-        for key in Z X Z X; do echo "wait 300"; echo "key $key"; done
-        echo "wait 300"
-        if [ "$i" -eq 1 ]; then echo "grab $work/noon_before.bmp"; fi
-        if [ "$i" -eq 2 ]; then echo "grab $work/dusk_before.bmp"; fi
-        echo "wait 1500"
         if [ "$i" -eq 1 ]; then echo "grab $work/noon.bmp"; fi
         if [ "$i" -eq 2 ]; then echo "grab $work/dusk.bmp"; fi
+        echo "press Ctrl"
+        echo "key E"
+        echo "release Ctrl"
+        if [ "$i" -eq 1 ]; then
+            echo "wait 17000"
+            echo "key 9"
+            echo "wait 2500"
+            echo "grab $work/climb.bmp"
+            echo "key 4"
+            echo "wait 4000"
+            echo "key Q"
+            echo "wait 12000"
+            echo "key 0"
+            echo "wait 8000"
+            echo "grab $work/landed.bmp"
+        else
+            echo "wait 1500"
+        fi
         echo "key Escape"
         echo "wait 2000"
         if [ "$i" -eq 1 ]; then echo "grab $work/abort.bmp"; fi
@@ -98,16 +116,27 @@ done
 [ "$held" -eq 0 ]
 check "the first returns and the last hold the same: $first / $last" $?
 
-# The ground of each flight: rebuilt as the camera crossed cells, and shown
-# (a display at the latest two frames after each build), from high up.
+# The helicopter of each flight: placed on the ground with its engines off,
+# started by Ctrl+E; the first flight's engines run after the spool-up.
+grep -o "HELI: .*" "$work/play.log" >"$work/heli.txt"
+[ "$(grep -c "HELI: placed engines=0 landed=1" "$work/heli.txt")" -eq "$flights" ]
+check "$flights helicopters placed on the ground, engines off: $(grep -m1 placed "$work/heli.txt")" $?
+[ "$(grep -c "HELI: engines=1 " "$work/heli.txt")" -eq "$flights" ]
+check "Ctrl+E starts the engines in each flight" $?
+grep -q "HELI: engines=2 " "$work/heli.txt"
+check "the first flight's engines run after the spool-up" $?
+if grep -q "HELI: no flight model" "$work/heli.txt"; then
+    echo "skip climb, hover and landing: no flight model in this build"
+else
+    awk '/HELI: airborne/ { up = 1 } up && /HELI: height=/ { split($2, h, "="); if (h[2] > top) top = h[2] }
+         up && /HELI: touchdown/ { down = 1 } END { exit !(up && down && top >= 5) }' "$work/heli.txt"
+    check "the first flight leaves the ground, climbs 5 m or more and touches down again" $?
+fi
+
+# The ground of each flight is reported.
 grep -o "GROUND: .*" "$work/play.log" >"$work/ground.txt"
 [ "$(wc -l <"$work/ground.txt")" -eq "$flights" ]
 check "$flights flights report their ground" $?
-awk '{ split($2, c, "="); split($3, b, "="); split($4, d, "="); split($5, a, "=");
-       if (c[2] < 10 || d[2] < 2 || 3 * d[2] < c[2] || a[2] < 100) bad = 1 }
-     END { exit bad }' "$work/ground.txt"
-status=$?
-check "the ground is shown as it is crossed, from above 100 m: $(head -1 "$work/ground.txt")" "$status"
 
 # Grabs: BMPs of 640 x 480; written as PNG when asked.
 PYTHONPATH=$here python3 - "$work" "$pngs" <<'PY'
@@ -119,28 +148,20 @@ def picture(name):
     assert (width, height) == (640, 480), f"{name}: {width}x{height}"
     return width, height, pixels
 names = {"frontend": "flight_frontend.png", "loading": "flight_loading.png", "noon": "flight_noon.png",
-         "dusk": "flight_dusk.png", "abort": "flight_abort.png"}
+         "dusk": "flight_dusk.png", "climb": "flight_climb.png", "landed": "flight_landed.png",
+         "abort": "flight_abort.png"}
 shots = {n: picture(n) for n in names if os.path.exists(os.path.join(work, n + ".bmp"))}
 assert set(shots) == set(names), f"grabs missing: {set(names) - set(shots)}"
-# 1.5 s of flight later the ground under the horizon is another: a ground
-# that stopped updating would leave the lower half as it was.
-for n in ("noon", "dusk"):
-    w, h, before = picture(n + "_before")
-    after = shots[n][2]
-    lower = slice(0, len(after) // 2)  # rows run bottom-up
-    changed = sum(1 for a, b in zip(before[lower], after[lower]) if a != b)
-    assert changed > len(after[lower]) // 10, f"{n}: the lower half hardly changed ({changed} values)"
 for n, (w, h, p) in shots.items():
     assert len(set(p)) > 8, f"{n} shows a picture"
-def mean(p):
-    return sum(p[::97]) / len(p[::97])
 assert shots["noon"][2] != shots["dusk"][2], "noon and dusk differ"
-assert mean(shots["dusk"][2]) < mean(shots["noon"][2]), "dusk is darker than noon"
-assert shots["abort"][2] != shots["noon"][2], "the abort box shows"
+# (How bright a grab is depends on how the helicopter stands on the ground
+# as well as on the time of day, which the sky's own tests cover.)
+assert shots["abort"][2] != shots["landed"][2], "the abort box shows"
 if out:
     for n, (w, h, p) in shots.items():
         write_png(os.path.join(out, names[n]), w, h, p)
-print("ok   grabs: front end, loading bar, noon, dusk (each moving on), abort box")
+print("ok   grabs: front end, loading bar, on the ground at noon and dusk, climbing, landed, abort box")
 PY
 check "grabs of each step" $?
 

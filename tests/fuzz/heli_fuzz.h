@@ -1,0 +1,79 @@
+// Shared by the helicopter's fuzz targets: the world with class Vortak, its
+// part shapes (one small shape under every name), a threat object, and a
+// helicopter read from a record.
+#pragma once
+
+#include <cstring>
+#include <string>
+
+#include "dunmoss/files/fileio.h"
+#include "dunmoss/maths/trig.h"
+#include "dunmoss/runtime/symbols.h"
+#include "dunmoss/scene/shape.h"
+#include "dunmoss/world/objects.h"
+#include "dunmoss/world/world.h"
+#include "dunmoss/world/worldfile.h"
+#include "sim/common/geometry.h"
+#include "sim/common/placeholder_log.h"
+#include "sim/heli/vortak.h"
+#include "sim/objects/a_mobile.h"
+#include "sim/objects/emitters.h"
+#include "tests/fuzz/objects_fuzz.h"
+#include "tools/shapetool/shape_model.h"
+
+namespace heli_fuzz {
+
+inline void set_up(const char* target) {
+    const fuzz::Files& f = objects_fuzz::files(target);
+    fuzz::write_file(f.dir + "obj_list.dat", "\"OBJECT_LIST\" 0", 15);
+    fuzz::write_file(f.dir + "grthreat.dat", "\"GR_THREAT_LIST\" 0", 18);
+    shapekit::ShapeLevel level;
+    level.range = 1000;
+    level.points = {{-512, 0, -512}, {512, 0, -512}, {0, 512, 0}};
+    level.polygons = {{0x20, {0, 1, 2}}};
+    shapekit::ShapeModel model;
+    model.levels.push_back(level);
+    const std::string box = shapekit::write_fsd(model);
+    for (const VortakPartRow& row : vortak_part_rows)
+        for (const char* name : {row.normal, row.spinning, row.alternative})
+            if (name != nullptr)
+                for (const std::string& file : {std::string(name), "s" + std::string(name)})
+                    fuzz::write_file(f.dir + file, box.data(), box.size());
+    fuzz::write_file(f.dir + "vkcol.fsd", box.data(), box.size());
+    const std::string params = "MAX_G 3.5\nMAX_SPEED 160\nDRAFT_SPEED 3000\n";
+    fuzz::write_file(f.dir + "easyheli.dat", params.data(), params.size());
+    set_shape_dir(f.path);
+    set_shape_texture_dir(f.path);
+    setup_trig_tables();
+    setup_objects();
+    setup_world();
+    build_random_table();
+    init_a_world_class();
+    init_a_mobile_class();
+    init_object_sounds();
+    init_vortak_class();
+    ClassRecord* threat = create_class(sizeof(ClassRecord), "Threat", sizeof(AWorldData), class_a_world);
+    attach_object(new_object(threat));
+    mark_object_ids();
+}
+
+// A helicopter named `name` read from `body` (a fatal message throws).
+inline int32_t read_vortak(const char* name, const char* body_text, size_t size) {
+    static Symbol* fd_read = getsym("fd_read");
+    RecordBody body{};
+    body.size = static_cast<int32_t>(std::min<size_t>(size, RECORD_BODY_MAX));
+    std::memcpy(body.text, body_text, static_cast<size_t>(body.size));
+    const int32_t id = new_object(class_vortak);
+    base_data(id)->symbolic_name = getsym(name);
+    getsym(name)->value = make_object_value(id);
+    send2(id, fd_read, reinterpret_cast<intptr_t>(&body));
+    return id;
+}
+
+inline void clear() {
+    reset_placeholders();
+    kill_all_objects();
+    delete_objects_above_mark();
+}
+
+}  // namespace heli_fuzz
