@@ -21,6 +21,7 @@
 #include "sim/common/geometry.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/user_config.h"
+#include "sim/ai/threat.h"
 #include "sim/heli/easy_heli.h"
 #include "sim/heli/vortak.h"
 #include "sim/objects/a_mobile.h"
@@ -130,13 +131,17 @@ Scene& scene() {
         static Wall walls[4] = {Wall(0, -1), Wall(0, 1), Wall(1, -1), Wall(1, 1)};
         const Vector places[4] = {{HERE + 10 * M, 2 * M, HERE}, {HERE - 10 * M, 2 * M, HERE},
                                   {HERE, 2 * M, HERE + 10 * M}, {HERE, 2 * M, HERE - 10 * M}};
-        placeholder_block_objects = list_new();
+        // Buildings are found through the threat model's blocks.
+        mission_area = 1;
+        init_Threat_class();
+        setup_world_blocks(mission_area);
+        new_threater();
         for (int i = 0; i < 4; ++i) {
             const int32_t id = new_object(house);
             base_data(id)->x = places[i].x, base_data(id)->y = places[i].y, base_data(id)->z = places[i].z;
             world_data(id)->radius = 8 * M;
             elements.emplace_back(id, new_shape_instance(&walls[i].shape, places[i], nullptr, 0, 0));
-            list_append(id, placeholder_block_objects);
+            add_obj_to_block(id, get_block_index(places[i].x, places[i].z), 0);
         }
 
         Scene s;

@@ -19,6 +19,7 @@
 #include "dunmoss/world/objects.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/placeholder_log.h"
+#include "sim/heli/vortak.h"
 #include "sim/common/user_config.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/objects/emitters.h"
@@ -325,8 +326,9 @@ void add_message_to_chain(int32_t message, int32_t speaker_type, int32_t slot) {
         const int32_t highest = tutorial_running ? 25 : 24;
         if (voice_number < 13 || voice_number > highest)
             stop("Msg <%d> for out of range cpg <%d>", message, voice_number);
+        // A killed gunner says nothing (only a Vortak carries a gunner's state).
         const HeliKeyFields* heli = heli_key_fields(speaker.helicopter);
-        if (heli == nullptr || heli->crew_state >= 3) return;
+        if (heli != nullptr && heli->crew_state != nullptr && *heli->crew_state >= 3) return;
     }
     const int sample = voice_sample(speaker_type, slot, message, voice_number);
     if (sample <= 0) return;

@@ -16,6 +16,7 @@
 #include "sim/heli/easy_heli.h"
 #include "sim/heli/easy_heli_local.h"
 #include "sim/heli/vortak.h"
+#include "sim/weapons/shatter.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/objects/a_mobile.h"

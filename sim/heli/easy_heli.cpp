@@ -17,6 +17,7 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "sim/ai/ai_placeholder.h"
+#include "sim/ai/threat.h"
 #include "sim/common/flight_axes.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/user_config.h"
@@ -28,6 +29,7 @@
 #include "sim/terrain/ground_shapes.h"
 #include "sim/terrain/terrain.h"
 #include "sim/heli/vortak_placeholder.h"
+#include "sim/weapons/shatter.h"
 #include "sim/weapons/weapons_placeholder.h"
 
 std::array<int32_t, 256> stick_curve{};

@@ -248,7 +248,12 @@ void reset_area_watch();
 int32_t area_watch_time();  // cs outside the area, counting down inside
 
 // ---- queries
+inline constexpr int32_t TERRAIN_CLASS_ORDINARY = 0;
+// Surface class at (x, z): 0 ordinary, 2 water, 1 or 3 others.
 int32_t get_terrain_class(int32_t x, int32_t z);
+// Where a test stands in its own surface classes: the class of every point
+// comes from here while set.
+extern int32_t (*terrain_class_probe)(int32_t x, int32_t z);
 
 // The keys' view of the player's helicopter record; none for anything but a Vortak.
 HeliKeyFields* heli_key_fields(int32_t helicopter);

@@ -17,6 +17,7 @@
 #include "sim/common/user_config.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_local.h"
+#include "sim/weapons/shatter.h"
 #include "sim/objects/wrecks.h"
 #include "sim/objects/emitters.h"
 #include "sim/objects/game_sounds.h"

@@ -20,6 +20,7 @@
 #include "sim/common/mode_state.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_local.h"
+#include "sim/heli/overlays_placeholder.h"
 #include "sim/objects/game_sounds.h"
 #include "sim/terrain/ground_shapes.h"
 #include "sim/terrain/terrain.h"
@@ -405,7 +406,10 @@ intptr_t vortak_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     return id;
 }
 
+int32_t (*terrain_class_probe)(int32_t x, int32_t z) = nullptr;
+
 int32_t get_terrain_class(int32_t x, int32_t z) {
+    if (terrain_class_probe != nullptr) return terrain_class_probe(x, z);
     struct ColourRow {
         int32_t area, surface_class, r0, r1, g0, g1, b0, b1;
     };

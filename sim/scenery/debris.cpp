@@ -17,6 +17,7 @@
 #include "dunmoss/world/world.h"
 #include "dunmoss/world/world_local.h"
 #include "sim/heli/matrix_angles.h"
+#include "sim/heli/vortak.h"
 #include "sim/heli/water_clip_placeholder.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/scenery/wrecks_local.h"

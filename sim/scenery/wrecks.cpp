@@ -14,6 +14,7 @@
 #include "dunmoss/world/world.h"
 #include "dunmoss/world/world_local.h"
 #include "sim/common/mode_state.h"
+#include "sim/heli/vortak.h"
 #include "sim/heli/water_clip_placeholder.h"
 #include "sim/scenery/wrecks_local.h"
 

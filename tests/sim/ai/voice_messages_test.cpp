@@ -42,7 +42,6 @@ protected:
         heli_ = make(heli_class_);
         getsym("Vortak1")->value = make_object_value(heli_);
         placeholder_world = PlaceholderWorld{};
-        placeholder_world.heli_id = heli_;
         radio_speech_level = 2;
         radio_master_volume = 1.0f;
         radio_messages_on = 1;
@@ -202,13 +201,9 @@ TEST_F(Voice, DeadHelicoptersMessagesDropped) {
     EXPECT_EQ(voice_queue_length(), 0);
 }
 
-TEST_F(Voice, GunnerOutOfActionStaysSilent) {
-    placeholder_world.heli.crew_state = 3;
-    queue(35, 1);
-    update_voice_messages();
-    EXPECT_EQ(playing(), "");
-    placeholder_world.heli.crew_state = 0;
-    game_time += 1;
+// Only a Vortak carries its gunner's state: another helicopter's gunner
+// always speaks.
+TEST_F(Voice, AGunnerWithoutAStateSpeaks) {
     queue(36, 1);
     update_voice_messages();
     EXPECT_EQ(playing(), "marmh.wav");

@@ -12,6 +12,7 @@
 #include "dunmoss/scene/view.h"
 #include "dunmoss/scene/view_draw.h"
 #include "sim/ai/ai_placeholder.h"
+#include "sim/ai/threat.h"
 #include "sim/common/flight_axes.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/heli/contact.h"
@@ -95,6 +96,10 @@ protected:
         flat_ground(0, 0);
         mission_clock = 1000;
         mission_area = 1;
+        // Buildings are found through the threat model's blocks.
+        ASSERT_EQ(init_Threat_class(), 1);
+        setup_world_blocks(mission_area);
+        threater_ = new_threater();
         frame_ms = 20;
         user_settings = USER_SETTINGS_START;
         building_collisions = rotor_strikes = 1;
@@ -108,8 +113,10 @@ protected:
     }
     void TearDown() override {
         for (ClassRecord* c : {class_vortak, heli_class_, building_class_}) retired().push_back(c);
-        if (placeholder_block_objects != nullptr) list_free(placeholder_block_objects);
-        placeholder_block_objects = nullptr;
+        retired().push_back(class_threat);
+        kill_all_objects();
+        if (threat_data(threater_) != nullptr) delete_object(threater_);
+        getsym("Threater")->value = make_int_value(0);
         if (view_ready_) clear_view();
         fileio_free_path(set_shape_dir(saved_shape_dir_));
         fileio_lookup_mode = saved_lookup_;
@@ -189,8 +196,7 @@ protected:
         world_data(id)->radius = 8 * M;
         ViewElement* e = new_shape_instance(const_cast<ViewShape*>(&wall.shape), {x, y, z}, nullptr, 0, 0);
         building_elements.emplace_back(id, e);
-        if (placeholder_block_objects == nullptr) placeholder_block_objects = list_new();
-        list_append(id, placeholder_block_objects);
+        add_obj_to_block(id, get_block_index(x, z), 0);
         return id;
     }
 
@@ -198,6 +204,7 @@ protected:
     int32_t saved_lookup_ = 0;
     ClassRecord* heli_class_ = nullptr;
     ClassRecord* building_class_ = nullptr;
+    int32_t threater_ = 0;
     bool view_ready_ = false;
 };
 

@@ -16,7 +16,7 @@
 #include "dunmoss/scene/view.h"
 #include "dunmoss/scene/view_draw.h"
 #include "sim/common/placeholder_log.h"
-#include "sim/heli/water_clip_placeholder.h"
+#include "sim/heli/vortak.h"
 #include "sim/objects/anim2d.h"
 #include "sim/objects/animate.h"
 #include "sim/objects/objects_fixture.h"
@@ -57,6 +57,9 @@ inline const char* const LID_ANIMATION =
     "n \"lid\" 5 0 0 0 0\n"
     "0 0 0 0 0\n20 0 0 2000 0\n40 0 0 0 0\n0 End\n";
 
+// The surface class of every point while a test runs (water: 2).
+inline int32_t fixture_terrain_class = TERRAIN_CLASS_ORDINARY;
+
 class AnimFixture : public ObjectsFixture {
 protected:
     void SetUp() override {
@@ -83,7 +86,8 @@ protected:
             ASSERT_EQ(init(), 1);
         view_state.viewer_position = Vector{0, 0, 0};
         view_state.viewer_matrix = identity_matrix;
-        placeholder_terrain_class = TERRAIN_CLASS_ORDINARY;
+        fixture_terrain_class = TERRAIN_CLASS_ORDINARY;
+        terrain_class_probe = [](int32_t, int32_t) { return fixture_terrain_class; };
         reset_placeholders();
         frame_delta = 1;
         frame_ms = 10;
@@ -100,7 +104,7 @@ protected:
         set_shape_dir(nullptr);
         set_shape_texture_dir(nullptr);
         anim_path = anim2d_path = nullptr;
-        placeholder_terrain_class = TERRAIN_CLASS_ORDINARY;
+        terrain_class_probe = nullptr;
         ObjectsFixture::TearDown();
     }
 

@@ -59,7 +59,7 @@ TEST_F(WrecksTest, Contacts) {
         {"in the air", "crate.fsd", 0, 5000, -100, 200, 0, 4900, -102, 0, false, false},
     };
     for (const Case& c : cases) {
-        placeholder_terrain_class = c.terrain_class;
+        fixture_terrain_class = c.terrain_class;
         const int32_t position[3] = {0, c.y, 30 * METRE};
         const int32_t velocity[3] = {40, c.vy, 0};
         const int32_t id = new_debris(c.shape, position, nullptr, velocity, nullptr, 1, 0, 0, 0);
@@ -80,7 +80,7 @@ TEST_F(WrecksTest, Contacts) {
 
 TEST_F(WrecksTest, RestingPieceLeavesOneWreckUnlessItDisappears) {
     for (const int32_t disappear : {0, 1}) {
-        placeholder_terrain_class = 2;
+        fixture_terrain_class = 2;
         const int32_t position[3] = {100, 0, 30 * METRE};
         const int32_t id = new_debris("rotshat.fsd", position, nullptr, nullptr, nullptr, 0, disappear, 0, 0);
         draw_all();
