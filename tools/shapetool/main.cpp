@@ -3,10 +3,13 @@
 // shapetool demo <directory>         the demo shapes, their texture indexes
 //                                    and textures (crate.SUR, sign.PCX)
 // shapetool effects <directory>      the shared effect shapes and invis.fsd
+// shapetool heli <directory>         the helicopter's part shapes with their
+//                                    "s" twins, hull, tail and the demo hangar
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "dunmoss/image/sur.h"
 #include "tools/imagekit/pcx_write.h"
@@ -14,6 +17,7 @@
 #include "tools/imagekit/sur_write.h"
 #include "tools/shapetool/demo_shapes.h"
 #include "tools/shapetool/effect_shapes.h"
+#include "tools/shapetool/heli_shapes.h"
 #include "tools/shapetool/shape_model.h"
 
 namespace {
@@ -92,9 +96,9 @@ imagekit::Picture sign_picture() {
     return p;
 }
 
-int effects(const std::string& dir) {
+int write_set(const std::string& dir, const std::vector<shapekit::DemoFile>& files) {
     const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
-    for (const shapekit::DemoFile& f : shapekit::effect_shape_files()) {
+    for (const shapekit::DemoFile& f : files) {
         if (!write_whole(base + f.name, f.bytes)) return usage(("cannot write " + base + f.name).c_str());
     }
     return 0;
@@ -120,6 +124,7 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if ((command == "fsb" || command == "fsd") && argc == 4) return convert(command == "fsb", argv[2], argv[3]);
     if (command == "demo" && argc == 3) return demo(argv[2]);
-    if (command == "effects" && argc == 3) return effects(argv[2]);
+    if (command == "effects" && argc == 3) return write_set(argv[2], shapekit::effect_shape_files());
+    if (command == "heli" && argc == 3) return write_set(argv[2], shapekit::heli_shape_files());
     return usage("bad arguments");
 }
