@@ -24,6 +24,11 @@
 //   at <ms> press <key> / release <key> / key <key>   (the input map's key
 //                            names: Ctrl, E, F10, Up, Pad5 ...; key presses
 //                            and lets go a frame later)
+//   at <ms> hold <metres> <ControlT>   from then on the collective holds the
+//                            height above the ground ("here": the height
+//                            it has then), as a pilot's hand does, about the
+//                            given lever position (the hover's); "at <ms>
+//                            hold off" lets go, and a "set ControlT" too
 //   at <ms> check <label>    a CHECK line: the state now
 //   at <ms> grab <name>      the frame as <name> (PNG) in the --grabs directory
 //
@@ -61,6 +66,7 @@
 #include "sim/common/geometry.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/placeholder_log.h"
+#include "sim/objects/a_mobile.h"
 #include "sim/shell/game_modes.h"
 #include "sim/terrain/terrain.h"
 #include "tools/imagekit/png.h"
@@ -71,13 +77,13 @@ constexpr int32_t DEFAULT_FRAME_MS = 20;
 constexpr int32_t TRACE_SLOTS = 8;
 constexpr int32_t COMPONENTS = 21;
 
-enum class Action { set, press, release, key, check, grab };
+enum class Action { set, press, release, key, hold, check, grab };
 
 struct Step {
     int32_t at_ms;
     Action action;
-    std::string name;  // channel, key, label or file
-    int32_t value;
+    std::string name;  // channel, key, label or file; the height for hold
+    int32_t value;     // the channel's value, key code or hold's lever position
 };
 
 struct Scenario {
@@ -151,6 +157,16 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
                 step.action = what == "press" ? Action::press : what == "release" ? Action::release : Action::key;
                 step.value = ok ? map_key_code(step.name.c_str()) : -1;
                 ok = ok && step.value > 0 && step.value < 256;
+            } else if (what == "hold") {
+                step.action = Action::hold;
+                if (step.name == "here") {
+                    ok = ok && static_cast<bool>(words >> step.value) && step.value >= -32767 && step.value <= 32767;
+                } else if (step.name != "off") {
+                    char* end = nullptr;
+                    const long metres = std::strtol(step.name.c_str(), &end, 10);
+                    ok = ok && *end == '\0' && metres > 0 && metres < 2000 && static_cast<bool>(words >> step.value) &&
+                         step.value >= -32767 && step.value <= 32767;
+                }
             } else if (what == "check") {
                 step.action = Action::check;
             } else if (what == "grab") {
@@ -267,7 +283,8 @@ void report_state(const char* kind, const std::string& label, int32_t player) {
     angles_from_matrix(o, angles);
     std::printf("%s t=%d%s%s x=%d y=%d z=%d agl=%d v=%d,%d,%d pitch=%d heading=%d roll=%d", kind, flight_ms,
                 label.empty() ? "" : " ", label.c_str(), b.x, b.y, b.z, ground == NO_HEIGHT ? INT32_MIN : b.y - ground,
-                m->words[0], m->words[1], m->words[2], angles.pitch, angles.heading, angles.roll);
+                m->words[MOBILE_VELOCITY_WORD], m->words[MOBILE_VELOCITY_WORD + 1], m->words[MOBILE_VELOCITY_WORD + 2],
+                angles.pitch, angles.heading, angles.roll);
     for (const BodyPoint& p : BODY_POINTS) {
         Vector w{};
         vector_times_matrix(p.at, w, o);
@@ -299,6 +316,30 @@ bool grab_png(const std::string& file) {
     for (sColour& c : picture.pixels) c.alpha = 255;
     std::string error;
     return ok && imagekit::write_png(file, picture, &error);
+}
+
+// The collective's hand on a height: the lever about its hover position,
+// moved by the height error and the vertical speed (a pilot's
+// proportional and damping terms: about 500 lever units a metre, 140 per
+// unit a centisecond of climb), within the lever's travel.
+struct HeightHold {
+    bool on = false;
+    int32_t height = 0;  // above the ground, world units
+    int32_t lever = 0;
+};
+
+int32_t height_above_ground(int32_t player) {
+    const MobileData* m = instance_as<MobileData>(player);
+    const int32_t ground = m != nullptr ? get_terrain_height(m->world.base.x, m->world.base.z) : NO_HEIGHT;
+    return ground == NO_HEIGHT ? 0 : m->world.base.y - ground;
+}
+
+int32_t held_lever(const HeightHold& hold, int32_t player) {
+    const MobileData* m = instance_as<MobileData>(player);
+    if (m == nullptr) return hold.lever;
+    const int64_t error = int64_t{hold.height} - height_above_ground(player);
+    const int64_t lever = hold.lever - error / 2 + int64_t{m->words[MOBILE_VELOCITY_WORD + 1]} * 140;
+    return static_cast<int32_t>(std::clamp<int64_t>(lever, -32767, 32767));
 }
 
 void send_key(int32_t code, bool down) {
@@ -359,6 +400,7 @@ int main(int argc, char** argv) {
     std::array<int32_t, 4> channels = {ControlX, ControlY, ControlZ, ControlT};
     int32_t frames = 0;
     int32_t next_sample = 0;
+    HeightHold hold;
     while (flight_ms <= scenario.end_ms && game_update == GAME_MODE_FLIGHT && !quit_flag) {
         for (int32_t code : keys_to_release) send_key(code, false);
         keys_to_release.clear();
@@ -368,6 +410,13 @@ int main(int argc, char** argv) {
             case Action::set:
                 set_channel(step.name, step.value);
                 channels = {ControlX, ControlY, ControlZ, ControlT};
+                if (step.name == "ControlT") hold.on = false;
+                break;
+            case Action::hold:
+                hold.on = step.name != "off";
+                hold.height = hold.on ? static_cast<int32_t>(std::strtol(step.name.c_str(), nullptr, 10)) * 1024 : 0;
+                if (step.name == "here") hold.height = height_above_ground(player);
+                hold.lever = step.value;
                 break;
             case Action::press: send_key(step.value, true); break;
             case Action::release: send_key(step.value, false); break;
@@ -381,6 +430,7 @@ int main(int argc, char** argv) {
         }
         // The channels hold what the scenario set; the keys may move them
         // during the frame, as a player's keys do.
+        if (hold.on) channels[3] = held_lever(hold, player);
         ControlX = channels[0];
         ControlY = channels[1];
         ControlZ = channels[2];
