@@ -448,11 +448,12 @@ int main(int argc, char** argv) {
         ++frames;
         report_calls(scenario.watches);
         hash_frame(hash, player);
-        for (size_t k = 0; k < next; ++k) {
+        // Grabs due in this frame, of the picture it drew.
+        for (size_t k = 0; k < next && !grabs.empty(); ++k) {
             const Step& step = scenario.steps[k];
-            if (step.action != Action::grab || step.at_ms + scenario.frame_ms <= flight_ms || step.at_ms > flight_ms) continue;
-            const std::string out = (grabs.empty() ? std::string(".") : grabs) + "/" + step.name;
-            if (!grabs.empty()) std::printf("GRAB t=%d %s %s\n", flight_ms, step.name.c_str(), grab_png(out) ? "ok" : "failed");
+            if (step.action != Action::grab || step.at_ms + scenario.frame_ms <= flight_ms) continue;
+            const bool ok = grab_png(grabs + "/" + step.name);
+            std::printf("GRAB t=%d %s %s\n", flight_ms, step.name.c_str(), ok ? "ok" : "failed");
         }
         if (scenario.sample_ms > 0 && flight_ms >= next_sample) {
             report_state("STATE", "", player);
