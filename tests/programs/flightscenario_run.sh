@@ -42,6 +42,16 @@ run hill.txt "$work/hill1.log" --grabs "$work/grabs"
 check "hill.txt runs to its end (got $?)" $?
 run hill.txt "$work/hill2.log"
 check "hill.txt runs again (got $?)" $?
+# A scenario it cannot follow is refused before anything starts, naming the line.
+printf 'end 1000\nat 0 set ControlQ 5\n' >"$work/bad.txt"
+"$tool" "$work/data" "$work/bad.txt" >"$work/bad.log" 2>&1
+status=$?
+[ "$status" -eq 2 ] && grep -q "bad.txt: line 2 not understood" "$work/bad.log"
+check "a bad scenario line is refused (got $status)" $?
+printf 'at 0 key NoSuchKey\nend 1000\n' >"$work/bad.txt"
+"$tool" "$work/data" "$work/bad.txt" >"$work/bad.log" 2>&1
+[ $? -eq 2 ] && grep -q "line 1 not understood" "$work/bad.log"
+check "an unknown key is refused" $?
 ! grep -q "ERROR: \(AddressSanitizer\|LeakSanitizer\)\|runtime error:" "$work"/*.log
 check "no sanitizer report" $?
 
