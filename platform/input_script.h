@@ -35,6 +35,9 @@ inline constexpr size_t SCRIPT_MAX_FILE_NAME = 255;
 // Codes of the arrow keys (outside the characters).
 inline constexpr int32_t SCRIPT_KEY_UP = 0x101, SCRIPT_KEY_DOWN = 0x102, SCRIPT_KEY_LEFT = 0x103,
                          SCRIPT_KEY_RIGHT = 0x104;
+// The modifier keys ("Ctrl", "Shift", "Alt": their left keys), held with
+// press and let go with release.
+inline constexpr int32_t SCRIPT_KEY_CTRL = 0x105, SCRIPT_KEY_SHIFT = 0x106, SCRIPT_KEY_ALT = 0x107;
 
 inline constexpr uint32_t SCRIPT_MAX_WAIT_MS = 600000;  // ten minutes a step at most
 inline constexpr int32_t SCRIPT_MAX_COORDINATE = 16384;

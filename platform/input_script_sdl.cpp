@@ -35,6 +35,9 @@ SDL_Scancode scancode_of(int32_t key) {
     case SCRIPT_KEY_DOWN: return SDL_SCANCODE_DOWN;
     case SCRIPT_KEY_LEFT: return SDL_SCANCODE_LEFT;
     case SCRIPT_KEY_RIGHT: return SDL_SCANCODE_RIGHT;
+    case SCRIPT_KEY_CTRL: return SDL_SCANCODE_LCTRL;
+    case SCRIPT_KEY_SHIFT: return SDL_SCANCODE_LSHIFT;
+    case SCRIPT_KEY_ALT: return SDL_SCANCODE_LALT;
     default: break;
     }
     if (key >= 'A' && key <= 'Z') return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (key - 'A'));

@@ -2,6 +2,9 @@
 // answer success, set-ups succeed, queries and flags are 0.
 #include "sim/ai/ai_placeholder.h"
 
+#include "dunmoss/runtime/fatal.h"
+#include "dunmoss/runtime/lists.h"
+#include "dunmoss/world/objects.h"
 #include "sim/common/placeholder_log.h"
 
 int init_radar_symbols() { return 1; }
@@ -42,6 +45,13 @@ void free_radar_helis() { placeholder_call("free_radar_helis"); }
 int32_t get_block_index(int32_t, int32_t) { return -1; }
 void add_obj_to_block(int32_t, int32_t, int32_t) {}
 void remove_obj_from_block(int32_t, int32_t, int32_t) {}
+ListNode* placeholder_block_objects = nullptr;
+void get_blocks_in_range(int32_t, int32_t, int32_t, ListNode* list) {
+    if (placeholder_block_objects != nullptr && list != nullptr) list_append(0, list);
+}
+ListNode* get_objs_on_block(int32_t block, int32_t selector) {
+    return block == 0 && selector == 3 ? placeholder_block_objects : nullptr;
+}
 void kill_unit(Symbol*, int32_t) {}
 
 // Stand-in for the AI forces' radio commands and debug services, recorded.
@@ -98,3 +108,15 @@ void update_voice_messages() {}
 // Flushing the voice queue is logged; nothing to free.
 void flush_voice_messages() { placeholder_call("flush_voice_messages"); }
 void free_voice_messages() {}
+
+// Stand-ins for the helicopter's AI widget, the target and radar lists and
+// the threat lists: the widget's field only; the rest recorded.
+void setup_aiwidget(ClassRecord* object_class, int32_t offset) {
+    if (object_class == nullptr) stop("unable to setup widget %s:%d", __FILE__, __LINE__);
+    if (!declare_field(object_class, "AIWIDGET", offset))
+        stop("Unique name %s is already assigned in %s check %s:%d)", "AIWIDGET", object_class->name, __FILE__,
+             __LINE__);
+}
+void remove_eniheli_target(int32_t helicopter) { placeholder_call("remove_eniheli_target %d", helicopter); }
+void add_radar_heli(int32_t helicopter) { placeholder_call("add_radar_heli %d", helicopter); }
+void remove_from_threat_lists(int32_t object) { placeholder_call("remove_from_threat_lists %d", object); }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+struct ListNode;
 struct Symbol;
 
 int init_radar_symbols();
@@ -46,6 +47,13 @@ void free_radar_helis();
 int32_t get_block_index(int32_t x, int32_t z);  // -1 outside the grid
 void add_obj_to_block(int32_t id, int32_t block, int32_t side);
 void remove_obj_from_block(int32_t id, int32_t block, int32_t side);
+// Appends the index of every block overlapping the square of half-side r;
+// the block's list (0, 1, 2 by side, 3 all objects), none without a grid.
+// With no grid no block is in range, unless a test stands one in: block 0,
+// whose list of all objects is `placeholder_block_objects`.
+void get_blocks_in_range(int32_t x, int32_t z, int32_t r, ListNode* list);
+ListNode* get_objs_on_block(int32_t block, int32_t selector);
+extern ListNode* placeholder_block_objects;
 void kill_unit(Symbol* name, int32_t value);
 
 // ---- AI forces ----------------------------------------------------------------------
@@ -81,3 +89,16 @@ void queue_voice_message(int32_t message, int32_t follow_up, int32_t speaker_typ
 void update_voice_messages();
 void flush_voice_messages();
 void free_voice_messages();
+
+// ---- the helicopter's AI widget until it is built: the field only (no
+// messages), so `setup_ai`, `do_ai` ... answer 0 and wingmen stand still.
+struct ClassRecord;
+struct AiWidgetData {
+    int32_t words[64];
+};
+void setup_aiwidget(ClassRecord* object_class, int32_t offset);
+// The enemy helicopters' target list and the radar mix-in's helicopter list.
+void remove_eniheli_target(int32_t helicopter);
+void add_radar_heli(int32_t helicopter);
+// The threat lists lose a killed object.
+void remove_from_threat_lists(int32_t object);

@@ -8,18 +8,20 @@
 
 struct Symbol;
 
-// Two records of later subsystems live here, below their owners, because the
-// stand-ins' one world holds them: the helicopter's key fields (sim/heli/)
-// and the tutorial's binding record (sim/missions/).
+// The tutorial's binding record (sim/missions/) lives here, below its owner,
+// because the stand-ins' one world holds it. The helicopter's key fields are
+// declared here too, for the keys of sim/controls/.
 
-// Fields of the player's helicopter the keys use (none without one).
+// Fields of the player's helicopter the keys use, pointing into its record.
 struct HeliKeyFields {
-    int32_t crew_state;             // co-pilot/gunner; 3 = killed
-    int32_t emergency_hydraulics;   // the switch
-    int32_t emergency_supply;       // cs, starts 6000
-    int32_t hydraulics_damage;
-    int32_t killer;                 // -1 after the death was reported in network play
-    int32_t x, y, z;
+    int32_t* crew_state;            // the co-pilot/gunner's damage level; 3 = killed
+    int32_t* emergency_hydraulics;  // the switch
+    int32_t* emergency_supply;      // cs, starts 6000
+    int32_t* hydraulics_damage;     // the hydraulics' damage level
+    int32_t* killer;                // the last-hit timer; -1 after the death was reported in network play
+    int32_t* x;
+    int32_t* y;
+    int32_t* z;
 };
 
 // The tutorial's registry of bindings (24 bytes in the original layout).
@@ -39,8 +41,6 @@ void placeholder_call(const char* format, ...) __attribute__((format(printf, 1, 
 
 struct PlaceholderWorld {
     int32_t chasecam, dropcam, ai_aircraft, commander;
-    int32_t heli_id;  // the helicopter whose key fields `heli` holds
-    HeliKeyFields heli;
     int32_t rain_in_use, rain_allocated;
     std::vector<std::string> chat_lines;
     int32_t ticker_saved, ticker_current;

@@ -25,7 +25,6 @@ inline constexpr int IO_MAP_NAME_MAX = 15;             // characters of a map na
 struct KeyDeflections {
     int32_t yaw, pitch, roll;
     int32_t yaw_held, pitch_held, roll_held;
-    int32_t smoothed_pitch, smoothed_yaw, smoothed_roll;
 };
 extern KeyDeflections key_deflections;
 
@@ -58,8 +57,6 @@ void leave_pause_input(const char* flight_map);
 // ---- flight and view keys -----------------------------------------------------
 
 void update_key_controls();
-void smooth_controls(int32_t time_constant);
-void scale_controls(int32_t n);
 void set_cockpit_view(int32_t mode);
 void reset_cockpit_view();
 void set_camera_mode(int32_t mode);

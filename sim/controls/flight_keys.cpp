@@ -8,6 +8,7 @@
 #include "dunmoss/world/objects.h"
 #include "sim/controls/controls.h"
 #include "sim/common/mode_state.h"
+#include "sim/heli/vortak.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/ai/ai_placeholder.h"
@@ -42,11 +43,6 @@ void apply_ramped(int32_t& deflection, int32_t held, int32_t& value) {
     if (!held) return_to_centre(deflection);
 }
 
-int32_t smooth_one(int32_t& smoothed, int32_t value, int32_t time_constant) {
-    smoothed += (value - smoothed) * frame_delta / time_constant;
-    return smoothed;
-}
-
 intptr_t to_player(Symbol* message) { return send1(player_helicopter(), message); }
 
 }  // namespace
@@ -62,21 +58,6 @@ void update_key_controls() {
     apply_ramped(k.pitch, k.pitch_held, ControlX);
     apply_ramped(k.roll, k.roll_held, ControlZ);
     k.yaw_held = k.pitch_held = k.roll_held = 0;
-}
-
-void smooth_controls(int32_t time_constant) {
-    if (time_constant <= 0) return;
-    KeyDeflections& k = key_deflections;
-    ControlX = smooth_one(k.smoothed_pitch, ControlX, time_constant);
-    ControlY = smooth_one(k.smoothed_yaw, ControlY, time_constant);
-    ControlZ = smooth_one(k.smoothed_roll, ControlZ, time_constant);
-}
-
-void scale_controls(int32_t n) {
-    if (n == -2) return;
-    ControlX = ControlX * 2 / (n + 2);
-    ControlY = ControlY * 2 / (n + 2);
-    ControlZ = ControlZ * 2 / (n + 2);
 }
 
 intptr_t key_throttle_set(intptr_t argument, int32_t) {
@@ -125,8 +106,8 @@ intptr_t key_toggle_engine(intptr_t, int32_t) {
 
 intptr_t key_emergency_hydraulics(intptr_t, int32_t) {
     HeliKeyFields* const heli = heli_key_fields(player_helicopter());
-    if (heli != nullptr && heli->emergency_supply != 0 && heli->hydraulics_damage > 1)
-        heli->emergency_hydraulics = !heli->emergency_hydraulics;
+    if (heli != nullptr && *heli->emergency_supply != 0 && *heli->hydraulics_damage > 1)
+        *heli->emergency_hydraulics = !*heli->emergency_hydraulics;
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "dunmoss/runtime/lists.h"
 #include "dunmoss/world/world.h"
 #include "dunmoss/video/movie.h"
+#include "sim/heli/vortak.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/ai/ai_placeholder.h"
@@ -185,7 +186,7 @@ intptr_t key_hit_vortak(intptr_t, int32_t) {
 }
 
 intptr_t key_kill_cpg(intptr_t, int32_t) {
-    if (HeliKeyFields* const heli = heli_key_fields(player_helicopter())) heli->crew_state = 3;
+    if (HeliKeyFields* const heli = heli_key_fields(player_helicopter())) *heli->crew_state = 3;
     return 0;
 }
 
@@ -202,7 +203,7 @@ intptr_t key_repair_all(intptr_t, int32_t) {
     if (network_game_flag) return 0;
     const int32_t player = player_helicopter();
     send3(player, getsym("breakbit"), -1, 0);
-    if (HeliKeyFields* const heli = heli_key_fields(player)) set_engines_running(heli, player);
+    set_engines_running(player);
     send2(wingman_commander(), flight_msg.init_vortak, player);
     add_eniheli_target(player, 1);
     return 0;
@@ -211,9 +212,9 @@ intptr_t key_repair_all(intptr_t, int32_t) {
 intptr_t key_jump_player(intptr_t, int32_t) {
     HeliKeyFields* const heli = heli_key_fields(player_helicopter());
     if (heli == nullptr) return 0;
-    heli->x = key_switches.test_jump ? JUMP_A_X : JUMP_B_X;
-    heli->z = key_switches.test_jump ? JUMP_A_Z : JUMP_B_Z;
-    heli->y = get_terrain_height(heli->x, heli->z);
+    *heli->x = key_switches.test_jump ? JUMP_A_X : JUMP_B_X;
+    *heli->z = key_switches.test_jump ? JUMP_A_Z : JUMP_B_Z;
+    *heli->y = get_terrain_height(*heli->x, *heli->z);
     flip(key_switches.test_jump);
     return 0;
 }
@@ -227,7 +228,7 @@ intptr_t key_warning_aircraft(intptr_t, int32_t) {
 intptr_t key_call_bomber(intptr_t, int32_t) {
     const HeliKeyFields* const heli = heli_key_fields(player_helicopter());
     if (heli == nullptr) return 0;
-    int32_t position[3] = {heli->x, get_terrain_height(heli->x, heli->z), heli->z};
+    int32_t position[3] = {*heli->x, get_terrain_height(*heli->x, *heli->z), *heli->z};
     if (position[1] == INT32_MIN) position[1] = 0;  // outside the loaded terrain
     new_air_strike(position, 0);
     return 0;

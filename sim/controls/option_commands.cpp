@@ -8,6 +8,7 @@
 #include "dunmoss/files/user_files.h"
 #include "sim/controls/controls.h"
 #include "sim/common/mode_state.h"
+#include "sim/heli/vortak.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/common/ini_file.h"
 #include "sim/common/user_config.h"

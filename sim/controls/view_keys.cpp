@@ -9,6 +9,7 @@
 #include "dunmoss/world/world.h"
 #include "sim/controls/controls.h"
 #include "sim/common/mode_state.h"
+#include "sim/heli/vortak.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/ai/ai_placeholder.h"
@@ -83,7 +84,7 @@ void set_cockpit_view(int32_t mode) {
 void set_camera_mode(int32_t mode) {
     if (network_game_flag && mode == 7) return;
     const HeliKeyFields* const heli = heli_key_fields(player_helicopter());
-    if (mode == 0 && heli != nullptr && heli->killer == -1) return;
+    if (mode == 0 && heli != nullptr && *heli->killer == -1) return;
     send2(get_chasecam(), camera_message("camera_change_mode"), mode);
 }
 

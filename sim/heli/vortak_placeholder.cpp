@@ -1,4 +1,5 @@
-// The free-camera stand-in for the player's helicopter.
+// Stand-ins for the cockpit, cameras, HUD, IR view and force feedback of the
+// player's helicopter.
 #include "sim/heli/vortak_placeholder.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/maths/trig.h"
+#include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
@@ -18,91 +20,6 @@
 #include "sim/environment/horizon.h"
 #include "sim/environment/view_detail.h"
 #include "sim/terrain/terrain.h"
-
-ClassRecord* class_vortak = nullptr;
-
-namespace {
-
-constexpr int64_t UNITS_PER_METRE = 1024;
-constexpr int64_t CS_PER_SECOND = 100;
-
-// A deflection of full scale +-32767 as a share of `rate`, over `cs`.
-int64_t deflect(int64_t control, int64_t rate, int64_t cs) {
-    control = std::clamp<int64_t>(control, -CONTROL_FULL_SCALE, CONTROL_FULL_SCALE);
-    return control * rate * cs / (int64_t{CONTROL_FULL_SCALE} * CS_PER_SECOND);
-}
-
-int32_t saturate(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN + 1, INT32_MAX));
-}
-
-intptr_t vortak_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
-    fly_vortak(id, frame_delta);
-    return id;
-}
-
-intptr_t answer_one(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 1; }
-
-// The frame places the view at the object itself.
-intptr_t answer_zero(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
-
-intptr_t become_viewer(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
-    set_viewer_object(id);
-    return id;
-}
-
-}  // namespace
-
-VortakData* vortak_data(int32_t id) {
-    const ObjectRecord* record = object_record(id);
-    if (record == nullptr || class_vortak == nullptr || !class_is_a(record->object_class, class_vortak))
-        return nullptr;
-    return static_cast<VortakData*>(object_data(id));
-}
-
-void fly_vortak(int32_t id, int32_t centiseconds) {
-    VortakData* v = vortak_data(id);
-    if (v == nullptr) return;
-    WorldData& world = v->amobile.mobile.world;
-    if (!v->steered) {
-        Angles placed{};
-        if (world.orientation != nullptr && angles_from_matrix(world.orientation, placed)) v->heading = placed.heading;
-        v->steered = 1;
-    }
-    const int64_t cs = std::clamp(centiseconds, 0, 100);
-    // Rudder and stick roll both turn the camera.
-    const int64_t turn = std::clamp<int64_t>(int64_t{ControlY} + ControlZ, -CONTROL_FULL_SCALE, CONTROL_FULL_SCALE);
-    v->heading = static_cast<int32_t>((v->heading + deflect(turn, VORTAK_TURN_RATE, cs)) & (ANGLE_TURN - 1));
-    // The collective runs from +full (down: standing) through 0 (half) to
-    // -full (up: top speed), as the lever's axis and the number keys set it.
-    const int64_t lever = std::clamp<int64_t>(frame_collective, -CONTROL_FULL_SCALE, CONTROL_FULL_SCALE);
-    const int64_t along = deflect((CONTROL_FULL_SCALE - lever) / 2, VORTAK_TOP_SPEED * UNITS_PER_METRE, cs);
-    BaseData& at = world.base;
-    // Ahead is the orientation's z row: (-sin heading, 0, cos heading).
-    at.x = saturate(at.x - along * sin_angle(v->heading) / 4096);
-    at.z = saturate(at.z + along * cos_angle(v->heading) / 4096);
-    // Stick forward (positive) dives.
-    at.y = saturate(at.y - deflect(ControlX, VORTAK_CLIMB_RATE * UNITS_PER_METRE, cs));
-    const int32_t ground = get_terrain_height(at.x, at.z);
-    if (ground != NO_HEIGHT) at.y = std::max(at.y, saturate(int64_t{ground} + VORTAK_GROUND_CLEARANCE));
-    int32_t* words = v->amobile.mobile.words;
-    words[MOBILE_ANGLE_WORD] = v->pitch;
-    words[MOBILE_ANGLE_WORD + 1] = v->heading;
-    words[MOBILE_ANGLE_WORD + 2] = 0;
-    if (world.orientation != nullptr) matrix_from_angles(world.orientation, Angles{v->pitch, v->heading, 0});
-    world.countdown = 0;  // every frame
-}
-
-int init_vortak_class() {
-    class_vortak = create_class(sizeof(ClassRecord), "Vortak", sizeof(VortakData), class_a_mobile);
-    ClassRecord* c = class_vortak;
-    declare_method(c, "update", 1, vortak_update);
-    declare_method(c, "update_viewpos", 1, answer_zero);
-    declare_method(c, "is_alive", 1, answer_one);
-    declare_method(c, "am_i_vortak", 1, answer_one);
-    declare_method(c, "become_viewer", 1, become_viewer);
-    return 1;
-}
 
 // Stand-in until the module is built: class inits create nothing and
 // answer success, set-ups succeed, queries and flags are 0.
@@ -120,7 +37,6 @@ int init_dropcam_class() { return 1; }
 void init_hud() {}
 void init_cockpit() {}
 void init_scockpit() {}
-void init_component_damage() {}
 void init_frame_counter() {}
 void free_frame_counter() {}
 void new_read_heli_data() {}
@@ -130,6 +46,9 @@ int32_t cockpit_drawing_flag = 0;
 int32_t cockpit_shape_reselect = 0;
 
 void load_needle_shape() {}
+void flier_repel(int32_t id, const Vector& offset, int32_t amount) {
+    placeholder_call("flier_repel %d %d %d %d %d", id, offset.x, offset.y, offset.z, amount);
+}
 
 void clear_warning_lights() { placeholder_call("clear_warning_lights"); }
 void draw_damage_status(int32_t component) { placeholder_call("draw_damage_status %d", component); }
@@ -162,14 +81,6 @@ int32_t own_view_overlays = 0;
 int32_t cockpit_panel_shown = 0;
 int32_t chasecam_active = 0;
 int32_t camera_external_view = 0;
-int32_t building_collisions = 1;
-int32_t rotor_strikes = 1;
-
-HeliKeyFields* heli_key_fields(int32_t helicopter) {
-    PlaceholderWorld& w = placeholder_world;
-    return helicopter != 0 && helicopter == w.heli_id ? &w.heli : nullptr;
-}
-
 int32_t get_chasecam() { return placeholder_world.chasecam; }
 int32_t new_dropcam() {
     placeholder_call("new_dropcam");
@@ -178,10 +89,6 @@ int32_t new_dropcam() {
 int32_t get_dropcam() { return placeholder_world.dropcam; }
 
 void toggle_auto_pilot_state(int32_t mode) { placeholder_call("toggle_auto_pilot_state %d", mode); }
-void toggle_engines(int32_t helicopter) { placeholder_call("toggle_engines %d", helicopter); }
-void set_engines_running(HeliKeyFields*, int32_t helicopter) {
-    placeholder_call("set_engines_running %d", helicopter);
-}
 void change_burst_limit(int32_t step) { placeholder_call("change_burst_limit %d", step); }
 void toggle_lobl_mode() { placeholder_call("toggle_lobl_mode"); }
 void dispense_chaff(int32_t helicopter, int32_t side, const int32_t*) {
@@ -190,9 +97,6 @@ void dispense_chaff(int32_t helicopter, int32_t side, const int32_t*) {
 void dispense_flare() { placeholder_call("dispense_flare"); }
 void call_artillery_on_target(int32_t helicopter, int32_t argument) {
     placeholder_call("call_artillery_on_target %d %d", helicopter, argument);
-}
-void destroy_component(int32_t helicopter, int32_t component) {
-    placeholder_call("destroy_component %d %d", helicopter, component);
 }
 void toggle_winglights() { placeholder_call("toggle_winglights"); }
 void toggle_ir_chasecam() { placeholder_call("toggle_ir_chasecam"); }
@@ -220,3 +124,25 @@ void set_ff_forces(int32_t damper, int32_t spring, int32_t magnitude, int32_t di
     placeholder_call("set_ff_forces %d %d %d %d", damper, spring, magnitude, direction);
 }
 void update_ff_effects() { placeholder_call("update_ff_effects"); }
+
+// ---- the DRAWBITS widget's field, the warning lights, the result text, and
+// the mission, campaign and scenery calls of the helicopter: recorded.
+void setup_drawbits_widget(ClassRecord* object_class, int32_t offset) {
+    if (object_class == nullptr) stop("Unable to setup widget at %s:%d: class is NULL", __FILE__, __LINE__);
+    if (!declare_field(object_class, "DRAWBITS", offset))
+        stop("Unique name %s already assigned in %s (check %s:%d)", "DRAWBITS", object_class->name, __FILE__,
+             __LINE__);
+}
+void show_mission_result_text(int32_t number) { placeholder_call("show_mission_result_text %d", number); }
+void set_warning_light(int32_t light, int32_t on) { placeholder_call("set_warning_light %d %d", light, on); }
+void register_with_mission_god(int32_t object) { placeholder_call("register_with_mission_god %d", object); }
+void add_mission_heli(int32_t helicopter) { placeholder_call("add_mission_heli %d", helicopter); }
+void record_kill(int32_t object, int32_t killer) { placeholder_call("record_kill %d %d", object, killer); }
+void assign_crew_stats(int32_t helicopter) { placeholder_call("assign_crew_stats %d", helicopter); }
+void record_crew_downed(int32_t helicopter, int32_t pilot_killed, int32_t gunner_killed) {
+    placeholder_call("record_crew_downed %d %d %d", helicopter, pilot_killed, gunner_killed);
+}
+int32_t new_dead(int32_t object, int32_t ground_height, const Matrix*, const char* shape) {
+    placeholder_call("new_dead %d %d %s", object, ground_height, shape);
+    return 0;
+}

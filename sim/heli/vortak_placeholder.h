@@ -1,37 +1,15 @@
-// The player's helicopter until the helicopter module exists: class Vortak,
-// an A_mobile that flies as a free camera. The flight axes steer it (ControlY
-// and ControlZ turn, ControlX climbs and dives, the collective sets the speed:
-// standing with the collective down at +full, top speed at -full) and
-// it never goes lower than 2 m above the ground under it.
+// The cockpit, cameras, HUD, IR view and force feedback of the player's
+// helicopter until they are built.
 #pragma once
 
 #include <cstdint>
 
 #include "dunmoss/graphics/graphics.h"
 #include "sim/common/placeholder_log.h"
-#include "sim/objects/a_mobile.h"
 
+struct ClassRecord;
 struct FilePath;
-
-inline constexpr int32_t VORTAK_GROUND_CLEARANCE = 2048;  // world units (2 m)
-inline constexpr int32_t VORTAK_TOP_SPEED = 100;          // m/s with the collective full up
-inline constexpr int32_t VORTAK_CLIMB_RATE = 20;          // m/s at full stick
-inline constexpr int32_t VORTAK_TURN_RATE = 0x4000;       // angle units a second at full deflection
-
-struct VortakData {
-    AMobileData amobile;
-    int32_t heading;  // angle units (0x10000 a turn)
-    int32_t pitch;
-    int32_t steered;  // 0 until the heading was taken from the placed orientation
-};
-
-extern ClassRecord* class_vortak;
-
-int init_vortak_class();
-VortakData* vortak_data(int32_t id);
-
-// One step of the free camera over `centiseconds` of game time.
-void fly_vortak(int32_t id, int32_t centiseconds);
+struct Matrix;
 
 // ---- the cockpit, cameras and HUD until they are built (their calls are logged)
 struct FilePath;
@@ -51,7 +29,6 @@ int init_dropcam_class();
 void init_hud();
 void init_cockpit();
 void init_scockpit();
-void init_component_damage();
 void init_frame_counter();
 void free_frame_counter();
 void new_read_heli_data();
@@ -66,6 +43,10 @@ extern int32_t cockpit_shape_reselect;
 
 // The cockpit compass needle's shape.
 void load_needle_shape();
+struct Vector;
+// The FLIER widget's repel push (id, offset from the point to it, amount):
+// recorded.
+void flier_repel(int32_t id, const Vector& offset, int32_t amount);
 // Per-frame cockpit, instrument and overlay steps of the flight frame.
 void clear_warning_lights();
 void draw_damage_status(int32_t component);
@@ -96,19 +77,13 @@ extern int32_t own_view_overlays;
 extern int32_t cockpit_panel_shown;   // the 2D panel
 extern int32_t chasecam_active;       // the chase camera's active flag
 extern int32_t camera_external_view;  // 1 while an outside view is shown
-extern int32_t building_collisions;   // flight-model switches, start 1
-extern int32_t rotor_strikes;
-HeliKeyFields* heli_key_fields(int32_t helicopter);
 int32_t get_chasecam();
 void toggle_auto_pilot_state(int32_t mode);
-void toggle_engines(int32_t helicopter);
-void set_engines_running(HeliKeyFields* record, int32_t helicopter);
 void change_burst_limit(int32_t step);
 void toggle_lobl_mode();
 void dispense_chaff(int32_t helicopter, int32_t side, const int32_t* point);
 void dispense_flare();
 void call_artillery_on_target(int32_t helicopter, int32_t argument);
-void destroy_component(int32_t helicopter, int32_t component);
 void toggle_winglights();
 void toggle_ir_chasecam();
 void change_hud_brightness(int32_t brighter);
@@ -125,3 +100,22 @@ int acquire_ff_joystick();
 void set_ff_forces(int32_t damper, int32_t spring, int32_t magnitude, int32_t direction);
 
 void update_ff_effects();
+
+// ---- the DRAWBITS widget until it is built: the field only (no messages),
+// so `drawbits_set_shape` and the rest answer 0 and nothing is drawn.
+struct DrawbitsData {
+    int32_t words[256];
+};
+void setup_drawbits_widget(ClassRecord* object_class, int32_t offset);
+// The screen overlays' mission result line: records the text's number.
+void show_mission_result_text(int32_t number);
+// A cockpit warning light 0..22 on or off (the 2D panel and its lights).
+void set_warning_light(int32_t light, int32_t on);
+// Mission, campaign and scenery calls the helicopter makes, declared here
+// below their owners until those are built; each records its call.
+void register_with_mission_god(int32_t object);
+void add_mission_heli(int32_t helicopter);
+void record_kill(int32_t object, int32_t killer);
+void assign_crew_stats(int32_t helicopter);
+void record_crew_downed(int32_t helicopter, int32_t pilot_killed, int32_t gunner_killed);
+int32_t new_dead(int32_t object, int32_t ground_height, const Matrix* matrix, const char* shape);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dunmoss/runtime/fatal.h"
+#include "dunmoss/world/objects.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/network/net_record.h"
 
@@ -86,3 +88,12 @@ const char* canned_chat_line(int32_t n) {
 // Stand-in for the message ticker: pausing keeps the message shown.
 void ticker_remember_message() { placeholder_world.ticker_saved = placeholder_world.ticker_current; }
 void ticker_restore_message() { placeholder_world.ticker_current = placeholder_world.ticker_saved; }
+
+// Stand-in for the radio text widget: its field only.
+void add_message_widget(ClassRecord* object_class, int32_t offset) {
+    if (object_class == nullptr) stop("unable to setup widget %s:%d", __FILE__, __LINE__);
+    if (!declare_field(object_class, "MESSAGE_WIDGET", offset))
+        stop("Unique name %s is already assigned in %s check %s:%d)", "MESSAGE_WIDGET", object_class->name,
+             __FILE__, __LINE__);
+}
+int32_t convoy_arrived = 0;

@@ -60,3 +60,12 @@ const char* canned_chat_line(int32_t n);  // 40 characters at most, terminated
 // The message ticker keeps its message while the game is paused.
 void ticker_remember_message();  // on pausing
 void ticker_restore_message();   // on resuming
+
+// ---- the radio text widget until it is built: the field only (no messages).
+struct ClassRecord;
+struct MessageWidgetData {
+    int32_t words[16];
+};
+void add_message_widget(ClassRecord* object_class, int32_t offset);
+// Set by the player's helicopter when a convoy reports it has arrived.
+extern int32_t convoy_arrived;

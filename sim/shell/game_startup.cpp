@@ -28,6 +28,7 @@
 #include "sim/objects/game_sounds.h"
 #include "sim/screens/gui_controller.h"
 #include "sim/campaign/campaign_placeholder.h"
+#include "sim/heli/vortak.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/controls/controls.h"
 #include "sim/environment/environment_placeholder.h"

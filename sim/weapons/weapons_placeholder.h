@@ -35,6 +35,9 @@ void free_shatter_files();
 ShatterDesc* load_shatter_file(const char* name);
 ShatterDesc* get_default_shatter(int32_t id);
 void shatter_object(int32_t id, ShatterDesc* shatter);
+// (position, matrix or none, size, piece list): the pieces thrown from a
+// point as debris, not announced; recorded.
+void throw_shatter_pieces(const int32_t* position, const Matrix* matrix, int32_t size, ShatterDesc* pieces);
 extern int32_t shatter_switch;
 void new_signal_flare(int32_t id, const int32_t* position, int32_t time1, int32_t time2, int announce);
 
@@ -56,3 +59,19 @@ int32_t new_conflag(int32_t source, int32_t spread, int32_t life, int32_t size, 
 void register_lit_object(int32_t id, int32_t time_cs);
 int init_vk_light_class();
 int32_t dynamic_light_manager();
+
+// ---- the shadow widget until it is built: the field only (no messages).
+struct ClassRecord;
+struct ShadowWidgetData {
+    int32_t words[24];
+};
+void setup_shadwidg(ClassRecord* object_class, int32_t offset);
+// Smoke columns attached to an object (size, value, flag, offset, duration).
+int32_t new_bsmoke(int32_t object, int32_t size, int32_t value, int32_t flag, const int32_t* offset,
+                   int32_t duration);
+// A flying debris object (shape, position, matrix, velocity, spin, flags,
+// disappear flag, announce); its id or 0.
+int32_t new_debris(const char* shape, const int32_t* position, const Matrix* matrix, const int32_t* velocity,
+                   const int32_t* spin, int32_t flags, int32_t disappear, int32_t announce);
+// A 20 cs flash of the dynamic-light manager (a hit on the player).
+void start_light_flash();

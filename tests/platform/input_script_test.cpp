@@ -36,6 +36,7 @@ TEST(InputScript, EventsAtTheirTimes) {
         {"wait 5\ngrab /tmp/x.bmp", "5:grab(/tmp/x.bmp) "},
         {"press Down\nwait 7500\nrelease Down", "0:key_down(258) 7500:key_up(258) "},
         {"key Up\nkey Left\nkey Right", "0:key_down(257) 0:key_up(257) 0:key_down(259) 0:key_up(259) 0:key_down(260) 0:key_up(260) "},
+        {"press Ctrl\nkey E\nrelease Ctrl", "0:key_down(261) 0:key_down(69) 0:key_up(69) 0:key_up(261) "},
     };
     for (const auto& c : cases) {
         std::vector<ScriptEvent> events;

@@ -28,6 +28,7 @@
 #include "sim/common/game_setup.h"
 #include "sim/common/geometry.h"
 #include "sim/common/user_config.h"
+#include "sim/heli/vortak.h"
 
 namespace controls_test {
 
@@ -98,12 +99,23 @@ protected:
     void TearDown() override {
         tidyup_device_io();
         set_viewer_object(0);
+        class_vortak = nullptr;
         UserDirFixture::TearDown();
     }
     // A recorder object, bound to a symbol when one is named.
     int32_t recorder(const char* symbol = nullptr) {
         const int32_t id = new_object(recorder_);
         if (symbol != nullptr) getsym(symbol)->value = make_object_value(id);
+        return id;
+    }
+    // A helicopter record of class Vortak with nothing but its fields, bound
+    // to a symbol: what the keys read and write.
+    int32_t bare_vortak(const char* symbol) {
+        if (class_base == nullptr) setup_world();
+        if (class_vortak == nullptr)
+            class_vortak = create_class(sizeof(ClassRecord), "Vortak", sizeof(VortakData), class_base);
+        const int32_t id = new_object(class_vortak);
+        getsym(symbol)->value = make_object_value(id);
         return id;
     }
     void write_map(const char* name, const std::string& text) {

@@ -92,31 +92,36 @@ TEST_F(FlightKeysTest, CollectiveKeysSetStepAndClamp) {
     EXPECT_EQ(collective_sign, 1);
 }
 
-TEST_F(FlightKeysTest, SmoothingAndScaling) {
+TEST_F(FlightKeysTest, SmoothingAndScalingActOnTheFrameCopy) {
     struct Smooth {
-        int32_t time_constant, value, smoothed, result;
+        int32_t time_constant, value, previous, result;
     };
-    // frame_delta is 2 cs.
-    const Smooth smooth[] = {{10, 1000, 0, 200}, {4, -1000, 1000, 0}, {2, 700, 100, 700}, {0, 500, 0, 500},
-                             {-3, 500, 0, 500}};
+    // frame_delta is 2 cs. A time constant below the frame moves the whole
+    // way, never past it; 0 and below leave the value alone.
+    const Smooth smooth[] = {{10, 1000, 0, 200},  {4, -1000, 1000, 0}, {2, 700, 100, 700}, {1, 700, 100, 700},
+                             {0, 500, 0, 500},    {-3, 500, 0, 500},   {4, 32767, -32767, 0}};
     for (const Smooth& s : smooth) {
-        ControlX = ControlY = ControlZ = s.value;
-        key_deflections.smoothed_pitch = key_deflections.smoothed_yaw = key_deflections.smoothed_roll = s.smoothed;
-        smooth_controls(s.time_constant);
-        EXPECT_EQ(ControlX, s.result) << s.time_constant;
-        EXPECT_EQ(ControlY, s.result);
-        EXPECT_EQ(ControlZ, s.result);
+        ControlX = ControlY = ControlZ = 77;
+        FrameControls c{s.value, s.value, s.value, 123};
+        const int32_t previous[3] = {s.previous, s.previous, s.previous};
+        smooth_controls(c, previous, s.time_constant);
+        EXPECT_EQ(c.x, s.result) << s.time_constant;
+        EXPECT_EQ(c.y, s.result);
+        EXPECT_EQ(c.z, s.result);
+        EXPECT_EQ(c.t, 123);
+        EXPECT_EQ(ControlX, 77);  // the channels keep what the keys set
     }
     struct Scale {
         int32_t n, value, result;
     };
     const Scale scale[] = {{0, 1000, 1000}, {2, 1000, 500}, {-2, 1000, 1000}, {6, -999, -249}, {-1, 300, 600}};
     for (const Scale& s : scale) {
-        ControlX = ControlY = ControlZ = s.value;
-        scale_controls(s.n);
-        EXPECT_EQ(ControlX, s.result) << s.n;
-        EXPECT_EQ(ControlY, s.result);
-        EXPECT_EQ(ControlZ, s.result);
+        FrameControls c{s.value, s.value, s.value, 5};
+        scale_controls(c, s.n);
+        EXPECT_EQ(c.x, s.result) << s.n;
+        EXPECT_EQ(c.y, s.result);
+        EXPECT_EQ(c.z, s.result);
+        EXPECT_EQ(c.t, 5);
     }
 }
 
@@ -223,8 +228,7 @@ TEST_F(FlightKeysTest, CockpitToggles) {
 TEST_F(FlightKeysTest, CameraModeRefusals) {
     const int32_t camera = recorder();
     placeholder_world.chasecam = camera;
-    const int32_t player = recorder("Vortak1");
-    placeholder_world.heli_id = player;
+    const int32_t player = bare_vortak("Vortak1");
     struct Case {
         int32_t network, killer, mode;
         bool sent;
@@ -234,7 +238,7 @@ TEST_F(FlightKeysTest, CameraModeRefusals) {
     for (const Case& c : cases) {
         received.clear();
         network_game_flag = c.network;
-        placeholder_world.heli.killer = c.killer;
+        *heli_key_fields(player)->killer = c.killer;
         set_camera_mode(c.mode);
         EXPECT_EQ(received.size(), c.sent ? 1u : 0u) << c.network << " " << c.killer << " " << c.mode;
         if (c.sent) EXPECT_EQ(received[0], std::to_string(camera) + " camera_change_mode " + std::to_string(c.mode));
@@ -290,27 +294,29 @@ TEST_F(FlightKeysTest, HelicopterRecordKeys) {
     key_kill_cpg(0, 1);  // no record: nothing
     key_jump_player(0, 1);
     EXPECT_EQ(key_switches.test_jump, 1);
-    const int32_t player = recorder("Vortak1");
-    placeholder_world.heli_id = player;
-    HeliKeyFields& heli = placeholder_world.heli;
+    const int32_t player = bare_vortak("Vortak1");
+    HeliKeyFields& heli = *heli_key_fields(player);
+    const VortakData& v = *vortak_data(player);
     key_kill_cpg(0, 1);
-    EXPECT_EQ(heli.crew_state, 3);
+    EXPECT_EQ(v.components[COMP_GUNNER].level, 3);  // the co-pilot/gunner's damage level
     key_jump_player(0, 1);
-    EXPECT_EQ(heli.x, -48033792);
-    EXPECT_EQ(heli.z, 30484480);
+    EXPECT_EQ(base_data(player)->x, -48033792);
+    EXPECT_EQ(base_data(player)->z, 30484480);
     key_jump_player(0, 1);
-    EXPECT_EQ(heli.x, 11179008);
-    EXPECT_EQ(heli.z, 29190144);
+    EXPECT_EQ(base_data(player)->x, 11179008);
+    EXPECT_EQ(base_data(player)->z, 29190144);
     struct Hydraulics {
         int32_t supply, damage, before, after;
     };
     const Hydraulics cases[] = {{6000, 2, 0, 1}, {6000, 2, 1, 0}, {0, 2, 0, 0}, {6000, 1, 0, 0}};
     for (const Hydraulics& c : cases) {
-        heli.emergency_supply = c.supply;
-        heli.hydraulics_damage = c.damage;
-        heli.emergency_hydraulics = c.before;
+        *heli.emergency_supply = c.supply;
+        *heli.hydraulics_damage = c.damage;
+        *heli.emergency_hydraulics = c.before;
         key_emergency_hydraulics(0, 1);
-        EXPECT_EQ(heli.emergency_hydraulics, c.after) << c.supply << " " << c.damage;
+        EXPECT_EQ(v.hydraulic_lock, c.after) << c.supply << " " << c.damage;
+        EXPECT_EQ(v.hydraulic_countdown, c.supply);
+        EXPECT_EQ(v.components[COMP_HYDRAULICS].level, c.damage);
     }
 }
 
@@ -328,7 +334,6 @@ TEST_F(FlightKeysTest, CallsIntoOtherModules) {
     };
     const Case cases[] = {
         {key_auto_pilot, 2, 1, "toggle_auto_pilot_state 2"},
-        {key_toggle_engine, 0, 1, "toggle_engines " + p},
         {key_burst_limit, -1, 1, "change_burst_limit -1"},
         {key_dispense_chaff, 0, 1, "dispense_chaff " + p + " 1"},
         {key_dispense_chaff, 0, 1, "dispense_chaff " + p + " 0"},
@@ -336,7 +341,6 @@ TEST_F(FlightKeysTest, CallsIntoOtherModules) {
         {key_glance, 3, 0, "set_glance_view 3 0"},
         {key_move_drop_cam, 1, 1, "move_dropcam 1"},
         {key_hud_brightness, 1, 1, "change_hud_brightness 1"},
-        {key_component_test, 0, 1, "destroy_component " + p + " 7"},
         {key_radio_channel, 3, 1, "set_radio_channel 3"},
         {key_broadcast_engage_priority, 4, 1, "radio_broadcast_engage_priority_level 4"},
         {key_switch_formation, 2, 1, "commander_switch_formation 2"},

@@ -1,0 +1,202 @@
+// The per-frame update: the controls handed to the flight model, the
+// hydraulics' lag, scheduled damage, the rotor sweep and repel, the dying
+// sequence and the mission-area watch.
+#include "vortak_fixture.h"
+
+#include "dunmoss/maths/matrix.h"
+#include "dunmoss/scene/view.h"
+
+namespace {
+
+using namespace vortak_test;
+
+class VortakUpdateTest : public VortakFixture {
+protected:
+    void SetUp() override {
+        VortakFixture::SetUp();
+        declare_method(class_vortak, "player_fly", 2, record_player_fly);
+    }
+    int player_fly_calls() {
+        return static_cast<int>(std::count_if(widget_calls.begin(), widget_calls.end(), [](const std::string& c) {
+            return c.rfind("player_fly ", 0) == 0;
+        }));
+    }
+};
+
+TEST_F(VortakUpdateTest, ThePlayerFliesByTheFlightModelOthersByTheirAI) {
+    const int32_t player = make_vortak();
+    const int32_t wingman = make_vortak("Vortak2");
+    widget_calls.clear();
+    frames(wingman, 3);
+    EXPECT_EQ(player_fly_calls(), 0);
+    frames(player, 3);
+    EXPECT_EQ(player_fly_calls(), 3);
+    autopilot_state = 1;
+    frames(player, 1);
+    EXPECT_EQ(player_fly_calls(), 3);
+    autopilot_state = 0;
+    EXPECT_EQ(world_data(player)->countdown, 0);  // updated every frame
+}
+
+TEST_F(VortakUpdateTest, TheHydraulicsLagActsOnTheFrameCopyNeverPastTheInput) {
+    const int32_t id = make_vortak();
+    VortakData& v = data(id);
+    set_engines_running(id);
+    struct Case {
+        const char* what;
+        int32_t points;  // hydraulics damage points (level 1 or more)
+        int32_t cs;
+        int32_t previous, input, expected;
+    };
+    const Case cases[] = {
+        {"no points: no lag (nothing to divide by)", 0, 2, 0, 10000, 10000},
+        {"10 points: 2 of 20 cs", 10, 2, 0, 10000, 1000},
+        {"2 points: a 5 cs frame goes the whole way, not past it", 2, 5, 0, 10000, 10000},
+        {"50 points, back toward centre", 50, 10, 10000, 0, 9000},
+        {"51 points: held", 51, 2, 1234, 30000, 1234},
+    };
+    for (const Case& c : cases) {
+        v.components[COMP_HYDRAULICS] = {c.points, 0, 1};
+        v.hydraulic_lock = 0;
+        v.last_axes[0] = v.last_axes[1] = v.last_axes[2] = c.previous;
+        frame_delta = c.cs;
+        ControlX = ControlY = ControlZ = c.input;
+        frames(id, 1);
+        EXPECT_EQ(frame_controls.x, c.expected) << c.what;
+        EXPECT_EQ(frame_controls.z, c.expected) << c.what;
+        EXPECT_EQ(v.last_axes[0], c.expected) << c.what;
+        EXPECT_EQ(ControlX, c.input) << c.what;  // the keys' value stays for the next frame
+    }
+    // A key held: the input stays, so the lagged value climbs frame by frame
+    // instead of shrinking.
+    v.components[COMP_HYDRAULICS] = {10, 0, 1};
+    v.last_axes[0] = v.last_axes[1] = v.last_axes[2] = 0;
+    frame_delta = 2;
+    ControlX = ControlY = ControlZ = 20000;
+    int32_t last = 0;
+    for (int i = 0; i < 30; ++i) {
+        frames(id, 1);
+        EXPECT_GT(frame_controls.x, last);
+        last = frame_controls.x;
+    }
+    EXPECT_GT(last, 19000);
+    // Emergency hydraulics: no lag while the supply lasts.
+    v.hydraulic_lock = 1;
+    v.hydraulic_countdown = 3;
+    v.last_axes[0] = 0;
+    frame_delta = 2;
+    frames(id, 1);
+    EXPECT_EQ(frame_controls.x, 20000);
+    EXPECT_EQ(v.hydraulic_lock, 1);
+    frames(id, 1);
+    EXPECT_EQ(v.hydraulic_lock, 0);
+    EXPECT_EQ(v.hydraulic_countdown, 0);
+}
+
+TEST_F(VortakUpdateTest, ADamagedMainRotorWeakensTheAxes) {
+    const int32_t id = make_vortak();
+    set_engines_running(id);
+    add_kp_to_component(id, COMP_MAIN_ROTOR, 9);  // level 2: x 2/4
+    ControlX = 10000, ControlY = -8000, ControlZ = 3;
+    frames(id, 1);
+    EXPECT_EQ(frame_controls.x, 5000);
+    EXPECT_EQ(frame_controls.y, -4000);
+    EXPECT_EQ(frame_controls.z, 1);
+    frames(id, 1);  // the same again, not halved twice
+    EXPECT_EQ(frame_controls.x, 5000);
+}
+
+TEST_F(VortakUpdateTest, ScheduledDamageLandsWhenItsCountdownPasses) {
+    const int32_t id = make_vortak("Vortak2");
+    VortakData& v = data(id);
+    v.delayed_damage[0] = {1, COMP_TRANSMISSION, 11, 3};
+    frames(id, 1);
+    EXPECT_EQ(v.components[COMP_TRANSMISSION].points, 0);
+    frames(id, 1);
+    EXPECT_EQ(v.components[COMP_TRANSMISSION].points, 11);
+    EXPECT_EQ(v.delayed_damage[0].active, 0);
+    frames(id, 3);
+    EXPECT_EQ(v.components[COMP_TRANSMISSION].points, 11);
+}
+
+TEST_F(VortakUpdateTest, HelicoptersCloseTogetherPushApartAtMostEveryHalfSecond) {
+    intptr_t (*repel)(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) = [](int32_t id, intptr_t, intptr_t reach,
+                                                                             intptr_t, intptr_t) {
+        return record_widget_call("hack_auto_repel", id, reach);
+    };
+    declare_method(class_vortak, "hack_auto_repel", 3, repel);
+    const int32_t a = make_vortak("Vortak2", ":Type VORTAK 2", 0, 0);
+    const int32_t b = make_vortak("Vortak3", ":Type VORTAK 2", 20480, 0);
+    attach_object(a);
+    attach_object(b);
+    view_state.viewer_position = Vector{0, 0, -100000};
+    view_state.viewer_matrix = identity_matrix;
+    data(a).repel_time = data(b).repel_time = 0;
+    set_engines_running(a);
+    widget_calls.clear();
+    for (int i = 0; i < 30; ++i) frames(a, 1);  // 600 ms
+    const std::string pushed_a = "hack_auto_repel " + std::to_string(a) + " 30720";
+    const std::string pushed_b = "hack_auto_repel " + std::to_string(b) + " 30720";
+    EXPECT_EQ(std::count(widget_calls.begin(), widget_calls.end(), pushed_a), 1);
+    EXPECT_EQ(std::count(widget_calls.begin(), widget_calls.end(), pushed_b), 0);  // its engines are off
+    base_data(b)->y = 6000;  // more than 5 m above: no push
+    widget_calls.clear();
+    for (int i = 0; i < 60; ++i) frames(a, 1);
+    EXPECT_EQ(std::count(widget_calls.begin(), widget_calls.end(), pushed_a), 0);
+}
+
+TEST_F(VortakUpdateTest, LeavingTheAreaBringsTheFlyByWavesOnce) {
+    const int32_t id = make_vortak();
+    mission_area = 1;
+    reset_area_watch();
+    frame_delta = 10;
+    base_data(id)->z = 100;
+    base_data(id)->x = 26214401;
+    for (int i = 0; i < 100; ++i) watch_mission_area(id);  // 1000 cs
+    EXPECT_EQ(count_logged("new_f15_flyby 1 0"), 0);
+    watch_mission_area(id);
+    EXPECT_EQ(count_logged("new_f15_flyby 1 0"), 1);
+    EXPECT_EQ(count_logged("new_f15_flyby 0 0"), 1);
+    for (int i = 0; i < 900; ++i) watch_mission_area(id);
+    EXPECT_EQ(count_logged("new_f15_flyby 1 0"), 1);
+    EXPECT_EQ(count_logged("new_f15_flyby 1 1"), 1);
+    EXPECT_EQ(count_logged("new_f15_flyby 1 2"), 1);
+    base_data(id)->x = 0;  // back inside: the timer runs down before it is clear
+    watch_mission_area(id);
+    EXPECT_EQ(area_watch_time(), 10010 - 10);
+    // An area without bounds has no watch (the original's 25 m box would
+    // send the jets at anyone 25 m from the origin).
+    mission_area = 2;
+    reset_area_watch();
+    base_data(id)->x = 30000;
+    for (int i = 0; i < 200; ++i) watch_mission_area(id);
+    EXPECT_EQ(area_watch_time(), 0);
+}
+
+TEST_F(VortakUpdateTest, AWingmanDyingBreaksItsTailAndIdles) {
+    intptr_t (*done)(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) = [](int32_t, intptr_t, intptr_t, intptr_t,
+                                                                           intptr_t) -> intptr_t { return 1; };
+    declare_method(class_vortak, "dying_routine", 1, done);
+    const int32_t id = make_vortak("Vortak2");
+    VortakData& v = data(id);
+    set_engines_running(id);
+    send1(id, getsym("start_dying"));
+    EXPECT_EQ(v.state_of_life, VORTAK_DYING);
+    EXPECT_EQ(v.engine_state, ENGINES_STOPPING);
+    frames(id, 1);
+    EXPECT_EQ(v.state_of_life, VORTAK_DEAD);
+    EXPECT_EQ(v.engine_state, ENGINES_OFF);
+    EXPECT_EQ(v.shadow_variant & 2, 2);  // tail boom off
+    EXPECT_EQ(send1(id, getsym("is_alive")), 0);
+    EXPECT_EQ(send1(id, getsym("start_engines")), 0);
+}
+
+TEST_F(VortakUpdateTest, WithoutAThreatModelThePlayersUpdateStops) {
+    const int32_t id = make_vortak();
+    kill_object(threater_);
+    flush_world_lists();
+    clock_frames = 8;
+    EXPECT_EXIT(send1(id, getsym("update")), fatal_exit, "unsafe data at .*vortak_update.cpp");
+}
+
+}  // namespace
