@@ -57,6 +57,7 @@
 #include "dunmoss/input/input_map.h"
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/runtime/clock.h"
+#include "dunmoss/runtime/lists.h"
 #include "dunmoss/runtime/rt_random.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
@@ -66,6 +67,7 @@
 #include "sim/common/geometry.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/placeholder_log.h"
+#include "sim/heli/vortak.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/shell/game_modes.h"
 #include "sim/terrain/terrain.h"
@@ -291,8 +293,13 @@ void report_state(const char* kind, const std::string& label, int32_t player) {
         const int32_t under = get_terrain_height(b.x + w.x, b.z + w.z);
         std::printf(" %s=%d", p.name, under == NO_HEIGHT ? INT32_MIN : b.y + w.y - under);
     }
-    std::printf(" engines=%d alive=%d comp=%s mode=%d\n", static_cast<int>(send1(player, getsym("are_engines_on"))),
-                static_cast<int>(send1(player, getsym("is_alive"))), components_text(player).c_str(), game_update);
+    std::printf(" engines=%d alive=%d comp=%s", static_cast<int>(send1(player, getsym("are_engines_on"))),
+                static_cast<int>(send1(player, getsym("is_alive"))), components_text(player).c_str());
+    if (const VortakData* v = vortak_data(player)) {
+        std::printf(" engine_state=%d engine=%d rotor=%d life=%d broken=%d", v->engine_state, v->engine_level,
+                    v->rotor_level, v->state_of_life, v->broken_parts);
+    }
+    std::printf(" mode=%d\n", game_update);
 }
 
 // The frame just drawn, as a PNG.
@@ -342,6 +349,34 @@ int32_t held_lever(const HeightHold& hold, int32_t player) {
     return static_cast<int32_t>(std::clamp<int64_t>(lever, -32767, 32767));
 }
 
+// Until the threat model is built, the helicopter's record finds no
+// "Threat" in the world and the flight cannot start: when no class of
+// that name exists, a bare World-derived stand-in is put into the world
+// before the first helicopter is read (as the mission set-up will put the
+// threat model there). With the threat model in the game this does nothing.
+ClassRecord* threat_stand_in = nullptr;
+Handler vortak_fd_read = nullptr;
+
+intptr_t fd_read_after_threat(int32_t id, intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
+    bool present = false;
+    List* list = world_list();
+    for (ListNode* n = list != nullptr ? list->next : nullptr; n != nullptr && n != list && !present; n = n->next) {
+        const ObjectRecord* record = object_record(static_cast<int32_t>(n->item));
+        present = record != nullptr && record->object_class == threat_stand_in;
+    }
+    if (!present) attach_object(new_object(threat_stand_in));
+    return vortak_fd_read(id, a, b, c, d);
+}
+
+void stand_in_for_threat_model(ClassRecord* heli) {
+    if (heli == nullptr || class_by_name("Threat") != nullptr) return;
+    std::printf("NOTE no threat model: a stand-in Threat joins the world\n");
+    threat_stand_in = derive_class(class_world, "Threat");
+    const auto number = static_cast<int32_t>(getsym("fd_read")->message_number.payload);
+    vortak_fd_read = heli->handlers[number];
+    heli->handlers[number] = fd_read_after_threat;
+}
+
 void send_key(int32_t code, bool down) {
     keyboard_window_message(down ? WM_KEYDOWN : WM_KEYUP, static_cast<uintptr_t>(code), 0);
 }
@@ -386,6 +421,7 @@ int main(int argc, char** argv) {
     build_random_table();
     random_table_index = 0;
     install_traces(class_by_name("Vortak"), scenario.traces);
+    stand_in_for_threat_model(class_by_name("Vortak"));
 
     // The lesson screen's "Fly", as the frame after its click carries it out.
     mode_change_flag = REQUEST_TRAINING;

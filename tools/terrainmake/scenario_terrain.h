@@ -16,7 +16,7 @@ namespace terrain_files {
 
 inline constexpr int SCENARIO_GROUND = 420;             // metres
 inline constexpr double SCENARIO_HILL_X = 19000.0;      // metres
-inline constexpr double SCENARIO_HILL_Z = 7000.0;
+inline constexpr double SCENARIO_HILL_Z = 6700.0;
 inline constexpr double SCENARIO_HILL_RADIUS = 300.0;   // foot of the hill
 inline constexpr double SCENARIO_HILL_HEIGHT = 150.0;   // above the plain
 inline constexpr uint16_t SCENARIO_GRASS = 1;           // ground texture 1, no turn or mirror
