@@ -157,12 +157,12 @@ void shut_down() {
 
 }  // namespace
 
-int WinMain(char* command_line, int show_command) {
+int start_program(char* command_line, int show_command) {
     clear_window_hooks(app_hooks);
     steps_run = {};
-    if (!set_application_hooks()) return exit_code;
-    if (find_running_instance()) return exit_code;
-    if (!parse_command_line(command_line)) return exit_code;
+    if (!set_application_hooks()) return 0;
+    if (find_running_instance()) return 0;
+    if (!parse_command_line(command_line)) return 0;
     running_flag = 0;
     if (!app_create_flash_window()) stop("Unable to create flash bitmap window");
 
@@ -188,9 +188,18 @@ int WinMain(char* command_line, int show_command) {
     }
 
     running_flag = 1;
-    main_loop();
+    return 1;
+}
+
+int end_program() {
     shut_down();
     return exit_code;
+}
+
+int WinMain(char* command_line, int show_command) {
+    if (!start_program(command_line, show_command)) return exit_code;
+    main_loop();
+    return end_program();
 }
 
 int pump_messages() {

@@ -60,6 +60,12 @@ extern intptr_t (*host_previous_proc)(PlatWindow* window, uint32_t message, uint
 // The program entry: the whole life of the program. The command-line text is
 // modified while it is parsed and restored afterwards.
 int WinMain(char* command_line, int show_command);
+// WinMain's two halves, for a program that runs its own frames (a headless
+// checker at a fixed frame time): start-up through the start hook (1 when
+// the program runs; 0 when it stopped early, exit_code saying why), and the
+// shut-down, answering exit_code.
+int start_program(char* command_line, int show_command);
+int end_program();
 
 int pump_messages();
 intptr_t app_wnd_proc(PlatWindow* window, uint32_t message, uintptr_t wparam, intptr_t lparam);

@@ -4,10 +4,13 @@
 //                                    and textures (crate.SUR, sign.PCX)
 // shapetool effects <directory>      the shared effect shapes and invis.fsd
 // shapetool scenery_lights <directory>  road pieces, the runway light, the clearing, the target
+// shapetool heli <directory>         the helicopter's part shapes with their
+//                                    "s" twins, hull, tail and the demo hangar
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "dunmoss/image/sur.h"
 #include "tools/imagekit/pcx_write.h"
@@ -16,6 +19,7 @@
 #include "tools/shapetool/demo_shapes.h"
 #include "tools/shapetool/scenery_light_shapes.h"
 #include "tools/shapetool/effect_shapes.h"
+#include "tools/shapetool/heli_shapes.h"
 #include "tools/shapetool/shape_model.h"
 
 namespace {
@@ -94,17 +98,9 @@ imagekit::Picture sign_picture() {
     return p;
 }
 
-int effects(const std::string& dir) {
+int write_set(const std::string& dir, const std::vector<shapekit::DemoFile>& files) {
     const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
-    for (const shapekit::DemoFile& f : shapekit::effect_shape_files()) {
-        if (!write_whole(base + f.name, f.bytes)) return usage(("cannot write " + base + f.name).c_str());
-    }
-    return 0;
-}
-
-int scenery_lights(const std::string& dir) {
-    const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
-    for (const shapekit::DemoFile& f : shapekit::scenery_light_shape_files()) {
+    for (const shapekit::DemoFile& f : files) {
         if (!write_whole(base + f.name, f.bytes)) return usage(("cannot write " + base + f.name).c_str());
     }
     return 0;
@@ -130,7 +126,8 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if ((command == "fsb" || command == "fsd") && argc == 4) return convert(command == "fsb", argv[2], argv[3]);
     if (command == "demo" && argc == 3) return demo(argv[2]);
-    if (command == "effects" && argc == 3) return effects(argv[2]);
-    if (command == "scenery_lights" && argc == 3) return scenery_lights(argv[2]);
+    if (command == "effects" && argc == 3) return write_set(argv[2], shapekit::effect_shape_files());
+    if (command == "heli" && argc == 3) return write_set(argv[2], shapekit::heli_shape_files());
+    if (command == "scenery_lights" && argc == 3) return write_set(argv[2], shapekit::scenery_light_shape_files());
     return usage("bad arguments");
 }

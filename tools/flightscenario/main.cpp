@@ -1,0 +1,504 @@
+// flightscenario: flies the player's helicopter headless through a scripted
+// scenario with the game's own start-up, mission set-up and flight frame, at
+// a fixed frame time, and reports what happened.
+//
+//   flightscenario <data directory> <scenario file> [--seed N] [--grabs DIR]
+//
+// The program starts as vortak does (-W -aoss: the software renderer in a
+// window; SDL's dummy drivers make it headless), then starts the training
+// flight through the same mode change the lesson screen's "Fly" asks for,
+// and runs flight frames with the frame time fixed, so one seed always gives
+// the same flight. Before each frame the scenario's flight channels are set;
+// its keys go in as the window's key messages.
+//
+// The scenario file, one directive a line, '#' starts a comment, times in
+// milliseconds of flight from the first flight frame:
+//   seed <n>                 the random seed (--seed overrides)
+//   frame <ms>               the fixed frame time, 10..150 (default 20)
+//   sample <ms>              a STATE line every so often (0: none)
+//   trace <message>          an EVENT line each time the player's class
+//                            handles the message (rotor_strike, start_dying ...)
+//   watch <prefix>           a CALL line for each stand-in call so named
+//   end <ms>                 the flight's length
+//   at <ms> set <channel> <value>   ControlX, ControlY, ControlZ, ControlT
+//   at <ms> press <key> / release <key> / key <key>   (the input map's key
+//                            names: Ctrl, E, F10, Up, Pad5 ...; key presses
+//                            and lets go a frame later)
+//   at <ms> hold <metres> <ControlT>   from then on the collective holds the
+//                            height above the ground ("here": the height
+//                            it has then), as a pilot's hand does, about the
+//                            given lever position (the hover's); "at <ms>
+//                            hold off" lets go, and a "set ControlT" too
+//   at <ms> check <label>    a CHECK line: the state now
+//   at <ms> grab <name>      the frame as <name> (PNG) in the --grabs directory
+//
+// Output: START, STATE, CHECK, EVENT, CALL and END lines (END carries the
+// trajectory hash: FNV-1a over the player's position and orientation of
+// every frame). The exit code is 0 when the scenario ran to its end or the
+// flight ended, 2 for a bad scenario or arguments.
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dunmoss/app/framework.h"
+#include "dunmoss/graphics/graphics.h"
+#include "dunmoss/graphics/surface.h"
+#include "dunmoss/graphics/pixfmt.h"
+#include "dunmoss/input/device_io.h"
+#include "dunmoss/input/input_map.h"
+#include "dunmoss/maths/matrix.h"
+#include "dunmoss/runtime/clock.h"
+#include "dunmoss/runtime/lists.h"
+#include "dunmoss/runtime/rt_random.h"
+#include "dunmoss/runtime/symbols.h"
+#include "dunmoss/world/objects.h"
+#include "dunmoss/world/world.h"
+#include "platform/messages.h"
+#include "sim/common/flight_axes.h"
+#include "sim/common/geometry.h"
+#include "sim/common/mode_state.h"
+#include "sim/common/placeholder_log.h"
+#include "sim/heli/vortak.h"
+#include "sim/objects/a_mobile.h"
+#include "sim/shell/game_modes.h"
+#include "sim/terrain/terrain.h"
+#include "tools/imagekit/png.h"
+
+namespace {
+
+constexpr int32_t DEFAULT_FRAME_MS = 20;
+constexpr int32_t TRACE_SLOTS = 8;
+constexpr int32_t COMPONENTS = 21;
+
+enum class Action { set, press, release, key, hold, check, grab };
+
+struct Step {
+    int32_t at_ms;
+    Action action;
+    std::string name;  // channel, key, label or file; the height for hold
+    int32_t value;     // the channel's value, key code or hold's lever position
+};
+
+struct Scenario {
+    uint32_t seed = 1;
+    int32_t frame_ms = DEFAULT_FRAME_MS;
+    int32_t sample_ms = 0;
+    int32_t end_ms = 0;
+    std::vector<std::string> traces, watches;
+    std::vector<Step> steps;
+};
+
+// Points of the airframe whose clearance above the ground each state line
+// reports, in the helicopter's axes (world units): where it stands and
+// touches (the wheels and the tail wheel), the nose and the rotor hub.
+struct BodyPoint {
+    const char* name;
+    Vector at;
+};
+constexpr std::array<BodyPoint, 5> BODY_POINTS = {{
+    {"lwheel", {-1250, -1080, 1300}},
+    {"rwheel", {1250, -1080, 1300}},
+    {"tail", {0, 200, -11450}},
+    {"nose", {0, 300, 3850}},
+    {"hub", {0, 2100, -1000}},
+}};
+
+int usage(const char* why) {
+    std::fprintf(stderr, "flightscenario: %s\nusage: flightscenario <data directory> <scenario file> [--seed N] "
+                         "[--grabs DIR]\n", why);
+    return 2;
+}
+
+bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos) line.resize(hash);
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word)) continue;
+        bool ok = true;
+        if (word == "seed") {
+            long long v = 0;
+            ok = static_cast<bool>(words >> v) && v >= 0 && v <= 0xFFFFFFFFLL;
+            s->seed = static_cast<uint32_t>(v);
+        } else if (word == "frame") {
+            ok = static_cast<bool>(words >> s->frame_ms) && s->frame_ms >= 10 && s->frame_ms <= 150 &&
+                 s->frame_ms % 10 == 0;
+        } else if (word == "sample") {
+            ok = static_cast<bool>(words >> s->sample_ms) && s->sample_ms >= 0;
+        } else if (word == "end") {
+            ok = static_cast<bool>(words >> s->end_ms) && s->end_ms > 0 && s->end_ms <= 3600000;
+        } else if (word == "trace" || word == "watch") {
+            std::string name;
+            ok = static_cast<bool>(words >> name);
+            (word == "trace" ? s->traces : s->watches).push_back(name);
+            ok = ok && s->traces.size() <= static_cast<size_t>(TRACE_SLOTS);
+        } else if (word == "at") {
+            Step step{};
+            std::string what;
+            ok = static_cast<bool>(words >> step.at_ms >> what >> step.name) && step.at_ms >= 0;
+            if (what == "set") {
+                step.action = Action::set;
+                ok = ok && static_cast<bool>(words >> step.value) && step.value >= -32767 && step.value <= 32767 &&
+                     (step.name == "ControlX" || step.name == "ControlY" || step.name == "ControlZ" ||
+                      step.name == "ControlT");
+            } else if (what == "press" || what == "release" || what == "key") {
+                step.action = what == "press" ? Action::press : what == "release" ? Action::release : Action::key;
+                step.value = ok ? map_key_code(step.name.c_str()) : -1;
+                ok = ok && step.value > 0 && step.value < 256;
+            } else if (what == "hold") {
+                step.action = Action::hold;
+                if (step.name == "here") {
+                    ok = ok && static_cast<bool>(words >> step.value) && step.value >= -32767 && step.value <= 32767;
+                } else if (step.name != "off") {
+                    char* end = nullptr;
+                    const long metres = std::strtol(step.name.c_str(), &end, 10);
+                    ok = ok && *end == '\0' && metres > 0 && metres < 2000 && static_cast<bool>(words >> step.value) &&
+                         step.value >= -32767 && step.value <= 32767;
+                }
+            } else if (what == "check") {
+                step.action = Action::check;
+            } else if (what == "grab") {
+                step.action = Action::grab;
+                ok = ok && step.name.find('/') == std::string::npos;
+            } else {
+                ok = false;
+            }
+            s->steps.push_back(step);
+        } else {
+            ok = false;
+        }
+        std::string rest;
+        if (!ok || (words >> rest)) {
+            *error = "line " + std::to_string(number) + " not understood";
+            return false;
+        }
+    }
+    if (s->end_ms == 0) {
+        *error = "no end";
+        return false;
+    }
+    std::stable_sort(s->steps.begin(), s->steps.end(),
+                     [](const Step& a, const Step& b) { return a.at_ms < b.at_ms; });
+    return true;
+}
+
+// ---- what the tool watches --------------------------------------------------
+
+int32_t flight_ms = 0;
+std::array<Handler, TRACE_SLOTS> traced_handlers{};
+std::array<std::string, TRACE_SLOTS> traced_names;
+
+template <int K>
+intptr_t traced(int32_t id, intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
+    std::printf("EVENT t=%d %s id=%d\n", flight_ms, traced_names[K].c_str(), id);
+    return traced_handlers[K] != nullptr ? traced_handlers[K](id, a, b, c, d) : 0;
+}
+
+template <int... K>
+constexpr std::array<Handler, sizeof...(K)> traced_table(std::integer_sequence<int, K...>) {
+    return {traced<K>...};
+}
+constexpr auto TRACED = traced_table(std::make_integer_sequence<int, TRACE_SLOTS>{});
+
+// Puts a reporting handler before the player class's own for each message.
+void install_traces(ClassRecord* heli, const std::vector<std::string>& names) {
+    for (size_t k = 0; k < names.size(); ++k) {
+        Symbol* message = getsym(names[k].c_str());
+        const auto number = static_cast<int32_t>(message->message_number.payload);
+        if (heli == nullptr || number <= 0 || number >= OBJ_MESSAGE_SLOTS) {
+            std::printf("NOTE no message %s on the helicopter's class\n", names[k].c_str());
+            continue;
+        }
+        traced_names[k] = names[k];
+        traced_handlers[k] = heli->handlers[number];
+        heli->handlers[number] = TRACED[k];
+    }
+}
+
+// Stand-in calls so named, reported and the log emptied (it grows each frame).
+void report_calls(const std::vector<std::string>& prefixes) {
+    std::vector<std::string>& calls = placeholder_calls();
+    for (const std::string& call : calls) {
+        for (const std::string& p : prefixes) {
+            if (call.compare(0, p.size(), p) == 0) {
+                std::printf("CALL t=%d %s\n", flight_ms, call.c_str());
+                break;
+            }
+        }
+    }
+    calls.clear();
+}
+
+struct Hash {
+    uint64_t value = 1469598103934665603ULL;
+    void add(int32_t word) {
+        for (int i = 0; i < 4; ++i) {
+            value ^= static_cast<uint8_t>(static_cast<uint32_t>(word) >> (8 * i));
+            value *= 1099511628211ULL;
+        }
+    }
+};
+
+void hash_frame(Hash& hash, int32_t player) {
+    const MobileData* m = instance_as<MobileData>(player);
+    if (m == nullptr) return;
+    hash.add(m->world.base.x);
+    hash.add(m->world.base.y);
+    hash.add(m->world.base.z);
+    const Matrix* o = m->world.orientation != nullptr ? m->world.orientation : &m->world.matrix;
+    for (int i = 0; i < MATRIX_ROTATION_SIZE; ++i) hash.add(o->m[static_cast<size_t>(i)]);
+}
+
+std::string components_text(int32_t player) {
+    const auto* records = reinterpret_cast<const int32_t*>(send1(player, getsym("damages")));
+    if (records == nullptr) return "-";
+    std::string text;
+    for (int c = 0; c < COMPONENTS; ++c) text += static_cast<char>('0' + std::clamp(records[3 * c + 2], 0, 9));
+    return text;
+}
+
+// One line of the player's state.
+void report_state(const char* kind, const std::string& label, int32_t player) {
+    const MobileData* m = instance_as<MobileData>(player);
+    if (m == nullptr) {
+        std::printf("%s t=%d %s player=none mode=%d\n", kind, flight_ms, label.c_str(), game_update);
+        return;
+    }
+    const BaseData& b = m->world.base;
+    const Matrix* o = m->world.orientation != nullptr ? m->world.orientation : &m->world.matrix;
+    const int32_t ground = get_terrain_height(b.x, b.z);
+    Angles angles{};
+    angles_from_matrix(o, angles);
+    std::printf("%s t=%d%s%s x=%d y=%d z=%d agl=%d v=%d,%d,%d pitch=%d heading=%d roll=%d", kind, flight_ms,
+                label.empty() ? "" : " ", label.c_str(), b.x, b.y, b.z, ground == NO_HEIGHT ? INT32_MIN : b.y - ground,
+                m->words[MOBILE_VELOCITY_WORD], m->words[MOBILE_VELOCITY_WORD + 1], m->words[MOBILE_VELOCITY_WORD + 2],
+                angles.pitch, angles.heading, angles.roll);
+    for (const BodyPoint& p : BODY_POINTS) {
+        Vector w{};
+        vector_times_matrix(p.at, w, o);
+        const int32_t under = get_terrain_height(b.x + w.x, b.z + w.z);
+        std::printf(" %s=%d", p.name, under == NO_HEIGHT ? INT32_MIN : b.y + w.y - under);
+    }
+    std::printf(" engines=%d alive=%d comp=%s", static_cast<int>(send1(player, getsym("are_engines_on"))),
+                static_cast<int>(send1(player, getsym("is_alive"))), components_text(player).c_str());
+    if (const VortakData* v = vortak_data(player)) {
+        std::printf(" engine_state=%d engine=%d rotor=%d life=%d broken=%d", v->engine_state, v->engine_level,
+                    v->rotor_level, v->state_of_life, v->broken_parts);
+    }
+    std::printf(" mode=%d\n", game_update);
+}
+
+// The frame just drawn, as a PNG.
+bool grab_png(const std::string& file) {
+    sSurface* target = graphics_state.driver_kept->render_target;
+    if (target == nullptr || target->width < 1 || target->height < 1) return false;
+    imagekit::Picture picture(target->width, target->height);
+    sSurface* row = create_surface(0, target->width, 1, 0, 0, nullptr, nullptr);
+    if (row == nullptr) return false;
+    bool ok = true;
+    for (int y = 0; y < target->height && ok; ++y) {
+        blit_surface(target, 0, y, target->width, 1, row, 0, 0, 0);
+        sSurfaceLock lock{};
+        lock.flags = LOCK_READ | LOCK_WHOLE_LEVEL;
+        ok = lock_surface(row, &lock) != 0;
+        if (!ok) break;
+        lock.rows.get_rgba_row(&lock, 0, 0, target->width, &picture.at(0, y));
+        unlock_surface(&lock);
+    }
+    destroy_surface(row);
+    for (sColour& c : picture.pixels) c.alpha = 255;
+    std::string error;
+    return ok && imagekit::write_png(file, picture, &error);
+}
+
+// The collective's hand on a height: the lever about its hover position,
+// moved by the height error and the vertical speed (a pilot's
+// proportional and damping terms: about 500 lever units a metre, 140 per
+// unit a centisecond of climb), within the lever's travel.
+struct HeightHold {
+    bool on = false;
+    int32_t height = 0;  // above the ground, world units
+    int32_t lever = 0;
+};
+
+int32_t height_above_ground(int32_t player) {
+    const MobileData* m = instance_as<MobileData>(player);
+    const int32_t ground = m != nullptr ? get_terrain_height(m->world.base.x, m->world.base.z) : NO_HEIGHT;
+    return ground == NO_HEIGHT ? 0 : m->world.base.y - ground;
+}
+
+int32_t held_lever(const HeightHold& hold, int32_t player) {
+    const MobileData* m = instance_as<MobileData>(player);
+    if (m == nullptr) return hold.lever;
+    const int64_t error = int64_t{hold.height} - height_above_ground(player);
+    const int64_t lever = hold.lever - error / 2 + int64_t{m->words[MOBILE_VELOCITY_WORD + 1]} * 140;
+    return static_cast<int32_t>(std::clamp<int64_t>(lever, -32767, 32767));
+}
+
+// Until the threat model is built, the helicopter's record finds no
+// "Threat" in the world and the flight cannot start: when no class of
+// that name exists, a bare World-derived stand-in is put into the world
+// before the first helicopter is read (as the mission set-up will put the
+// threat model there). With the threat model in the game this does nothing.
+ClassRecord* threat_stand_in = nullptr;
+Handler vortak_fd_read = nullptr;
+
+intptr_t fd_read_after_threat(int32_t id, intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
+    bool present = false;
+    List* list = world_list();
+    for (ListNode* n = list != nullptr ? list->next : nullptr; n != nullptr && n != list && !present; n = n->next) {
+        const ObjectRecord* record = object_record(static_cast<int32_t>(n->item));
+        present = record != nullptr && record->object_class == threat_stand_in;
+    }
+    if (!present) attach_object(new_object(threat_stand_in));
+    return vortak_fd_read(id, a, b, c, d);
+}
+
+void stand_in_for_threat_model(ClassRecord* heli) {
+    if (heli == nullptr || class_by_name("Threat") != nullptr) return;
+    std::printf("NOTE no threat model: a stand-in Threat joins the world\n");
+    threat_stand_in = derive_class(class_world, "Threat");
+    const auto number = static_cast<int32_t>(getsym("fd_read")->message_number.payload);
+    vortak_fd_read = heli->handlers[number];
+    heli->handlers[number] = fd_read_after_threat;
+}
+
+void send_key(int32_t code, bool down) {
+    keyboard_window_message(down ? WM_KEYDOWN : WM_KEYUP, static_cast<uintptr_t>(code), 0);
+}
+
+void set_channel(const std::string& name, int32_t value) {
+    if (name == "ControlX") ControlX = value;
+    if (name == "ControlY") ControlY = value;
+    if (name == "ControlZ") ControlZ = value;
+    if (name == "ControlT") ControlT = value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> names;
+    std::string grabs;
+    long long seed_option = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) seed_option = std::atoll(argv[++i]);
+        else if (std::strcmp(argv[i], "--grabs") == 0 && i + 1 < argc) grabs = argv[++i];
+        else names.emplace_back(argv[i]);
+    }
+    if (names.size() != 2 || seed_option > 0xFFFFFFFFLL) return usage("wrong arguments");
+    std::ifstream file(names[1], std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    Scenario scenario;
+    std::string error;
+    if (!file) return usage(("cannot read " + names[1]).c_str());
+    if (!parse_scenario(text.str(), &scenario, &error)) return usage((names[1] + ": " + error).c_str());
+    if (seed_option >= 0) scenario.seed = static_cast<uint32_t>(seed_option);
+    if (chdir(names[0].c_str()) != 0) return usage(("no directory " + names[0]).c_str());
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    char command_line[] = "-W -aoss";
+    if (!start_program(command_line, 1)) return exit_code;
+
+    // The same seed, the same flight: every generator the flight draws from.
+    rt_srand(scenario.seed);
+    random_seed = scenario.seed;
+    random_table_built = 0;
+    build_random_table();
+    random_table_index = 0;
+    install_traces(class_by_name("Vortak"), scenario.traces);
+    stand_in_for_threat_model(class_by_name("Vortak"));
+
+    // The lesson screen's "Fly", as the frame after its click carries it out.
+    mode_change_flag = REQUEST_TRAINING;
+    change_game_update();
+    const int32_t player = player_helicopter();
+    std::printf("START seed=%u frame=%d player=%d mode=%d\n", scenario.seed, scenario.frame_ms, player, game_update);
+    report_calls({});
+
+    Hash hash;
+    size_t next = 0;
+    std::vector<int32_t> keys_to_release;
+    std::array<int32_t, 4> channels = {ControlX, ControlY, ControlZ, ControlT};
+    int32_t frames = 0;
+    int32_t next_sample = 0;
+    HeightHold hold;
+    while (flight_ms <= scenario.end_ms && game_update == GAME_MODE_FLIGHT && !quit_flag) {
+        for (int32_t code : keys_to_release) send_key(code, false);
+        keys_to_release.clear();
+        for (; next < scenario.steps.size() && scenario.steps[next].at_ms <= flight_ms; ++next) {
+            const Step& step = scenario.steps[next];
+            switch (step.action) {
+            case Action::set:
+                set_channel(step.name, step.value);
+                channels = {ControlX, ControlY, ControlZ, ControlT};
+                if (step.name == "ControlT") hold.on = false;
+                break;
+            case Action::hold:
+                hold.on = step.name != "off";
+                hold.height = hold.on ? static_cast<int32_t>(std::strtol(step.name.c_str(), nullptr, 10)) * 1024 : 0;
+                if (step.name == "here") hold.height = height_above_ground(player);
+                hold.lever = step.value;
+                break;
+            case Action::press: send_key(step.value, true); break;
+            case Action::release: send_key(step.value, false); break;
+            case Action::key:
+                send_key(step.value, true);
+                keys_to_release.push_back(step.value);
+                break;
+            case Action::check: report_state("CHECK", step.name, player); break;
+            case Action::grab: break;  // after the frame
+            }
+        }
+        // The channels hold what the scenario set; the keys may move them
+        // during the frame, as a player's keys do.
+        if (hold.on) channels[3] = held_lever(hold, player);
+        ControlX = channels[0];
+        ControlY = channels[1];
+        ControlZ = channels[2];
+        ControlT = channels[3];
+        frame_ms = scenario.frame_ms;
+        frame_delta = scenario.frame_ms / 10;
+        frames_per_second = 1000 / scenario.frame_ms;
+        game_time += frame_delta;
+        ++clock_frames;
+        pump_messages();
+        run_frame_functions();
+        update_device_io();
+        app_hooks.frame_hook();
+        channels = {ControlX, channels[1], ControlZ, ControlT};
+        ++frames;
+        report_calls(scenario.watches);
+        hash_frame(hash, player);
+        // Grabs due in this frame, of the picture it drew.
+        for (size_t k = 0; k < next && !grabs.empty(); ++k) {
+            const Step& step = scenario.steps[k];
+            if (step.action != Action::grab || step.at_ms + scenario.frame_ms <= flight_ms) continue;
+            const bool ok = grab_png(grabs + "/" + step.name);
+            std::printf("GRAB t=%d %s %s\n", flight_ms, step.name.c_str(), ok ? "ok" : "failed");
+        }
+        if (scenario.sample_ms > 0 && flight_ms >= next_sample) {
+            report_state("STATE", "", player);
+            next_sample += scenario.sample_ms;
+        }
+        flight_ms += scenario.frame_ms;
+    }
+    std::printf("END t=%d frames=%d hash=%016" PRIx64 " mode=%d\n", flight_ms - scenario.frame_ms, frames, hash.value,
+                game_update);
+    std::fflush(stdout);
+    return end_program();
+}
