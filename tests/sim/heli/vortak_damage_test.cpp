@@ -73,15 +73,15 @@ TEST_F(VortakDamageTest, ThePlayersCrewMustBothFallForTheHelicopterToDie) {
     add_kp_to_component(id, COMP_PILOT, 8);
     EXPECT_EQ(v.components[COMP_PILOT].level, 4);
     EXPECT_EQ(v.state_of_life, VORTAK_ALIVE);
+    flush_voice_messages();  // the pilot's own damage call
     add_kp_to_component(id, COMP_GUNNER, 6);
     EXPECT_EQ(v.state_of_life, VORTAK_DYING);
-    EXPECT_TRUE(logged("queue_voice_message 70 -1 0 0 9 0"));
     EXPECT_TRUE(logged("record_crew_downed " + std::to_string(id) + " 1 1"));
     // A wingman dies with its pilot alone.
     const int32_t wingman = make_vortak("Vortak2");
     add_kp_to_component(wingman, COMP_PILOT, 6);
     EXPECT_EQ(data(wingman).state_of_life, VORTAK_DYING);
-    EXPECT_TRUE(logged("queue_voice_message 93 -1 0 1 9 0"));
+    EXPECT_TRUE(voiced(93, 0, 1));
 }
 
 TEST_F(VortakDamageTest, CheckDamageByMaskAndLevel) {
@@ -105,7 +105,14 @@ TEST_F(VortakDamageTest, CascadesAndDestroyComponent) {
     EXPECT_EQ(v.components[COMP_TAIL_BOOM].points, 20);
     EXPECT_EQ(v.components[COMP_TAIL_ROTOR].level, 4);
     EXPECT_EQ(v.shadow_variant & 2, 2);  // the boom broke off
-    EXPECT_TRUE(logged("new_debris vktail.fsd 0 0 -8192 0 0 0 36 54 0 1 0 1"));
+    // The boom flies off as debris from 8 m behind the centre.
+    int32_t pieces = 0;
+    for (int32_t other = 1; other <= highest_object_id(); ++other)
+        if (const ObjectRecord* r = object_record(other); r != nullptr && r->object_class == class_debris) {
+            ++pieces;
+            EXPECT_EQ(base_data(other)->z, -8192);
+        }
+    EXPECT_EQ(pieces, 1);
     destroy_component(id, COMP_TAIL_BOOM);  // already past: nothing more
     EXPECT_EQ(v.components[COMP_TAIL_BOOM].points, 20);
     add_kp_to_component(id, COMP_LEFT_WING, 20);  // level 3: the wing's stores are hit

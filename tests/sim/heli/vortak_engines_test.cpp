@@ -190,14 +190,14 @@ TEST_F(VortakEnginesTest, TheKeyStartsAndStopsOnTheGround) {
     VortakData& v = data(id);
     toggle_engines(id);
     EXPECT_EQ(v.engine_state, ENGINES_STARTING);
-    EXPECT_TRUE(logged("queue_voice_message 0 -1 0 0 9 0"));
+    EXPECT_TRUE(voiced(0, 0, 0));
     base_data(id)->y = 50000;  // airborne: the key does nothing
     toggle_engines(id);
     EXPECT_EQ(v.engine_state, ENGINES_STARTING);
     base_data(id)->y = 869;
     toggle_engines(id);
     EXPECT_EQ(v.engine_state, ENGINES_STOPPING);
-    EXPECT_TRUE(logged("queue_voice_message 1 -1 0 0 9 0"));
+    EXPECT_TRUE(voiced(1, 0, 0));
     EXPECT_TRUE(logged("toggle_auto_pilot_state 0"));
     set_engines_running(id);
     EXPECT_EQ(v.engine_state, ENGINES_RUNNING);

@@ -17,6 +17,8 @@
 #include "sim/common/placeholder_log.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_local.h"
+#include "sim/ai/voice_messages.h"
+#include "sim/scenery/wrecks.h"
 #include "sim/objects/objects_fixture.h"
 #include "tools/shapetool/shape_model.h"
 
@@ -70,6 +72,9 @@ protected:
                     write(std::string("shapes/s") + name, box);
                 }
         write("shapes/vkcol.fsd", box);
+        write("shapes/vktail.fsd", box);
+        write("shapes/invis.fsd", box);
+        for (const char* name : {"shatter/rotors.sha", "shatter/ground.sha"}) write(name, "0\n");
         write("data/easyheli.dat", "MAX_G 3.5\nMAX_SPEED 160\nDRAFT_SPEED 3000\nGND_EFFECT_HEIGHT 20\n");
         release_shapes();
         shape_path_ = fileio_new_path("shapes", root_);
@@ -88,6 +93,10 @@ protected:
         ControlX = ControlY = ControlZ = 0;
         ControlT = frame_collective = CONTROL_FULL_SCALE;
         ASSERT_EQ(init_vortak_class(), 1);
+        ASSERT_EQ(init_debris_class(), 1);
+        ASSERT_EQ(init_dead_class(), 1);
+        radio_speech_level = 2;  // every call is queued
+        reset_pilot_messages(0);
         declare_method(class_vortak, "set_pos_contact", 3, record_set_pos_contact);
         declare_method(class_vortak, "set_shadow", 2, record_set_shadow);
         declare_method(class_vortak, "drawbits_set_shape", 3, record_set_shape);
@@ -96,7 +105,8 @@ protected:
         attach_object(threater_);
     }
     void TearDown() override {
-        for (ClassRecord* c : {class_vortak, threat_class_}) retired().push_back(c);
+        flush_voice_messages();
+        for (ClassRecord* c : {class_vortak, threat_class_, class_debris, class_dead}) retired().push_back(c);
         class_vortak = nullptr;
         vortak_sound_fields = nullptr;
         set_shape_dir(nullptr);
@@ -123,6 +133,17 @@ protected:
             mission_clock += frame_delta;
             ++clock_frames;
         }
+    }
+    // Whether the radio queue holds (message, speaker type, slot); the queue
+    // is emptied after, so each check sees only what came since the last.
+    bool voiced(int32_t message, int32_t type, int32_t slot) {
+        bool found = false;
+        for (int i = 0; i < voice_queue_length(); ++i) {
+            const VoiceRecord* r = voice_queue_entry(i);
+            found = found || (r->message == message && r->type == type && r->slot == slot);
+        }
+        flush_voice_messages();
+        return found;
     }
     bool logged(const std::string& call) {
         const auto& log = placeholder_calls();

@@ -1,5 +1,6 @@
 // Class Vortak: its world-file record, the flight-model file, the keys' view
 // of its record, the landing test and the snapshot text.
+#include "sim/ai/threat.h"
 #include "vortak_fixture.h"
 
 #include "dunmoss/files/tokens.h"
@@ -196,7 +197,7 @@ TEST_F(VortakRecordTest, KillLeavesThePlayerInTheWorld) {
     EXPECT_FALSE(dying(player));
     EXPECT_TRUE(dying(wingman));
     EXPECT_EQ(count_logged("show_mission_result_text 1"), 2);
-    EXPECT_TRUE(logged("remove_from_threat_lists " + std::to_string(wingman)));
+    EXPECT_FALSE(list_contains(wingman, get_threat_all_list())) << "a killed wingman leaves the threat lists";
     EXPECT_EQ(count_logged("record_crew_downed " + std::to_string(player) + " 0 0"), 1);
     send1(player, getsym("kill"));
     EXPECT_EQ(count_logged("record_crew_downed " + std::to_string(player) + " 0 0"), 1);  // once
