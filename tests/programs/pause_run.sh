@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # pause_run.sh <vortak> <data dir>
-# P pauses a flight: a scripted player flies the training lesson at full
-# collective, presses P, and the picture stands still (two grabs a second and
+# P pauses a flight: a scripted player starts the engines (Ctrl+E), waits out
+# the spool-up, climbs at full collective, presses P, and the picture stands still (two grabs a second and
 # a half apart are the same) while the flight before it moved; P again and
 # it moves on. Then Escape, Y, Escape and Quit end the run with 0.
 set -u
@@ -18,9 +18,13 @@ wait 5000
 click 320 150
 wait 1500
 click 320 220
-wait 15000
+wait 10000
+press Ctrl
+key E
+release Ctrl
+wait 17000
 key 9
-wait 1000
+wait 2000
 grab $work/flying1.bmp
 wait 700
 grab $work/flying2.bmp
