@@ -250,8 +250,9 @@ bool place_on_ground(int32_t id, MobileData& m, EasyHeliData& w) {
         matrix_rotate_x(matrix, atan2_angle(-int64_t{local.z}, local.y));
         matrix_rotate_x(matrix, EASYHELI_PLACE_PITCH);
     }
-    if (w.params != nullptr && w.params->ground_shatter == nullptr)
-        w.params->ground_shatter = load_shatter_file("ground.sha");
+    // Looked up at every placing: the shatter cache is freed between
+    // missions, the parameter set is not.
+    if (w.params != nullptr) w.params->ground_shatter = load_shatter_file("ground.sha");
     w.placed = 1;
     (void)id;
     return true;

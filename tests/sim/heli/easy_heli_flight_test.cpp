@@ -239,6 +239,26 @@ TEST_F(FlightTest, TheCollectiveIsTheFramesControlT) {
     EXPECT_EQ(heli(id).main_rotor_attitude[2], 65279 / 80);
 }
 
+// The shatter cache is freed on the return to the front end; the next
+// mission's placing must not keep the freed ground pieces.
+TEST_F(FlightTest, EachPlacingTakesTheGroundPiecesFromTheCache) {
+    EasyHeliParams params = simple_flight_params;
+    const int32_t first = make_heli(HERE, 900 * M, HERE);
+    send3(first, getsym("set_params"), reinterpret_cast<intptr_t>(&params), 1);
+    mission_clock = 0;
+    fly(first, 10);
+    ASSERT_EQ(widget(first).placed, 1);
+    ASSERT_NE(params.ground_shatter, nullptr);
+    free_shatter_files();
+    const int32_t second = make_heli(HERE, 900 * M, HERE);
+    send3(second, getsym("set_params"), reinterpret_cast<intptr_t>(&params), 1);
+    fly(second, 10);
+    ASSERT_EQ(widget(second).placed, 1);
+    EXPECT_EQ(params.ground_shatter, load_shatter_file("ground.sha"));
+    ASSERT_NE(params.ground_shatter, nullptr);
+    EXPECT_EQ(params.ground_shatter->pieces.size(), 1u);
+}
+
 TEST_F(FlightTest, TheFirstStepPutsItOnTheGroundLevelWithIt) {
     // A slope rising along x and z; turned a little about y.
     for (int j = 0; j < WINDOW_SAMPLES; ++j)
