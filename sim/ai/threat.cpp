@@ -17,7 +17,7 @@
 #include "sim/common/geometry.h"
 #include "sim/common/mode_state.h"
 #include "sim/environment/time_of_day.h"
-#include "sim/heli/vortak_life_placeholder.h"
+#include "sim/heli/vortak.h"
 #include "sim/objects/common.h"
 #include "sim/terrain/terrain.h"
 #include "sim/weapons/weapons_placeholder.h"

@@ -6,6 +6,7 @@
 #include "dunmoss/world/objects.h"
 #include "sim/ai/voice_messages.h"
 #include "sim/common/placeholder_log.h"
+#include "sim/heli/vortak_placeholder.h"
 
 int initialise_maintenance() { return 1; }
 int intern_gui_symbols() { return 1; }
@@ -38,3 +39,10 @@ intptr_t LoadGUI_GUI_previous(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t
 
 // Stand-in for the campaign crews' voices: no crews assigned.
 SpeakerSlot crew_assignments[VOICE_SLOTS] = {};
+
+// The crews' records of the helicopters below (declared with the
+// helicopter, their lowest caller): recorded.
+void assign_crew_stats(int32_t helicopter) { placeholder_call("assign_crew_stats %d", helicopter); }
+void record_crew_downed(int32_t helicopter, int32_t pilot_killed, int32_t gunner_killed) {
+    placeholder_call("record_crew_downed %d %d %d", helicopter, pilot_killed, gunner_killed);
+}

@@ -12,6 +12,8 @@ extern int32_t ControlY;  // yaw
 extern int32_t ControlZ;  // roll
 extern int32_t ControlT;  // collective
 extern int32_t POV;
+// The fire trigger: 1 while the fire key is held with the master arm on.
+extern int32_t fire_trigger;
 extern int32_t collective_sign;  // +1, or -1 after ThrottleRev
 // The collective as this frame reads it: ControlT, negated while the option
 // Reverse Throttle is on. Taken once a frame by the frame hook; the stored

@@ -65,6 +65,7 @@ void reset_controls_state() {
     collective_sign = 1;
     key_deflections = {};
     trigger_state = {};
+    fire_trigger = 0;
     cockpit_view = {0, 0, 0, 0, INT32_MIN, 0, 0, 0, COCKPIT_LIGHT_START, 0};
     key_switches = {};
     key_switches.test_jump = 1;

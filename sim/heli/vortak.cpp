@@ -605,6 +605,11 @@ VortakData* vortak_data(int32_t id) {
     return static_cast<VortakData*>(object_data(id));
 }
 
+int32_t vortak_state_of_life(int32_t id) {
+    const VortakData* v = vortak_data(id);
+    return v != nullptr ? v->state_of_life : 0;
+}
+
 int32_t vortak_player() {
     const int32_t id = player_helicopter();
     return vortak_data(id) != nullptr ? id : 0;

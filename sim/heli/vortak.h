@@ -222,6 +222,8 @@ int init_vortak_class();
 VortakData* vortak_data(int32_t id);
 // The player's helicopter (the object bound to the player-name symbol), 0 none.
 int32_t vortak_player();
+// 0 alive, 1 dying, 2 dead; anything but a Vortak counts as alive.
+int32_t vortak_state_of_life(int32_t id);
 
 // ---- engines
 // The engine state machine's step for one frame (frame_delta ms).

@@ -126,8 +126,7 @@ void draw_hud_text(int x, int y, const char* text, const sColour* colour) {
     draw_text(text, x, y, colour);
 }
 
-// ---- the DRAWBITS widget's field, the warning lights, and
-// the mission, campaign and scenery calls of the helicopter: recorded.
+// ---- the DRAWBITS widget's field and the warning lights (recorded).
 void setup_drawbits_widget(ClassRecord* object_class, int32_t offset) {
     if (object_class == nullptr) stop("Unable to setup widget at %s:%d: class is NULL", __FILE__, __LINE__);
     if (!declare_field(object_class, "DRAWBITS", offset))
@@ -135,10 +134,5 @@ void setup_drawbits_widget(ClassRecord* object_class, int32_t offset) {
              __LINE__);
 }
 void set_warning_light(int32_t light, int32_t on) { placeholder_call("set_warning_light %d %d", light, on); }
-void register_with_mission_god(int32_t object) { placeholder_call("register_with_mission_god %d", object); }
-void add_mission_heli(int32_t helicopter) { placeholder_call("add_mission_heli %d", helicopter); }
-void record_kill(int32_t object, int32_t killer) { placeholder_call("record_kill %d %d", object, killer); }
-void assign_crew_stats(int32_t helicopter) { placeholder_call("assign_crew_stats %d", helicopter); }
-void record_crew_downed(int32_t helicopter, int32_t pilot_killed, int32_t gunner_killed) {
-    placeholder_call("record_crew_downed %d %d %d", helicopter, pilot_killed, gunner_killed);
-}
+
+void release_trigger(int32_t helicopter) { placeholder_call("release_trigger %d", helicopter); }

@@ -86,6 +86,8 @@ void dispense_chaff(int32_t helicopter, int32_t side, const int32_t* point);
 void dispense_flare();
 void call_artillery_on_target(int32_t helicopter, int32_t argument);
 void toggle_winglights();
+// The weapon system's trigger let go: its next burst starts at once (recorded).
+void release_trigger(int32_t helicopter);
 void toggle_ir_chasecam();
 void change_hud_brightness(int32_t brighter);
 void move_dropcam(int32_t down);
@@ -104,8 +106,8 @@ struct DrawbitsData {
 void setup_drawbits_widget(ClassRecord* object_class, int32_t offset);
 // A cockpit warning light 0..22 on or off (the 2D panel and its lights).
 void set_warning_light(int32_t light, int32_t on);
-// Mission, campaign and scenery calls the helicopter makes, declared here
-// below their owners until those are built; each records its call.
+// Mission and campaign calls made from this floor, declared here below their
+// owners; the stand-ins in sim/missions/ and sim/campaign/ record each call.
 void register_with_mission_god(int32_t object);
 void add_mission_heli(int32_t helicopter);
 void record_kill(int32_t object, int32_t killer);

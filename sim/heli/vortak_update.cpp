@@ -21,6 +21,8 @@
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_local.h"
 #include "sim/heli/overlays_placeholder.h"
+#include "sim/heli/vortak_placeholder.h"
+#include "sim/network/network_placeholder.h"
 #include "sim/objects/game_sounds.h"
 #include "sim/terrain/ground_shapes.h"
 #include "sim/terrain/terrain.h"
@@ -117,6 +119,18 @@ void die_at_once(int32_t id, VortakData& v) {
     v.state_of_life = VORTAK_DEAD;
     kill_engines(id);
     if (camera_inside(id)) switch_chasecam_to_outside();
+}
+
+// The player's trigger: held, the weapon system fires (not in a network game
+// after the last hit took the helicopter out, nor while the start's no-fire
+// countdown runs); let go, its next burst starts at once.
+void pull_trigger(int32_t id, const VortakData& v) {
+    if (!fire_trigger) {
+        release_trigger(id);
+        return;
+    }
+    if (network_game_flag && (v.amobile.last_hit_time == -1 || network_no_fire_countdown > 0)) return;
+    send1(id, vortak_msg.fire_weapon);
 }
 
 void crash_without_rotor(int32_t id, VortakData& v) {
@@ -371,6 +385,7 @@ intptr_t vortak_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     run_delayed_damage(id, *v);
     const int32_t ground = get_terrain_height(world.base.x, world.base.z);
     v->ground_height = ground == NO_HEIGHT ? 0 : ground;
+    if (player) pull_trigger(id, *v);
     update_stress_damage(id);
     clip_below_surface(id, *v);
     if (player) {

@@ -13,6 +13,7 @@
 #include "sim/ai/voice_messages.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/environment/time_of_day.h"
+#include "sim/heli/vortak_placeholder.h"
 #include "sim/scenery/scenery_lights.h"
 #include "sim/weapons/vk_light.h"
 
@@ -171,3 +172,9 @@ void unregister_control_bindings(int32_t type, const Symbol* control) {
 // instructor.
 int32_t tutorial_running = 0;
 int32_t tutor_object = 0;
+
+// The mission's calls from the objects below it (declared with the
+// helicopter, their lowest caller): recorded.
+void register_with_mission_god(int32_t object) { placeholder_call("register_with_mission_god %d", object); }
+void add_mission_heli(int32_t helicopter) { placeholder_call("add_mission_heli %d", helicopter); }
+void record_kill(int32_t object, int32_t killer) { placeholder_call("record_kill %d %d", object, killer); }

@@ -97,3 +97,5 @@ void add_message_widget(ClassRecord* object_class, int32_t offset) {
              __FILE__, __LINE__);
 }
 int32_t convoy_arrived = 0;
+
+int32_t network_no_fire_countdown = 0;

@@ -69,3 +69,7 @@ struct MessageWidgetData {
 void add_message_widget(ClassRecord* object_class, int32_t offset);
 // Set by the player's helicopter when a convoy reports it has arrived.
 extern int32_t convoy_arrived;
+
+// Countdown (cs) after a network game's start during which no one may fire;
+// 0 when not counting.
+extern int32_t network_no_fire_countdown;

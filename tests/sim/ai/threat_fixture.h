@@ -11,7 +11,8 @@
 #include "dunmoss/runtime/clock.h"
 #include "sim/ai/threat.h"
 #include "sim/common/placeholder_log.h"
-#include "sim/heli/vortak_life_placeholder.h"
+#include "sim/heli/vortak.h"
+#include "sim/heli/vortak_local.h"
 #include "sim/objects/objects_fixture.h"
 #include "sim/weapons/weapons_placeholder.h"
 
@@ -32,7 +33,6 @@ protected:
         threater_ = new_threater();
         ASSERT_NE(threat_data(threater_), nullptr);
         reset_placeholders();
-        placeholder_states_of_life.clear();
         guidance_table.clear();
         game_time = 1000;
     }
@@ -43,7 +43,6 @@ protected:
         loose_.clear();
         if (threat_data(threater_) != nullptr) delete_object(threater_);
         getsym("Threater")->value = make_int_value(0);
-        placeholder_states_of_life.clear();
         guidance_table.clear();
         unsetenv("VORTAK_USER_DIR");
         ObjectsFixture::TearDown();

@@ -75,14 +75,20 @@ TEST_F(ThreatTest, DestroyedEnemyHelicoptersAndADyingPlayerAreNeverTargets) {
     const int32_t wreck = unit(eniheli, 1, 200, 0, 0);
     object_strength(*world_data(alive)) = 10;
     object_strength(*world_data(wreck)) = 0;
-    const int32_t player = unit(mover_, 1, 300, 0, 0);
+    // The player's helicopter: a bare record of the Vortak class is enough
+    // for its state of life.
+    ClassRecord* const saved_vortak = class_vortak;
+    class_vortak = create_class(sizeof(ClassRecord), "Vortak", sizeof(VortakData), mover_);
+    const int32_t player = unit(class_vortak, 1, 300, 0, 0);
     make_player_helicopter(player);
     EXPECT_EQ(targets({0, 0, 0}, 100000, BLOCK_SIDE1), (std::vector<int32_t>{alive, player}));
     for (int32_t state : {1, 2}) {
-        placeholder_states_of_life[player] = state;
+        vortak_data(player)->state_of_life = state;
         EXPECT_EQ(targets({0, 0, 0}, 100000, BLOCK_SIDE1), std::vector<int32_t>{alive}) << state;
     }
     make_player_helicopter(0);
+    retired().push_back(class_vortak);
+    class_vortak = saved_vortak;
 }
 
 TEST_F(ThreatTest, DetectionChanceByDistanceAndEasyFlag) {

@@ -102,6 +102,28 @@ TEST_F(VortakRecordTest, TheKeysSeeTheRecordsFields) {
     EXPECT_EQ(heli_key_fields(0), nullptr);
 }
 
+// The co-pilot's calls go silent once the gunner is killed (level 3), and
+// only then.
+TEST_F(VortakRecordTest, AKilledGunnerSaysNothing) {
+    FilePath* folder = fileio_new_path("wavs\\cpg1", root_);
+    sound_folders.voices[13] = folder;
+    write("wavs/cpg1/marmh.wav", soundkit::encode_adpcm_wav(std::vector<int16_t>(4000, 1200), 22050));
+    const int32_t id = make_vortak();
+    radio_master_volume = 1.0f;
+    radio_messages_on = 1;
+    reset_pilot_messages(0);
+    for (const int32_t level : {2, 3}) {
+        data(id).components[COMP_GUNNER].level = level;
+        queue_voice_message(36, -1, 1, 0, 8, 0);
+        update_voice_messages();
+        EXPECT_EQ(is_radio_playing() != 0, level < 3) << "gunner level " << level;
+        flush_voice_messages();
+    }
+    free_voice_messages();
+    sound_folders.voices[13] = nullptr;
+    fileio_free_path(folder);
+}
+
 TEST_F(VortakRecordTest, LandedNearThePlaceAndTheGround) {
     const int32_t id = make_vortak("Vortak2");
     struct Case {

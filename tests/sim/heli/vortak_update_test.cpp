@@ -5,6 +5,8 @@
 
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/scene/view.h"
+#include "sim/heli/vortak_placeholder.h"
+#include "sim/network/network_placeholder.h"
 
 namespace {
 
@@ -171,6 +173,46 @@ TEST_F(VortakUpdateTest, LeavingTheAreaBringsTheFlyByWavesOnce) {
     base_data(id)->x = 30000;
     for (int i = 0; i < 200; ++i) watch_mission_area(id);
     EXPECT_EQ(area_watch_time(), 0);
+}
+
+// The player's trigger, frame by frame: let go releases the weapon system's
+// trigger, held fires, except in a network game while the helicopter is out
+// of it (last hit -1) or the start's no-fire countdown runs. A wingman's
+// update never touches the trigger.
+TEST_F(VortakUpdateTest, TheTriggerFiresOrReleasesTheWeaponSystem) {
+    declare_method(class_vortak, "fire_weapon", 1, [](int32_t, intptr_t, intptr_t, intptr_t, intptr_t) -> intptr_t {
+        return record_widget_call("fire_weapon", 0, 0);
+    });
+    const int32_t player = make_vortak();
+    const int32_t wingman = make_vortak("Vortak2");
+    struct Case {
+        const char* name;
+        int32_t held, network, last_hit, no_fire;
+        const char* expected;  // the recorded call, "" none
+    } const cases[] = {
+        {"let go", 0, 0, 0, 0, "release_trigger"},
+        {"held", 1, 0, 0, 0, "fire_weapon"},
+        {"held, out of the network game", 1, 1, -1, 0, ""},
+        {"held, no-fire countdown", 1, 1, 0, 300, ""},
+        {"held, network game", 1, 1, 0, 0, "fire_weapon"},
+        {"out of the game, let go", 0, 1, -1, 0, "release_trigger"},
+    };
+    for (const Case& c : cases) {
+        fire_trigger = c.held;
+        network_game_flag = c.network;
+        data(player).amobile.last_hit_time = c.last_hit;
+        network_no_fire_countdown = c.no_fire;
+        reset_placeholders();
+        widget_calls.clear();
+        frames(player, 1);
+        frames(wingman, 1);
+        const bool released = count_logged("release_trigger " + std::to_string(player)) == 1;
+        const bool fired = std::count(widget_calls.begin(), widget_calls.end(), "fire_weapon 0 0") == 1;
+        EXPECT_EQ(released, std::string(c.expected) == "release_trigger") << c.name;
+        EXPECT_EQ(fired, std::string(c.expected) == "fire_weapon") << c.name;
+        EXPECT_EQ(count_logged("release_trigger " + std::to_string(wingman)), 0) << c.name;
+    }
+    fire_trigger = network_game_flag = network_no_fire_countdown = 0;
 }
 
 TEST_F(VortakUpdateTest, AWingmanDyingBreaksItsTailAndIdles) {
