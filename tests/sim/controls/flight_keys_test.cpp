@@ -266,9 +266,16 @@ TEST_F(FlightKeysTest, WeaponKeysFollowTheMasterArm) {
     EXPECT_EQ(voice_queue_entry(0)->type, 1);
     key_fire_weapon(0, 1);
     EXPECT_EQ(trigger_state.fire_request, 1);
+    EXPECT_EQ(fire_trigger, 1);  // what the helicopter reads
     key_fire_weapon(0, 0);
     EXPECT_EQ(trigger_state.fire_request, 0);
     EXPECT_EQ(trigger_state.trigger, 0);
+    EXPECT_EQ(fire_trigger, 0);
+    key_fire_weapon(0, 1);
+    key_master_arm(0, 1);  // disarming while held lets go
+    EXPECT_EQ(fire_trigger, 0);
+    key_fire_weapon(0, 0);
+    key_master_arm(0, 1);
     key_master_arm(0, 1);
     network_game_flag = 1;
     key_master_arm(0, 1);
