@@ -24,6 +24,7 @@
 #include "sim/objects/a_mobile.h"
 #include "sim/objects/common.h"
 #include "sim/objects/emitters.h"
+#include "sim/objects/letter_bytes.h"
 #include "sim/terrain/terrain.h"
 
 namespace {
@@ -53,18 +54,6 @@ constexpr int32_t SIDE_COUNT = 3;
 constexpr int32_t BULLET_FIRST_UPDATES = 5;
 constexpr int32_t BULLET_LATER_SHARE = 12;
 constexpr int32_t TERRAIN_BLOCK_FRAMES = 15;  // low four bits
-
-void put16(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-void put32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-uint32_t get16(const uint8_t* at) { return at[0] | (uint32_t{at[1]} << 8); }
-int32_t get32(const uint8_t* at) {
-    return static_cast<int32_t>(at[0] | (uint32_t{at[1]} << 8) | (uint32_t{at[2]} << 16) | (uint32_t{at[3]} << 24));
-}
 
 int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -125,22 +114,6 @@ int32_t shared_elapsed() {
     return elapsed_cs;
 }
 
-// A shape name from a letter is tried only when its text or binary file is
-// there: the loader stops the program on a name it cannot find.
-bool shape_file_present(const char* name) {
-    if (name[0] == '\0' || std::strpbrk(name, "/\\:") != nullptr || std::strstr(name, "..") != nullptr) return false;
-    std::string binary = name;
-    const size_t dot = binary.rfind('.');
-    binary = (dot == std::string::npos ? binary : binary.substr(0, dot)) + ".FSB";
-    for (const std::string& candidate : {std::string(name), binary}) {
-        if (FileHandle* file = sfopen(shape_dir(), candidate.c_str(), "rb")) {
-            sfclose(file);
-            return true;
-        }
-    }
-    return false;
-}
-
 bool no_shape_name(const char* name) { return std::strcmp(name, GHOST_NO_SHAPE) == 0 || strcasecmp(name, "nil") == 0; }
 
 bool class_named(const ClassRecord* c, const char* name) {
@@ -183,7 +156,7 @@ bool read_new_ghost(const uint8_t* letter, int32_t length, int32_t type, NewGhos
     std::memcpy(out.shape, letter + NEW_SHAPE, GHOST_SHAPE_NAME_SIZE);
     if (no_shape_name(out.shape)) {
         out.shape[0] = '\0';
-    } else if (!shape_file_present(out.shape)) {
+    } else if (!letter_shape_exists(out.shape)) {
         debug_trace("NETWARN", "ghost letter %d: no shape \"%s\" here, no ghost", type, out.shape);
         return false;
     }
@@ -435,9 +408,7 @@ bool fill_new_ghost_letter(int32_t id, uint8_t* letter) {
         return false;
     }
     std::memset(letter, 0, NEW_GHOST_LETTER_LENGTH);
-    put32(letter, static_cast<uint32_t>(mobile != nullptr ? NEW_MOBILE_GHOST_LETTER : NEW_WORLD_GHOST_LETTER));
-    put32(letter + 4, static_cast<uint32_t>(local_player_id));
-    put16(letter + 8, static_cast<uint32_t>(id));
+    put_letter_header(letter, mobile != nullptr ? NEW_MOBILE_GHOST_LETTER : NEW_WORLD_GHOST_LETTER, local_player_id, id);
     for (int i = 0; i < 3; ++i) put32(letter + NEW_POSITION + 4 * i, static_cast<uint32_t>((&world.base.x)[i]));
     const Matrix& matrix = world.orientation != nullptr ? *world.orientation : world.matrix;
     for (size_t i = 0; i < matrix.m.size(); ++i) put32(letter + NEW_MATRIX + 4 * static_cast<int>(i), static_cast<uint32_t>(matrix.m[i]));
@@ -461,9 +432,7 @@ bool fill_ghost_update_letter(int32_t id, uint8_t* letter) {
     if (world == nullptr || letter == nullptr || (!mobile && aworld_data(id) == nullptr)) return false;
     const Motion now = current_motion(*world);
     std::memset(letter, 0, GHOST_UPDATE_LETTER_LENGTH);
-    put32(letter, GHOST_UPDATE_LETTER);
-    put32(letter + 4, static_cast<uint32_t>(local_player_id));
-    put16(letter + 8, static_cast<uint32_t>(id));
+    put_letter_header(letter, GHOST_UPDATE_LETTER, local_player_id, id);
     for (int i = 0; i < 3; ++i) {
         put32(letter + UPDATE_POSITION + 4 * i, static_cast<uint32_t>(now.position[i]));
         put16(letter + UPDATE_ANGLES + 2 * i, static_cast<uint32_t>(now.angles[i]));
@@ -537,9 +506,7 @@ void send_hit_letter(int32_t id, int32_t damage, int32_t weapon, int32_t penetra
     GhostFields ghost{};
     if (!ghost_fields(id, ghost)) return;
     uint8_t letter[HIT_LETTER_LENGTH] = {};
-    put32(letter, HIT_LETTER_TYPE);
-    put32(letter + 4, static_cast<uint32_t>(local_player_id));
-    put16(letter + 8, static_cast<uint32_t>(*ghost.remote_id));
+    put_letter_header(letter, HIT_LETTER_TYPE, local_player_id, *ghost.remote_id);
     put32(letter + HIT_DAMAGE, static_cast<uint32_t>(damage));
     put16(letter + HIT_WEAPON, static_cast<uint32_t>(weapon));
     put16(letter + HIT_KILLER, static_cast<uint32_t>(weapon != 0 ? send1(weapon, amobile_messages.who_killed_me) : 0));
@@ -551,9 +518,7 @@ void send_rotor_letter(int32_t id) {
     GhostFields ghost{};
     if (!ghost_fields(id, ghost)) return;
     uint8_t letter[ROTOR_LETTER_LENGTH] = {};
-    put32(letter, ROTOR_LETTER_TYPE);
-    put32(letter + 4, static_cast<uint32_t>(local_player_id));
-    put16(letter + 8, static_cast<uint32_t>(*ghost.remote_id));
+    put_letter_header(letter, ROTOR_LETTER_TYPE, local_player_id, *ghost.remote_id);
     send_ghost_letter(*ghost.owning_player, letter, ROTOR_LETTER_LENGTH, OWNER_LETTER_FLAGS, OWNER_LETTER_SHARE);
 }
 
@@ -588,4 +553,20 @@ int32_t apply_rotor_letter(const uint8_t* letter, int32_t length) {
     if (target == 0) return 0;
     send1(target, amobile_messages.rotor_strike);
     return target;
+}
+
+bool letter_shape_exists(const char* name) {
+    if (name == nullptr || name[0] == '\0' || strcasecmp(name, "nil") == 0 || std::strpbrk(name, "/\\:") != nullptr ||
+        std::strstr(name, "..") != nullptr)
+        return false;
+    std::string binary = name;
+    const size_t dot = binary.rfind('.');
+    binary = (dot == std::string::npos ? binary : binary.substr(0, dot)) + ".FSB";
+    for (const std::string& candidate : {std::string(name), binary}) {
+        if (FileHandle* file = sfopen(shape_dir(), candidate.c_str(), "rb")) {
+            sfclose(file);
+            return true;
+        }
+    }
+    return false;
 }
