@@ -175,8 +175,15 @@ bool read_new_ghost(const uint8_t* letter, int32_t length, int32_t type, NewGhos
     return true;
 }
 
-// The steps both creators share, up to attaching the object.
-void place_new_ghost(const NewGhost& g, WorldData& world, CommonRecord& common) {
+// The steps both creators share, up to attaching the object (its update
+// count starts at 0 with the new instance).
+void place_new_ghost(int32_t id, const NewGhost& g, WorldData& world, CommonRecord& common) {
+    GhostFields fields{};
+    if (ghost_fields(id, fields)) {
+        *fields.ghost = 1;
+        *fields.owning_player = g.sender;
+        *fields.remote_id = g.remote_id;
+    }
     world.base.x = g.position[0];
     world.base.y = g.position[1];
     world.base.z = g.position[2];
@@ -359,11 +366,7 @@ int32_t new_mobile_ghost(const uint8_t* letter, int32_t length) {
     const int32_t id = class_a_mobile != nullptr ? new_object(class_a_mobile) : 0;
     AMobileData* data = amobile_data(id);
     if (data == nullptr) return 0;
-    data->ghost = 1;
-    data->owning_player = g.sender;
-    data->remote_id = g.remote_id;
-    data->update_count = 0;
-    place_new_ghost(g, data->mobile.world, data->common);
+    place_new_ghost(id, g, data->mobile.world, data->common);
     attach_new_ghost(id, g, data->common);
     int32_t angles[3];
     matrix_to_angles(&data->mobile.world.matrix, angles);
@@ -383,11 +386,7 @@ int32_t new_world_ghost(const uint8_t* letter, int32_t length) {
     const int32_t id = class_a_world != nullptr ? new_object(class_a_world) : 0;
     AWorldData* data = aworld_data(id);
     if (data == nullptr) return 0;
-    data->ghost = 1;
-    data->owning_player = g.sender;
-    data->remote_id = g.remote_id;
-    data->update_count = 0;
-    place_new_ghost(g, data->world, data->common);
+    place_new_ghost(id, g, data->world, data->common);
     keep_above_terrain(data->world.base);
     attach_new_ghost(id, g, data->common);
     data->silence_time = WORLD_GHOST_SILENCE;
