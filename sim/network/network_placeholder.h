@@ -34,8 +34,9 @@ void join_netgame();
 void announce_network_result();
 void end_network_game();
 
-// The ghost protocol's handlers and letter makers live with the bases
-// (sim/objects/ghosts.h); network play calls them.
+// The ghost protocol's handlers and letter makers live with the bases;
+// network play calls them.
+#include "sim/objects/ghosts.h"
 
 extern int32_t local_player_id;  // this machine's player id
 // (player id or 0 for all, letter type, bytes, length, engine send flags,
