@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/world/objects.h"
@@ -40,8 +42,16 @@ void end_network_game() { placeholder_call("end_network_game"); }
 int32_t local_player_id = 0;
 NetRecord net_record;
 
-int send_letter(int32_t player, int32_t type, const uint8_t* letter, int32_t length, int32_t flags,
-                int32_t share) {
+namespace {
+
+// The letter is kept whole unless a test scripted a drop.
+int capture_letter(int32_t player, int32_t type, const uint8_t* letter, int32_t length, int32_t flags,
+                   int32_t share, bool batched) {
+    if (net_record.drops > 0) {
+        --net_record.drops;
+        ++net_record.dropped;
+        return 0;
+    }
     ++net_record.letters;
     net_record.player = player;
     net_record.type = type;
@@ -49,7 +59,26 @@ int send_letter(int32_t player, int32_t type, const uint8_t* letter, int32_t len
     net_record.share = share;
     net_record.length = std::clamp(length, 0, static_cast<int32_t>(sizeof net_record.bytes));
     if (letter != nullptr) std::memcpy(net_record.bytes, letter, static_cast<size_t>(net_record.length));
+    CapturedLetter kept{player, type, flags, share, batched, {}};
+    if (letter != nullptr && length > 0) kept.bytes.assign(letter, letter + length);
+    net_record.captured.push_back(std::move(kept));
     return 1;
+}
+
+std::map<std::pair<int32_t, int32_t>, int32_t> remote_ids;
+
+}  // namespace
+
+int send_letter(int32_t player, int32_t type, const uint8_t* letter, int32_t length, int32_t flags,
+                int32_t share) {
+    return capture_letter(player, type, letter, length, flags, share, false);
+}
+
+int32_t batch_ghost_letters = 0;
+
+int add_letter_to_batch(int32_t player, int32_t type, const uint8_t* letter, int32_t length, int32_t flags,
+                        int32_t share) {
+    return capture_letter(player, type, letter, length, flags, share, true);
 }
 
 int send_kill_ghost(int32_t id) {
@@ -63,15 +92,16 @@ void bind_remote_id(int32_t remote_id, int32_t player, int32_t local_id) {
     net_record.bind_remote = remote_id;
     net_record.bind_player = player;
     net_record.bind_local = local_id;
+    if (local_id == 0) remote_ids.erase({remote_id, player});
+    else remote_ids[{remote_id, player}] = local_id;
 }
 
-// Stand-in for the ghost protocol until network play replicates objects: no
-// object is ever a ghost, so every handler has nothing to do.
-intptr_t ghost_update_ghost(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) { return id; }
-intptr_t ghost_update_letter(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) { return id; }
-intptr_t ghost_kill_ghost(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) { return id; }
-intptr_t ghost_broadcast_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) { return id; }
-intptr_t ghost_inform_new_object(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) { return id; }
+int32_t remote_object(int32_t remote_id, int32_t player) {
+    const auto found = remote_ids.find({remote_id, player});
+    return found != remote_ids.end() ? found->second : 0;
+}
+
+void clear_remote_ids() { remote_ids.clear(); }
 
 // Stand-in for network play's flag and chat: no network game, canned lines
 // as the test world gives them.

@@ -34,21 +34,27 @@ void join_netgame();
 void announce_network_result();
 void end_network_game();
 
-// Ghost protocol of network play (handlers of both bases).
-intptr_t ghost_update_ghost(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t);
-intptr_t ghost_update_letter(int32_t id, intptr_t letter, intptr_t length, intptr_t, intptr_t);
-intptr_t ghost_kill_ghost(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t);
-intptr_t ghost_broadcast_update(int32_t id, intptr_t force, intptr_t, intptr_t, intptr_t);
-intptr_t ghost_inform_new_object(int32_t id, intptr_t player, intptr_t, intptr_t, intptr_t);
+// The ghost protocol's handlers and letter makers live with the bases;
+// network play calls them.
+#include "sim/objects/ghosts.h"
 
 extern int32_t local_player_id;  // this machine's player id
 // (player id or 0 for all, letter type, bytes, length, engine send flags,
 // budget share): nonzero when sent.
 int send_letter(int32_t player, int32_t type, const uint8_t* letter, int32_t length, int32_t flags,
                 int32_t share);
+// Nonzero: ghost letters go into the batch letter (type 36) instead.
+extern int32_t batch_ghost_letters;
+// The same arguments as send_letter; nonzero when appended (counts as sent).
+int add_letter_to_batch(int32_t player, int32_t type, const uint8_t* letter, int32_t length, int32_t flags,
+                        int32_t share);
 int send_kill_ghost(int32_t id);
 // (remote object id, sender player id, local object id); local 0 unbinds.
 void bind_remote_id(int32_t remote_id, int32_t player, int32_t local_id);
+// The local object bound to (remote object id, sender player id); 0 none.
+int32_t remote_object(int32_t remote_id, int32_t player);
+// Forgets every binding (a new game).
+void clear_remote_ids();
 
 // Chat.
 void start_chat_entry(int32_t team);

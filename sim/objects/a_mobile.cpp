@@ -15,6 +15,7 @@
 #include "dunmoss/scene/view_normals.h"
 #include "dunmoss/world/world_local.h"
 #include "sim/objects/emitters.h"
+#include "sim/objects/ghosts.h"
 #include "sim/common/mode_state.h"
 #include "sim/ai/ai_placeholder.h"
 #include "sim/ai/threat.h"
@@ -40,32 +41,6 @@ T* base_instance(int32_t id, size_t common_offset) {
     T* data = instance_as<T>(id);
     if (common == nullptr || data == nullptr) return nullptr;
     return common - reinterpret_cast<char*>(data) == static_cast<ptrdiff_t>(common_offset) ? data : nullptr;
-}
-
-void put32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// Letter 33: header, then the remote id, damage, weapon, the weapon's
-// killer and the penetrating flag.
-void send_hit_letter(const GhostFields& ghost, int32_t damage, int32_t weapon, int32_t penetrating) {
-    uint8_t letter[32] = {};
-    put32(letter, HIT_LETTER_TYPE);
-    put32(letter + 4, static_cast<uint32_t>(local_player_id));
-    put32(letter + 8, static_cast<uint32_t>(*ghost.remote_id));
-    put32(letter + 12, static_cast<uint32_t>(damage));
-    put32(letter + 16, static_cast<uint32_t>(weapon));
-    put32(letter + 20, static_cast<uint32_t>(send1(weapon, amobile_messages.who_killed_me)));
-    put32(letter + 24, static_cast<uint32_t>(penetrating));
-    send_letter(*ghost.owning_player, HIT_LETTER_TYPE, letter, 28, 0, 0);
-}
-
-void send_rotor_letter(const GhostFields& ghost) {
-    uint8_t letter[12] = {};
-    put32(letter, ROTOR_LETTER_TYPE);
-    put32(letter + 4, static_cast<uint32_t>(local_player_id));
-    put32(letter + 8, static_cast<uint32_t>(*ghost.remote_id));
-    send_letter(*ghost.owning_player, ROTOR_LETTER_TYPE, letter, 12, 0, 0);
 }
 
 bool is_networked_ghost(int32_t id, GhostFields& ghost) {
@@ -152,12 +127,13 @@ bool ghost_fields(int32_t id, GhostFields& out) {
 
 intptr_t take_damage(int32_t id, intptr_t weapon, intptr_t damage, intptr_t, intptr_t) {
     const int32_t r = next_random_value();
-    const auto changed = static_cast<int32_t>(damage) + 1 - r % 3;
+    const int32_t changed = static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t{static_cast<int32_t>(damage)} + 1 - r % 3, INT32_MIN, INT32_MAX));
     const auto weapon_id = static_cast<int32_t>(weapon);
     const auto penetrating = static_cast<int32_t>(weapon_id != 0 ? send1(weapon_id, amobile_messages.penetrating) : 0);
     GhostFields ghost{};
     if (is_networked_ghost(id, ghost)) {
-        send_hit_letter(ghost, changed, weapon_id, penetrating);
+        send_hit_letter(id, changed, weapon_id, penetrating);
         return id;
     }
     send4(id, amobile_messages.vk_hit, weapon, changed, penetrating);
@@ -171,7 +147,7 @@ intptr_t default_vk_hit(int32_t id, intptr_t weapon, intptr_t damage, intptr_t, 
 
 intptr_t rotor_strike(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     GhostFields ghost{};
-    if (is_networked_ghost(id, ghost)) send_rotor_letter(ghost);
+    if (is_networked_ghost(id, ghost)) send_rotor_letter(id);
     else send3(id, amobile_messages.take_damage, 0, ROTOR_STRIKE_DAMAGE);
     return id;
 }

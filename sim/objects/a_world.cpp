@@ -8,7 +8,7 @@
 #include "dunmoss/world/world_local.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/objects/emitters.h"
-#include "sim/network/network_placeholder.h"
+#include "sim/objects/ghosts.h"
 
 ClassRecord* class_a_world = nullptr;
 ClassRecord* class_vidstuff = nullptr;

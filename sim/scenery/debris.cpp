@@ -20,6 +20,7 @@
 #include "sim/heli/vortak.h"
 #include "sim/heli/water_clip_placeholder.h"
 #include "sim/network/network_placeholder.h"
+#include "sim/objects/letter_bytes.h"
 #include "sim/scenery/wrecks_local.h"
 #include "sim/terrain/terrain.h"
 
@@ -32,18 +33,6 @@ constexpr int32_t LETTER_FLAG_DISAPPEAR = 2;
 constexpr int32_t LETTER_FLAG_SPARE = 4;
 constexpr int32_t LETTER_SEND_FLAGS = 4;
 constexpr int32_t LETTER_SHARE = 2;
-
-void put16(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-void put32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-uint32_t get16(const uint8_t* at) { return at[0] | (uint32_t{at[1]} << 8); }
-int32_t get32(const uint8_t* at) {
-    return static_cast<int32_t>(at[0] | (uint32_t{at[1]} << 8) | (uint32_t{at[2]} << 16) | (uint32_t{at[3]} << 24));
-}
 
 int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -196,22 +185,6 @@ intptr_t debris_load_state(int32_t id, intptr_t file, intptr_t, intptr_t, intptr
     return id;
 }
 
-// A shape name from outside is tried only when its text or binary file is
-// there: the loader stops the program on a name it cannot find.
-bool shape_file_exists(const char* name) {
-    if (std::strcmp(name, "nil") == 0 || std::strpbrk(name, "/\\:") != nullptr) return false;
-    std::string binary = name;
-    const size_t dot = binary.rfind('.');
-    binary = (dot == std::string::npos ? binary : binary.substr(0, dot)) + ".FSB";
-    for (const std::string& candidate : {std::string(name), binary}) {
-        if (FileHandle* file = sfopen(shape_dir(), candidate.c_str(), "rb")) {
-            sfclose(file);
-            return true;
-        }
-    }
-    return false;
-}
-
 void announce(int32_t id) {
     uint8_t letter[DEBRIS_LETTER_LENGTH] = {};
     if (!fill_debris_letter(id, letter)) return;
@@ -297,7 +270,7 @@ int debris_object_handler(const uint8_t* letter, int32_t length) {
     }
     char name[DEBRIS_LETTER_NAME_SIZE];
     std::memcpy(name, letter + 46, sizeof name);
-    if (std::memchr(name, '\0', sizeof name) == nullptr || name[0] == '\0' || !shape_file_exists(name)) {
+    if (std::memchr(name, '\0', sizeof name) == nullptr || name[0] == '\0' || !letter_shape_exists(name)) {
         debug_trace("NETWARN", "debris letter with an unknown shape ignored");
         return 1;
     }

@@ -11,6 +11,10 @@
 //                       the windmills turning;
 //   scenery_city.pcx    the camera 900 m away: the city glow has followed it
 //                       to the edge of its range.
+// With --ghost-owner <letters file> it flies a helicopter in a turn over the
+// base instead, writing the ghost letters by frame (ghost_owner.pcx); with
+// --ghost-mirror <letters file> it feeds them to ghosts at the same frames
+// (ghost_mirror.pcx) and reports the owner-to-ghost distances.
 // The helicopter of the world file stands in as a plain moving object.
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +68,7 @@
 #include "sim/weapons/explode.h"
 #include "sim/weapons/shatter.h"
 #include "sim/weapons/vk_light.h"
+#include "tools/scenerydemo/ghost_replay.h"
 
 namespace {
 
@@ -73,7 +78,9 @@ constexpr int AREA_UTAH = 4;
 constexpr int32_t FRAME_CS = 5;
 
 int usage(const char* why) {
-    std::fprintf(stderr, "scenerydemo: %s\nusage: scenerydemo [--size WxH] <data directory> <output directory>\n",
+    std::fprintf(stderr,
+                 "scenerydemo: %s\nusage: scenerydemo [--size WxH] [--ghost-owner|--ghost-mirror <letters file>] "
+                 "<data directory> <output directory>\n",
                  why);
     return 2;
 }
@@ -172,11 +179,15 @@ void hit_road(int32_t piece, int32_t x, int32_t z) {
 
 int main(int argc, char** argv) {
     int width = 640, height = 480;
-    std::string data_dir, out_dir;
+    std::string data_dir, out_dir, ghost_owner, ghost_mirror;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--size" && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return usage("bad --size");
+        } else if (a == "--ghost-owner" && i + 1 < argc) {
+            ghost_owner = argv[++i];
+        } else if (a == "--ghost-mirror" && i + 1 < argc) {
+            ghost_mirror = argv[++i];
         } else if (data_dir.empty()) {
             data_dir = a;
         } else if (out_dir.empty()) {
@@ -274,6 +285,33 @@ int main(int argc, char** argv) {
         }
     }
 
+    const auto tidy_up = [&] {
+        kill_all_objects();
+        if (const int32_t lights = dynamic_light_manager()) delete_object(lights);
+        clear_lights();
+        free_terrain();
+        free_moon(1);
+        free_sun(1);
+        free_sky(1);
+        clear_view();
+        tidyup_graphics();
+        plat_destroy_window(window);
+        fileio_tidyup();
+    };
+    if (!ghost_owner.empty() || !ghost_mirror.empty()) {
+        const ReplayFrame draw = [&](int32_t x, int32_t y, int32_t z, int32_t pitch, int32_t heading) {
+            frame(Camera{x, y, z, pitch, heading}, 12 * HOUR);  // by day
+        };
+        const ReplayGrab grab = [&](const char* name) {
+            save_screen_pcx(output, name);
+            show_frame();
+        };
+        const int result = ghost_owner.empty() ? run_ghost_mirror(ghost_mirror, draw, grab)
+                                               : run_ghost_owner(ghost_owner, draw, grab);
+        tidy_up();
+        return result;
+    }
+
     Camera above{base_x - 40 * METRE, 0, base_z - 120 * METRE, -0x0A00, 0};
     above.y = ground_at(above.x, above.z) + 50 * METRE;
     for (int k = 0; k < 10; ++k) frame(above, clock);
@@ -329,16 +367,6 @@ int main(int argc, char** argv) {
     show_frame();
     report("scenery_city.pcx", away);
 
-    kill_all_objects();
-    if (const int32_t lights = dynamic_light_manager()) delete_object(lights);
-    clear_lights();
-    free_terrain();
-    free_moon(1);
-    free_sun(1);
-    free_sky(1);
-    clear_view();
-    tidyup_graphics();
-    plat_destroy_window(window);
-    fileio_tidyup();
+    tidy_up();
     return 0;
 }

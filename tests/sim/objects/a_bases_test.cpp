@@ -83,12 +83,12 @@ TEST_F(BasesTest, GhostsSendLettersInsteadOfTakingDamage) {
     EXPECT_TRUE(hits.empty());
     EXPECT_EQ(net_record.type, 33);
     EXPECT_EQ(net_record.player, 2);
-    EXPECT_EQ(u32(8), 77u);
-    EXPECT_EQ(u32(12), 40u);
+    EXPECT_EQ(u32(8) & 0xFFFF, 77u);
+    EXPECT_EQ(u32(10), 40u);
     send1(id, amobile_messages.rotor_strike);
     EXPECT_TRUE(hits.empty());
     EXPECT_EQ(net_record.type, 34);
-    EXPECT_EQ(u32(8), 77u);
+    EXPECT_EQ(u32(8) & 0xFFFF, 77u);
 
     network_game_flag = 0;  // outside a network game a ghost is hit locally
     send1(id, amobile_messages.rotor_strike);

@@ -1,0 +1,31 @@
+// Network letters byte by byte: little-endian 16- and 32-bit fields, the
+// header every letter begins with, and the test a shape name from a letter
+// passes before the shape loader (which stops the program on a name it
+// cannot find) is asked for it.
+#pragma once
+
+#include <cstdint>
+
+inline void put16(uint8_t* at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+inline void put32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+inline uint32_t get16(const uint8_t* at) { return at[0] | (uint32_t{at[1]} << 8); }
+inline int32_t get32(const uint8_t* at) {
+    return static_cast<int32_t>(at[0] | (uint32_t{at[1]} << 8) | (uint32_t{at[2]} << 16) | (uint32_t{at[3]} << 24));
+}
+
+// Type (int32), sender (int32), object id (uint16).
+inline constexpr int LETTER_HEADER_LENGTH = 10;
+inline void put_letter_header(uint8_t* letter, int32_t type, int32_t sender, int32_t id) {
+    put32(letter, static_cast<uint32_t>(type));
+    put32(letter + 4, static_cast<uint32_t>(sender));
+    put16(letter + 8, static_cast<uint32_t>(id));
+}
+
+// True when the shape's text file or its binary twin (".FSB") is in the
+// shape directory; false for "nil", an empty name or one with a path.
+bool letter_shape_exists(const char* name);
