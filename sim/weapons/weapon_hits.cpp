@@ -181,7 +181,9 @@ int32_t nearest_on_lists(int32_t origin, int32_t skip, const Vector& direction, 
 
 int32_t check_weapons_collisions(int32_t id) {
     WeaponData* data = weapon_instance(id);
-    if (data == nullptr || (data->amobile.mobile.world.base.flags & OBJ_DYING) != 0) return 0;
+    // A remote copy only follows its owner, whose machine tests the hits.
+    if (data == nullptr || data->amobile.ghost != 0 || (data->amobile.mobile.world.base.flags & OBJ_DYING) != 0)
+        return 0;
     const int32_t dt = frame_delta;
     const int32_t side = network_game_flag != 0 ? 0 : data->amobile.common.side;
     const Vector at = position_of(*data);
@@ -247,8 +249,8 @@ void blast_damage(int32_t id, WeaponData* weapon, const BlastRow* r) {
             damage = r->max_damage;
         else if (u < r->damage_radius)
             damage = r->max_damage - ((((u - r->full_radius) >> 6) * slope_d) >> 16);
-        BlastOffer offer{r,           id,          p.x,         p.y,       p.z, saturate(dx), saturate(dy),
-                         saturate(dz), saturate(u), saturate(damage), saturate(force)};
+        BlastOffer offer{r, id, p, Vector{saturate(dx), saturate(dy), saturate(dz)}, saturate(u), saturate(damage),
+                         saturate(force)};
         const intptr_t taken = send2(object, weapon_messages.accept_blast, reinterpret_cast<intptr_t>(&offer));
         if (taken == 0 && offer.damage != 0) send3(object, amobile_messages.take_damage, id, offer.damage);
     }

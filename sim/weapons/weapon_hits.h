@@ -10,6 +10,7 @@
 
 #include "dunmoss/maths/vector.h"
 #include "dunmoss/runtime/lists.h"
+#include "sim/heli/contact.h"
 
 struct WeaponData;
 
@@ -25,16 +26,8 @@ struct BlastRow {
 };
 extern const BlastRow blast_table[BLAST_ROWS];
 
-// Passed by address with accept_blast.
-struct BlastOffer {
-    const BlastRow* row;
-    int32_t weapon;
-    int32_t x, y, z;     // the weapon
-    int32_t dx, dy, dz;  // the weapon less the object
-    int32_t distance;    // approximate
-    int32_t damage;      // 0 outside the damage radius
-    int32_t force;
-};
+// The record offered with accept_blast is the helicopter contact's
+// BlastOffer (sim/heli/contact.h): its row points at a BlastRow.
 
 // The hit test of a projectile after its flight step; always 0.
 int32_t check_weapons_collisions(int32_t id);

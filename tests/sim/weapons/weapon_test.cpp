@@ -396,7 +396,8 @@ TEST_F(WeaponTest, BlastGradesByDistance) {
         if (c.offered) {
             EXPECT_EQ(offers[0].offer.damage, c.damage) << c.distance;
             EXPECT_EQ(offers[0].offer.force, c.force) << c.distance;
-            EXPECT_EQ(offers[0].offer.dx, -c.distance);
+            EXPECT_EQ(offers[0].offer.to_centre.x, -c.distance);
+            EXPECT_EQ(offers[0].offer.blast_row, &blast_table[7]);
             EXPECT_EQ(offers[0].offer.weapon, id);
             EXPECT_EQ(hits.size(), c.damage != 0 ? 1u : 0u) << "damage when the push is not taken";
         }
