@@ -2,6 +2,7 @@
 // him), its shape by kind, the flash and heat of the large kind, the atlas
 // animation, and letter 23 that rebuilds it on the other machines.
 #include "sim/weapons/explosion.h"
+#include "sim/weapons/letter_bytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,22 +28,13 @@
 
 namespace {
 
+using namespace letter_bytes;
+
 constexpr int32_t LETTER_SEND_FLAGS = 1;
 constexpr int32_t LETTER_SHARE = 2;
 constexpr int32_t RESERVED_AT_START = 160;
 constexpr int32_t LARGE_SIZE_FACTOR = 4;
 
-void put16(uint8_t* at, uint32_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-void put32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-int32_t get32(const uint8_t* at) {
-    return static_cast<int32_t>(at[0] | (uint32_t{at[1]} << 8) | (uint32_t{at[2]} << 16) | (uint32_t{at[3]} << 24));
-}
-int32_t get16s(const uint8_t* at) { return static_cast<int16_t>(at[0] | (at[1] << 8)); }
 
 int32_t shift7(int32_t a, int32_t b) { return static_cast<int32_t>((int64_t{a} - b) >> 7); }
 

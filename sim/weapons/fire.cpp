@@ -9,6 +9,7 @@
 #include "sim/network/network_placeholder.h"
 #include "sim/weapons/explode.h"
 #include "sim/weapons/explosion.h"
+#include "sim/weapons/letter_bytes.h"
 #include "sim/weapons/weapon.h"
 #include "sim/weapons/weapons_placeholder.h"
 
@@ -16,13 +17,11 @@ ClassRecord* class_fire = nullptr;
 
 namespace {
 
+using namespace letter_bytes;
+
 constexpr int32_t LETTER_SEND_FLAGS = 1;
 constexpr int32_t LETTER_SHARE = 2;
 
-int32_t get32(const uint8_t* at) {
-    return static_cast<int32_t>(at[0] | (uint32_t{at[1]} << 8) | (uint32_t{at[2]} << 16) | (uint32_t{at[3]} << 24));
-}
-int32_t get16s(const uint8_t* at) { return static_cast<int16_t>(at[0] | (at[1] << 8)); }
 
 // The flame explosion with the large flame shape; 0 when none was made.
 int32_t make_flame(const int32_t* position, const int32_t* velocity, float size) {

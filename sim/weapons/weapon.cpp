@@ -25,6 +25,7 @@
 #include "sim/common/geometry.h"
 #include "sim/common/mode_state.h"
 #include "sim/network/network_placeholder.h"
+#include "sim/weapons/letter_bytes.h"
 #include "sim/weapons/weapon_hits.h"
 
 std::vector<WeaponRow> weapon_data;
@@ -32,6 +33,8 @@ ClassRecord* class_weapon = nullptr;
 WeaponMessages weapon_messages{};
 
 namespace {
+
+using namespace letter_bytes;
 
 constexpr const char* WEAPON_TYPE_WORDS[] = {"NO_WEAPON_WT", "BULLET_WT",   "EXPLOSIVE_BULLET_WT", "ROCKET_WT",
                                              "SHELL_WT",     "CHARGE_WT",   "HYDRA_WT",            "HELLFIRE_WT",
@@ -228,12 +231,6 @@ intptr_t weapon_inform_new_object(int32_t id, intptr_t player, intptr_t, intptr_
     return 1;
 }
 
-void put32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-int32_t get32(const uint8_t* at) {
-    return static_cast<int32_t>(at[0] | (uint32_t{at[1]} << 8) | (uint32_t{at[2]} << 16) | (uint32_t{at[3]} << 24));
-}
 
 // The shape file is there (text or binary form): the loader stops the
 // program on a name it cannot find.
