@@ -176,6 +176,17 @@ TEST_F(LettersTest, ProjectileLetterBytesAndGhost) {
     EXPECT_EQ(world_data(ghost)->render_flags, 10u);
     EXPECT_EQ(net_record.bind_local, ghost);
     getsym("Vortak4")->value = make_int_value(0);
+
+    // A remote copy leaves the hit test to its owner's machine.
+    const int32_t in_front = target(1, 0, 0, 4 * M);
+    BaseData* g_at = base_data(ghost);
+    g_at->x = g_at->y = g_at->z = 0;
+    g.amobile.last_position[0] = g.amobile.last_position[1] = g.amobile.last_position[2] = 0;
+    hits.clear();
+    send1(ghost, world_messages.check_collide);
+    EXPECT_TRUE(hits.empty());
+    EXPECT_FALSE(gone(ghost));
+    EXPECT_NE(in_front, 0);
 }
 
 TEST_F(LettersTest, ProjectileLettersRefused) {
