@@ -28,9 +28,12 @@ struct Wide {
 };
 
 int64_t approx_length(const Wide& v) {
-    int64_t c[3] = {std::llabs(v.x), std::llabs(v.y), std::llabs(v.z)};
-    std::sort(c, c + 3);
-    return c[2] + c[1] / 4 + c[0] / 4;
+    // Without a sort: it runs for every object of a hit test's lists.
+    const int64_t a = std::llabs(v.x), b = std::llabs(v.y), c = std::llabs(v.z);
+    const int64_t largest = std::max({a, b, c});
+    const int64_t smallest = std::min({a, b, c});
+    const int64_t middle = a + b + c - largest - smallest;
+    return largest + middle / 4 + smallest / 4;
 }
 
 Wide position_of(const BaseData* data) { return {data->x, data->y, data->z}; }

@@ -2,6 +2,7 @@
 // holds what the sprite animations use of it: the instance fields, drawing,
 // the atlas frame and the state text.
 #include "sim/weapons/explode.h"
+#include "sim/weapons/explosion.h"
 
 #include <cstddef>
 
@@ -82,6 +83,7 @@ int init_Explode_class() {
     class_explode = create_class(sizeof(ClassRecord), "Explode", sizeof(ExplodeData), class_a_mobile);
     ClassRecord* c = class_explode;
     declare_method(c, "draw", 1, explode_draw);
+    declare_method(c, "update", 1, explode_update);
     declare_method(c, "save_state", 2, explode_save_state);
     declare_method(c, "load_state", 2, explode_load_state);
     declare_method(c, "remove", 1, recycling_remove);

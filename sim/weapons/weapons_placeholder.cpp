@@ -5,13 +5,9 @@
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/world/objects.h"
 #include "sim/common/placeholder_log.h"
-#include "sim/weapons/conflag.h"
 
-int init_Fire_class() { return 1; }
 int init_Rotor_class() { return 1; }
-int init_Ashell_class() { return 1; }
 int init_Sm_trail_class() { return 1; }
-int init_Flashobj_class() { return 1; }
 int init_BlstWave_class() { return 1; }
 int init_Brownout_class() { return 1; }
 int init_BSmoke_class() { return 1; }
@@ -19,8 +15,6 @@ int init_Rope_class() { return 1; }
 int init_Winglite_class() { return 1; }
 int init_Irwhiteout_class() { return 1; }
 int init_Flare_class() { return 1; }
-// The weapon classes are not built; the fires they own are.
-int init_weapon_classes() { return init_conflag_class(); }
 
 void setup_guidance_systems(const char*) {}
 void free_guidance_systems() {}
@@ -40,27 +34,15 @@ const GuidanceSystem* guidance_system(int32_t index) {
 // Stand-in for weapons and effects: no flares.
 void new_signal_flare(int32_t, const int32_t*, int32_t, int32_t, int) {}
 
-// Stand-in for explosions, fires, smoke columns and blast waves:
-// nothing is made; explosions, fires, smoke and blast waves are logged.
-int32_t new_explosion(const int32_t* position, const int32_t* velocity, const float* size, int32_t kind,
-                      int32_t duration, int32_t broadcast) {
+// Stand-in for heat sources, smoke columns and blast waves: nothing is
+// made; each call is logged.
+void add_heat_source(const int32_t* position, ShapeLOD*, float size) {
     const int32_t zero[3] = {};
     const int32_t* p = position != nullptr ? position : zero;
-    const int32_t* v = velocity != nullptr ? velocity : zero;
-    placeholder_call("new_explosion %d %d %d %d %d %d %g %d %d %d", p[0], p[1], p[2], v[0], v[1], v[2],
-                     size != nullptr ? static_cast<double>(*size) : 0.0, kind, duration, broadcast);
-    return 0;
+    placeholder_call("add_heat_source %d %d %d %g", p[0], p[1], p[2], static_cast<double>(size));
 }
 int32_t new_blstwave(int32_t object, const Matrix*, int32_t kind) {
     placeholder_call("new_blstwave %d %d", object, kind);
-    return 0;
-}
-int32_t new_fire(const int32_t* position, const int32_t*, float size, int32_t smoke, int32_t duration,
-                 int32_t announce) {
-    const int32_t zero[3] = {};
-    const int32_t* p = position != nullptr ? position : zero;
-    placeholder_call("new_fire %d %d %d %g %d %d %d", p[0], p[1], p[2], static_cast<double>(size), smoke,
-                     duration, announce);
     return 0;
 }
 int32_t new_bsmoke(const int32_t* position, int32_t size, int32_t duration, int32_t attached, const int32_t*,

@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+// The weapon and effect classes that are built, for the callers of this header.
+#include "sim/weapons/bomb.h"
+#include "sim/weapons/explosion.h"
+
 struct Matrix;
 
-int init_Fire_class();
 int init_Rotor_class();
-int init_Ashell_class();
 int init_Sm_trail_class();
-int init_Flashobj_class();
 int init_BlstWave_class();
 int init_Brownout_class();
 int init_BSmoke_class();
@@ -18,7 +19,6 @@ int init_Rope_class();
 int init_Winglite_class();
 int init_Irwhiteout_class();
 int init_Flare_class();
-int init_weapon_classes();
 
 // Guidance file and ground weapon-system file, by name.
 void setup_guidance_systems(const char* file_name);
@@ -48,19 +48,12 @@ const GuidanceSystem* guidance_system(int32_t index);
 // Weapons and effects.
 void new_signal_flare(int32_t id, const int32_t* position, int32_t time1, int32_t time2, int announce);
 
-struct Matrix;
-
-// (position, velocity or none, size in metres, kind 0..5, duration in tenths
-// of a second, broadcast flag): the explosion's id, 0 when none was made.
-int32_t new_explosion(const int32_t* position, const int32_t* velocity, const float* size, int32_t kind,
-                      int32_t duration, int32_t broadcast);
+// Heat sources until they are built: logged.
+struct ShapeLOD;
+void add_heat_source(const int32_t* position, ShapeLOD* shape, float size);
 // (object, matrix, kind 0 torus or 1 sphere): a blast wave when blast
 // effects are on.
 int32_t new_blstwave(int32_t object, const Matrix* matrix, int32_t kind);
-// (position, velocity or none, size, smoke flag, duration value, announce
-// flag): the fire's id, 0 when none was made.
-int32_t new_fire(const int32_t* position, const int32_t* velocity, float size, int32_t smoke,
-                 int32_t duration, int32_t announce);
 // (position, size, duration in cs, attached object or 0, ejection offset or
 // none, announce flag, follow-on duration or style): a smoke column's id.
 int32_t new_bsmoke(const int32_t* position, int32_t size, int32_t duration, int32_t attached,

@@ -232,8 +232,15 @@ TEST_F(WrecksTest, FallingObjectExplodesAndLeavesAWreck) {
     }
     ASSERT_TRUE(dying(id));
     EXPECT_EQ(base_data(id)->y, 0);
-    const std::string size = std::to_string(world_data(id)->half_width / METRE);
-    EXPECT_EQ(placeholder_calls(), (std::vector<std::string>{"new_explosion 0 0 40960 0 0 0 " + size + " 0 -1 1"}));
+    // A large explosion there, four times the object's half-width in metres.
+    const float size = static_cast<float>(4 * (world_data(id)->half_width / METRE));
+    int32_t explosion = 0;
+    for (int32_t e = 1; e < object_table_size(); ++e)
+        if (object_record(e) != nullptr && object_record(e)->object_class == class_explode) explosion = e;
+    ASSERT_NE(explosion, 0);
+    EXPECT_EQ(base_data(explosion)->z, 40960);
+    EXPECT_EQ(explode_data(explosion)->size, size);
+    EXPECT_EQ(explode_data(explosion)->frame_time, 100);
     ASSERT_EQ(wrecks().size(), 1u);
     EXPECT_EQ(world_data(wrecks()[0])->shape, world_data(id)->shape);
 }

@@ -7,6 +7,7 @@
 
 #include "light_fixture.h"
 #include "sim/common/placeholder_log.h"
+#include "sim/weapons/explode.h"
 
 namespace {
 
@@ -16,12 +17,25 @@ class ConflagTest : public LightFixture {
 protected:
     void SetUp() override {
         LightFixture::SetUp();
+        ASSERT_EQ(init_Explode_class(), 1);
         reset_placeholders();
         source_ = make(stander_, 100 * M, 10 * M, 300 * M);
     }
     static int count_calls(const char* prefix) {
         return static_cast<int>(std::count_if(placeholder_calls().begin(), placeholder_calls().end(),
                                               [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
+    }
+    void TearDown() override {
+        retired().push_back(class_explode);
+        LightFixture::TearDown();
+    }
+    // The flames made so far (explosions of size 4, not yet gone).
+    static int flames() {
+        int n = 0;
+        for (int32_t id = 1; id < object_table_size(); ++id)
+            if (const ExplodeData* e = explode_data(id))
+                if (object_record(id)->object_class == class_explode && e->size == CONFLAG_FIRE_SIZE) ++n;
+        return n;
     }
     // The live Conflags.
     static std::vector<int32_t> conflags() {
@@ -50,7 +64,7 @@ TEST_F(ConflagTest, IntervalBySize) {
 TEST_F(ConflagTest, EmitsFireAndSmokeAtItsIntervalWithinTheSpread) {
     const int32_t id = new_conflag(source_, 8 * M, 100000, 0, 1);  // every 100 cs
     for (int k = 0; k < 60; ++k) send1(id, getsym("update"));      // 300 cs
-    EXPECT_EQ(count_calls("new_fire"), 3);
+    EXPECT_EQ(flames(), 3);
     EXPECT_EQ(count_calls("new_bsmoke"), 3);
     for (const std::string& call : placeholder_calls()) {
         int x = 0, y = 0, z = 0;
@@ -62,8 +76,9 @@ TEST_F(ConflagTest, EmitsFireAndSmokeAtItsIntervalWithinTheSpread) {
     }
     reset_placeholders();
     const int32_t smoke = new_conflag(source_, 0, 100000, 50, 0);
+    const int before = flames();
     for (int k = 0; k < 4; ++k) send1(smoke, getsym("update"));
-    EXPECT_EQ(count_calls("new_fire"), 0) << "smoke only";
+    EXPECT_EQ(flames(), before) << "smoke only";
     EXPECT_EQ(count_calls("new_bsmoke"), 2) << "every 5 cs at 5 cs frames: each other frame";
 }
 

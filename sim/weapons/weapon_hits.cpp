@@ -1,0 +1,288 @@
+// Projectile hits and blasts: the hit test along the frame's path (the ray
+// follows the velocity, through every block the path touches), the ground
+// test, the blast's offer to every object around it, and Weapon.kill.
+#include "sim/weapons/weapon_hits.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "dunmoss/maths/matrix.h"
+#include "dunmoss/runtime/clock.h"
+#include "dunmoss/runtime/fatal.h"
+#include "dunmoss/runtime/symbols.h"
+#include "dunmoss/world/objects.h"
+#include "dunmoss/world/world.h"
+#include "dunmoss/world/world_local.h"
+#include "sim/ai/threat.h"
+#include "sim/common/geometry.h"
+#include "sim/common/mode_state.h"
+#include "sim/terrain/terrain.h"
+#include "sim/weapons/explosion.h"
+#include "sim/weapons/weapon.h"
+
+const BlastRow blast_table[BLAST_ROWS] = {
+    {"No blast", 0, 0, 0, 0, 0, 0, 0},
+    {"rocket blast", 3072, 20480, 20, 1, 46080, 3000, 51200},
+    {"shell blast", 5120, 20480, 15, 2, 46080, 3000, 51200},
+    {"hell blast", 3072, 15360, 15, 1, 35840, 2000, 40960},
+    {"tiny_blast", 2048, 10240, 8, 1, 15360, 500, 15360},
+    {"small_blast", 2048, 15360, 10, 2, 30720, 2000, 40960},
+    {"blet_blast", 1024, 12288, 12, 1, 30720, 1500, 30720},
+    {"bomb_blast", 10240, 61440, 50, 1, 92160, 5000, 92160},
+    {"ltsam_blast", 5120, 20480, 10, 1, 24576, 3500, 25600},
+    {"hvysam_blast", 10240, 40960, 20, 1, 46080, 4000, 51200},
+    {"arty_blast", 8192, 40960, 25, 2, 61440, 4000, 71680},
+};
+
+namespace {
+
+constexpr int32_t DEFAULT_HIT_RADIUS = 1024;
+constexpr int32_t GROUND_BURST_KIND = 2;
+constexpr int32_t GROUND_BURST_FRAME = 5;  // cs per frame
+constexpr float HIT_EXPLOSION_SIZE = 1.0f;
+constexpr float GROUND_EXPLOSION_SIZE = 2.0f;
+
+int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+int64_t approx3(int64_t x, int64_t y, int64_t z) {
+    int64_t d[3] = {std::llabs(x), std::llabs(y), std::llabs(z)};
+    std::sort(d, d + 3);
+    return d[2] + d[1] / 4 + d[0] / 4;
+}
+
+Vector position_of(const WeaponData& data) {
+    const BaseData& b = data.amobile.mobile.world.base;
+    return Vector{b.x, b.y, b.z};
+}
+
+// The direction the frame's path runs: the velocity, or the orientation's
+// forward axis when the projectile stands still.
+Vector path_direction(const WeaponData& data) {
+    const int32_t* v = data.amobile.mobile.words + WEAPON_VELOCITY_WORD;
+    if (v[0] != 0 || v[1] != 0 || v[2] != 0) return Vector{v[0], v[1], v[2]};
+    const Matrix* m = data.amobile.mobile.world.orientation;
+    if (m == nullptr) m = &data.amobile.mobile.world.matrix;
+    return Vector{m->m[6], m->m[7], m->m[8]};
+}
+
+// The missile's own target, when its class keeps one.
+int32_t missile_target(int32_t id) { return static_cast<int32_t>(send1(id, getsym("get_target"))); }
+
+bool near_miss_stands(int32_t id, const WeaponData& data, int32_t winner, const Vector& point, int64_t travel) {
+    if (data.weapon_index != LASER_MISSILE_ROW && data.weapon_index != AIR_MISSILE_ROW) return false;
+    if (winner == 0 || missile_target(id) != winner) return false;
+    const BaseData* target = base_data(winner);
+    if (target == nullptr) return false;
+    const Vector at = position_of(data);
+    return approx3(int64_t{point.x} - target->x, int64_t{point.y} - target->y, int64_t{point.z} - target->z) <=
+               NEAR_MISS_REACH &&
+           approx3(int64_t{at.x} - point.x, int64_t{at.y} - point.y, int64_t{at.z} - point.z) <=
+               travel + data.amobile.mobile.world.radius;
+}
+
+void explode_at(const WeaponData& data, float size, int32_t kind, int32_t frame) {
+    const Vector at = position_of(data);
+    const int32_t position[3] = {at.x, at.y, at.z};
+    new_explosion(position, nullptr, &size, kind, frame, 1);
+}
+
+// The hit's consequences: the projectile at the hit point, damage, the
+// explosion and its end.
+void strike(int32_t id, WeaponData& data, int32_t winner, const Vector& point) {
+    BaseData& base = data.amobile.mobile.world.base;
+    base.x = point.x;
+    base.y = point.y;
+    base.z = point.z;
+    send3(winner, amobile_messages.take_damage, id, data.amobile.mobile.words[WEAPON_DAMAGE_WORD]);
+    const WeaponRow* row = weapon_row(data.weapon_index);
+    const int32_t blast = row != nullptr ? row->blast : 0;
+    const bool unseen = winner == player_helicopter() && !viewer_is_chasecam();
+    if (!unseen && blast != 0 && blast != TINY_BLAST) explode_at(data, HIT_EXPLOSION_SIZE, 0, 0);
+    send1(id, world_messages.kill);
+}
+
+void ground_test(int32_t id, WeaponData& data, int32_t dt) {
+    BaseData& base = data.amobile.mobile.world.base;
+    const int32_t g = get_terrain_height(base.x, base.z);
+    if (g == NO_HEIGHT || base.y >= g) return;
+    const int32_t* v = data.amobile.mobile.words + WEAPON_VELOCITY_WORD;
+    if (v[1] != 0 && dt != 0) {
+        // Back along the path to the ground; 64 bits for fast projectiles.
+        const __int128 rise = int64_t{g} - base.y;
+        const __int128 across = int64_t{dt} * v[1];
+        base.x = saturate(static_cast<int64_t>(std::clamp<__int128>(base.x + rise * v[0] * dt / across, INT64_MIN, INT64_MAX)));
+        base.z = saturate(static_cast<int64_t>(std::clamp<__int128>(base.z + rise * v[2] * dt / across, INT64_MIN, INT64_MAX)));
+    }
+    base.y = g;
+    explode_at(data, GROUND_EXPLOSION_SIZE, GROUND_BURST_KIND, GROUND_BURST_FRAME);
+    send1(id, weapon_messages.hit_ground);
+}
+
+void add_block(std::vector<int32_t>& blocks, int32_t x, int32_t z) {
+    const int32_t b = get_block_index(x, z);
+    if (b >= 0 && std::find(blocks.begin(), blocks.end(), b) == blocks.end()) blocks.push_back(b);
+}
+
+}  // namespace
+
+bool viewer_is_chasecam() {
+    const ClassRecord* chase = class_by_name("Chasecam");
+    const ObjectRecord* record = object_record(viewer_object());
+    if (chase == nullptr || record == nullptr || record->object_class == nullptr) return false;
+    return record->object_class == chase || class_is_a(record->object_class, chase);
+}
+
+std::vector<List*> hit_candidate_lists(int32_t side, const Vector& from, const Vector& to) {
+    int32_t selector = BLOCK_ALL;
+    List* world = nullptr;
+    switch (side) {
+    case 0: selector = BLOCK_ALL; world = get_threat_all_list(); break;
+    case 1: selector = BLOCK_SIDE2; world = get_threat_side2_list(); break;
+    case 2: selector = BLOCK_SIDE1; world = get_threat_side1_list(); break;
+    default: stop("error in check_weapons_collisions, no side for weapon");
+    }
+    std::vector<int32_t> blocks;
+    add_block(blocks, to.x, to.z);
+    add_block(blocks, from.x, from.z);
+    add_block(blocks, from.x, to.z);
+    add_block(blocks, to.x, from.z);
+    std::vector<List*> lists;
+    if (blocks.empty()) {
+        if (world != nullptr) lists.push_back(world);
+        return lists;
+    }
+    for (const int32_t b : blocks)
+        if (List* list = get_objs_on_block(b, selector)) lists.push_back(list);
+    return lists;
+}
+
+int32_t nearest_on_lists(int32_t origin, int32_t skip, const Vector& direction, const std::vector<List*>& lists,
+                         int32_t range, int32_t limit, Vector* point) {
+    Vector unit = direction;
+    vector_normalise(unit);
+    if (unit.x == 0 && unit.y == 0 && unit.z == 0) return 0;
+    Matrix along = identity_matrix;
+    along.m[6] = unit.x;
+    along.m[7] = unit.y;
+    along.m[8] = unit.z;
+    int32_t best = 0, best_distance = INT32_MAX;
+    for (const List* list : lists) {
+        int32_t distance = INT32_MAX;
+        Vector p{};
+        const int32_t found = nearest_object_to_ray(origin, skip, &along, list, range, limit, &distance, &p);
+        if (found != 0 && distance < best_distance) {
+            best = found;
+            best_distance = distance;
+            if (point != nullptr) *point = p;
+        }
+    }
+    return best;
+}
+
+int32_t check_weapons_collisions(int32_t id) {
+    WeaponData* data = weapon_instance(id);
+    // A remote copy only follows its owner, whose machine tests the hits.
+    if (data == nullptr || data->amobile.ghost != 0 || (data->amobile.mobile.world.base.flags & OBJ_DYING) != 0)
+        return 0;
+    const int32_t dt = frame_delta;
+    const int32_t side = network_game_flag != 0 ? 0 : data->amobile.common.side;
+    const Vector at = position_of(*data);
+    const Vector from{data->amobile.last_position[0], data->amobile.last_position[1], data->amobile.last_position[2]};
+    const int64_t travel = int64_t{dt} * data->amobile.mobile.words[WEAPON_SPEED_WORD];
+    const WeaponRow* row = weapon_row(data->weapon_index);
+    const int32_t limit = row != nullptr && row->hit_radius != 0 ? row->hit_radius : DEFAULT_HIT_RADIUS;
+    const std::vector<List*> lists = hit_candidate_lists(side, from, at);
+    Vector point{};
+    const Vector direction = path_direction(*data);
+    const int32_t winner = nearest_on_lists(id, data->firer, direction, lists, saturate(travel + HIT_SEARCH_REACH),
+                                            limit, &point);
+    if (winner != 0 && winner != id) {
+        Vector start = from;
+        Vector velocity{data->amobile.mobile.words[WEAPON_VELOCITY_WORD],
+                        data->amobile.mobile.words[WEAPON_VELOCITY_WORD + 1],
+                        data->amobile.mobile.words[WEAPON_VELOCITY_WORD + 2]};
+        const bool confirmed =
+            send4(winner, weapon_messages.collide_check, reinterpret_cast<intptr_t>(&start),
+                  reinterpret_cast<intptr_t>(&velocity), saturate(travel)) != 0 ||
+            near_miss_stands(id, *data, winner, point, travel);
+        if (confirmed) {
+            strike(id, *data, winner, point);
+            return 0;
+        }
+    }
+    ground_test(id, *data, dt);
+    return 0;
+}
+
+intptr_t weapon_check_collide(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    return check_weapons_collisions(id);
+}
+
+void blast_damage(int32_t id, WeaponData* weapon, const BlastRow* r) {
+    if (weapon == nullptr || r == nullptr) return;
+    const Vector p = position_of(*weapon);
+    const int32_t k = std::min((r->damage_radius - r->full_radius) >> 6, 32767);
+    const int32_t e = std::min(r->max_damage - r->min_damage, 16383);
+    const int64_t slope_d = k != 0 ? (int64_t{e} << 16) / k : 0;
+    const int32_t f = (r->force_radius - r->damage_radius) >> 6;
+    const int64_t slope_f = f > 0 ? (int64_t{r->force} << 16) / f : 0;
+    List* blocks = list_new();
+    if (blocks == nullptr) return;
+    get_blocks_in_range(p.x, p.z, r->force_radius, blocks);
+    // The objects first: an offer may kill one and change the block lists.
+    std::vector<int32_t> objects;
+    for (ListNode* b = blocks->next; b != blocks; b = b->next)
+        if (const List* list = get_objs_on_block(static_cast<int32_t>(b->item), BLOCK_ALL))
+            for (const ListNode* n = list->next; n != list; n = n->next) objects.push_back(static_cast<int32_t>(n->item));
+    list_free(blocks);
+    for (const int32_t object : objects) {
+        const BaseData* base = base_data(object);
+        if (object == id || base == nullptr || world_data(object) == nullptr) continue;
+        const int64_t dx = int64_t{p.x} - base->x, dy = int64_t{p.y} - base->y, dz = int64_t{p.z} - base->z;
+        const int64_t u = approx3(dx, dy, dz);
+        if (u < r->suppress_radius) send1(object, weapon_messages.suppress);
+        if (u >= r->force_radius) continue;
+        const int64_t force =
+            u < r->damage_radius ? r->force : r->force - ((((u - r->damage_radius) >> 6) * slope_f) >> 16);
+        int64_t damage = 0;
+        if (u < r->full_radius)
+            damage = r->max_damage;
+        else if (u < r->damage_radius)
+            damage = r->max_damage - ((((u - r->full_radius) >> 6) * slope_d) >> 16);
+        BlastOffer offer{r, id, p, Vector{saturate(dx), saturate(dy), saturate(dz)}, saturate(u), saturate(damage),
+                         saturate(force)};
+        const intptr_t taken = send2(object, weapon_messages.accept_blast, reinterpret_cast<intptr_t>(&offer));
+        if (taken == 0 && offer.damage != 0) send3(object, amobile_messages.take_damage, id, offer.damage);
+    }
+}
+
+intptr_t weapon_kill(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    WeaponData* data = weapon_instance(id);
+    if (data == nullptr || (data->amobile.mobile.world.base.flags & OBJ_DYING) != 0) return 0;
+    const WeaponRow* row = weapon_row(data->weapon_index);
+    const int32_t blast = row != nullptr ? row->blast : 0;
+    if (blast > 0 && blast < BLAST_ROWS) {
+        blast_damage(id, data, &blast_table[blast]);
+    } else if (List* all = get_threat_all_list()) {
+        const Vector p = position_of(*data);
+        std::vector<int32_t> near;
+        for (const ListNode* n = all->next; n != all; n = n->next) {
+            const auto object = static_cast<int32_t>(n->item);
+            const BaseData* base = base_data(object);
+            if (object == id || base == nullptr) continue;
+            if (approx3(int64_t{p.x} - base->x, int64_t{p.y} - base->y, int64_t{p.z} - base->z) <= QUIET_SUPPRESS_REACH)
+                near.push_back(object);
+        }
+        for (const int32_t object : near) send1(object, weapon_messages.suppress);
+    }
+    video_record_removal(id);
+    class_send1(class_a_mobile, id, world_messages.kill);
+    return id;
+}
+
+int32_t estimated_damage(int32_t target, int32_t index) {
+    const WeaponRow* row = weapon_row(index);
+    if (row == nullptr) return 0;
+    if (row->penetrating) return row->damage;
+    return saturate(int64_t{row->damage} - send1(target, weapon_messages.get_armour_val));
+}

@@ -1,0 +1,49 @@
+// Shared by the projectiles' fuzz targets: the animated objects' world with
+// the threat model on area 1's grid, a small "weaponry.dat", every effect
+// shape the weapons and explosions use, and the weapon, shell, fire and
+// flash classes.
+#pragma once
+
+#include <string>
+
+#include "sim/ai/threat.h"
+#include "sim/weapons/bomb.h"
+#include "sim/weapons/explosion.h"
+#include "sim/weapons/weapon.h"
+#include "tests/fuzz/objects_anim_fuzz.h"
+
+namespace weapons_fuzz {
+
+inline const char* const WEAPONRY =
+    "3\nNothing NO_WEAPON_WT 0 0 1 FALSE FALSE 0 NO_BLAST SUN_LIT\n"
+    "Gun BULLET_WT 800 6 3 TRUE FALSE 2 TINY_BLAST SELF_LIT\n"
+    "Hvyart_shell ARTILLERY_WT 300 70 60 TRUE TRUE 5 ARTY_BLAST SUN_LIT\n";
+
+inline const fuzz::Files& set_up(const char* target) {
+    static const fuzz::Files& made = [&]() -> const fuzz::Files& {
+        const fuzz::Files& f = objects_fuzz::set_up_animated(target);
+        shapekit::ShapeLevel level;
+        level.range = 1000;
+        level.points = {{-512, -512, 0}, {512, -512, 0}, {512, 512, 0}, {-512, 512, 0}};
+        level.polygons = {{0x20, {0, 1, 2, 3}}};
+        shapekit::ShapeModel model;
+        model.levels.push_back(level);
+        const std::string quad = shapekit::write_fsd(model);
+        for (const char* name : {"BANG.FSD", "BANG2.FSD", "flame.FSD", "plume.FSD", "water.FSD", "chaff.FSD",
+                                 "vktrace.FSD", "tracer.FSD", "bomb.FSD", "shel00.fsd"})
+            fuzz::write_file(f.dir + name, quad.data(), quad.size());
+        fuzz::write_file(f.dir + "weaponry.dat", WEAPONRY, std::char_traits<char>::length(WEAPONRY));
+        init_Threat_class();
+        setup_world_blocks(1);
+        new_threater();
+        init_weapon_classes();
+        init_Ashell_class();
+        init_Fire_class();
+        init_Flashobj_class();
+        mark_object_ids();
+        return f;
+    }();
+    return made;
+}
+
+}  // namespace weapons_fuzz
