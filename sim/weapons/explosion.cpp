@@ -2,7 +2,7 @@
 // him), its shape by kind, the flash and heat of the large kind, the atlas
 // animation, and letter 23 that rebuilds it on the other machines.
 #include "sim/weapons/explosion.h"
-#include "sim/weapons/letter_bytes.h"
+#include "sim/objects/letter_bytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +28,6 @@
 
 namespace {
 
-using namespace letter_bytes;
 
 constexpr int32_t LETTER_SEND_FLAGS = 1;
 constexpr int32_t LETTER_SHARE = 2;

@@ -9,7 +9,7 @@
 #include "sim/network/network_placeholder.h"
 #include "sim/weapons/explode.h"
 #include "sim/weapons/explosion.h"
-#include "sim/weapons/letter_bytes.h"
+#include "sim/objects/letter_bytes.h"
 #include "sim/weapons/weapon.h"
 #include "sim/weapons/weapons_placeholder.h"
 
@@ -17,7 +17,6 @@ ClassRecord* class_fire = nullptr;
 
 namespace {
 
-using namespace letter_bytes;
 
 constexpr int32_t LETTER_SEND_FLAGS = 1;
 constexpr int32_t LETTER_SHARE = 2;

@@ -25,7 +25,7 @@
 #include "sim/common/geometry.h"
 #include "sim/common/mode_state.h"
 #include "sim/network/network_placeholder.h"
-#include "sim/weapons/letter_bytes.h"
+#include "sim/objects/letter_bytes.h"
 #include "sim/weapons/weapon_hits.h"
 
 std::vector<WeaponRow> weapon_data;
@@ -34,7 +34,6 @@ WeaponMessages weapon_messages{};
 
 namespace {
 
-using namespace letter_bytes;
 
 constexpr const char* WEAPON_TYPE_WORDS[] = {"NO_WEAPON_WT", "BULLET_WT",   "EXPLOSIVE_BULLET_WT", "ROCKET_WT",
                                              "SHELL_WT",     "CHARGE_WT",   "HYDRA_WT",            "HELLFIRE_WT",
@@ -232,22 +231,6 @@ intptr_t weapon_inform_new_object(int32_t id, intptr_t player, intptr_t, intptr_
 }
 
 
-// The shape file is there (text or binary form): the loader stops the
-// program on a name it cannot find.
-bool shape_file_exists(const char* name) {
-    if (name == nullptr || name[0] == '\0' || std::strcmp(name, "nil") == 0 || std::strpbrk(name, "/\\:") != nullptr)
-        return false;
-    std::string binary = name;
-    const size_t dot = binary.rfind('.');
-    binary = (dot == std::string::npos ? binary : binary.substr(0, dot)) + ".FSB";
-    for (const std::string& candidate : {std::string(name), binary}) {
-        if (FileHandle* file = sfopen(shape_dir(), candidate.c_str(), "rb")) {
-            sfclose(file);
-            return true;
-        }
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -313,7 +296,7 @@ WeaponData* weapon_instance(int32_t id) {
     return record->object_class == class_weapon || class_is_a(record->object_class, class_weapon) ? data : nullptr;
 }
 
-ShapeLOD* find_effect_shape(const char* name) { return shape_file_exists(name) ? get_shape(name) : nullptr; }
+ShapeLOD* find_effect_shape(const char* name) { return letter_shape_exists(name) ? get_shape(name) : nullptr; }
 
 int32_t weapon_frame_counter() { return clock_frames; }
 
@@ -454,7 +437,7 @@ int32_t new_weapon_ghost(const uint8_t* letter, int32_t length) {
         debug_trace("NETWARN", "projectile letter with side %d, weapon %d ignored", side, index);
         return 0;
     }
-    if (std::memchr(name, '\0', sizeof name) == nullptr || !shape_file_exists(name)) {
+    if (std::memchr(name, '\0', sizeof name) == nullptr || !letter_shape_exists(name)) {
         debug_trace("NETWARN", "projectile letter with an unknown shape ignored");
         return 0;
     }
