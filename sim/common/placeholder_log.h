@@ -42,7 +42,6 @@ void placeholder_call(const char* format, ...) __attribute__((format(printf, 1, 
 struct PlaceholderWorld {
     int32_t chasecam, dropcam, ai_aircraft, commander;
     std::vector<std::string> chat_lines;
-    int32_t ticker_saved, ticker_current;
     std::vector<ControlBinding> bindings;  // the tutorial's registry
 };
 extern PlaceholderWorld placeholder_world;

@@ -20,7 +20,7 @@
 #include "sim/common/mode_state.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_local.h"
-#include "sim/heli/overlays_placeholder.h"
+#include "sim/heli/ticker.h"
 #include "sim/objects/game_sounds.h"
 #include "sim/terrain/ground_shapes.h"
 #include "sim/terrain/terrain.h"

@@ -15,6 +15,7 @@
 #include "sim/environment/time_of_day.h"
 #include "sim/scenery/scenery_lights.h"
 #include "sim/weapons/vk_light.h"
+#include "sim/heli/hud.h"
 
 int init_Tutor_class() { return 1; }
 int init_SimGUI_class() { return 1; }
@@ -171,3 +172,36 @@ void unregister_control_bindings(int32_t type, const Symbol* control) {
 // instructor.
 int32_t tutorial_running = 0;
 int32_t tutor_object = 0;
+
+// Stand-in for the mission's scoring texts until "miss_end.dat" is read: text
+// 0 is the line every result ends with, 1..16 the results.
+namespace {
+constexpr const char* RESULT_TEXTS[17] = {
+    " - press Escape to leave the mission",
+    "Your helicopter is down.",
+    "All primary targets destroyed.",
+    "Mission failed: the convoy was lost.",
+    "The landing zone has been overrun.",
+    "Primary targets survived the attack.",
+    "Your wingmen have all been lost.",
+    "The bridge still stands.",
+    "Enemy armour has broken through.",
+    "The airfield is secure.",
+    "The supply column arrived safely.",
+    "Out of fuel, the flight returns to base.",
+    "The radar site is destroyed.",
+    "Too many friendly losses.",
+    "The enemy helicopters are destroyed.",
+    "The patrol area is clear.",
+    "Time is up: the mission is over.",
+};
+}  // namespace
+
+const char* mission_result_text(int32_t n) { return n >= 0 && n <= 16 ? RESULT_TEXTS[n] : nullptr; }
+
+// Stand-in for the route points: the helicopter has none.
+int32_t current_route_point(int32_t, int32_t*) { return 0; }
+
+// Stand-in for the tutor's drawing: recorded.
+void tutor_draw_message(int32_t width, int32_t height) { placeholder_call("tutor_draw_message %d %d", width, height); }
+void tutor_draw_highlights() { placeholder_call("tutor_draw_highlights"); }
