@@ -199,8 +199,11 @@ constexpr const char* RESULT_TEXTS[17] = {
 
 const char* mission_result_text(int32_t n) { return n >= 0 && n <= 16 ? RESULT_TEXTS[n] : nullptr; }
 
-// Stand-in for the route points: the helicopter has none.
-int32_t current_route_point(int32_t, int32_t*) { return 0; }
+// Stand-in for the route points: the one the stand-ins' world holds.
+int32_t current_route_point(int32_t, int32_t* point) {
+    for (int i = 0; i < 3; ++i) point[i] = placeholder_world.route_point[i];
+    return placeholder_world.route_number;
+}
 
 // Stand-in for the tutor's drawing: recorded.
 void tutor_draw_message(int32_t width, int32_t height) { placeholder_call("tutor_draw_message %d %d", width, height); }

@@ -175,3 +175,44 @@ TEST_F(Draw2D, RotatedSpriteSelectsItsTextureAndDropsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A polygon holds 24 points at every stage: as given and after each clip
+// pass. An outline that a pass would grow beyond that draws nothing rather
+// than a truncated shape.
+TEST_F(Draw2D, PolygonsOfMoreThan24PointsAtAnyStageDrawNothing) {
+    auto ring = [](int n, int32_t inner_x, int32_t outer_x) {
+        std::vector<Point2D> points;
+        for (int i = 0; i < n; ++i) points.push_back({i % 2 == 0 ? inner_x : outer_x, 10 + 15 * i});
+        return points;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Point2D> points;
+        int drawn;  // corners sent, 0 none
+    };
+    const Case cases[] = {
+        {"24 inside", ring(24, 100, 120), 24},
+        {"25 inside", ring(25, 100, 120), 0},
+        // Every other corner beyond the right edge: 12 edges leave (two
+        // points each) and 12 come back (one): 36 after the x pass.
+        {"24 crossing the edge twelve times", ring(24, 600, 700), 0},
+        {"6 crossing three times", ring(6, 600, 700), 9},
+    };
+    for (const Case& c : cases) {
+        calls().clear();
+        const std::vector<uint32_t> colours(c.points.size(), RED);
+        draw_polygon_2d(static_cast<int>(c.points.size()), c.points.data(), colours.data());
+        draw_polygon_2d_flat(static_cast<int>(c.points.size()), c.points.data(), &RED);
+        const auto polygons = recording_driver::of(Call::POLYGON);
+        if (c.drawn == 0) {
+            EXPECT_TRUE(polygons.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(polygons.size(), 2u) << c.what;
+        for (const Call& p : polygons) EXPECT_EQ(static_cast<int>(p.vertices.size()), c.drawn) << c.what;
+    }
+}
+
+}  // namespace
