@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -213,6 +214,21 @@ TEST_F(Draw2D, PolygonsOfMoreThan24PointsAtAnyStageDrawNothing) {
         ASSERT_EQ(polygons.size(), 2u) << c.what;
         for (const Call& p : polygons) EXPECT_EQ(static_cast<int>(p.vertices.size()), c.drawn) << c.what;
     }
+}
+
+// A corner lying on the window's edge, with the next one beyond it, stays a
+// corner: the edge that leaves from the bound still counts (the start on
+// the bound and its end moved onto it).
+TEST_F(Draw2D, ACornerOnTheWindowEdgeIsKept) {
+    const Point2D points[3] = {{10, 10}, {0, 20}, {-10, 10}};
+    draw_polygon_2d_flat(3, points, &RED);
+    const auto polygons = recording_driver::of(Call::POLYGON);
+    ASSERT_EQ(polygons.size(), 1u);
+    std::vector<std::pair<int32_t, int32_t>> got = corners(polygons[0]);
+    for (auto& [x, y] : got) x /= 4, y /= 4;
+    EXPECT_NE(std::find(got.begin(), got.end(), std::make_pair(0, 20)), got.end());
+    EXPECT_NE(std::find(got.begin(), got.end(), std::make_pair(0, 10)), got.end());
+    EXPECT_NE(std::find(got.begin(), got.end(), std::make_pair(10, 10)), got.end());
 }
 
 }  // namespace

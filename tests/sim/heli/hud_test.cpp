@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -296,6 +298,21 @@ TEST_F(HudTest, TextSlotsAreCutAndCheckedAndDrawnInPlace) {
     EXPECT_EXIT(hud_text(7, "x"), fatal_exit, "hud_num: invalid string type 7");
     EXPECT_EXIT(hud_text(0, "x"), fatal_exit, "hud_num: invalid string type 0");
     EXPECT_EXIT(hud_num(5, "RNDS", 1), fatal_exit, "hud_num: invalid string type 5");
+}
+
+TEST_F(HudTest, FrameLogAppendsTheRateAndTheGroundRebuildToTheUserFile) {
+    std::filesystem::create_directories(temp_.path() / "user");
+    setenv("VORTAK_USER_DIR", (temp_.path() / "user").c_str(), 1);
+    key_switches.frame_log = 1;
+    frames_per_second = 50;
+    hud_state.ground_rebuilt = 1;
+    frame();
+    frames_per_second = 48;
+    frame();
+    key_switches.frame_log = 0;
+    frame();
+    EXPECT_EQ(test_files::read_file(temp_.path() / "user" / "fr_out.dat"), "50 1 48 0 ");
+    unsetenv("VORTAK_USER_DIR");
 }
 
 }  // namespace
