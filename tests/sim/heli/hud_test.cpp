@@ -159,7 +159,9 @@ TEST_F(HudTest, RadarRangeFollowsTheZoomLevel) {
 TEST_F(HudTest, RadarDotsBySideAndPrimaryFlagFromTheGrid) {
     ASSERT_EQ(init_Threat_class(), 1);
     setup_world_blocks(4);
-    ASSERT_NE(new_threater(), 0);
+    const int32_t threater = new_threater();
+    ASSERT_NE(threater, 0);
+    attach_object(threater);  // as a mission attaches it: the helicopters find it
     user_settings[CFG_HUD_RADAR] = 1;
     cockpit_view.zoom_level = 0;  // 500 m
     const int32_t offset = 250 * METRE;  // half the range: half the radius (30 px)
