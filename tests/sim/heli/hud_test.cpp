@@ -72,24 +72,22 @@ protected:
                 return true;
         return false;
     }
+    static uint32_t word_of(const sColour& k) {
+        return uint32_t{k.alpha} << 24 | uint32_t{k.red} << 16 | uint32_t{k.green} << 8 | k.blue;
+    }
     // The fills drawn in a colour: their first corners, in pixels.
     static std::vector<std::pair<int32_t, int32_t>> fills(const std::vector<Call>& calls, uint32_t colour) {
         std::vector<std::pair<int32_t, int32_t>> out;
-        for (const Call& c : calls) {
-            if (c.kind != Call::POLYGON) continue;
-            const sColour& k = c.vertices[0].colour;
-            const uint32_t word = uint32_t{k.alpha} << 24 | uint32_t{k.red} << 16 | uint32_t{k.green} << 8 | k.blue;
-            if (word == colour) out.emplace_back(c.vertices[0].x / 4, c.vertices[0].y / 4);
-        }
+        for (const Call& c : calls)
+            if (c.kind == Call::POLYGON && word_of(c.vertices[0].colour) == colour)
+                out.emplace_back(c.vertices[0].x / 4, c.vertices[0].y / 4);
         return out;
     }
+    // The same fills' top and bottom rows.
     static std::vector<std::pair<int32_t, int32_t>> ys_of_fill(const std::vector<Call>& calls, uint32_t colour) {
         std::vector<std::pair<int32_t, int32_t>> out;
         for (const Call& c : calls) {
-            if (c.kind != Call::POLYGON) continue;
-            const sColour& k = c.vertices[0].colour;
-            const uint32_t word = uint32_t{k.alpha} << 24 | uint32_t{k.red} << 16 | uint32_t{k.green} << 8 | k.blue;
-            if (word != colour) continue;
+            if (c.kind != Call::POLYGON || word_of(c.vertices[0].colour) != colour) continue;
             int32_t top = INT32_MAX, bottom = INT32_MIN;
             for (const DriverVertex& v : c.vertices) {
                 top = std::min(top, v.y / 4);
