@@ -304,7 +304,7 @@ void draw_flight_group(const Pen& p, const Matrix& m, int32_t height) {
     p.line(p.cx, p.cy, p.cx + static_cast<int32_t>(fx), p.cy - static_cast<int32_t>(fz), colour(HUDC_VELOCITY_VECTOR));
 }
 
-void draw_radar(const Pen& p, int32_t player, const WorldData* w, int32_t heading) {
+void draw_radar(const Pen& p, const WorldData* w, int32_t heading) {
     if (network_game_flag || user_settings[CFG_HUD_RADAR] == 0) return;
     const int32_t width = graphics_state.config.width;
     const int32_t cx = width * 560 / 639, cy = width * 70 / 639, radius = width * 60 / 639;
@@ -340,7 +340,6 @@ void draw_radar(const Pen& p, int32_t player, const WorldData* w, int32_t headin
     int16_t tw = 0, th = 0;
     text_extent(text, &tw, &th);
     p.text(cx - tw / 2, cy + radius + 2, text, HUD_GREEN);
-    (void)player;
 }
 
 }  // namespace
@@ -451,7 +450,7 @@ void draw_hud() {
             std::snprintf(text, sizeof text, "%d", static_cast<int32_t>((int64_t{height} * 328 / 100) >> 10));
             p.rtext(75, -7, text, colour(HUDC_ALTITUDE));
             if (v->pilot != 0 && *sw.flight_model == 0) draw_flight_group(p, m, height);
-            draw_radar(p, player, w, heading);
+            draw_radar(p, w, heading);
         }
     }
     current_font = previous;

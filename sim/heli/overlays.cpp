@@ -7,10 +7,8 @@
 
 #include "dunmoss/graphics/font.h"
 #include "dunmoss/graphics/graphics.h"
-#include "dunmoss/graphics/surface.h"
 #include "dunmoss/image/sur.h"
 #include "dunmoss/runtime/clock.h"
-#include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/scene/projection.h"
 #include "dunmoss/scene/view_window.h"
