@@ -8,6 +8,7 @@
 
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/maths/trig.h"
+#include "dunmoss/runtime/fatal.h"
 
 namespace {
 
@@ -69,8 +70,13 @@ struct ClipPoint {
     uint32_t colour;
 };
 
+// A pass gives at most two points an edge: room for the worst case of the
+// largest outline a pass is handed.
+constexpr int CLIP_PASS_ROOM = 2 * DRAW_2D_MAX_POINTS;
+using ClipList = std::array<ClipPoint, CLIP_PASS_ROOM>;
+
 // One pass of the polygon clip over the edges, from the last point's edge on.
-int clip_pass(const ClipPoint* in, int n, ClipPoint* out, int32_t low, int32_t high, bool x_axis) {
+int clip_pass(const ClipPoint* in, int n, ClipList& out, int32_t low, int32_t high, bool x_axis) {
     int m = 0;
     for (int i = 0; i < n; ++i) {
         const ClipPoint& a = in[(i + n - 1) % n];
@@ -78,21 +84,30 @@ int clip_pass(const ClipPoint* in, int n, ClipPoint* out, int32_t low, int32_t h
         Point2D s = a.p, e = b.p;
         const int result = clip_axis(&s, &e, low, high, x_axis);
         if (result == 0) continue;
-        if (m < DRAW_2D_MAX_POINTS) out[m++] = {s, a.colour};
-        if (result == 2 && m < DRAW_2D_MAX_POINTS) out[m++] = {e, b.colour};
+        out[static_cast<size_t>(m++)] = {s, a.colour};
+        if (result == 2) out[static_cast<size_t>(m++)] = {e, b.colour};
     }
     return m;
 }
 
-// The clipped outline in `out`; the number of points.
-int clip_polygon(int count, const Point2D* points, const uint32_t* colours, bool one_colour,
-                 ClipPoint* out) {
-    std::array<ClipPoint, DRAW_2D_MAX_POINTS> given{}, middle{};
+// The clipped outline in `out`; the number of points, 0 when nothing is
+// left or a pass leaves more points than a polygon holds.
+int clip_polygon(int count, const Point2D* points, const uint32_t* colours, bool one_colour, ClipList& out) {
+    std::array<ClipPoint, DRAW_2D_MAX_POINTS> given{};
     for (int i = 0; i < count; ++i) given[i] = {points[i], one_colour ? colours[0] : colours[i]};
-    const int n = clip_pass(given.data(), count, middle.data(), graphics_state.clip_left,
-                            graphics_state.clip_right, true);
+    ClipList middle{};
+    const int n = clip_pass(given.data(), count, middle, graphics_state.clip_left, graphics_state.clip_right, true);
+    if (n > DRAW_2D_MAX_POINTS) {
+        debug_trace("draw_2d", "polygon of %d points after the x clip: not drawn\n", n);
+        return 0;
+    }
     if (n < 3) return 0;
-    return clip_pass(middle.data(), n, out, graphics_state.clip_top, graphics_state.clip_bottom, false);
+    const int m = clip_pass(middle.data(), n, out, graphics_state.clip_top, graphics_state.clip_bottom, false);
+    if (m > DRAW_2D_MAX_POINTS) {
+        debug_trace("draw_2d", "polygon of %d points after the y clip: not drawn\n", m);
+        return 0;
+    }
+    return m;
 }
 
 // The flags of every vertex follow the alpha of `first`, the caller's first
@@ -146,17 +161,28 @@ int clip_segment_range_y(Point2D* start, Point2D* end, int32_t low, int32_t high
     return clip_axis(start, end, low, high, false);
 }
 
+namespace {
+
+// More points than a polygon holds are refused (traced).
+bool refused(int count) {
+    if (count <= DRAW_2D_MAX_POINTS) return count < 3;
+    debug_trace("draw_2d", "polygon of %d points: not drawn\n", count);
+    return true;
+}
+
+}  // namespace
+
 void draw_polygon_2d(int count, const Point2D* points, const uint32_t* colours) {
-    if (count < 3 || count > DRAW_2D_MAX_POINTS) return;
-    std::array<ClipPoint, DRAW_2D_MAX_POINTS> out{};
-    const int n = clip_polygon(count, points, colours, false, out.data());
+    if (refused(count)) return;
+    ClipList out{};
+    const int n = clip_polygon(count, points, colours, false, out);
     if (n < 3) return;
     set_blend_mode_2d(DRAW_2D_BLEND_BYTE);
     fill(n, out.data(), colours[0]);
 }
 
 void draw_polygon_2d_unclipped(int count, const Point2D* points, const uint32_t* colours) {
-    if (count < 3 || count > DRAW_2D_MAX_POINTS) return;
+    if (refused(count)) return;
     std::array<ClipPoint, DRAW_2D_MAX_POINTS> given{};
     for (int i = 0; i < count; ++i) given[i] = {points[i], colours[i]};
     set_blend_mode_2d(DRAW_2D_BLEND_BYTE);
@@ -164,9 +190,9 @@ void draw_polygon_2d_unclipped(int count, const Point2D* points, const uint32_t*
 }
 
 void draw_polygon_2d_flat(int count, const Point2D* points, const uint32_t* colour) {
-    if (count < 3 || count > DRAW_2D_MAX_POINTS) return;
-    std::array<ClipPoint, DRAW_2D_MAX_POINTS> out{};
-    const int n = clip_polygon(count, points, colour, true, out.data());
+    if (refused(count)) return;
+    ClipList out{};
+    const int n = clip_polygon(count, points, colour, true, out);
     if (n < 3) return;
     fill(n, out.data(), *colour);
 }

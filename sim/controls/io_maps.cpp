@@ -13,6 +13,7 @@
 #include "sim/common/mode_state.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/missions/mission_placeholder.h"
+#include "sim/heli/ticker.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/common/game_setup.h"
 

@@ -9,6 +9,7 @@
 #include "dunmoss/world/world.h"
 #include "sim/controls/controls.h"
 #include "sim/common/mode_state.h"
+#include "sim/heli/hud.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/common/placeholder_log.h"

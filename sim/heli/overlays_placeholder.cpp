@@ -1,6 +1,20 @@
-// Stand-in for the screen overlays: the result text asked for is recorded.
+// Stand-ins for the cockpit pieces of the view passes: calls recorded,
+// queries answer none.
 #include "sim/heli/overlays_placeholder.h"
 
 #include "sim/common/placeholder_log.h"
 
-void show_mission_result_text(int32_t n) { placeholder_call("show_mission_result_text %d", n); }
+int weapon_system_gun_angles(int32_t weapon_system, int32_t*, int32_t*) {
+    placeholder_call("weapon_system_gun_angles %d", weapon_system);
+    return 0;
+}
+int32_t view_window_blanked() { return 0; }
+void draw_horizon_bezel() { placeholder_call("draw_horizon_bezel"); }
+void draw_cockpit_dead_picture() { placeholder_call("draw_cockpit_dead_picture"); }
+void draw_cockpit_lines() { placeholder_call("draw_cockpit_lines"); }
+void draw_radar_display_marks() { placeholder_call("draw_radar_display_marks"); }
+int32_t cockpit_flash_tint(uint32_t*) { return 0; }
+void draw_scockpit() { placeholder_call("draw_scockpit"); }
+void draw_scockpit_needles() { placeholder_call("draw_scockpit_needles"); }
+void draw_ground_marker() { placeholder_call("draw_ground_marker"); }
+int32_t chasecam_label_target() { return 0; }

@@ -1,7 +1,26 @@
-// The screen overlays until they are built: the mission's result texts.
+// The cockpit pieces the view passes and the HUD call until they are built:
+// the weapon system's gun angles, the 2D panel's blank view window, bezel
+// and wreck pictures, the virtual cockpit's instrument lines, radar marks
+// and flash tint, the split cockpit and its needles, the stored-coordinate
+// ground marker and the chase camera's labelled target. Each records its
+// call; queries answer "none".
 #pragma once
 
 #include <cstdint>
 
-// Shows the mission's result text n (1..16) followed by text 0.
-void show_mission_result_text(int32_t n);
+// The gun's elevation and azimuth of a weapon system; 0 without one.
+int weapon_system_gun_angles(int32_t weapon_system, int32_t* elevation, int32_t* azimuth);
+// 1 when the sensor-failure effect has shrunk the view window this frame.
+int32_t view_window_blanked();
+void draw_horizon_bezel();
+void draw_cockpit_dead_picture();
+void draw_cockpit_lines();
+void draw_radar_display_marks();
+// The cockpit's flash tint level (0 none) and its colour.
+int32_t cockpit_flash_tint(uint32_t* colour);
+void draw_scockpit();
+void draw_scockpit_needles();
+void draw_ground_marker();
+// The chase camera's target when it labels one (target or cycling mode, and
+// the viewer), else 0.
+int32_t chasecam_label_target();

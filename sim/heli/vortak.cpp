@@ -26,7 +26,7 @@
 #include "sim/common/mode_state.h"
 #include "sim/common/user_config.h"
 #include "sim/heli/vortak_local.h"
-#include "sim/heli/overlays_placeholder.h"
+#include "sim/heli/ticker.h"
 #include "sim/ai/threat.h"
 #include "sim/objects/wrecks.h"
 #include "sim/weapons/vk_light.h"

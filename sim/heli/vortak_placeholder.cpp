@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "dunmoss/graphics/font.h"
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/maths/trig.h"
@@ -17,11 +16,8 @@
 #include "sim/common/mode_state.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/common/flight_axes.h"
-#include "sim/environment/horizon.h"
 #include "sim/environment/view_detail.h"
 #include "sim/terrain/terrain.h"
-#include "sim/weapons/lens_flare.h"
-#include "sim/weapons/rain.h"
 
 // Stand-in until the module is built: class inits create nothing and
 // answer success, set-ups succeed, queries and flags are 0.
@@ -36,14 +32,10 @@ int init_gunner_class() { return 1; }
 int init_dial_class() { return 1; }
 int init_dropcam_class() { return 1; }
 
-void init_hud() {}
 void init_cockpit() {}
 void init_scockpit() {}
-void init_frame_counter() {}
-void free_frame_counter() {}
 void new_read_heli_data() {}
 void free_heli_data() {}
-sColour hud_colour_table[HUD_COLOUR_COUNT];
 int32_t cockpit_drawing_flag = 0;
 int32_t cockpit_shape_reselect = 0;
 
@@ -59,21 +51,7 @@ void update_cockpit_screen_mode() { placeholder_call("update_cockpit_screen_mode
 void draw_blits() { placeholder_call("draw_blits"); }
 void draw_artificial_horizon() { placeholder_call("draw_artificial_horizon"); }
 void draw_cockpit_dials() { placeholder_call("draw_cockpit_dials"); }
-void draw_scockpit_dials() { placeholder_call("draw_scockpit_dials"); }
 void set_view_window() { placeholder_call("set_view_window"); }
-void draw_view_background() {
-    placeholder_call("draw_view_background");
-    draw_horizon_band();
-    update_lightning();
-}
-void draw_view_overlays() {
-    placeholder_call("draw_view_overlays");
-    update_rain();
-    draw_rain();
-    draw_lightning_flash();
-    draw_lens_flare();
-}
-void draw_screen_overlays() { placeholder_call("draw_screen_overlays"); }
 void update_ground_markers() { placeholder_call("update_ground_markers"); }
 int32_t sensor_view_on = 0;
 int32_t sensor_world_visible = 1;
@@ -109,7 +87,6 @@ void call_artillery_on_target(int32_t helicopter, int32_t argument) {
 }
 void toggle_winglights() { placeholder_call("toggle_winglights"); }
 void toggle_ir_chasecam() { placeholder_call("toggle_ir_chasecam"); }
-void change_hud_brightness(int32_t brighter) { placeholder_call("change_hud_brightness %d", brighter); }
 void move_dropcam(int32_t down) { placeholder_call("move_dropcam %d", down); }
 void set_glance_view(int32_t glance, int32_t flag) { placeholder_call("set_glance_view %d %d", glance, flag); }
 void enter_cockpit_screen_mode() { placeholder_call("enter_cockpit_screen_mode"); }
@@ -119,12 +96,6 @@ void leave_cockpit_screen_mode() { placeholder_call("leave_cockpit_screen_mode")
 int32_t ir_view = 0;
 
 int32_t ir_minimum_heat_level() { return 255; }
-
-// Stand-in for the HUD's text routine until the cockpit exists: the text is
-// drawn in the current font, without the HUD's shake offset.
-void draw_hud_text(int x, int y, const char* text, const sColour* colour) {
-    draw_text(text, x, y, colour);
-}
 
 // ---- the DRAWBITS widget's field and the warning lights (recorded).
 void setup_drawbits_widget(ClassRecord* object_class, int32_t offset) {

@@ -26,17 +26,11 @@ int init_gunner_class();
 int init_dial_class();
 int init_dropcam_class();
 
-// Start-up of the HUD, cockpit pictures, damage messages and frame-rate digits.
-void init_hud();
+// Start-up of the cockpit pictures and damage messages.
 void init_cockpit();
 void init_scockpit();
-void init_frame_counter();
-void free_frame_counter();
 void new_read_heli_data();
 void free_heli_data();
-// The HUD's colours, filled at start-up with the current drawing colour.
-inline constexpr int HUD_COLOUR_COUNT = 28;
-extern sColour hud_colour_table[HUD_COLOUR_COUNT];
 // Cleared at start-up: the cockpit draws nothing until a flight starts.
 extern int32_t cockpit_drawing_flag;
 // Set when the cockpit must choose its shapes again for the display.
@@ -56,11 +50,7 @@ void update_cockpit_screen_mode();
 void draw_blits();
 void draw_artificial_horizon();
 void draw_cockpit_dials();
-void draw_scockpit_dials();
 void set_view_window();
-void draw_view_background();  // the view's pre-object pass: the horizon band first
-void draw_view_overlays();    // the view's post-object pass
-void draw_screen_overlays();
 void update_ground_markers();
 // The sensor view: on/off, its zoom, and whether the outside world shows.
 extern int32_t sensor_view_on;
@@ -89,7 +79,6 @@ void toggle_winglights();
 // The weapon system's trigger let go: its next burst starts at once (recorded).
 void release_trigger(int32_t helicopter);
 void toggle_ir_chasecam();
-void change_hud_brightness(int32_t brighter);
 void move_dropcam(int32_t down);
 int32_t new_dropcam();
 int32_t get_dropcam();

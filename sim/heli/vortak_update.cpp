@@ -23,6 +23,7 @@
 #include "sim/heli/overlays_placeholder.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/network/network_placeholder.h"
+#include "sim/heli/ticker.h"
 #include "sim/objects/game_sounds.h"
 #include "sim/terrain/ground_shapes.h"
 #include "sim/terrain/terrain.h"

@@ -16,6 +16,7 @@
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/scenery/scenery_lights.h"
 #include "sim/weapons/vk_light.h"
+#include "sim/heli/hud.h"
 
 int init_Tutor_class() { return 1; }
 int init_SimGUI_class() { return 1; }
@@ -178,3 +179,38 @@ int32_t tutor_object = 0;
 void register_with_mission_god(int32_t object) { placeholder_call("register_with_mission_god %d", object); }
 void add_mission_heli(int32_t helicopter) { placeholder_call("add_mission_heli %d", helicopter); }
 void record_kill(int32_t object, int32_t killer) { placeholder_call("record_kill %d %d", object, killer); }
+// Stand-in for the mission's scoring texts until "miss_end.dat" is read: text
+// 0 is the line every result ends with, 1..16 the results.
+namespace {
+constexpr const char* RESULT_TEXTS[17] = {
+    " - press Escape to leave the mission",
+    "Your helicopter is down.",
+    "All primary targets destroyed.",
+    "Mission failed: the convoy was lost.",
+    "The landing zone has been overrun.",
+    "Primary targets survived the attack.",
+    "Your wingmen have all been lost.",
+    "The bridge still stands.",
+    "Enemy armour has broken through.",
+    "The airfield is secure.",
+    "The supply column arrived safely.",
+    "Out of fuel, the flight returns to base.",
+    "The radar site is destroyed.",
+    "Too many friendly losses.",
+    "The enemy helicopters are destroyed.",
+    "The patrol area is clear.",
+    "Time is up: the mission is over.",
+};
+}  // namespace
+
+const char* mission_result_text(int32_t n) { return n >= 0 && n <= 16 ? RESULT_TEXTS[n] : nullptr; }
+
+// Stand-in for the route points: the one the stand-ins' world holds.
+int32_t current_route_point(int32_t, int32_t* point) {
+    for (int i = 0; i < 3; ++i) point[i] = placeholder_world.route_point[i];
+    return placeholder_world.route_number;
+}
+
+// Stand-in for the tutor's drawing: recorded.
+void tutor_draw_message(int32_t width, int32_t height) { placeholder_call("tutor_draw_message %d %d", width, height); }
+void tutor_draw_highlights() { placeholder_call("tutor_draw_highlights"); }

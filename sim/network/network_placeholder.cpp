@@ -115,10 +115,6 @@ const char* canned_chat_line(int32_t n) {
     return n >= 0 && n < static_cast<int32_t>(lines.size()) ? lines[static_cast<size_t>(n)].c_str() : nullptr;
 }
 
-// Stand-in for the message ticker: pausing keeps the message shown.
-void ticker_remember_message() { placeholder_world.ticker_saved = placeholder_world.ticker_current; }
-void ticker_restore_message() { placeholder_world.ticker_current = placeholder_world.ticker_saved; }
-
 // Stand-in for the radio text widget: its field only.
 void add_message_widget(ClassRecord* object_class, int32_t offset) {
     if (object_class == nullptr) stop("unable to setup widget %s:%d", __FILE__, __LINE__);

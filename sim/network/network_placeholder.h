@@ -63,10 +63,6 @@ inline constexpr int CHAT_LINE_LENGTH = 40;
 int32_t canned_chat_count();
 const char* canned_chat_line(int32_t n);  // 40 characters at most, terminated
 
-// The message ticker keeps its message while the game is paused.
-void ticker_remember_message();  // on pausing
-void ticker_restore_message();   // on resuming
-
 // ---- the radio text widget until it is built: the field only (no messages).
 struct ClassRecord;
 struct MessageWidgetData {

@@ -17,6 +17,7 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/worldfile.h"
 #include "sim/controls/controls.h"
+#include "sim/heli/ticker.h"
 #include "sim/environment/sky_data.h"
 #include "sim/scenery/cluster.h"
 #include "sim/scenery/repeat.h"
@@ -100,6 +101,7 @@ intptr_t utahgui_fly_mission(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t)
         return id;
     }
     difficulty_level = TRAINING_DIFFICULTY;
+    clear_message_ticker();
     select_random_moon();
     setup_game(TRAINING_AREA, 0, nullptr, TRAINING_GAME_TYPE, lesson_time(d->lesson));
     change_io_map("gui.iom", "flight.iom");

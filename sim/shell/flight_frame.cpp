@@ -39,6 +39,8 @@
 #include "sim/environment/wind.h"
 #include "sim/objects/emitters.h"
 #include "sim/objects/game_sounds.h"
+#include "sim/heli/hud.h"
+#include "sim/heli/overlays.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/shell/game_modes.h"
 #include "sim/common/game_setup.h"
@@ -58,8 +60,6 @@
 int32_t cockpit_layout_index = -1;
 int32_t flight_frame_counter = 0;
 int32_t last_glance_frame = -2;
-int32_t panel_drawn = 0;
-int32_t drawing_3d = 0;
 
 namespace {
 
@@ -278,6 +278,7 @@ void do_flight_frame() {
     const Vector at = view_state.viewer_position;
     update_city_light();
     ground_changed = update_ground(at);
+    if (ground_changed != 0) hud_state.ground_rebuilt = 1;
     if (render_switches.cloud_shadows != 0 && active_fog != 0) animate_cloud_shadows();
     draw_world_objects();
     update_ground_markers();

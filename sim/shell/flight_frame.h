@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "sim/heli/overlays.h"  // the frame's drawing_3d and panel_drawn
+
 void do_flight_frame();
 // Copies the abort box ("abort.sur" of the gui directory, loaded once and
 // kept) to the middle of the back buffer.
@@ -23,5 +25,3 @@ int32_t cockpit_layout_for_screen();
 extern int32_t cockpit_layout_index;
 extern int32_t flight_frame_counter;  // +1 a frame; the helicopter may reset it
 extern int32_t last_glance_frame;     // frame of the last hat glance
-extern int32_t panel_drawn;           // the 2D panel was drawn this frame
-extern int32_t drawing_3d;            // set while the frame draws the 3D view

@@ -9,6 +9,7 @@
 
 #include "sim/objects/emitters.h"
 
+#include "sim/heli/ticker.h"
 #include "sim/heli/vortak_placeholder.h"
 
 #include "dunmoss/app/framework.h"
@@ -207,6 +208,7 @@ void unbind_dead_object_symbol(Symbol* symbol, void* context) {
 // frame opens the debrief.
 void return_to_gui() {
     flush_voice_messages();
+    clear_message_ticker();
     mission_started = 0;
     if (game_update == GAME_MODE_NETWORK) {
         announce_network_result();

@@ -28,6 +28,8 @@
 #include "sim/objects/game_sounds.h"
 #include "sim/screens/gui_controller.h"
 #include "sim/campaign/campaign_placeholder.h"
+#include "sim/heli/hud.h"
+#include "sim/heli/overlays.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/controls/controls.h"

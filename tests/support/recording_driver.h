@@ -1,19 +1,28 @@
 // A graphics driver double for screen-space drawing: the null driver with
-// its polygon, line, point, texture and blend operations recorded.
+// its polygon, line, point, texture and blend operations recorded, and a
+// font whose glyphs (8 pixels wide) are recorded as text runs with their
+// pen position.
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "dunmoss/graphics/font.h"
 #include "dunmoss/graphics/graphics.h"
 
 namespace recording_driver {
 
 struct Call {
-    enum Kind { POLYGON, LINE, POINTS, TEXTURE, BLEND } kind;
+    enum Kind { POLYGON, LINE, POINTS, TEXTURE, BLEND, TEXT } kind;
     std::vector<DriverVertex> vertices;
     sSurface* texture = nullptr;
     int32_t blend = 0;  // the engine's mode at a BLEND call
+    std::string text;   // TEXT: the glyphs drawn in one run from (x, y)
+    int32_t x = 0, y = 0;
+    sColour colour{};
 };
+
+inline constexpr int TEXT_ADVANCE = 8;
 
 inline std::vector<Call>& calls() {
     static std::vector<Call> c;
@@ -23,6 +32,44 @@ inline std::vector<Call>& calls() {
 inline DriverKept& kept() {
     static DriverKept k{};
     return k;
+}
+
+// A font of the printable characters, each TEXT_ADVANCE wide; glyphs drawn
+// next to each other on a row join the previous TEXT call.
+inline sFont& font() {
+    static sFont f = [] {
+        sFont made{};
+        made.line_height = 10;
+        made.lowest = 32;
+        made.highest = 126;
+        made.glyphs.resize(95);
+        for (int c = 32; c <= 126; ++c) {
+            sGlyph& g = made.glyphs[static_cast<size_t>(c - 32)];
+            g.width = TEXT_ADVANCE;
+            g.height = 10;
+            g.code = static_cast<uint16_t>(c);
+        }
+        made.draw = [](sFont*, int x, int y, int code, const sColour* colour) {
+            auto& all = calls();
+            const sColour c = colour != nullptr ? *colour : sColour{};
+            if (!all.empty() && all.back().kind == Call::TEXT && all.back().y == y &&
+                all.back().x + TEXT_ADVANCE * static_cast<int>(all.back().text.size()) == x) {
+                all.back().text += static_cast<char>(code);
+            } else {
+                Call t{Call::TEXT, {}};
+                t.text = std::string(1, static_cast<char>(code));
+                t.x = x;
+                t.y = y;
+                t.colour = c;
+                all.push_back(t);
+            }
+            return TEXT_ADVANCE;
+        };
+        return made;
+    }();
+    f.code_table.assign(95, nullptr);
+    for (auto& g : f.glyphs) f.code_table[static_cast<size_t>(g.code - 32)] = &g;
+    return f;
 }
 
 // The null driver with the recording operations; a 640 x 480 screen whose
@@ -59,6 +106,7 @@ inline void install(int width = 640, int height = 480) {
     graphics_state.clip_right = width - 1;
     graphics_state.clip_top = 0;
     graphics_state.clip_bottom = height - 1;
+    current_font = &font();
 }
 
 inline int count(Call::Kind kind) {

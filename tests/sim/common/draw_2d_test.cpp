@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -172,6 +173,62 @@ TEST_F(Draw2D, RotatedSpriteSelectsItsTextureAndDropsIt) {
     EXPECT_EQ(calls()[1].vertices[2].y, 4 * 4 - 4 + 200);
     EXPECT_EQ(calls()[1].vertices[2].u, 65535);
     EXPECT_EQ(calls()[2].texture, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A polygon holds 24 points at every stage: as given and after each clip
+// pass. An outline that a pass would grow beyond that draws nothing rather
+// than a truncated shape.
+TEST_F(Draw2D, PolygonsOfMoreThan24PointsAtAnyStageDrawNothing) {
+    auto ring = [](int n, int32_t inner_x, int32_t outer_x) {
+        std::vector<Point2D> points;
+        for (int i = 0; i < n; ++i) points.push_back({i % 2 == 0 ? inner_x : outer_x, 10 + 15 * i});
+        return points;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Point2D> points;
+        int drawn;  // corners sent, 0 none
+    };
+    const Case cases[] = {
+        {"24 inside", ring(24, 100, 120), 24},
+        {"25 inside", ring(25, 100, 120), 0},
+        // Every other corner beyond the right edge: 12 edges leave (two
+        // points each) and 12 come back (one): 36 after the x pass.
+        {"24 crossing the edge twelve times", ring(24, 600, 700), 0},
+        {"6 crossing three times", ring(6, 600, 700), 9},
+    };
+    for (const Case& c : cases) {
+        calls().clear();
+        const std::vector<uint32_t> colours(c.points.size(), RED);
+        draw_polygon_2d(static_cast<int>(c.points.size()), c.points.data(), colours.data());
+        draw_polygon_2d_flat(static_cast<int>(c.points.size()), c.points.data(), &RED);
+        const auto polygons = recording_driver::of(Call::POLYGON);
+        if (c.drawn == 0) {
+            EXPECT_TRUE(polygons.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(polygons.size(), 2u) << c.what;
+        for (const Call& p : polygons) EXPECT_EQ(static_cast<int>(p.vertices.size()), c.drawn) << c.what;
+    }
+}
+
+// A corner lying on the window's edge, with the next one beyond it, stays a
+// corner: the edge that leaves from the bound still counts (the start on
+// the bound and its end moved onto it).
+TEST_F(Draw2D, ACornerOnTheWindowEdgeIsKept) {
+    const Point2D points[3] = {{10, 10}, {0, 20}, {-10, 10}};
+    draw_polygon_2d_flat(3, points, &RED);
+    const auto polygons = recording_driver::of(Call::POLYGON);
+    ASSERT_EQ(polygons.size(), 1u);
+    std::vector<std::pair<int32_t, int32_t>> got = corners(polygons[0]);
+    for (auto& [x, y] : got) x /= 4, y /= 4;
+    EXPECT_NE(std::find(got.begin(), got.end(), std::make_pair(0, 20)), got.end());
+    EXPECT_NE(std::find(got.begin(), got.end(), std::make_pair(0, 10)), got.end());
+    EXPECT_NE(std::find(got.begin(), got.end(), std::make_pair(10, 10)), got.end());
 }
 
 }  // namespace

@@ -355,7 +355,6 @@ TEST_F(FlightKeysTest, CallsIntoOtherModules) {
         {key_artillery_attack, 0, 1, "call_artillery_on_target " + p + " 0"},
         {key_glance, 3, 0, "set_glance_view 3 0"},
         {key_move_drop_cam, 1, 1, "move_dropcam 1"},
-        {key_hud_brightness, 1, 1, "change_hud_brightness 1"},
         {key_radio_channel, 3, 1, "set_radio_channel 3"},
         {key_broadcast_engage_priority, 4, 1, "radio_broadcast_engage_priority_level 4"},
         {key_switch_formation, 2, 1, "commander_switch_formation 2"},

@@ -7,6 +7,7 @@
 #include "dunmoss/input/input_map.h"
 #include "dunmoss/input/vbutton.h"
 #include "sim/controls/key_handlers.h"
+#include "sim/heli/ticker.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ TEST_F(IoMapTest, PauseLeavesOnlyThePKeyUntilItIsPressedAgain) {
     write_map("flight.iom", MAP_A);
     change_io_map(nullptr, "flight.iom");
     bind_flight_controls();
-    placeholder_world.ticker_current = 7;
+    clear_message_ticker();
+    add_ticker_message("shown when paused", 10000);
 
     // The map's own Pause binding on P.
     vbutton_set_state('P', 1);
@@ -87,14 +89,15 @@ TEST_F(IoMapTest, PauseLeavesOnlyThePKeyUntilItIsPressedAgain) {
     EXPECT_TRUE(loaded_maps().empty());
     EXPECT_TRUE(placeholder_world.bindings.empty());
 
-    placeholder_world.ticker_current = 9;  // the ticker moves on while paused
+    add_ticker_message("queued while paused", 10000);  // the ticker moves on while paused
     vbutton_set_state('N', 1);             // NextWeapon's key does nothing now
     vbutton_set_state('N', 0);
     EXPECT_TRUE(controls_test::received.empty());
     vbutton_set_state('P', 1);
     vbutton_set_state('P', 0);
     EXPECT_EQ(game_paused, 0);
-    EXPECT_EQ(placeholder_world.ticker_current, 7);
+    EXPECT_EQ(*ticker_text(0), "shown when paused");
+    clear_message_ticker();
     leave_pause_input("flight.iom");
     bind_flight_controls();
 

@@ -1,5 +1,7 @@
 // Components and crash damage: levels, cascades, parts breaking off, rotor
 // strikes, the start of dying and the crew's fate.
+#include "sim/heli/hud.h"
+#include "sim/heli/ticker.h"
 #include "vortak_fixture.h"
 
 namespace {
@@ -150,6 +152,7 @@ TEST_F(VortakDamageTest, RotorStrikesDestroyTheMainRotorWhenSwitchedOn) {
 }
 
 TEST_F(VortakDamageTest, ARotorlessPlayerNearTheGroundIsDeadAtOnce) {
+    clear_message_ticker();
     const int32_t id = make_vortak();
     VortakData& v = data(id);
     set_engines_running(id);
@@ -162,7 +165,8 @@ TEST_F(VortakDamageTest, ARotorlessPlayerNearTheGroundIsDeadAtOnce) {
     EXPECT_EQ(v.state_of_life, VORTAK_DEAD);
     EXPECT_EQ(v.engine_state, ENGINES_OFF);
     EXPECT_EQ(v.engine_level, 0);
-    EXPECT_TRUE(logged("show_mission_result_text 1"));
+    ASSERT_GE(ticker_count(), 1);
+    EXPECT_EQ(ticker_text(0)->rfind(mission_result_text(1), 0), 0u);
     EXPECT_EQ(count_logged("record_crew_downed " + std::to_string(id) + " 0 0"), 1);
 }
 

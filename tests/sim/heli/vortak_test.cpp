@@ -1,6 +1,8 @@
 // Class Vortak: its world-file record, the flight-model file, the keys' view
 // of its record, the landing test and the snapshot text.
 #include "sim/ai/threat.h"
+#include "sim/heli/hud.h"
+#include "sim/heli/ticker.h"
 #include "vortak_fixture.h"
 
 #include "dunmoss/files/tokens.h"
@@ -210,6 +212,7 @@ TEST_F(VortakRecordTest, ATruncatedSnapshotIsRefused) {
 }
 
 TEST_F(VortakRecordTest, KillLeavesThePlayerInTheWorld) {
+    clear_message_ticker();
     const int32_t player = make_vortak();
     const int32_t wingman = make_vortak("Vortak2");
     attach_object(player);
@@ -218,7 +221,9 @@ TEST_F(VortakRecordTest, KillLeavesThePlayerInTheWorld) {
     send1(wingman, getsym("kill"));
     EXPECT_FALSE(dying(player));
     EXPECT_TRUE(dying(wingman));
-    EXPECT_EQ(count_logged("show_mission_result_text 1"), 2);
+    // Each kill shows the first result text.
+    EXPECT_EQ(ticker_count(), 2);
+    EXPECT_EQ(ticker_text(0)->rfind(mission_result_text(1), 0), 0u);
     EXPECT_FALSE(list_contains(wingman, get_threat_all_list())) << "a killed wingman leaves the threat lists";
     EXPECT_EQ(count_logged("record_crew_downed " + std::to_string(player) + " 0 0"), 1);
     send1(player, getsym("kill"));
