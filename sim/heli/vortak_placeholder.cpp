@@ -142,3 +142,10 @@ void assign_crew_stats(int32_t helicopter) { placeholder_call("assign_crew_stats
 void record_crew_downed(int32_t helicopter, int32_t pilot_killed, int32_t gunner_killed) {
     placeholder_call("record_crew_downed %d %d %d", helicopter, pilot_killed, gunner_killed);
 }
+
+// Stand-in for the mission's enemy quality: what was last set, 1 at first.
+namespace {
+int32_t current_enemy_quality = 1;
+}
+void inform_enemy_quality(int32_t quality) { current_enemy_quality = quality; }
+int32_t enemy_quality() { return current_enemy_quality; }

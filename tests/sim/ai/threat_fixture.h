@@ -13,7 +13,7 @@
 #include "sim/common/placeholder_log.h"
 #include "sim/heli/vortak_life_placeholder.h"
 #include "sim/objects/objects_fixture.h"
-#include "sim/weapons/weapons_placeholder.h"
+#include "sim/weapons/guidance.h"
 
 namespace threat_test {
 

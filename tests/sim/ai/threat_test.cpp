@@ -2,6 +2,7 @@
 // sensor, the helicopters' threat lists and assignments, the radar list,
 // the best target, squad activity, and its making by the mission.
 #include "dunmoss/world/world_local.h"
+#include "sim/ai/los.h"
 #include "sim/ai/ai_placeholder.h"
 #include "sim/environment/time_of_day.h"
 #include "sim/missions/mission_placeholder.h"
