@@ -15,7 +15,7 @@
 #include "sim/objects/common.h"
 #include "sim/terrain/terrain.h"
 
-int (*line_of_sight_slot)(const TerrainPoint&, const TerrainPoint&) = terrain_line_of_sight;
+LineOfSightTest line_of_sight_slot = terrain_line_of_sight;
 int32_t los_debug_switch = 0;
 
 namespace {
@@ -77,7 +77,7 @@ int32_t in_view_cone(const Vector& owner, const Vector& point, const Matrix* mat
     const int64_t ax = std::llabs(int64_t{local.x}), ay = std::llabs(int64_t{local.y});
     const int64_t s = std::max(ax, ay) + std::min(ax, ay) / 4;
     const int32_t off_axis = atan2_angle(s, local.z);
-    return off_axis < angle || std::abs(off_axis - angle) < angle / 2 ? 1 : 0;
+    return off_axis < angle || std::llabs(int64_t{off_axis} - angle) < angle / 2 ? 1 : 0;
 }
 
 int32_t nearest_in_view_cone(const Vector& position, int32_t own, const Matrix* matrix, int32_t angle,
@@ -205,7 +205,8 @@ int32_t los_clear(int32_t own, const int32_t* position, int32_t target, int32_t 
         const ViewElement* element = ray_test_view(start, direction, clamp32(remaining), hit, nullptr);
         const int32_t answer = judge_hit(own, target, element, from, hit, d, mode, objects);
         if (answer >= 0) return answer;
-        start = Vector{hit.x + direction.x, hit.y + direction.y, hit.z + direction.z};
+        start = Vector{clamp32(int64_t{hit.x} + direction.x), clamp32(int64_t{hit.y} + direction.y),
+                       clamp32(int64_t{hit.z} + direction.z)};
         remaining = d - approx_3d(int64_t{hit.x} - from.x, int64_t{hit.y} - from.y, int64_t{hit.z} - from.z) -
                     STEP_PAST_HIT;
         if (remaining <= 0) return 1;

@@ -14,7 +14,8 @@ struct Matrix;
 
 // The detection test's line-of-sight routine: the fine terrain test until the
 // player's helicopter flies, then the coarse one.
-extern int (*line_of_sight_slot)(const TerrainPoint&, const TerrainPoint&);
+using LineOfSightTest = int (*)(const TerrainPoint&, const TerrainPoint&);
+extern LineOfSightTest line_of_sight_slot;
 // Set by the debug key: `new_los` then sees nothing.
 extern int32_t los_debug_switch;
 

@@ -41,6 +41,12 @@ const EngageMessages& msg() {
     return m;
 }
 
+// Game time plus a span, held within 32 bits (records come from saved files).
+int32_t later(int64_t time, int64_t span) {
+    const int64_t t = time + span;
+    return static_cast<int32_t>(t < INT32_MIN ? INT32_MIN : t > INT32_MAX ? INT32_MAX : t);
+}
+
 // T spread by +-1/6 at random.
 int32_t spread(int32_t t) {
     const int32_t third = t / 3;
@@ -81,8 +87,8 @@ float quality_of(int32_t unit) {
 
 // The shot count, the delay to the next shot and, after a burst, the reload.
 void count_shot(GrWeaponTimers* timers, const GrWeaponSystem& s, int32_t unit) {
-    const double delay = double{s.interval} * enemy_quality() * quality_of(unit);
-    timers->shots += 1;
+    const double delay = static_cast<double>(s.interval) * enemy_quality() * quality_of(unit);
+    timers->shots = later(timers->shots, 1);
     timers->shot_delay = static_cast<int32_t>(delay < INT32_MIN ? INT32_MIN : delay > INT32_MAX ? INT32_MAX : delay);
     if (timers->shots >= s.burst) {
         timers->shots = 0;
@@ -93,13 +99,13 @@ void count_shot(GrWeaponTimers* timers, const GrWeaponSystem& s, int32_t unit) {
 // Seen or not, the scan every SCAN_PERIOD; an unseen target holds the
 // deadline back when `hold` is set.
 void scan_step(int32_t unit, int32_t target, Engagement* e, int32_t guidance, bool hold) {
-    e->scan_countdown -= frame_delta;
+    e->scan_countdown = later(e->scan_countdown, -int64_t{frame_delta});
     if (e->scan_countdown < 0) {
         e->seen = static_cast<int32_t>(
             send5(live_object("Threater"), msg().can_scan_threat, unit, target, guidance, 1) != 0);
-        e->scan_countdown += SCAN_PERIOD;
+        e->scan_countdown = later(e->scan_countdown, SCAN_PERIOD);
     }
-    if (hold && e->seen == 0 && ai_override != 1) e->deadline += frame_delta;
+    if (hold && e->seen == 0 && ai_override != 1) e->deadline = later(e->deadline, frame_delta);
 }
 
 void to_state(Engagement* e, const GuidanceSystem& g, int32_t unit, int32_t state, int32_t deadline) {
@@ -115,8 +121,8 @@ void launch_step(int32_t unit, int32_t target, Engagement* e, GrWeaponTimers* ti
     set_engage_state(e, g.technology, unit, next);
     send4(unit, msg().change_anim, 5, 1, 1);
     debug_line(unit, "launched ");
-    if (next == ENGAGE_TRACK && timers->reload > 0) e->deadline = game_time + spread(get_task_time(guidance, e));
-    else if (next == ENGAGE_LOST) e->deadline = game_time + RETRY_WAIT;
+    if (next == ENGAGE_TRACK && timers->reload > 0) e->deadline = later(game_time, spread(get_task_time(guidance, e)));
+    else if (next == ENGAGE_LOST) e->deadline = later(game_time, RETRY_WAIT);
 }
 
 }  // namespace
@@ -147,7 +153,7 @@ int32_t run_engagement(int32_t unit, int32_t target, Engagement* e, GrWeaponTime
     const int32_t now = game_time;
     const auto deadline_for = [&](int32_t state) {
         const Engagement next{state, 0, e->suppressed, 0, 0};
-        return now + get_task_time(guidance, &next);
+        return later(now, get_task_time(guidance, &next));
     };
     switch (e->state) {
     case ENGAGE_OFF: to_state(e, g, unit, ENGAGE_SEARCH, deadline_for(ENGAGE_SEARCH)); return 0;
@@ -161,7 +167,7 @@ int32_t run_engagement(int32_t unit, int32_t target, Engagement* e, GrWeaponTime
     case ENGAGE_FOUND:
     case ENGAGE_TRACK:
         if (target == 0) {
-            to_state(e, g, unit, ENGAGE_SEARCH, now + RETRY_WAIT);
+            to_state(e, g, unit, ENGAGE_SEARCH, later(now, RETRY_WAIT));
             return 0;
         }
         scan_step(unit, target, e, guidance, true);
@@ -208,8 +214,9 @@ int32_t fire_gr_gun(GrWeaponTimers* timers, int32_t system, int32_t unit, int32_
     const int64_t hittable = target != 0 ? static_cast<int32_t>(send1(target, msg().how_hittable)) : 50;
     const int64_t scaled = (100 - hittable) * accuracy_of(s, suppressed) / 100 * 91;
     const int32_t a = static_cast<int32_t>(scaled < 0 ? 0 : scaled > ACCURACY_MAX * 91LL ? ACCURACY_MAX * 91LL : scaled);
-    aim[0] += static_cast<int32_t>((int64_t{random_int(4 * a)} - 2 * int64_t{a}) / 100);
-    aim[1] += static_cast<int32_t>((int64_t{random_int(4 * a)} - 2 * int64_t{a}) / 100);
+    // Angles wrap: the sum is taken modulo 2^32.
+    aim[0] = static_cast<int32_t>(aim[0] + (int64_t{random_int(4 * a)} - 2 * int64_t{a}) / 100);
+    aim[1] = static_cast<int32_t>(aim[1] + (int64_t{random_int(4 * a)} - 2 * int64_t{a}) / 100);
     Matrix turn{};
     matrix_from_angles(&turn, Angles{aim[0], aim[1], aim[2]});
     if (const BaseData* at = base_data(unit)) {

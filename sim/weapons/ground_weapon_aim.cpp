@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr int64_t FLIGHT_TIME_MAX = int64_t{1} << 24;  // cs
+
 int64_t approx_3d(int64_t x, int64_t y, int64_t z) {
     x = std::llabs(x), y = std::llabs(y), z = std::llabs(z);
     const int64_t most = std::max({x, y, z});
@@ -46,7 +48,8 @@ int32_t compute_gun_aim(const Vector& unit, const Vector& target, const Vector& 
         if (ground != NO_HEIGHT) ty = ground;
     }
     const int64_t d = approx_3d(int64_t{target.x} - unit.x, ty - unit.y, int64_t{target.z} - unit.z);
-    const int64_t t = d / speed;
+    // Longer flights than this no gun makes; the cap keeps the drop in 64 bits.
+    const int64_t t = std::clamp<int64_t>(d / speed, -FLIGHT_TIME_MAX, FLIGHT_TIME_MAX);
     const int64_t dx = target.x + t * velocity.x - unit.x;
     const int64_t dy = ty + t * velocity.y - unit.y;
     const int64_t dz = target.z + t * velocity.z - unit.z;
