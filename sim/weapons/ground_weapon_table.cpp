@@ -110,9 +110,8 @@ int setup_gr_weapon_systems(const char* file_name) {
 }
 
 int32_t get_gr_weapon_system(const char* name) {
-    for (size_t i = 0; name != nullptr && i < gr_weapon_table.size(); ++i)
-        if (std::strncmp(gr_weapon_table[i].name, name, sizeof gr_weapon_table[i].name) == 0)
-            return static_cast<int32_t>(i);
+    const int32_t index = index_by_name(gr_weapon_table, name);
+    if (index >= 0) return index;
     stop("failed get_gr_weapon_system <%s> ", name != nullptr ? name : "");
 }
 

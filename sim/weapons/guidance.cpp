@@ -72,9 +72,8 @@ int setup_guidance_systems(const char* file_name) {
 }
 
 int32_t get_guidance_system(const char* name) {
-    for (size_t i = 0; name != nullptr && i < guidance_table.size(); ++i)
-        if (std::strncmp(guidance_table[i].name, name, sizeof guidance_table[i].name) == 0)
-            return static_cast<int32_t>(i);
+    const int32_t index = index_by_name(guidance_table, name);
+    if (index >= 0) return index;
     stop("failed get_guidance_system <%s> ", name != nullptr ? name : "");
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/files/tokens.h"
@@ -34,6 +35,15 @@ inline bool read_quoted(FileHandle* file, char* out, int n) {
     out[0] = '\0';
     if (placed && sfsetpos(file, start)) sfread_token(file, out, n);
     return false;
+}
+
+// The index of the first record named `name` (its 32-byte name compared
+// case-sensitively), -1 when none.
+template <typename Record>
+int32_t index_by_name(const std::vector<Record>& table, const char* name) {
+    for (size_t i = 0; name != nullptr && i < table.size(); ++i)
+        if (std::strncmp(table[i].name, name, sizeof table[i].name) == 0) return static_cast<int32_t>(i);
+    return -1;
 }
 
 // value x unit when it fits 32 bits.
