@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "dunmoss/maths/vector.h"
-
 #include "dunmoss/runtime/lists.h"
-struct Matrix;
 #include "sim/terrain/terrain.h"
+
+struct Matrix;
 
 // The detection test's line-of-sight routine: the fine terrain test until the
 // player's helicopter flies, then the coarse one.

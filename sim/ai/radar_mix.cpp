@@ -1,6 +1,7 @@
 // The radar mix-in and the radar display's helicopter list.
 #include "sim/ai/radar_mix.h"
 
+#include <array>
 #include <cstdio>
 #include <vector>
 
@@ -27,14 +28,15 @@ RadarRecord* radar_of(int32_t host) {
     return reinterpret_cast<RadarRecord*>(send1(host, get_radar_addr_symbol));
 }
 
-int32_t* words_of(RadarRecord* r) { return &r->active; }
+// The record's five values in their saved order.
+std::array<int32_t*, 5> words_of(RadarRecord& r) { return {&r.active, &r.first, &r.second, &r.second_again, &r.last_flag}; }
 
 intptr_t radar_save(int32_t id, intptr_t file, intptr_t, intptr_t, intptr_t) {
     RadarRecord* r = radar_of(id);
     if (r == nullptr) stop("error in save_radar");
     char line[16];
-    for (int i = 0; i < 5; ++i) {
-        std::snprintf(line, sizeof line, "%ld", static_cast<long>(words_of(r)[i]));
+    for (const int32_t* word : words_of(*r)) {
+        std::snprintf(line, sizeof line, "%ld", static_cast<long>(*word));
         if (!sfwrite_line(reinterpret_cast<FileHandle*>(file), line)) return 0;
     }
     return id;
@@ -44,10 +46,10 @@ intptr_t radar_load(int32_t id, intptr_t file, intptr_t, intptr_t, intptr_t) {
     RadarRecord* r = radar_of(id);
     if (r == nullptr) stop("error in load_radar");
     RadarRecord read{};
-    for (int i = 0; i < 5; ++i) {
+    for (int32_t* word : words_of(read)) {
         int value = 0;
         if (!sfread_int(reinterpret_cast<FileHandle*>(file), &value)) return 0;
-        words_of(&read)[i] = value;
+        *word = value;
     }
     *r = read;
     return id;
