@@ -11,6 +11,9 @@
 #include "dunmoss/scene/view_draw.h"
 #include "sim/ai/los.h"
 #include "sim/ai/radar_mix.h"
+#include "sim/ai/threat.h"
+#include "sim/ai/threat_local.h"
+#include "sim/environment/time_of_day.h"
 #include "sim/objects/objects_fixture.h"
 #include "sim/terrain/terrain.h"
 #include "support/graphics.h"
@@ -250,6 +253,44 @@ TEST_F(LosTest, AJammerFacingTheRadarDeniesTheLock) {
     int32_t result = -1;
     EXPECT_EQ(send3(host, lock, 999, reinterpret_cast<intptr_t>(&result)), 1) << "a target of no data";
     EXPECT_EQ(result, 1);
+}
+
+TEST_F(LosTest, NewLosSeesTheNearestEnemyStraightAheadInClearSight) {
+    setup_world_blocks(1);
+    make_world_blocks(-1);
+    make_threat_lists();
+    const int32_t light = tod.light_level;
+    const auto filed = [&](int32_t side, int32_t x, int32_t z) {
+        const int32_t id = thing(x, 10 * M, z, 2 * M);
+        common_record(id)->side = side;
+        add_obj_to_block(id, get_block_index(x, z), side);
+        return id;
+    };
+    const int32_t observer = filed(2, HERE, HERE);
+    const int32_t enemy = filed(1, HERE, HERE + 1000 * M);
+    filed(1, HERE + 200 * M, HERE + 600 * M);  // 18 degrees off the nose
+    filed(2, HERE, HERE + 300 * M);            // a friend ahead is no target
+    ASSERT_EQ(list_count(get_threat_side1_list()), 2);
+    const int32_t at[3] = {HERE, 10 * M, HERE};
+    struct Case {
+        const char* what;
+        int32_t light, debug, side, seen;
+    } cases[] = {
+        {"in daylight", 256, 0, 2, enemy},
+        {"at night 500 m of sight", 16, 0, 2, 0},
+        {"the debug switch", 256, 1, 2, 0},
+        {"a neutral sees nothing", 256, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        tod.light_level = c.light;
+        los_debug_switch = c.debug;
+        common_record(observer)->side = c.side;
+        EXPECT_EQ(new_los(at, &identity_matrix, observer), c.seen) << c.what;
+    }
+    los_debug_switch = 0;
+    tod.light_level = light;
+    empty_threat_lists();
+    free_world_blocks(-1);
 }
 
 TEST_F(LosTest, RadarRecordInitialisesSavesAndLoads) {
