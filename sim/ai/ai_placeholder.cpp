@@ -10,7 +10,6 @@
 #include "sim/common/placeholder_log.h"
 #include "sim/objects/a_mobile.h"
 
-int init_radar_symbols() { return 1; }
 int init_Command_class() { return 1; }
 int init_Allyheli_Command_class() { return 1; }
 int init_Sarge_class() { return 1; }
@@ -87,21 +86,11 @@ void free_pathnet() {
     links = nullptr;
 }
 
-int32_t new_los(const int32_t*, int32_t, const Matrix*, int32_t observer) {
-    placeholder_call("new_los %d", observer);
-    return 0;
-}
 void draw_threat_debug_overlay() { placeholder_call("draw_threat_debug_overlay"); }
 void free_eniheli_targets() { placeholder_call("free_eniheli_targets"); }
-void free_radar_helis() { placeholder_call("free_radar_helis"); }
 
 void kill_unit(Symbol*, int32_t) {}
 
-// Stand-in for the line-of-sight test: every line is clear, recorded.
-int32_t los_check(int32_t observer, int32_t target, int32_t range, int32_t mode) {
-    placeholder_call("los_check %d %d %d %d", observer, target, range, mode);
-    return 1;
-}
 
 // Stand-in for the AI forces' radio commands and debug services, recorded.
 void set_radio_channel(int32_t channel) { placeholder_call("set_radio_channel %d", channel); }
@@ -153,4 +142,7 @@ void setup_aiwidget(ClassRecord* object_class, int32_t offset) {
              __LINE__);
 }
 void remove_eniheli_target(int32_t helicopter) { placeholder_call("remove_eniheli_target %d", helicopter); }
-void add_radar_heli(int32_t helicopter) { placeholder_call("add_radar_heli %d", helicopter); }
+
+// Stand-in for the squad debug log: lines recorded; the override starts NONE.
+void squad_debug_line(int32_t unit, const char* text) { placeholder_call("squad_debug_line %d %s", unit, text); }
+int32_t ai_override = 2;

@@ -11,7 +11,6 @@ struct Matrix;
 
 struct Symbol;
 
-int init_radar_symbols();
 int init_Command_class();
 int init_Allyheli_Command_class();
 int init_Sarge_class();
@@ -58,18 +57,12 @@ void delete_pnet_link(PnetLink* link);
 // The links alive, oldest first; freed by free_pathnet.
 const std::vector<PnetLink*>& pnet_links();
 void free_pathnet();
-// (position, ignored, matrix, observer): the object seen along the matrix's
-// forward axis; none here.
-int32_t new_los(const int32_t* position, int32_t ignored, const Matrix* matrix, int32_t observer);
 
 // The threat model's debug overlay, and the return's clean-up.
 void draw_threat_debug_overlay();
 void free_eniheli_targets();
-void free_radar_helis();
 
 void kill_unit(Symbol* name, int32_t value);
-// (observer, target, range, mode 0 visual): 1 when the line is clear.
-int32_t los_check(int32_t observer, int32_t target, int32_t range, int32_t mode);
 
 // ---- AI forces ----------------------------------------------------------------------
 void set_radio_channel(int32_t channel);
@@ -105,6 +98,9 @@ struct AiWidgetData {
     int32_t words[64];
 };
 void setup_aiwidget(ClassRecord* object_class, int32_t offset);
-// The enemy helicopters' target list and the radar mix-in's helicopter list.
+// The enemy helicopters' target list.
 void remove_eniheli_target(int32_t helicopter);
-void add_radar_heli(int32_t helicopter);
+// The squad debug log (a line about a unit) and the AI override setting
+// (0 IGNORE, 1 SEE, 2 NONE).
+void squad_debug_line(int32_t unit, const char* text);
+extern int32_t ai_override;

@@ -13,6 +13,7 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "sim/ai/ai_placeholder.h"
+#include "sim/ai/los.h"
 #include "sim/ai/threat_local.h"
 #include "sim/common/geometry.h"
 #include "sim/common/mode_state.h"
@@ -20,7 +21,7 @@
 #include "sim/heli/vortak.h"
 #include "sim/objects/common.h"
 #include "sim/terrain/terrain.h"
-#include "sim/weapons/weapons_placeholder.h"
+#include "sim/weapons/guidance.h"
 
 ClassRecord* class_threat = nullptr;
 

@@ -27,6 +27,8 @@
 #include "sim/common/user_config.h"
 #include "sim/heli/vortak_local.h"
 #include "sim/heli/ticker.h"
+#include "sim/heli/overlays_placeholder.h"
+#include "sim/ai/radar_mix.h"
 #include "sim/ai/threat.h"
 #include "sim/objects/wrecks.h"
 #include "sim/weapons/vk_light.h"
@@ -715,6 +717,7 @@ int init_vortak_class() {
     read_easyheli_params("easyheli.dat", &simple_flight_params);
     setup_drawbits_widget(c, static_cast<int32_t>(offsetof(VortakData, drawbits)));
     declare_method(c, "breakbit", 3, vortak_breakbit);
+    declare_method(c, "vk_hit", 4, vortak_vk_hit);
     setup_aiwidget(c, static_cast<int32_t>(offsetof(VortakData, ai)));
     add_message_widget(c, static_cast<int32_t>(offsetof(VortakData, messages)));
     setup_shadwidg(c, static_cast<int32_t>(offsetof(VortakData, shadow)));

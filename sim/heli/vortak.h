@@ -240,6 +240,8 @@ void add_kp_to_component_wrap(int32_t helicopter, int32_t component, int32_t poi
 void destroy_component(int32_t helicopter, int32_t component);
 void clear_component_damage(int32_t helicopter);
 void update_stress_damage(int32_t helicopter);
+// Points spread at random over components 0..19 in chunks of 0..49.
+void spread_damage(int32_t helicopter, int32_t points);
 void record_crew_outcome(int32_t helicopter);
 // Level of a component (0..4); 0 for anything but a Vortak or a component outside 0..20.
 int32_t component_level(int32_t helicopter, int32_t component);

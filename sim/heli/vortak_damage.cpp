@@ -13,6 +13,8 @@
 #include "dunmoss/world/world.h"
 #include "sim/ai/ai_placeholder.h"
 #include "dunmoss/runtime/clock.h"
+#include "sim/common/game_settings.h"
+#include "sim/common/geometry.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/user_config.h"
 #include "sim/heli/vortak.h"
@@ -419,6 +421,73 @@ intptr_t vortak_breakbit(int32_t id, intptr_t part_arg, intptr_t broken_arg, int
         send2(id, vortak_msg.set_shadow, reinterpret_cast<intptr_t>(name));
     }
     return id;
+}
+
+void spread_damage(int32_t helicopter, int32_t points) {
+    for (int32_t n = points; n > 0 && vortak_data(helicopter) != nullptr;) {
+        const int32_t chunk = std::min(random_percent() / 2, n);
+        add_kp_to_component(helicopter, random_percent() * 20 / 100, chunk);
+        n -= chunk;
+    }
+}
+
+namespace {
+
+// Damage after the difficulty and the armour; -1 when collisions are off.
+int32_t damage_taken(int32_t id, const VortakData& v, int32_t damage, int32_t penetrating) {
+    int64_t d = damage;
+    if (difficulty_level == 3) d = d * 5 / 4;
+    else if (difficulty_level == 1) d = d * 3 / 4;
+    if (game_settings[GS_COLLISIONS] == GS_OFF) return -1;
+    const bool out_of_game = network_game_flag && v.amobile.last_hit_time == -1;
+    if (!penetrating && !out_of_game) {
+        const DataWidget* widget = data_widget(id);
+        const int64_t armour = widget != nullptr ? widget->armour : 0;
+        d = d > armour ? d - armour : 0;
+    }
+    return static_cast<int32_t>(std::clamp<int64_t>(d, INT32_MIN, INT32_MAX));
+}
+
+void hit_sound_and_call(int32_t id, const VortakData& v) {
+    if (const BaseData* at = base_data(id)) {
+        const int32_t position[3] = {at->x, at->y, at->z};
+        play_object_sound(id, effect_samples.hits[random_percent() % 7], 4, sfx_master_volume, 4, position);
+    }
+    if (v.state_of_life != VORTAK_ALIVE) return;
+    const int32_t r = next_random_value() & 0x7fffffff;
+    if (vortak_is_player(id)) queue_voice_message(65 + r % 4, -1, 0, 0, 9, 0);
+    else queue_voice_message(94 + r % 4, -1, 0, flight_slot(id), 7, 0);
+}
+
+}  // namespace
+
+// A hit: sound, crew call, then the damage after difficulty and armour spread
+// over the components; a wingman that dies of it is reported as a kill.
+intptr_t vortak_vk_hit(int32_t id, intptr_t weapon, intptr_t damage, intptr_t penetrating, intptr_t) {
+    VortakData* v = vortak_data(id);
+    if (v == nullptr) return 0;
+    const int32_t life_before = v->state_of_life;
+    send2(id, vortak_msg.do_self_lit, 1);
+    hit_sound_and_call(id, *v);
+    send4(id, vortak_msg.message_to_player, 20, 0, 0);
+    const int32_t d = damage_taken(id, *v, static_cast<int32_t>(damage), static_cast<int32_t>(penetrating));
+    if (d <= 0) return 0;
+    if (!vortak_is_player(id) || chasecam_active) {
+        const BaseData& at = v->amobile.mobile.world.base;
+        const int32_t position[3] = {at.x, at.y, at.z};
+        const float size = 1.0f;
+        new_explosion(position, nullptr, &size, 0, 0, 1);
+    }
+    switch (game_settings[GS_DAMAGE_CAPACITY]) {
+    case GS_REALISTIC: spread_damage(id, d); break;
+    case GS_SUPERTOUGH: spread_damage(id, d / 2); break;
+    case GS_INVULNERABLE: break;
+    default: stop("vortak_hit:error in g_flags.damage_capaicty");
+    }
+    v = vortak_data(id);
+    if (v != nullptr && !vortak_is_player(id) && life_before == VORTAK_ALIVE && v->state_of_life != VORTAK_ALIVE)
+        record_kill(id, static_cast<int32_t>(send1(static_cast<int32_t>(weapon), getsym("who_killed_me"))));
+    return 0;
 }
 
 intptr_t vortak_rotor_strike(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {

@@ -48,6 +48,7 @@ intptr_t vortak_stop_engines(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t)
 intptr_t vortak_are_engines_on(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t);
 intptr_t vortak_start_dying(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t);
 intptr_t vortak_breakbit(int32_t id, intptr_t part, intptr_t broken, intptr_t, intptr_t);
+intptr_t vortak_vk_hit(int32_t id, intptr_t weapon, intptr_t damage, intptr_t penetrating, intptr_t);
 intptr_t vortak_rotor_strike(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t);
 intptr_t vortak_damages(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t);
 intptr_t vortak_check_damage(int32_t id, intptr_t mask, intptr_t level, intptr_t, intptr_t);

@@ -102,3 +102,6 @@ void add_mission_heli(int32_t helicopter);
 void record_kill(int32_t object, int32_t killer);
 void assign_crew_stats(int32_t helicopter);
 void record_crew_downed(int32_t helicopter, int32_t pilot_killed, int32_t gunner_killed);
+// The mission's enemy quality 1, 2 or 3 (1 until the mission sets it).
+void inform_enemy_quality(int32_t quality);
+int32_t enemy_quality();

@@ -214,3 +214,10 @@ int32_t current_route_point(int32_t, int32_t* point) {
 // Stand-in for the tutor's drawing: recorded.
 void tutor_draw_message(int32_t width, int32_t height) { placeholder_call("tutor_draw_message %d %d", width, height); }
 void tutor_draw_highlights() { placeholder_call("tutor_draw_highlights"); }
+
+// The mission's enemy quality: what was last set, 1 at first.
+namespace {
+int32_t current_enemy_quality = 1;
+}
+void inform_enemy_quality(int32_t quality) { current_enemy_quality = quality; }
+int32_t enemy_quality() { return current_enemy_quality; }

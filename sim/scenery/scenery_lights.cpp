@@ -17,6 +17,7 @@
 #include "dunmoss/world/world_local.h"
 #include "dunmoss/world/worldfile.h"
 #include "sim/ai/ai_placeholder.h"
+#include "sim/ai/los.h"
 #include "sim/common/game_setup.h"
 #include "sim/common/geometry.h"
 #include "sim/common/user_config.h"
@@ -354,7 +355,7 @@ intptr_t colt_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     Matrix look{};
     matrix_from_angles(&look, Angles{data->look[0], data->look[1], data->look[2]});
     const int32_t position[3] = {world.base.x, world.base.y, world.base.z};
-    const int32_t seen = new_los(position, 0, &look, id);
+    const int32_t seen = new_los(position, &look, id);
     if (seen != 0) {
         data->last_seen = seen;
         data->lase_timer = saturating_add(data->lase_timer, frame_delta);

@@ -37,6 +37,7 @@
 #include "sim/environment/moon.h"
 #include "sim/weapons/rain.h"
 #include "sim/ai/ai_placeholder.h"
+#include "sim/ai/radar_mix.h"
 #include "sim/ai/threat.h"
 #include "sim/weapons/weapons_placeholder.h"
 #include "sim/weapons/shatter.h"

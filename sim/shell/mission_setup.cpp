@@ -34,6 +34,7 @@
 #include "sim/ai/ai_placeholder.h"
 #include "sim/ai/threat.h"
 #include "sim/common/user_config.h"
+#include "sim/weapons/ground_weapon.h"
 #include "sim/weapons/weapons_placeholder.h"
 #include "sim/terrain/ground_mesh.h"
 #include "sim/terrain/ground_shapes.h"

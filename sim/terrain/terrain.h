@@ -142,8 +142,6 @@ int32_t get_terrain_type(int32_t x, int32_t z);
 int32_t get_terrain_sample_height(int32_t x, int32_t z);
 int terrain_line_of_sight(const TerrainPoint& a, const TerrainPoint& b);
 int terrain_line_of_sight_coarse(const TerrainPoint& a, const TerrainPoint& b);
-// The threat model's line-of-sight routine (the sample walk by default).
-extern int (*line_of_sight_slot)(const TerrainPoint&, const TerrainPoint&);
 // The first 200 m line the coarse test checks from coordinate p moving by d.
 int64_t coarse_first_line(int64_t p, int64_t d);
 // The ray height on a shown ground shape, set by the ground-shape module;

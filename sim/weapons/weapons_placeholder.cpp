@@ -16,20 +16,7 @@ int init_Winglite_class() { return 1; }
 int init_Irwhiteout_class() { return 1; }
 int init_Flare_class() { return 1; }
 
-void setup_guidance_systems(const char*) {}
-void free_guidance_systems() {}
-void setup_gr_weapon_systems(const char*) {}
-void free_gr_weapon_systems() {}
-
 void load_brownout_shapes() {}
-
-// Stand-in for the guidance-system table: empty unless a test fills it.
-std::vector<GuidanceSystem> guidance_table;
-
-const GuidanceSystem* guidance_system(int32_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= guidance_table.size()) return nullptr;
-    return &guidance_table[static_cast<size_t>(index)];
-}
 
 // Stand-in for weapons and effects: no flares.
 void new_signal_flare(int32_t, const int32_t*, int32_t, int32_t, int) {}

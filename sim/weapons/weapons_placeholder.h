@@ -20,30 +20,8 @@ int init_Winglite_class();
 int init_Irwhiteout_class();
 int init_Flare_class();
 
-// Guidance file and ground weapon-system file, by name.
-void setup_guidance_systems(const char* file_name);
-void free_guidance_systems();
-void setup_gr_weapon_systems(const char* file_name);
-void free_gr_weapon_systems();
-
 // The rotor-wash dust shapes.
 void load_brownout_shapes();
-
-// A guidance system ("guide.dat"): its times in cs, ranges in world units.
-struct GuidanceSystem {
-    char name[32];
-    int32_t scan_interval;
-    int32_t acquire[2], track[2], launch[2];  // normal, suppressed
-    int32_t night;                            // non-zero: works outside daylight
-    int32_t range;
-    int32_t elevation;
-    int32_t technology;  // 0 MANUAL, 1 RADAR, 2 LASER, 3 OPTICAL, 4 INFR, 5 PASSIVE_RDR
-    int32_t suppression;
-    int32_t radar;
-};
-// The table by index; none outside it.
-extern std::vector<GuidanceSystem> guidance_table;
-const GuidanceSystem* guidance_system(int32_t index);
 
 // Weapons and effects.
 void new_signal_flare(int32_t id, const int32_t* position, int32_t time1, int32_t time2, int announce);

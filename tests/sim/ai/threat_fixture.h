@@ -14,7 +14,7 @@
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_local.h"
 #include "sim/objects/objects_fixture.h"
-#include "sim/weapons/weapons_placeholder.h"
+#include "sim/weapons/guidance.h"
 
 namespace threat_test {
 

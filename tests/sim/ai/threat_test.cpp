@@ -2,6 +2,7 @@
 // sensor, the helicopters' threat lists and assignments, the radar list,
 // the best target, squad activity, and its making by the mission.
 #include "dunmoss/world/world_local.h"
+#include "sim/ai/los.h"
 #include "sim/ai/ai_placeholder.h"
 #include "sim/environment/time_of_day.h"
 #include "sim/missions/mission_placeholder.h"
@@ -271,9 +272,19 @@ TEST_F(ThreatTest, BestTargetIsTheNearestThatPassesTheTechnologysTest) {
     EXPECT_EQ(send("get_best_target", asker, 0, 100000, 4), nearest);
     EXPECT_EQ(send("get_best_target", asker, 0, 1000, 4), 0) << "the search starts at the range";
     EXPECT_EQ(send("get_best_target", asker, 0, 100000, 1), next) << "the radar refuses the nearest";
-    placeholder_calls().clear();
-    EXPECT_EQ(send("get_best_target", asker, 0, 100000, 0), nearest);
-    EXPECT_FALSE(placeholder_calls().empty()) << "visual searches ask the line of sight";
+    EXPECT_EQ(send("get_best_target", asker, 0, 100000, 0), 0) << "a visual search sees nothing off the ground";
+    if (terrain.window.heights == nullptr) alloc_terrain_grid(terrain.window, WINDOW_SAMPLES, WINDOW_SAMPLES);
+    terrain.spacing = 102400;
+    terrain.origin_x = terrain.origin_z = 0;
+    for (int i = 0; i < WINDOW_SAMPLES * WINDOW_SAMPLES; ++i) terrain.window.heights[i] = 0;
+    const int32_t light = tod.light_level;
+    tod.light_level = 256;
+    EXPECT_EQ(send("get_best_target", asker, 0, 100000, 0), nearest) << "on the ground in daylight";
+    EXPECT_EQ(send("get_best_target", asker, 0, 10000, 0), nearest);
+    tod.light_level = 16;
+    EXPECT_EQ(send("get_best_target", asker, 0, 10000, 0), 0) << "at night one sees 16/256 of the range";
+    tod.light_level = light;
+    reset_terrain_window();
     EXPECT_EQ(send("get_best_target", unit(stander_, 0, 0, 0, 0), 0, 100000, 4), 0) << "side 0 asks nothing";
     EXPECT_EXIT(send("get_best_target", asker, 0, 100000, 2), fatal_exit, "get_best_target bad tech targ<[0-9]+> tech<2>");
 }

@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "platform/input_double.h"
 #include "shell_fixture.h"
+#include "sim/ai/radar_mix.h"
 #include "sim/ai/voice_messages.h"
 #include "sim/controls/controls.h"
 #include "sim/controls/key_handlers.h"
@@ -510,8 +511,8 @@ TEST_F(FlightFrameTest, ReturnToTheGuiDeletesTheMissionWorldAndStaleNames) {
     EXPECT_EQ(list_count(world_list()), 0);
     EXPECT_EQ(repeat_grid().blocks_per_side, 0) << "the repeat grid goes";
     EXPECT_EQ(clusters_placed, 0);
-    EXPECT_EQ(placeholder_calls(),
-              (Lines{"free_eniheli_targets", "free_radar_helis"}));
+    EXPECT_EQ(placeholder_calls(), (Lines{"free_eniheli_targets"}));
+    EXPECT_EQ(radar_heli_count(), 0) << "the radar display's helicopters go";
 
     // A new object given a freed id answers to no old name.
     const int32_t fresh = new_object(class_a_mobile);
