@@ -126,14 +126,8 @@ void draw_hud_text(int x, int y, const char* text, const sColour* colour) {
     draw_text(text, x, y, colour);
 }
 
-// ---- the DRAWBITS widget's field, the warning lights, and
-// the mission, campaign and scenery calls of the helicopter: recorded.
-void setup_drawbits_widget(ClassRecord* object_class, int32_t offset) {
-    if (object_class == nullptr) stop("Unable to setup widget at %s:%d: class is NULL", __FILE__, __LINE__);
-    if (!declare_field(object_class, "DRAWBITS", offset))
-        stop("Unique name %s already assigned in %s (check %s:%d)", "DRAWBITS", object_class->name, __FILE__,
-             __LINE__);
-}
+// ---- the warning lights, and the mission, campaign and scenery calls of
+// the helicopter: recorded.
 void set_warning_light(int32_t light, int32_t on) { placeholder_call("set_warning_light %d %d", light, on); }
 void register_with_mission_god(int32_t object) { placeholder_call("register_with_mission_god %d", object); }
 void add_mission_heli(int32_t helicopter) { placeholder_call("add_mission_heli %d", helicopter); }
