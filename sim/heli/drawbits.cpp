@@ -208,6 +208,9 @@ intptr_t draw(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     if (w->instance == nullptr) {
         w->instance = new_custom_element(draw_parts, position, w->orientation, reach, DRAWBITS_ELEMENT_VALUE,
                                          DRAWBITS_ELEMENT_SHIFT);
+        // Sorted nearer by that much (a custom element's sort radius counts
+        // toward the eye): the helicopter is drawn after the ground about it.
+        if (w->instance != nullptr) w->instance->sort_radius = DRAWBITS_ELEMENT_VALUE;
     } else {
         // The element follows the object, so that it is sorted and culled
         // where the object is now.
