@@ -178,3 +178,39 @@ TEST_F(ClipDrawerShapes, EachOctantsOrderIsBuiltOnceAndAViewerOnAnAxisPlaneCount
 }
 
 }  // namespace
+
+namespace {
+
+// Wrecks and debris: the owner answers get_clip_plane with its plane, or 0
+// to be drawn whole.
+const int32_t* owner_plane = nullptr;
+intptr_t answer_plane(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) {
+    return reinterpret_cast<intptr_t>(owner_plane);
+}
+
+TEST_F(ClipDrawerShapes, InstancesCutByTheirOwnersPlane) {
+    ClassRecord* wreck = derive_class(class_world, "CutWreck");
+    declare_method(wreck, "get_clip_plane", 1, answer_plane);
+    const int32_t id = make_parts();
+    set_object_class(id, wreck);
+    ViewElement* e = square_at(0);
+    e->owner = id;
+    e->draw = draw_owner_clipped_shape;
+    const int32_t high[4] = {0, 4096, 0, -1000};
+    owner_plane = high;
+    EXPECT_TRUE(draw(nullptr).empty());
+    owner_plane = LEVEL_PLANE;
+    const auto half = draw(nullptr);
+    ASSERT_EQ(half.size(), 1u);
+    for (const DriverVertex& v : half[0]) EXPECT_LE(v.y, test_graphics::VIEW_CENTRE_QY + 1);
+    owner_plane = nullptr;  // out of the water: drawn whole
+    const auto whole = draw(nullptr);
+    ASSERT_EQ(whole.size(), 1u);
+    int below = 0;
+    for (const DriverVertex& v : whole[0]) below += v.y > test_graphics::VIEW_CENTRE_QY + 1;
+    EXPECT_EQ(below, 2);
+    set_object_class(id, parts_class_);
+    retired().push_back(wreck);
+}
+
+}  // namespace
