@@ -62,6 +62,13 @@ sColour* take_colour() {
     return &pools.colours[static_cast<size_t>(pools.colour_count++)];
 }
 
+}  // namespace
+
+ViewPoint* take_clip_point() { return take_point(); }
+TexturePair* take_clip_pair() { return take_pair(); }
+
+namespace {
+
 // ---- the window ------------------------------------------------------------
 
 // What the side clippers need of one screen axis.

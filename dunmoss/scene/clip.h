@@ -13,9 +13,10 @@
 #include "dunmoss/scene/shape_types.h"
 #include "dunmoss/scene/view.h"
 
-// Each pool has room for every point three passes can make over a polygon of
-// four points (at most two new points per edge: 8 + 16 + 32 of them).
-inline constexpr int CLIP_POOL_SIZE = 64;
+// Each pool has room for every point four passes can make over a polygon of
+// four points (at most two new points per edge: 8 + 16 + 32 + 64 of them;
+// a drawer's own cut is the fourth).
+inline constexpr int CLIP_POOL_SIZE = 128;
 // The longest vertex ring those passes can leave.
 inline constexpr int CLIP_MAX_VERTICES = 32;
 
@@ -29,6 +30,10 @@ inline constexpr int CLIP_EDGE_BOTH = 2;     // emit P, then Q, replaced by its 
 void reset_clip_pools();
 // Empties the colour pool (its user does before each polygon).
 void reset_clip_colour_pool();
+// A point and a texture pair from the pools, for an edge clipper of the
+// caller's; none (and the pools exhausted) when full.
+ViewPoint* take_clip_point();
+TexturePair* take_clip_pair();
 // Set when a clipper found its pool full and dropped the edge; a drawer that
 // sees it drops the polygon. Cleared by reset_clip_pools.
 bool clip_pools_exhausted();

@@ -268,7 +268,7 @@ int y_plain(ViewPoint*& p, ViewPoint*& q, TexturePair*&, TexturePair*&) {
 // One plane pass: its clip bit and its clippers for textured and plain
 // polygons.
 struct ClipPass {
-    uint8_t code;
+    uint8_t code;  // 0: every edge goes through the clipper
     EdgeClipper textured;
     EdgeClipper plain;
 };
@@ -279,7 +279,8 @@ constexpr ClipPass x_pass = {CLIP_X, clip_view_edge_x, x_plain};
 constexpr ClipPass y_pass = {CLIP_Y, clip_view_edge_y, y_plain};
 
 // Walks the closed ring; edges with neither end outside the pass's plane
-// pass their start unchanged. False when the result does not fit.
+// pass their start unchanged (a pass of code 0 clips every edge). False when
+// the result does not fit.
 bool run_pass(const ClipRing& in, ClipRing& out, uint8_t code, EdgeClipper clip) {
     out.count = 0;
     for (int i = 0; i < in.count; ++i) {
@@ -290,7 +291,7 @@ bool run_pass(const ClipRing& in, ClipRing& out, uint8_t code, EdgeClipper clip)
         TexturePair* pair_p = in.pairs[at];
         TexturePair* pair_q = in.pairs[next];
         int result = CLIP_EDGE_START;
-        if (((p->clip_code | q->clip_code) & code) != 0) result = clip(p, q, pair_p, pair_q);
+        if (code == 0 || ((p->clip_code | q->clip_code) & code) != 0) result = clip(p, q, pair_p, pair_q);
         if (result >= CLIP_EDGE_START && !push(out, p, pair_p)) return false;
         if (result == CLIP_EDGE_BOTH && !push(out, q, pair_q)) return false;
     }
@@ -496,15 +497,27 @@ int compare_polygon_depth(const GPolygon* a, const GPolygon* b) {
     return max_a > max_b ? 1 : 0;
 }
 
-int draw_shape_instance(ViewElement* element, int32_t depth, int32_t radius) {
+GPolygon* begin_shape_instance(ViewElement* element) {
     set_up_element(element);
     ViewInstance* instance = element->instance;
-    if (instance == nullptr || instance->polygons == nullptr) return 1;
-
+    if (instance == nullptr || instance->polygons == nullptr) return nullptr;
     const int o = viewer_octant(element);
     List*& order = instance->octant_orders[static_cast<size_t>(o)];
     if (order == nullptr) order = build_octant_order(instance, o);
     if (order != nullptr) relink_chain(instance, order);
+    return instance->polygons;
+}
+
+int draw_view_polygon_cut(GPolygon* polygon, bool far_plane, PolygonEdgeCut cut) {
+    // Plain polygons carry texture pairs through the passes too: the cut
+    // keeps them alongside.
+    const ClipPass cut_pass = {0, cut, cut};
+    return draw_clipped(polygon, {far_plane ? far_pass : near_pass, cut_pass, x_pass, y_pass});
+}
+
+int draw_shape_instance(ViewElement* element, int32_t depth, int32_t radius) {
+    ViewInstance* instance = element->instance;
+    if (begin_shape_instance(element) == nullptr) return 1;
 
     const uint32_t crossing = element->flags & ELEMENT_CROSSING_BITS;
     if (crossing == 0) {

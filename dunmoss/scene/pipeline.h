@@ -48,6 +48,17 @@ int draw_view_polygons_clip_sides(GPolygon* polygon);
 // both ends draws that point.
 int draw_view_line(ViewPoint* first, ViewPoint* second, const Vector& normal, sColour colour);
 
+// Drawing an instance cut by a plane of the caller's. begin_shape_instance
+// sets up the element's draw state and chains its polygons in the order for
+// the viewer's octant (built on first use, kept with the instance); the first
+// polygon of that chain, or none. draw_view_polygon_cut clips one polygon at
+// the near plane (the far plane when far_plane), then every edge through
+// `cut` (an edge clipper of clip.h's kind, new points from the clip pools),
+// then at the sides: 0 when it faces away, else 1.
+using PolygonEdgeCut = int (*)(ViewPoint*& p, ViewPoint*& q, TexturePair*& pair_p, TexturePair*& pair_q);
+GPolygon* begin_shape_instance(ViewElement* element);
+int draw_view_polygon_cut(GPolygon* polygon, bool far_plane, PolygonEdgeCut cut);
+
 // Non-zero when a must be drawn before b, by the rotated z that the octant
 // orders leave in the points' view positions.
 int compare_polygon_depth(const GPolygon* a, const GPolygon* b);

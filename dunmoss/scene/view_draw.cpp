@@ -104,7 +104,7 @@ void rebucket() {
     }
 }
 
-void draw_element(ViewElement* e) {
+void draw_element(ViewElement* e, ViewDrawRoutine routine) {
     const int s = e->shift;
     const int64_t near_scaled =
         (int64_t{graphics_state.near_distance} << (view_projection.zoom_class + 12)) >> s;
@@ -139,7 +139,8 @@ void draw_element(ViewElement* e) {
     e->flags = flags;
 
     set_projection_depth_limits(view_saturate(near_scaled), view_saturate(far_scaled));
-    if (e->draw != nullptr) e->draw(e, view_saturate(centre.z), view_saturate(r));
+    if (routine == nullptr) routine = e->draw;
+    if (routine != nullptr) routine(e, view_saturate(centre.z), view_saturate(r));
     matrix_pop();
 }
 
@@ -151,7 +152,7 @@ void draw_buckets() {
         ViewElement* e = head->prev;
         for (;;) {
             ViewElement* nearer = e->prev;
-            if ((e->flags & ELEMENT_HIDDEN) == 0) draw_element(e);
+            if ((e->flags & ELEMENT_HIDDEN) == 0) draw_element(e, nullptr);
             if (e == head) break;
             e = nearer;
         }
@@ -236,6 +237,11 @@ void clear_view() {
     view_state.buckets.fill(nullptr);
     view_state.reach = 0;
     clear_lights();
+}
+
+void draw_view_element(ViewElement* element, ViewDrawRoutine routine) {
+    if (element == nullptr || (element->flags & ELEMENT_HIDDEN) != 0) return;
+    draw_element(element, routine);
 }
 
 int sort_far_bucket(ViewElement* head) {

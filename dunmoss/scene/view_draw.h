@@ -19,6 +19,12 @@ void set_view_range(int32_t range);
 int move_viewer(const Vector& position, Matrix* matrix);
 int draw_view(ViewFrameRoutine pre_draw, ViewFrameRoutine post_draw);
 void clear_view();
+// Draws one element as draw_view does (culled against the view, its
+// crossing flags and lights set, drawn on the stack from the view's
+// rotation), through `routine` or, when none, its own draw routine. For the
+// draw routines of custom elements that hold elements outside the buckets:
+// the current stack matrix must be the view's rotation.
+void draw_view_element(ViewElement* element, ViewDrawRoutine routine);
 // One ordering pass over a bucket (bucket 1024 in draw_view); the head never
 // moves. Returns the number of swaps.
 int sort_far_bucket(ViewElement* head);

@@ -97,13 +97,7 @@ int32_t ir_view = 0;
 
 int32_t ir_minimum_heat_level() { return 255; }
 
-// ---- the DRAWBITS widget's field and the warning lights (recorded).
-void setup_drawbits_widget(ClassRecord* object_class, int32_t offset) {
-    if (object_class == nullptr) stop("Unable to setup widget at %s:%d: class is NULL", __FILE__, __LINE__);
-    if (!declare_field(object_class, "DRAWBITS", offset))
-        stop("Unique name %s already assigned in %s (check %s:%d)", "DRAWBITS", object_class->name, __FILE__,
-             __LINE__);
-}
+// ---- the warning lights (recorded).
 void set_warning_light(int32_t light, int32_t on) { placeholder_call("set_warning_light %d %d", light, on); }
 
 void release_trigger(int32_t helicopter) { placeholder_call("release_trigger %d", helicopter); }

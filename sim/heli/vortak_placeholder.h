@@ -87,12 +87,7 @@ void enter_cockpit_screen_mode();
 void leave_cockpit_screen_mode();
 
 
-// ---- the DRAWBITS widget until it is built: the field only (no messages),
-// so `drawbits_set_shape` and the rest answer 0 and nothing is drawn.
-struct DrawbitsData {
-    int32_t words[256];
-};
-void setup_drawbits_widget(ClassRecord* object_class, int32_t offset);
+#include "sim/heli/drawbits.h"  // the widget, for the helicopter's record
 // A cockpit warning light 0..22 on or off (the 2D panel and its lights).
 void set_warning_light(int32_t light, int32_t on);
 // Mission and campaign calls made from this floor, declared here below their

@@ -91,7 +91,7 @@ void clip_below_surface(int32_t id, VortakData& v) {
     v.terrain_class = get_terrain_class(at.x, at.z);
     const bool sinks = (v.terrain_class == 1 || v.terrain_class == 2) && at.y - v.ground_height < SINK_DEPTH;
     const int32_t plane[4] = {0, 4096, 0, -v.ground_height};
-    send2(id, vortak_msg.set_clipplane, sinks ? reinterpret_cast<intptr_t>(plane) : 0);
+    send3(id, vortak_msg.set_clipplane, sinks ? 1 : 0, sinks ? reinterpret_cast<intptr_t>(plane) : 0);
 }
 
 // Damage on the player's controls, on this frame's copy.

@@ -18,7 +18,7 @@
 #include "dunmoss/world/world_local.h"
 #include "sim/heli/matrix_angles.h"
 #include "sim/heli/vortak.h"
-#include "sim/heli/water_clip_placeholder.h"
+#include "sim/heli/clip_drawer.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/objects/letter_bytes.h"
 #include "sim/scenery/wrecks_local.h"
@@ -161,6 +161,12 @@ intptr_t debris_draw(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     return 0;
 }
 
+// The water plane the piece is drawn cut at, while it is.
+intptr_t debris_get_clip_plane(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    DebrisData* data = debris_data(id);
+    return data != nullptr && data->water_clip ? reinterpret_cast<intptr_t>(data->clip_plane) : 0;
+}
+
 intptr_t debris_save_state(int32_t id, intptr_t file, intptr_t, intptr_t, intptr_t) {
     DebrisData* data = debris_data(id);
     if (data == nullptr || class_chain_send2(class_a_mobile, id, file) == 0) return 0;
@@ -299,6 +305,7 @@ int init_debris_class() {
     declare_method(c, "kill", 1, debris_kill);
     declare_method(c, "remove", 1, recycling_remove);
     declare_method(c, "draw", 1, debris_draw);
+    declare_method(c, "get_clip_plane", 1, debris_get_clip_plane);
     declare_method(c, "update_ghost", 1, nullptr);
     declare_method(c, "update_letter", 3, nullptr);
     declare_method(c, "inform_new_object", 2, nullptr);

@@ -15,7 +15,7 @@
 #include "dunmoss/world/world_local.h"
 #include "sim/common/mode_state.h"
 #include "sim/heli/vortak.h"
-#include "sim/heli/water_clip_placeholder.h"
+#include "sim/heli/clip_drawer.h"
 #include "sim/scenery/wrecks_local.h"
 
 ClassRecord* class_dead = nullptr;
@@ -38,6 +38,12 @@ intptr_t dead_draw(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     return 0;
 }
 
+// The water plane the wreck is drawn cut at, while it is.
+intptr_t dead_get_clip_plane(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    DeadData* data = dead_data(id);
+    return data != nullptr && data->water_clip ? reinterpret_cast<intptr_t>(data->clip_plane) : 0;
+}
+
 intptr_t dead_create(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     class_chain_send1(class_a_world, id);
     if (WorldData* world = world_data(id)) world->base.flags &= ~OBJ_WANTS_UPDATES;
@@ -56,7 +62,7 @@ void draw_wreck_shape(int32_t id, WorldData& world, int32_t water_clip) {
     if (world.instance == nullptr) return;
     world.instance->owner = id;
     world.instance->flags = (world.instance->flags & ~0xFFu) | (world.render_flags & 0xFFu);
-    world.instance->draw = water_clip ? draw_clipped_shape : draw_shape_instance;
+    world.instance->draw = water_clip ? draw_owner_clipped_shape : draw_shape_instance;
     if (world.instance->source != before && (world.render_flags & WRECK_SMOOTH_SHADING))
         refresh_element_normals(world.instance);
 }
@@ -109,6 +115,7 @@ int init_dead_class() {
     declare_method(c, "fd_read", 2, dead_fd_read);
     declare_method(c, "is_dead_obj", 1, answer_true);
     declare_method(c, "draw", 1, dead_draw);
+    declare_method(c, "get_clip_plane", 1, dead_get_clip_plane);
     declare_method(c, "create", 1, dead_create);
     return 1;
 }

@@ -12,19 +12,26 @@
 // Header only: the tests write the same files.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tools/imagekit/picture.h"
+#include "tools/imagekit/sur_write.h"
 #include "tools/shapetool/demo_shapes.h"
 #include "tools/shapetool/shape_model.h"
+#include "tools/shapetool/texture_index_write.h"
 
 namespace shapekit {
 
-// Palette entries of the colour cube.
-inline constexpr uint16_t HELI_BODY = 0x1C;
-inline constexpr uint16_t HELI_DARK = 0x10;
+// Palette entries (the standard palette: greys 10..29, the colour cube
+// 30 + 36 r + 6 g + b from 30): an olive drab airframe, darker olive
+// engines, nose and gear, near-black blades.
+inline constexpr uint16_t HELI_BODY = 0x73;   // r 2, g 2, b 1
+inline constexpr uint16_t HELI_DARK = 0x48;   // r 1, g 1, b 0
+inline constexpr uint16_t HELI_BLADE = 0x0E;  // grey 53
 inline constexpr uint16_t HELI_GLASS = 0xFD;  // drawn translucent
 inline constexpr uint16_t HELI_LIGHT = 0xFF;
 inline constexpr uint16_t HELI_BROWN = 0x97;
@@ -147,11 +154,11 @@ inline std::vector<HeliShape> heli_shapes() {
     const std::vector<Blade> four = {{'x', 1}, {'x', -1}, {'z', 1}, {'z', -1}};
     const std::vector<Blade> two = {{'y', 1}, {'y', -1}};
     ShapeLevel still_rotor, spinning_rotor, still_tail, spinning_tail;
-    add_blades(still_rotor, 'y', 7500, 500, four, HELI_DARK);
+    add_blades(still_rotor, 'y', 7500, 500, four, HELI_BLADE);
     PointSet hub(still_rotor);
-    add_heli_box(still_rotor, hub, {{-250, -250, -250}, {250, 150, 250}, HELI_DARK});
+    add_heli_box(still_rotor, hub, {{-250, -250, -250}, {250, 150, 250}, HELI_BLADE});
     add_rotor_disc(spinning_rotor, 'y', 7500, HELI_GLASS);
-    add_blades(still_tail, 'x', 1400, 250, two, HELI_DARK);
+    add_blades(still_tail, 'x', 1400, 250, two, HELI_BLADE);
     add_rotor_disc(spinning_tail, 'x', 1400, HELI_GLASS);
 
     // Undercarriage legs from the part's place (+-1150, -550, 550) down to
@@ -216,14 +223,91 @@ inline std::vector<HeliShape> heli_shapes() {
     return shapes;
 }
 
-// Every file: each shape under its name, each normal shape under "s" + its name too.
+// Textures: the software renderer draws textured polygons only, so every
+// polygon takes its colour from a cell of one 64 x 64 atlas "vktex.SUR"
+// (texture id = the cell's, the palette index kept in the low byte for a
+// renderer that draws plain colours): olive drab skin with panel lines,
+// dark olive, near-black blades, tinted glass, light grey, hangar brown.
+struct HeliTexture {
+    uint16_t colour;
+    int32_t id;
+    sColour texel;  // blue, green, red, alpha
+};
+inline const std::array<HeliTexture, 6>& heli_textures() {
+    static const std::array<HeliTexture, 6> t = {{{HELI_BODY, 1, {52, 104, 98, 255}},
+                                                  {HELI_DARK, 2, {30, 58, 56, 255}},
+                                                  {HELI_BLADE, 3, {38, 40, 42, 255}},
+                                                  {HELI_GLASS, 4, {120, 90, 60, 255}},
+                                                  {HELI_LIGHT, 5, {200, 205, 210, 255}},
+                                                  {HELI_BROWN, 6, {40, 80, 130, 255}}}};
+    return t;
+}
+inline constexpr int HELI_ATLAS_SIDE = 64;
+inline constexpr int HELI_ATLAS_CELL = 16;
+
+// The atlas: cell (id - 1) % 4, (id - 1) / 4, its colour with a little
+// grain and a darker seam along two edges, so that a face reads as panels.
+inline imagekit::Picture heli_atlas() {
+    imagekit::Picture p(HELI_ATLAS_SIDE, HELI_ATLAS_SIDE, {0, 0, 0, 255});
+    for (const HeliTexture& t : heli_textures()) {
+        const int cx = (t.id - 1) % 4 * HELI_ATLAS_CELL, cy = (t.id - 1) / 4 * HELI_ATLAS_CELL;
+        for (int y = 0; y < HELI_ATLAS_CELL; ++y) {
+            for (int x = 0; x < HELI_ATLAS_CELL; ++x) {
+                const int grain = ((x * 7 + y * 13) % 5) - 2;
+                const int seam = (x == 2 || y == 2) ? -14 : 0;
+                const auto shade = [&](uint8_t c) { return static_cast<uint8_t>(std::clamp(c + grain + seam, 0, 255)); };
+                p.at(cx + x, cy + y) = {shade(t.texel.blue), shade(t.texel.green), shade(t.texel.red), 255};
+            }
+        }
+    }
+    return p;
+}
+
+// Every shape's texture index: each id maps its polygon's corners onto the
+// inside of its cell.
+inline std::string heli_texture_index() {
+    TextureIndex index;
+    index.version = 4;
+    constexpr int32_t TEXEL = 65536 / HELI_ATLAS_SIDE;
+    for (const HeliTexture& t : heli_textures()) {
+        const int32_t cx = (t.id - 1) % 4 * HELI_ATLAS_CELL, cy = (t.id - 1) / 4 * HELI_ATLAS_CELL;
+        const int32_t u0 = (cx + 1) * TEXEL, u1 = (cx + HELI_ATLAS_CELL - 1) * TEXEL;
+        const int32_t v0 = (cy + 1) * TEXEL, v1 = (cy + HELI_ATLAS_CELL - 1) * TEXEL;
+        index.records.push_back({t.id, {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}, "vktex", 0, 0});
+    }
+    return write_fti(index);
+}
+
+inline ShapeModel heli_textured(ShapeModel model) {
+    for (ShapeLevel& level : model.levels)
+        for (ShapePoly& poly : level.polygons)
+            for (const HeliTexture& t : heli_textures())
+                if (poly.colour == t.colour) {
+                    poly.colour = static_cast<uint16_t>(t.id << 8 | t.colour);
+                    break;
+                }
+    return model;
+}
+
+// The index beside a shape: its name with the extension "FTI".
+inline std::string heli_index_name(const std::string& shape) { return shape.substr(0, shape.rfind('.')) + ".FTI"; }
+
+// Every file: each shape under its name, each normal shape under "s" + its
+// name too, each with its texture index, and the atlas.
 inline std::vector<DemoFile> heli_shape_files() {
     std::vector<DemoFile> files;
+    const std::string index = heli_texture_index();
     for (const HeliShape& s : heli_shapes()) {
-        const std::string text = write_fsd(s.model);
+        const std::string text = write_fsd(heli_textured(s.model));
         files.push_back({s.name, text});
-        if (s.normal) files.push_back({std::string("s") + s.name, text});
+        files.push_back({heli_index_name(s.name), index});
+        if (s.normal) {
+            files.push_back({std::string("s") + s.name, text});
+            files.push_back({heli_index_name(std::string("s") + s.name), index});
+        }
     }
+    const imagekit::Bytes sur = imagekit::write_sur(imagekit::sur_spec(3, imagekit::mip_chain(heli_atlas(), 2)));
+    files.push_back({"vktex.SUR", std::string(sur.begin(), sur.end())});
     return files;
 }
 

@@ -7,6 +7,7 @@
 // shapetool heli <directory>         the helicopter's part shapes with their
 //                                    "s" twins, hull, tail and the demo hangar
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -127,7 +128,16 @@ int main(int argc, char** argv) {
     if ((command == "fsb" || command == "fsd") && argc == 4) return convert(command == "fsb", argv[2], argv[3]);
     if (command == "demo" && argc == 3) return demo(argv[2]);
     if (command == "effects" && argc == 3) return write_set(argv[2], shapekit::effect_shape_files());
-    if (command == "heli" && argc == 3) return write_set(argv[2], shapekit::heli_shape_files());
+    if (command == "heli" && argc == 3) {
+        // The atlas goes beside the shapes and into "co", the game's shape
+        // texture directory of the areas that fly these shapes.
+        const std::vector<shapekit::DemoFile> files = shapekit::heli_shape_files();
+        const std::string dir = std::string(argv[2]) + "/co";
+        std::filesystem::create_directories(dir);
+        for (const shapekit::DemoFile& f : files)
+            if (f.name == "vktex.SUR" && !write_whole(dir + "/" + f.name, f.bytes)) return usage("cannot write co/vktex.SUR");
+        return write_set(argv[2], files);
+    }
     if (command == "scenery_lights" && argc == 3) return write_set(argv[2], shapekit::scenery_light_shape_files());
     return usage("bad arguments");
 }

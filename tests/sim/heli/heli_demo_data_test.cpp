@@ -126,6 +126,9 @@ TEST_F(HeliShapesTest, EveryShapeOfThePartTableIsMadeWithItsTwinAndReads) {
             if (name != nullptr) wanted.emplace_back(name);
         if (row.normal != nullptr) wanted.push_back(std::string("s") + row.normal);
     }
+    // The textures first: every shape's index and the atlas they name.
+    for (const auto& [name, bytes] : files)
+        if (name.ends_with(".FTI") || name.ends_with(".SUR")) write(name, bytes);
     for (const std::string& name : wanted) {
         SCOPED_TRACE(name);
         const auto found = files.find(name);
