@@ -229,7 +229,9 @@ int resolve_contacts(FlightStep& step, EasyHeliData& w, int32_t step_ms, int tes
             if (load > CONTACT_DEBRIS_LOAD || broken) {
                 if (w.debris_count++ < CONTACT_DEBRIS_THROWS) {
                     const Vector at{c.world_point[0], c.world_point[1], c.world_point[2]};
-                    throw_shatter_pieces(&at, matrix, load >> 2, p.ground_shatter);
+                    // By name from the cache: a helicopter loaded from a save is placed
+                    // without a placing, and the cache is freed between missions.
+                    throw_shatter_pieces(&at, matrix, load >> 2, load_shatter_file("ground.sha"));
                 }
             }
             if (cls != SURFACE_WATER) {

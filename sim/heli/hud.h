@@ -53,6 +53,7 @@ struct HudState {
     int32_t previous_velocity[3];
     int32_t hover_point[3];  // world units
     int32_t ground_rebuilt;  // set by the frame when the ground mesh was rebuilt
+    std::array<char, 48> target_text;  // the player's target: type and range, "" none
 };
 extern HudState hud_state;
 extern std::array<uint32_t, HUD_COLOUR_COUNT> hud_colour_table;

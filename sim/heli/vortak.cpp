@@ -590,7 +590,7 @@ void intern_vortak_messages() {
          s("camera_change_mode"), s("get_gunners_target"), s("update_target"), s("sensor_follow_target"),
          s("give_me_some_ai_params"), s("give_me_some_orders"), s("do_self_lit"), s("kill"),
          s("message_to_player"), s("is_gunner_enabled"), s("get_gunners_next_target"),
-         s("gunner_follow_target")};
+         s("gunner_follow_target"), s("get_tgt_range_and_type")};
 }
 
 VortakSoundFields* vortak_sound_fields_of(int32_t id) {

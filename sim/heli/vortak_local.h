@@ -23,7 +23,7 @@ struct VortakMessages {
         *damages, *fire_weapon, *w_cycle, *rearm, *wpn_damaged, *cycle_sensors_symbol, *get_wpn, *gun_aim_at,
         *ammo, *camera_change_mode, *get_gunners_target, *update_target, *sensor_follow_target,
         *give_me_some_ai_params, *give_me_some_orders, *do_self_lit, *kill, *message_to_player,
-        *is_gunner_enabled, *get_gunners_next_target, *gunner_follow_target;
+        *is_gunner_enabled, *get_gunners_next_target, *gunner_follow_target, *get_tgt_range_and_type;
 };
 extern VortakMessages vortak_msg;
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
+#include <array>
 
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/maths/trig.h"
@@ -18,9 +20,11 @@
 #include "sim/common/flight_axes.h"
 #include "sim/common/game_setup.h"
 #include "sim/common/mode_state.h"
+#include "sim/common/user_config.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_local.h"
 #include "sim/heli/overlays_placeholder.h"
+#include "sim/heli/hud.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/heli/ticker.h"
@@ -280,6 +284,28 @@ void expire_chaff(VortakData& v) {
     }
 }
 
+// The HUD's target line: the type and range (from the gunner, in eighths of
+// a metre) of the player's target, and the range on line 2, labelled with
+// the type when target names are shown.
+void show_target_line(const VortakData& v) {
+    std::array<char, 48>& text = hud_state.target_text;
+    text[0] = '\0';
+    if (v.target != 0) {
+        char type[32] = "";
+        const intptr_t eighths = send3(v.gunner, vortak_msg.get_tgt_range_and_type, v.target,
+                                       reinterpret_cast<intptr_t>(type));
+        type[sizeof type - 1] = '\0';
+        if (eighths >= 8) {
+            const auto metres = static_cast<int32_t>(std::min<intptr_t>(eighths / 8, INT32_MAX));
+            std::snprintf(text.data(), text.size(), "%s at %dm", type, metres);
+            const int32_t names = network_game_flag ? host_target_info : user_settings[CFG_TARGET_INFO];
+            hud_num(2, names ? type : "RANGE", metres);
+            return;
+        }
+    }
+    hud_text(2, "");
+}
+
 void follow_target(int32_t id, VortakData& v) {
     send1(v.gunner, vortak_msg.special_update);
     v.previous_target = v.target;
@@ -294,6 +320,7 @@ void follow_target(int32_t id, VortakData& v) {
                 send3(id, vortak_msg.drawbits_set_shape, 18, reinterpret_cast<intptr_t>(vortak_part_shapes[row][2]));
     if (v.target != 0) send3(v.sensor, vortak_msg.sensor_follow_target, v.target, 1);
     else if (vortak_is_player(id)) send3(v.sensor, vortak_msg.sensor_follow_target, 0, 0);
+    if (vortak_is_player(id)) show_target_line(v);
 }
 
 // The trace of the player's flight: engine states, leaving the ground and

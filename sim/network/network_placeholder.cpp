@@ -125,3 +125,4 @@ void add_message_widget(ClassRecord* object_class, int32_t offset) {
 int32_t convoy_arrived = 0;
 
 int32_t network_no_fire_countdown = 0;
+int32_t host_target_info = 0;

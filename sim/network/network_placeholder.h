@@ -75,3 +75,6 @@ extern int32_t convoy_arrived;
 // Countdown (cs) after a network game's start during which no one may fire;
 // 0 when not counting.
 extern int32_t network_no_fire_countdown;
+
+// The host's target-names setting in network play (the guests show what it says).
+extern int32_t host_target_info;

@@ -20,9 +20,12 @@
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/objects/emitters.h"
 #include "sim/objects/game_sounds.h"
-#include "sim/weapons/weapon_class_placeholder.h"
+#include "sim/weapons/bomb.h"
+#include "sim/weapons/weapon.h"
+#include "sim/weapons/weapons_placeholder.h"
 
 const char* const engage_state_names[7] = {"OFF", "SEARCH", "FOUND", "TRACK", "LOCK", "GUIDE", "LOST"};
+GrLaunchers gr_launchers = {new_bullet, new_ashell};
 
 namespace {
 
@@ -221,7 +224,7 @@ int32_t fire_gr_gun(GrWeaponTimers* timers, int32_t system, int32_t unit, int32_
     matrix_from_angles(&turn, Angles{aim[0], aim[1], aim[2]});
     if (const BaseData* at = base_data(unit)) {
         const int32_t position[3] = {at->x, at->y, at->z};
-        new_bullet(unit, position, &turn, s.weapon_index);
+        gr_launchers.bullet(unit, position, &turn, s.weapon_index);
     }
     random_percent();
     sound_at(unit, effect_samples.cannon);
@@ -246,7 +249,7 @@ int32_t fire_gr_artillery(GrWeaponTimers* timers, int32_t system, int32_t unit, 
     }
     if (s.muzzle_speed == 0) stop("bullet got zero speed!");
     const int64_t impact = game_time + d / s.muzzle_speed;
-    new_ashell(aim, static_cast<int32_t>(impact > INT32_MAX ? INT32_MAX : impact < INT32_MIN ? INT32_MIN : impact),
+    gr_launchers.shell(aim, static_cast<int32_t>(impact > INT32_MAX ? INT32_MAX : impact < INT32_MIN ? INT32_MIN : impact),
                s.damage, 0);
     random_percent();
     sound_at(unit, effect_samples.cannon);

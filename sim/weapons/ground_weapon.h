@@ -9,6 +9,8 @@
 #include "dunmoss/maths/vector.h"
 #include "sim/weapons/guidance.h"
 
+struct Matrix;
+
 struct FileHandle;
 
 // The routine that fires a system's weapon, chosen by the weapon type.
@@ -63,6 +65,14 @@ struct Engagement {
     int32_t seen;            // the last scan's answer
     int32_t scan_countdown;  // cs
 };
+
+// What the fire routines launch with: the projectile makers (tests put
+// recorders in their place).
+struct GrLaunchers {
+    int32_t (*bullet)(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index);
+    int32_t (*shell)(const int32_t* target, int32_t impact_time, int32_t value, int32_t voice);
+};
+extern GrLaunchers gr_launchers;
 
 // The time of the record's state (1..3), spread by +-1/6 at random.
 int32_t get_task_time(int32_t guidance, const Engagement* record);

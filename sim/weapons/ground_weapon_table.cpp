@@ -7,7 +7,7 @@
 #include "dunmoss/runtime/fatal.h"
 #include "sim/common/game_setup.h"
 #include "sim/weapons/ground_weapon.h"
-#include "sim/weapons/weapon_class_placeholder.h"
+#include "sim/weapons/weapon.h"
 #include "sim/weapons/weapon_tables_local.h"
 
 std::vector<GrWeaponSystem> gr_weapon_table;

@@ -2,6 +2,7 @@
 // answer success, set-ups succeed, queries and flags are 0.
 #include "sim/weapons/weapons_placeholder.h"
 
+#include "dunmoss/maths/matrix.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/world/objects.h"
 #include "sim/common/placeholder_log.h"
@@ -47,4 +48,13 @@ void setup_shadwidg(ClassRecord* object_class, int32_t offset) {
     if (!declare_field(object_class, "SHADWIDG", offset))
         stop("Unique name %s is already assigned in %s check %s:%d)", "SHADWIDG", object_class->name, __FILE__,
              __LINE__);
+}
+
+int32_t placeholder_guided_missile = 0;
+
+int32_t launch_guided(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index,
+                      int32_t seeker_row, int32_t target, int32_t accuracy) {
+    if (position == nullptr || matrix == nullptr) return 0;
+    placeholder_call("launch_guided %d %d %d %d %d", firer, weapon_index, seeker_row, target, accuracy);
+    return placeholder_guided_missile;
 }

@@ -67,7 +67,7 @@ def check(name, ok, detail=""):
 
 def parse(log):
     lines = open(os.path.join(work, log), errors="replace").read().splitlines()
-    out = {"start": None, "end": None, "states": [], "checks": {}, "events": [], "calls": [], "grabs": []}
+    out = {"start": None, "end": None, "states": [], "checks": {}, "events": [], "calls": [], "grabs": [], "ticker": []}
     for line in lines:
         kind, _, rest = line.partition(" ")
         fields = dict(re.findall(r"(\w+)=(\S+)", rest))
@@ -78,6 +78,7 @@ def parse(log):
         elif kind == "EVENT": out["events"].append((int(fields["t"]), rest.split()[1]))
         elif kind == "CALL": out["calls"].append((int(fields["t"]), rest.split(None, 1)[1]))
         elif kind == "GRAB": out["grabs"].append(rest.split())
+        elif kind == "TICKER": out["ticker"].append((int(fields["t"]), rest.split(None, 1)[1]))
     return out
 
 def num(state, key):
@@ -162,7 +163,7 @@ if heli:
     dead = [s for s in hill["states"] if s["alive"] == "0"]
     check("hill: dead within 3072 of the ground", dead and num(dead[0], "agl") <= 3072,
           str(dead[0]) if dead else "never dead")
-    check("hill: result text 1", any(call.startswith("show_mission_result_text 1") for t, call in hill["calls"]))
+    check("hill: result text 1", any(text.startswith("Your helicopter is down.") for t, text in hill["ticker"]))
 sys.exit(1 if failures else 0)
 PY
 check "scenario checks" $?

@@ -32,7 +32,7 @@
 //   at <ms> check <label>    a CHECK line: the state now
 //   at <ms> grab <name>      the frame as <name> (PNG) in the --grabs directory
 //
-// Output: START, STATE, CHECK, EVENT, CALL and END lines (END carries the
+// Output: START, STATE, CHECK, EVENT, CALL, TICKER and END lines (END carries the
 // trajectory hash: FNV-1a over the player's position and orientation of
 // every frame). The exit code is 0 when the scenario ran to its end or the
 // flight ended, 2 for a bad scenario or arguments.
@@ -67,6 +67,7 @@
 #include "sim/common/geometry.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/placeholder_log.h"
+#include "sim/heli/ticker.h"
 #include "sim/heli/vortak.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/shell/game_modes.h"
@@ -227,6 +228,19 @@ void install_traces(ClassRecord* heli, const std::vector<std::string>& names) {
         traced_handlers[k] = heli->handlers[number];
         heli->handlers[number] = TRACED[k];
     }
+}
+
+// Each text the ticker takes to its front: a TICKER line.
+void report_ticker() {
+    static std::string front;
+    const std::string* now = ticker_count() > 0 ? ticker_text(0) : nullptr;
+    if (now == nullptr) {
+        front.clear();
+        return;
+    }
+    if (*now == front) return;
+    front = *now;
+    std::printf("TICKER t=%d %s\n", flight_ms, front.c_str());
 }
 
 // Stand-in calls so named, reported and the log emptied (it grows each frame).
@@ -483,6 +497,7 @@ int main(int argc, char** argv) {
         channels = {ControlX, channels[1], ControlZ, ControlT};
         ++frames;
         report_calls(scenario.watches);
+        report_ticker();
         hash_frame(hash, player);
         // Grabs due in this frame, of the picture it drew.
         for (size_t k = 0; k < next && !grabs.empty(); ++k) {

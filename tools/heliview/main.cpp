@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "dunmoss/app/framework.h"
@@ -141,7 +142,8 @@ int main(int argc, char** argv) {
         }
     }
     if (named != 2 || frames < 1 || frames > 100000) return usage("wrong arguments");
-    const std::string out = names[1].front() == '/' ? names[1] : std::string(getcwd(nullptr, 0)) + "/" + names[1];
+    const std::string out =
+        names[1].front() == '/' ? names[1] : (std::filesystem::current_path() / names[1]).string();
     if (chdir(names[0].c_str()) != 0) return usage(("no directory " + names[0]).c_str());
 
     char command_line[] = "-W -aoss";

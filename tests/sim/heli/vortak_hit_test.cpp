@@ -3,6 +3,8 @@
 // crew's damage calls and repair.
 #include "vortak_fixture.h"
 
+#include "sim/weapons/explode.h"
+
 #include "sim/heli/vortak_placeholder.h"
 
 namespace {
@@ -19,11 +21,14 @@ protected:
         game_settings[GS_DAMAGE_CAPACITY] = GS_REALISTIC;
         game_settings[GS_COLLISIONS] = GS_ON;
         chasecam_active = 0;
+        ASSERT_EQ(init_Explode_class(), 1);
         weapon_class_ = derive_class(class_a_mobile, "Round");
         declare_method(weapon_class_, "who_killed_me", 1, answer_firer);
     }
     void TearDown() override {
         retired().push_back(weapon_class_);
+        retired().push_back(class_explode);
+        class_explode = nullptr;
         game_settings[GS_DAMAGE_CAPACITY] = GS_REALISTIC;
         game_settings[GS_COLLISIONS] = GS_ON;
         difficulty_level = 2;
@@ -36,9 +41,15 @@ protected:
         for (const VortakComponentRecord& r : v.components) sum += r.points;
         return sum;
     }
+    // The explosions made since the last look (each is then removed).
     int explosions() {
         int n = 0;
-        for (const std::string& line : placeholder_calls()) n += line.rfind("new_explosion ", 0) == 0 ? 1 : 0;
+        for (int32_t id = 1; id < 4096; ++id) {
+            const ObjectRecord* r = object_record(id);
+            if (r == nullptr || r->object_class != class_explode) continue;
+            ++n;
+            delete_object(id);
+        }
         return n;
     }
     ClassRecord* weapon_class_ = nullptr;

@@ -5,6 +5,8 @@
 
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/scene/view.h"
+#include "sim/common/user_config.h"
+#include "sim/heli/hud.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/network/network_placeholder.h"
 
@@ -213,6 +215,56 @@ TEST_F(VortakUpdateTest, TheTriggerFiresOrReleasesTheWeaponSystem) {
         EXPECT_EQ(count_logged("release_trigger " + std::to_string(wingman)), 0) << c.name;
     }
     fire_trigger = network_game_flag = network_no_fire_countdown = 0;
+}
+
+// The HUD's target line from the gunner's target: type and range in the
+// target text, the range on line 2 labelled by the target-names setting;
+// under a metre, or without a target, both empty.
+namespace target_line {
+int32_t target = 0;
+intptr_t eighths = 0;
+intptr_t gunners_target(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) { return target; }
+intptr_t range_and_type(int32_t, intptr_t, intptr_t name, intptr_t, intptr_t) {
+    std::strcpy(reinterpret_cast<char*>(name), "TANK");
+    return eighths;
+}
+}  // namespace target_line
+
+TEST_F(VortakUpdateTest, TheTargetLineShowsTheGunnersTargetOnTheHud) {
+    ClassRecord* gunner_class = derive_class(class_a_world, "LineGunner");
+    declare_method(gunner_class, "get_gunners_target", 4, target_line::gunners_target);
+    declare_method(gunner_class, "get_tgt_range_and_type", 3, target_line::range_and_type);
+    const int32_t player = make_vortak();
+    const int32_t gunner = new_object(gunner_class);
+    data(player).gunner = gunner;
+    const int32_t tank = new_object(class_a_world);
+    struct Case {
+        int32_t target;
+        intptr_t eighths;
+        int32_t names;
+        const char* text;
+        const char* line2;
+    } const cases[] = {
+        {tank, 1200, 0, "TANK at 150m", "RANGE 150"},
+        {tank, 1200, 1, "TANK at 150m", "TANK 150"},
+        {tank, 7, 1, "", ""},
+        {0, 1200, 1, "", ""},
+    };
+    for (const Case& c : cases) {
+        target_line::target = c.target;
+        target_line::eighths = c.eighths;
+        user_settings[CFG_TARGET_INFO] = c.names;
+        hud_text(2, "stale");
+        std::strcpy(hud_state.target_text.data(), "stale");
+        frames(player, 1);
+        EXPECT_STREQ(hud_state.target_text.data(), c.text) << c.eighths << " " << c.names;
+        EXPECT_STREQ(hud_state.slots[2].data(), c.line2) << c.eighths << " " << c.names;
+    }
+    user_settings = USER_SETTINGS_START;
+    hud_text(2, "");
+    delete_object(tank);
+    delete_object(gunner);
+    retired().push_back(gunner_class);
 }
 
 TEST_F(VortakUpdateTest, AWingmanDyingBreaksItsTailAndIdles) {

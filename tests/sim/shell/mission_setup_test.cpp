@@ -2,6 +2,7 @@
 // area, the fatal texts, the area-changed mark, the terrain made once, the
 // ground textures kept or freed, the ground tiling per area and the effect
 // shapes. Needs the demo_data target.
+#include "sim/weapons/weapon.h"
 #include "sim/shell/mission_setup.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +125,7 @@ protected:
         for (const auto& e : fs::directory_iterator(DATA / "shapes"))
             if (e.is_regular_file()) fs::copy_file(e.path(), t / "shapes" / e.path().filename());
         fs::copy_file(DATA / "shapes/co/COLS.FCD", t / "shapes/co/COLS.FCD");
-        for (const char* name : {"skytex.dat", "gamecol.dat", "t_lev_s.dat", "wattrib.dat", "wattribh.dat"})
+        for (const char* name : {"skytex.dat", "gamecol.dat", "t_lev_s.dat", "weaponry.dat", "wattrib.dat", "wattribh.dat"})
             fs::copy_file(DATA / "data" / name, t / "data" / name);
         for (const auto& e : fs::directory_iterator(DATA / "terrain/utah"))
             fs::copy_file(e.path(), t / "terrain/utah" / e.path().filename());
@@ -154,6 +155,7 @@ protected:
         read_sky_params("skytex.dat", data_path);
         read_sky_colours("gamecol.dat", data_path);
         read_view_detail_file("t_lev_s.dat", data_path);
+        read_weaponry();  // the rows the ground weapon tables name
         selected_driver = RENDERER_OWN_SOFTWARE;
         network_game_kind = 0;
         difficulty_level = 2;
@@ -163,6 +165,7 @@ protected:
         ground_texture_area = 0;
     }
     void TearDown() override {
+        weapon_data.clear();
         free_sky(1);
         free_sun(1);
         free_moon(1);

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "dunmoss/maths/matrix.h"
 #include "dunmoss/runtime/clock.h"
 #include "sim/ai/ai_placeholder.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/objects/objects_fixture.h"
 #include "sim/weapons/ground_weapon.h"
-#include "sim/weapons/weapon_class_placeholder.h"
+#include "sim/weapons/weapon.h"
+#include "sim/weapons/weapons_placeholder.h"
 
 namespace ground_weapon_test {
 
@@ -66,6 +68,17 @@ inline GrWeaponSystem system_of(const char* name, int32_t weapon_index, int32_t 
 
 enum : int32_t { SYS_GUN, SYS_ROCKET, SYS_GUIDED, SYS_ARTILLERY, SYS_NONE };
 
+// The projectile makers, recorded as their calls.
+inline int32_t record_bullet(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index) {
+    placeholder_call("new_bullet %d %d %d %d %d %d %d %d", firer, position[0], position[1], position[2],
+                     matrix->m[6], matrix->m[7], matrix->m[8], weapon_index);
+    return 0;
+}
+inline int32_t record_shell(const int32_t* position, int32_t impact_time, int32_t value, int32_t voice) {
+    placeholder_call("new_ashell %d %d %d %d %d %d", position[0], position[1], position[2], impact_time, value, voice);
+    return 0;
+}
+
 class GroundWeaponFixture : public ObjectsFixture {
 protected:
     void SetUp() override {
@@ -98,6 +111,8 @@ protected:
         events.clear();
         placeholder_calls().clear();
         placeholder_guided_missile = 0;
+        saved_launchers_ = gr_launchers;
+        gr_launchers = {record_bullet, record_shell};
         ai_override = 2;
         inform_enemy_quality(1);
         game_time = 1000;
@@ -112,6 +127,7 @@ protected:
         free_gr_weapon_systems();
         free_guidance_systems();
         weapon_data = saved_rows_;
+        gr_launchers = saved_launchers_;
         inform_enemy_quality(1);
         ObjectsFixture::TearDown();
     }
@@ -122,6 +138,7 @@ protected:
     }
 
     std::vector<WeaponRow> saved_rows_;
+    GrLaunchers saved_launchers_{};
     ClassRecord* threat_class_ = nullptr;
     ClassRecord* unit_class_ = nullptr;
     ClassRecord* plain_unit_class_ = nullptr;

@@ -153,7 +153,8 @@ std::string source_file(const char* name) {
 // The game's own files read over the stand-in weapon rows, which carry the
 // names the files use; the harder file aims finer, system by system.
 TEST_F(WeaponTablesTest, TheGamesFilesReadWhole) {
-    weapon_data = saved_rows_;
+    write("data/weaponry.dat", source_file("weaponry.dat"));
+    read_weaponry();  // the rows the ground weapon tables name
     write("data/guide.dat", source_file("guide.dat"));
     ASSERT_EQ(setup_guidance_systems("guide.dat"), 1);
     const GuidanceSystem& cpg = guidance_table[static_cast<size_t>(get_guidance_system("vkcpg"))];
