@@ -329,6 +329,9 @@ int audio_channel_play(int channel, int wave, int loops, int volume) {
     if (!channel_ok(channel)) return fail(AUDIO_ERR_BAD_CHANNEL);
     auto it = s.waves.find(wave);
     if (it == s.waves.end()) return fail(AUDIO_ERR_BAD_WAVE);
+    // A capture mixes up to now first, so that the wave starts where the
+    // clock started it rather than at the last poll.
+    if (s.kind == DeviceKind::capture) audio_poll();
     const ALuint source = s.sources[channel];
     unqueue_all(source, &s.channel_queue[channel]);
     alGetError();

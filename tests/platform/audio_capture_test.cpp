@@ -68,9 +68,9 @@ TEST_F(AudioCaptureTest, WaveLandsWhereTheClockPlayedIt) {
     ASSERT_GT(wave, 0);
     audio_channel_enable(0, false);
     run_for(300);
-    // A stall without polls still counts: the next poll mixes the time.
+    // A stall without polls still counts, and a wave played after it starts
+    // where the clock is, not at the last poll.
     plat_sleep_ms(200);
-    audio_poll();
     const uint32_t started = plat_tick_count();
     ASSERT_EQ(audio_channel_play(0, wave, 0, AUDIO_VOLUME_MAX), AUDIO_OK);
     run_for(300);

@@ -12,9 +12,9 @@ tool=$vortak
 
 "$tool" "$work/silent" no-such-speech-program >"$work/silent.log" 2>&1
 check "without a speech program it ends with 0 (got $?)" $?
-[ "$(cat "$work/silent/wavs/voices.stamp")" = "0 of 7 spoken" ] &&
-    [ -z "$(find "$work/silent/wavs" -name '*.wav')" ]
-check "and writes no sample: $(cat "$work/silent/wavs/voices.stamp")" $?
+stamp=$(cat "$work/silent/wavs/voices.stamp")
+[ "$stamp" = "0 of 7 spoken" ] && [ -z "$(find "$work/silent/wavs" -name '*.wav')" ]
+check "and writes no sample: $stamp" $?
 
 if command -v espeak-ng >/dev/null; then
     "$tool" "$work/spoken" >"$work/spoken.log" 2>&1
