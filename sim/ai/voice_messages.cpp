@@ -210,16 +210,19 @@ bool instructor_speaking() {
     return tutorial_running && tutor_object != 0 && send1(tutor_object, playing_sound) != 0;
 }
 
+// The flight's helicopter of a slot by its name, Vortak1..Vortak6; 0 none.
+int32_t flight_helicopter(int32_t slot) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Vortak%d", slot + 1);
+    return live_object(name);
+}
+
 // A slot's helicopter. The mission set-up resets the voices before its world
 // file has made the flight's helicopters, so a slot filled by name that has
 // none yet looks it up again.
 int32_t slot_helicopter(int32_t slot) {
     SpeakerSlot& speaker = voice.slots[slot];
-    if (speaker.helicopter == 0 && voice.slots_by_name) {
-        char name[16];
-        std::snprintf(name, sizeof name, "Vortak%d", slot + 1);
-        speaker.helicopter = live_object(name);
-    }
+    if (speaker.helicopter == 0 && voice.slots_by_name) speaker.helicopter = flight_helicopter(slot);
     return speaker.helicopter;
 }
 
@@ -390,9 +393,7 @@ void reset_pilot_messages(int32_t assigned) {
         if (assigned) {
             voice.slots[k] = crew_assignments[k];
         } else {
-            char name[16];
-            std::snprintf(name, sizeof name, "Vortak%d", k + 1);
-            voice.slots[k] = {k + 1, k + 13, live_object(name)};
+            voice.slots[k] = {k + 1, k + 13, flight_helicopter(k)};
         }
     }
     if (!assigned) {
