@@ -7,12 +7,17 @@
 // SDL_AUDIODRIVER=dummy as for the rest of the platform), a loopback device
 // that audio_poll mixes (and discards) at the pace of the tick clock, so
 // sources end on time on a machine without sound; and, on request, a
-// loopback device that only audio_render advances (offline rendering).
+// loopback device that only audio_render advances (offline rendering). With
+// sound capture asked for (platform/audio_capture.h), a loopback device that
+// audio_poll mixes at the pace of the clock into the capture, written out at
+// the last close.
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -20,12 +25,13 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/audio_capture.h"
 #include "platform/system.h"
 #include "platform/wav.h"
 
 namespace {
 
-enum class DeviceKind { none, system, silent, offline };
+enum class DeviceKind { none, system, silent, offline, capture };
 
 struct Stream {
     ALuint source = 0;
@@ -49,6 +55,9 @@ struct AudioState {
     int next_id = 1;
     int last_error = AUDIO_OK;
     LPALCRENDERSAMPLESSOFT render = nullptr;
+    AudioCapture capture;
+    int64_t capture_ms = 0;      // clock time since the capture began
+    int64_t capture_frames = 0;  // frames mixed into it
 };
 
 AudioState& state() {
@@ -141,6 +150,17 @@ bool audio_open() {
         ++s.users;
         return true;
     }
+    if (std::string path = audio_capture_path(); !path.empty()) {
+        ALCcontext* context = nullptr;
+        ALCdevice* device = open_loopback(AUDIO_CAPTURE_RATE, &context);
+        if (!device || !finish_open(DeviceKind::capture, device, context, AUDIO_CAPTURE_RATE)) return false;
+        s.capture = AudioCapture{};
+        s.capture.path = std::move(path);
+        s.capture_ms = s.capture_frames = 0;
+        // The capture's time 0 on the clock, for runs that match events to it.
+        std::fprintf(stderr, "AUDIO: sound capture from %u ms\n", s.last_tick);
+        return true;
+    }
     const char* driver = std::getenv("SDL_AUDIODRIVER");
     const bool headless = driver && std::strcmp(driver, "dummy") == 0;
     if (ALCdevice* device = headless ? nullptr : alcOpenDevice(nullptr)) {
@@ -167,6 +187,13 @@ bool audio_open_loopback(int rate) {
 void audio_close() {
     AudioState& s = state();
     if (s.kind == DeviceKind::none || --s.users > 0) return;
+    if (s.kind == DeviceKind::capture) {
+        audio_poll();
+        if (!audio_capture_write(s.capture)) {
+            std::fprintf(stderr, "AUDIO: cannot write the sound capture %s\n", s.capture.path.c_str());
+        }
+        s.capture = AudioCapture{};
+    }
     for (auto& [id, stream] : s.streams) {
         unqueue_all(stream.source, nullptr);
         alDeleteSources(1, &stream.source);
@@ -197,16 +224,30 @@ bool audio_render(int16_t* out, int frames) {
 
 void audio_poll() {
     AudioState& s = state();
-    if (s.kind != DeviceKind::silent) return;
+    if (s.kind != DeviceKind::silent && s.kind != DeviceKind::capture) return;
     const uint32_t now = plat_tick_count();
-    uint32_t elapsed = now - s.last_tick;
+    int64_t frames = 0;
+    if (s.kind == DeviceKind::capture) {
+        // The capture's timeline is the clock's: everything since the open
+        // is mixed, however long the stall.
+        s.capture_ms += now - s.last_tick;
+        frames = s.capture_ms * s.rate / 1000 - s.capture_frames;
+    } else {
+        // After a long stall, skip ahead at most a second.
+        frames = static_cast<int64_t>(std::min<uint32_t>(now - s.last_tick, 1000)) * s.rate / 1000;
+    }
     s.last_tick = now;
-    if (elapsed > 1000) elapsed = 1000;  // after a long stall, skip ahead at most a second
     static std::vector<int16_t> scratch;
-    const int frames = static_cast<int>(static_cast<int64_t>(elapsed) * s.rate / 1000);
-    if (frames <= 0) return;
-    scratch.resize(static_cast<size_t>(frames) * 2);
-    s.render(s.device, scratch.data(), frames);
+    while (frames > 0) {
+        const int piece = static_cast<int>(std::min<int64_t>(frames, s.rate));
+        scratch.resize(static_cast<size_t>(piece) * 2);
+        s.render(s.device, scratch.data(), piece);
+        if (s.kind == DeviceKind::capture) {
+            audio_capture_append(&s.capture, scratch.data(), static_cast<size_t>(piece));
+            s.capture_frames += piece;
+        }
+        frames -= piece;
+    }
 }
 
 int audio_last_error() { return state().last_error; }
@@ -288,6 +329,9 @@ int audio_channel_play(int channel, int wave, int loops, int volume) {
     if (!channel_ok(channel)) return fail(AUDIO_ERR_BAD_CHANNEL);
     auto it = s.waves.find(wave);
     if (it == s.waves.end()) return fail(AUDIO_ERR_BAD_WAVE);
+    // A capture mixes up to now first, so that the wave starts where the
+    // clock started it rather than at the last poll.
+    if (s.kind == DeviceKind::capture) audio_poll();
     const ALuint source = s.sources[channel];
     unqueue_all(source, &s.channel_queue[channel]);
     alGetError();

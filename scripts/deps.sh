@@ -11,6 +11,7 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   xvfb x11-apps
   libopenal-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  espeak-ng  # speaks the demo data's radio voice lines at build time
 )
 
 missing=()

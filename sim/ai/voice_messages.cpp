@@ -17,6 +17,7 @@
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/sound/sstage.h"
 #include "dunmoss/world/objects.h"
+#include "platform/system.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/heli/vortak.h"
@@ -190,6 +191,7 @@ struct VoiceState {
     std::list<VoiceRecord> queue;
     std::list<VoiceRecord> played;
     bool lists_made = false;
+    bool slots_by_name = false;  // the slots' helicopters are Vortak1..Vortak6, not the crew table's
     ObjectSound* radio = nullptr;
     VoiceRecord last{};
     bool follow_up_pending = false;
@@ -208,9 +210,25 @@ bool instructor_speaking() {
     return tutorial_running && tutor_object != 0 && send1(tutor_object, playing_sound) != 0;
 }
 
+// The flight's helicopter of a slot by its name, Vortak1..Vortak6; 0 none.
+int32_t flight_helicopter(int32_t slot) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Vortak%d", slot + 1);
+    return live_object(name);
+}
+
+// A slot's helicopter. The mission set-up resets the voices before its world
+// file has made the flight's helicopters, so a slot filled by name that has
+// none yet looks it up again.
+int32_t slot_helicopter(int32_t slot) {
+    SpeakerSlot& speaker = voice.slots[slot];
+    if (speaker.helicopter == 0 && voice.slots_by_name) speaker.helicopter = flight_helicopter(slot);
+    return speaker.helicopter;
+}
+
 bool helicopter_alive(int32_t slot) {
     static const Symbol* is_alive = getsym("is_alive");
-    return send1(voice.slots[slot].helicopter, is_alive) != 0;
+    return send1(slot_helicopter(slot), is_alive) != 0;
 }
 
 bool crew_speaker(int32_t type) { return type == 0 || type == 1; }
@@ -327,13 +345,16 @@ void add_message_to_chain(int32_t message, int32_t speaker_type, int32_t slot) {
         if (voice_number < 13 || voice_number > highest)
             stop("Msg <%d> for out of range cpg <%d>", message, voice_number);
         // A killed gunner says nothing (only a Vortak carries a gunner's state).
-        const HeliKeyFields* heli = heli_key_fields(speaker.helicopter);
+        const HeliKeyFields* heli = heli_key_fields(slot_helicopter(slot));
         if (heli != nullptr && heli->crew_state != nullptr && *heli->crew_state >= 3) return;
     }
     const int sample = voice_sample(speaker_type, slot, message, voice_number);
     if (sample <= 0) return;
     voice.radio = queue_object_sound(voice.radio, 0, sample, VOICE_RADIO_STAGE_FLAGS, radio_master_volume,
                                      VOICE_RADIO_PRIORITY, nullptr, 0, 0);
+    // The clock time lets a run's sound capture be matched to what was said.
+    debug_trace("VOICE", "type %d message %d %s at %u ms", speaker_type, message,
+                voice_row(speaker_type, message)->sample, plat_tick_count());
 }
 
 void update_voice_messages() {
@@ -367,13 +388,12 @@ void update_voice_messages() {
 }
 
 void reset_pilot_messages(int32_t assigned) {
+    voice.slots_by_name = assigned == 0;
     for (int k = 0; k < VOICE_SLOTS; ++k) {
         if (assigned) {
             voice.slots[k] = crew_assignments[k];
         } else {
-            char name[16];
-            std::snprintf(name, sizeof name, "Vortak%d", k + 1);
-            voice.slots[k] = {k + 1, k + 13, live_object(name)};
+            voice.slots[k] = {k + 1, k + 13, flight_helicopter(k)};
         }
     }
     if (!assigned) {

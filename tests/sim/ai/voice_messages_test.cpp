@@ -51,6 +51,10 @@ protected:
         reset_pilot_messages(0);
     }
     void TearDown() override {
+        // A lower radio level releases every cached voice sample: the next
+        // test starts with empty caches (their handles die with the stage).
+        radio_speech_level = 0;
+        reset_pilot_messages(0);
         free_voice_messages();
         retired().push_back(heli_class_);
         ObjectsFixture::TearDown();
@@ -207,6 +211,19 @@ TEST_F(Voice, AGunnerWithoutAStateSpeaks) {
     queue(36, 1);
     update_voice_messages();
     EXPECT_EQ(playing(), "marmh.wav");
+}
+
+// A mission resets the voices before its world file makes the flight's
+// helicopters: the crew speak once their helicopter exists.
+TEST_F(Voice, CrewOfAHelicopterMadeAfterTheResetSpeak) {
+    getsym("Vortak1")->value = make_int_value(0);
+    reset_pilot_messages(0);
+    EXPECT_EQ(voice_speaker(0).helicopter, 0);
+    getsym("Vortak1")->value = make_object_value(heli_);
+    queue(36, 1);
+    update_voice_messages();
+    EXPECT_EQ(playing(), "marmh.wav");
+    EXPECT_EQ(voice_speaker(0).helicopter, heli_);
 }
 
 TEST_F(Voice, SwitchAndInstructorSilenceRequests) {

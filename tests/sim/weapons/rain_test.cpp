@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/rt_random.h"
@@ -14,8 +16,11 @@
 #include "sim/environment/time_of_day.h"
 #include "sim/environment/view_detail.h"
 #include "sim/objects/objects_fixture.h"
+#include "sim/terrain/ground_shapes.h"
+#include "sim/terrain/terrain.h"
 #include "support/graphics.h"
 #include "support/recording_driver.h"
+#include "tools/terrainmake/tile_write.h"
 
 namespace {
 
@@ -116,6 +121,51 @@ TEST_F(Rain, DropsFarBehindOrAfterATurnComeBackInFront) {
     rain.drops[0] = {0, 100000, 20000};  // 20 m ahead before the turn, now behind
     update_rain();
     EXPECT_LE(rain.drops[0].z, 0) << "respawned ahead of the turned camera";
+}
+
+// Over tiles of level ground: a drop at or below the ground near the eye is
+// put back around the eye; one above it falls as usual.
+TEST_F(Rain, DropsAtOrBelowTheGroundRespawn) {
+    std::filesystem::create_directories(temp_.path() / "ground");
+    FilePath* tiles = fileio_new_path("ground", root_);
+    ASSERT_NE(tiles, nullptr);
+    FilePath* kept_path = set_terrain_path(tiles);
+    setup_terrain();
+    constexpr int32_t GROUND_M = 90, GROUND = GROUND_M << 10;  // the eye is at 100000, 97.6 m
+    for (int tx = -1; tx <= 0; ++tx)
+        for (int tz = -1; tz <= 0; ++tz)
+            write("ground/" + terrain_files::tile_name(tx, tz, "FTD"),
+                  terrain_files::ftd_bytes(std::vector<int16_t>(128 * 128, GROUND_M), 100));
+    reset_terrain_window();
+    terrain.viewer_x = terrain.viewer_z = 0;
+    page_terrain_tiles();
+    ASSERT_EQ(get_terrain_height(0, 10000), GROUND);
+
+    init_rain(0, 10, 100, 0);
+    update_rain();  // all respawned around the eye
+    struct Case {
+        const char* what;
+        int32_t y;
+        bool respawned;
+    };
+    const Case cases[] = {{"below the ground", GROUND - 1000, true},
+                          {"on the ground", GROUND, true},
+                          {"just above it", GROUND + 1, false},
+                          {"well above it", 99000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vector placed{300, c.y, 10000};
+        rain.drops[0] = placed;
+        update_rain();
+        const Vector fallen{placed.x, placed.y - 500, placed.z};
+        const Vector& now = rain.drops[0];
+        const bool fell = now.x == fallen.x && now.y == fallen.y && now.z == fallen.z;
+        EXPECT_EQ(fell, !c.respawned);
+        if (c.respawned) EXPECT_GE(now.y, 100000 - 10240) << "back around the eye";
+    }
+    free_terrain();
+    reset_terrain_window();
+    set_terrain_path(kept_path);
 }
 
 TEST_F(Rain, SnowSwaysInACircleEveryTwoSeconds) {
