@@ -196,8 +196,14 @@ intptr_t debris_load_state(int32_t id, intptr_t file, intptr_t, intptr_t, intptr
     return id;
 }
 
-// A shape name from outside is tried only when its text or binary file is
-// there: the loader stops the program on a name it cannot find.
+void announce(int32_t id) {
+    uint8_t letter[DEBRIS_LETTER_LENGTH] = {};
+    if (!fill_debris_letter(id, letter)) return;
+    send_letter(0, DEBRIS_LETTER, letter, DEBRIS_LETTER_LENGTH, LETTER_SEND_FLAGS, LETTER_SHARE);
+}
+
+}  // namespace
+
 bool shape_file_exists(const char* name) {
     if (std::strcmp(name, "nil") == 0 || std::strpbrk(name, "/\\:") != nullptr) return false;
     std::string binary = name;
@@ -211,14 +217,6 @@ bool shape_file_exists(const char* name) {
     }
     return false;
 }
-
-void announce(int32_t id) {
-    uint8_t letter[DEBRIS_LETTER_LENGTH] = {};
-    if (!fill_debris_letter(id, letter)) return;
-    send_letter(0, DEBRIS_LETTER, letter, DEBRIS_LETTER_LENGTH, LETTER_SEND_FLAGS, LETTER_SHARE);
-}
-
-}  // namespace
 
 DebrisData* debris_data(int32_t id) {
     DebrisData* data = instance_as<DebrisData>(id);

@@ -56,3 +56,7 @@ DebrisData* debris_data(int32_t id);
 // The 64 bytes of the debris letter for a piece (its id on this machine);
 // false when its shape name does not fit the letter's 13 characters.
 bool fill_debris_letter(int32_t id, uint8_t* letter);
+// A shape name from outside is tried only when its text or binary file is in
+// the shape directory: the loader stops the program on a name it cannot
+// find. "nil" and names with a path are never there.
+bool shape_file_exists(const char* name);

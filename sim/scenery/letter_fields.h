@@ -1,0 +1,38 @@
+// Little-endian fields of the letters the scenery's objects send and read.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace letter_fields {
+
+inline void put16(uint8_t* at, uint32_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+inline void put32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+inline uint32_t get16(const uint8_t* at) { return at[0] | (uint32_t{at[1]} << 8); }
+inline int32_t get32(const uint8_t* at) {
+    return static_cast<int32_t>(at[0] | (uint32_t{at[1]} << 8) | (uint32_t{at[2]} << 16) | (uint32_t{at[3]} << 24));
+}
+// A name into a zero-filled field of `size` bytes; false when it does not
+// fit with its terminator.
+inline bool put_name(uint8_t* at, int size, const char* name) {
+    const size_t length = std::strlen(name);
+    if (length >= static_cast<size_t>(size)) return false;
+    std::memset(at, 0, static_cast<size_t>(size));
+    std::memcpy(at, name, length);
+    return true;
+}
+// The terminated name of a field; false when the field holds no terminator.
+inline bool get_name(const uint8_t* at, int size, char* out) {
+    const auto* end = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(size)));
+    if (end == nullptr) return false;
+    std::memcpy(out, at, static_cast<size_t>(end - at) + 1);
+    return true;
+}
+
+}  // namespace letter_fields
