@@ -72,7 +72,7 @@ void grab(FilePath* output, const char* name) {
 void radar_scenes(FilePath* output, SceneFrame frame) {
     const int32_t radar = named("radar_1");
     if (radar == 0) return;
-    const SceneCamera camera = facing(radar, 0, 8, -35, -0x0200);
+    const SceneCamera camera = facing(radar, 0, 40, -120, -0x0A00);
     for (int k = 0; k < 20; ++k) frame(camera);
     grab(output, "cultural_radar.pcx");
     WorldData* w = world_data(radar);
@@ -96,7 +96,7 @@ void radar_scenes(FilePath* output, SceneFrame frame) {
 void rearm_scenes(FilePath* output, SceneFrame frame) {
     const int32_t pad = named("pad_friendly");
     if (pad == 0) return;
-    const SceneCamera camera = facing(pad, 0, 14, -30, -0x0C00);
+    const SceneCamera camera = facing(pad, 0, 40, -110, -0x0C00);
     for (int k = 0; k < 5; ++k) frame(camera);
     grab(output, "rearm_ready.pcx");
     const BaseData* b = base_data(pad);
