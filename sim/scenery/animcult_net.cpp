@@ -91,6 +91,7 @@ bool read_ghost_letter(const uint8_t* letter, int32_t length, GhostLetter& out) 
 // a link to one that does not stops the program.
 bool animation_loads(const ShapeLOD* shape, const char* file) {
     if (std::strcmp(file, ANIMCULT_NO_ANIMATION) == 0) return true;
+    if (!has_extension(file, ".fkf") || std::strpbrk(file, "/\\:") != nullptr) return false;
     AnimationNode* playing = load_animation(shape, file);
     if (playing == nullptr) return false;
     free_animation(playing);

@@ -20,6 +20,7 @@
 #include "sim/heli/vortak.h"
 #include "sim/heli/water_clip_placeholder.h"
 #include "sim/network/network_placeholder.h"
+#include "sim/scenery/letter_fields.h"
 #include "sim/scenery/wrecks_local.h"
 #include "sim/terrain/terrain.h"
 
@@ -206,6 +207,8 @@ void announce(int32_t id) {
 
 bool shape_file_exists(const char* name) {
     if (std::strcmp(name, "nil") == 0 || std::strpbrk(name, "/\\:") != nullptr) return false;
+    // Another file of the directory (an animation) would stop the loader too.
+    if (!letter_fields::has_extension(name, ".fsd") && !letter_fields::has_extension(name, ".fsb")) return false;
     std::string binary = name;
     const size_t dot = binary.rfind('.');
     binary = (dot == std::string::npos ? binary : binary.substr(0, dot)) + ".FSB";

@@ -1,7 +1,6 @@
 // Little-endian fields of the letters the scenery's objects send and read.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -32,6 +31,17 @@ inline bool get_name(const uint8_t* at, int size, char* out) {
     const auto* end = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(size)));
     if (end == nullptr) return false;
     std::memcpy(out, at, static_cast<size_t>(end - at) + 1);
+    return true;
+}
+
+// Whether the name ends in that extension (".fsd"), in any case.
+inline bool has_extension(const char* name, const char* extension) {
+    const size_t length = std::strlen(name), wanted = std::strlen(extension);
+    if (length <= wanted) return false;
+    for (size_t i = 0; i < wanted; ++i) {
+        const char a = name[length - wanted + i], b = extension[i];
+        if ((a >= 'A' && a <= 'Z' ? a + 32 : a) != (b >= 'A' && b <= 'Z' ? b + 32 : b)) return false;
+    }
     return true;
 }
 

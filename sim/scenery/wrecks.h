@@ -58,5 +58,6 @@ DebrisData* debris_data(int32_t id);
 bool fill_debris_letter(int32_t id, uint8_t* letter);
 // A shape name from outside is tried only when its text or binary file is in
 // the shape directory: the loader stops the program on a name it cannot
-// find. "nil" and names with a path are never there.
+// find. Only ".fsd" and ".fsb" names count; "nil" and names with a path are
+// never there.
 bool shape_file_exists(const char* name);

@@ -11,39 +11,11 @@ namespace {
 
 using namespace cultural_test;
 
-// Hex of a byte string; "...." stands for the object id, filled in later.
-std::string hex(const uint8_t* bytes, int n) {
-    std::string out;
-    char two[3];
-    for (int i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", bytes[i]);
-        out += two;
-    }
-    return out;
-}
-std::string zeros(int n) { return std::string(static_cast<size_t>(2 * n), '0'); }
-std::string with_id(std::string text, int32_t id) {
-    char two[5];
-    std::snprintf(two, sizeof two, "%02x%02x", id & 0xFF, (id >> 8) & 0xFF);
-    const size_t at = text.find("....");
-    if (at != std::string::npos) text.replace(at, 4, two);
-    return text;
-}
-std::vector<uint8_t> bytes_of(const std::string& text) {
-    std::vector<uint8_t> out;
-    for (size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-// Identity matrix, no translation, as 12 little-endian int32.
-const std::string IDENTITY = "00100000" + zeros(12) + "00100000" + zeros(12) + "00100000" + zeros(12);
-// x 1024, y -1, z 0x12345678.
-const std::string POSITION = "00040000ffffffff78563412";
 
 class AnimcultTest : public CulturalFixture {
 protected:
     // An animated Animcult with "NORMAL" (mast.fkf) playing and "DYING"
-    // (lid.fkf), side 2, big, type 27, at POSITION.
+    // (lid.fkf), side 2, big, type 27, at LETTER_POSITION.
     int32_t fixed_object() {
         const int32_t id = cultural(":fkf 2 NORMAL mast.fkf DYING lid.fkf :Type VORTAK 2 :Big", class_animcult);
         BaseData* base = base_data(id);
@@ -58,7 +30,7 @@ TEST_F(AnimcultTest, LettersByteForByteAndBackThroughTheirReceivers) {
     ASSERT_EQ(cult(id).animate.current->link->name, "NORMAL");
     uint8_t letter[ANIMCULT_LETTER_LENGTH];
     ASSERT_EQ(fill_animcult_letter(id, letter), 1);
-    const std::string want20 = "14000000" "03000000" "...." + POSITION + IDENTITY + zeros(12) +
+    const std::string want20 = "14000000" "03000000" "...." + LETTER_POSITION + LETTER_IDENTITY + zeros(12) +
                                "63726174652e667364" + zeros(4) + "06000000" "0000" "1b00" +
                                "6d6173742e666b66" + zeros(5) + "6c69642e666b66" + zeros(6) + "01000000";
     EXPECT_EQ(hex(letter, ANIMCULT_LETTER_LENGTH), with_id(want20, id));
@@ -143,6 +115,8 @@ TEST_F(AnimcultTest, GhostLettersThatMakeNoGhost) {
         {"shape file not there", 82, {'n', 'o', 'n', 'e', '.', 'f', 's', 'd', 0}, ANIMCULT_LETTER_LENGTH},
         {"animation file not there", 103, {'n', 'o', '.', 'f', 'k', 'f', 0}, ANIMCULT_LETTER_LENGTH},
         {"animation without a shape", 82, {'n', 'i', 'l', 0}, ANIMCULT_LETTER_LENGTH},
+        {"shape naming an animation file", 82, {'l', 'i', 'd', '.', 'f', 'k', 'f', 0}, ANIMCULT_LETTER_LENGTH},
+        {"animation naming a shape file", 103, {'c', 'r', 'a', 't', 'e', '.', 'f', 's', 'd', 0}, ANIMCULT_LETTER_LENGTH},
     };
     for (const Case& c : cases) {
         uint8_t letter[ANIMCULT_LETTER_LENGTH];

@@ -31,6 +31,40 @@ inline const char* const PAD_SHAPES[] = {"Helipad.fsd", "Helipads.fsd", "Heli_d.
 inline constexpr int32_t SITE_X = 1000 * METRE;
 inline constexpr int32_t SITE_Z = 1000 * METRE;
 
+// Golden letters: hex of bytes, runs of zeros, an object id as 16 bits,
+// the id put where "...." stands, and the bytes of a hex text.
+inline std::string hex(const uint8_t* bytes, int n) {
+    std::string out;
+    char two[3];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(two, sizeof two, "%02x", bytes[i]);
+        out += two;
+    }
+    return out;
+}
+inline std::string zeros(int n) { return std::string(static_cast<size_t>(2 * n), '0'); }
+inline std::string id16(int32_t id) {
+    char four[5];
+    std::snprintf(four, sizeof four, "%02x%02x", id & 0xFF, (id >> 8) & 0xFF);
+    return four;
+}
+inline std::string with_id(std::string text, int32_t id) {
+    const size_t at = text.find("....");
+    if (at != std::string::npos) text.replace(at, 4, id16(id));
+    return text;
+}
+inline std::vector<uint8_t> bytes_of(const std::string& text) {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+    return out;
+}
+// The identity matrix without translation, as 12 little-endian int32; the
+// position x 1024, y -1, z 0x12345678 the tests give their objects.
+inline const std::string LETTER_IDENTITY =
+    "00100000" + zeros(12) + "00100000" + zeros(12) + "00100000" + zeros(12);
+inline const std::string LETTER_POSITION = "00040000ffffffff78563412";
+
 class CulturalFixture : public AnimFixture {
 protected:
     void SetUp() override {

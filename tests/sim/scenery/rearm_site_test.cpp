@@ -10,22 +10,6 @@ namespace {
 
 using namespace cultural_test;
 
-std::string hex(const uint8_t* bytes, int n) {
-    std::string out;
-    char two[3];
-    for (int i = 0; i < n; ++i) {
-        std::snprintf(two, sizeof two, "%02x", bytes[i]);
-        out += two;
-    }
-    return out;
-}
-std::string zeros(int n) { return std::string(static_cast<size_t>(2 * n), '0'); }
-std::string id16(int32_t id) {
-    char four[5];
-    std::snprintf(four, sizeof four, "%02x%02x", id & 0xFF, (id >> 8) & 0xFF);
-    return four;
-}
-
 class RearmSiteTest : public CulturalFixture {
 protected:
     int32_t site(const std::string& body, int32_t side = 0) {
@@ -149,9 +133,7 @@ TEST_F(RearmSiteTest, LettersByteForByteAndBackThroughTheirReceivers) {
     common_record(id)->type = 27;
     uint8_t letter[REARM_SITE_LETTER_LENGTH];
     ASSERT_EQ(fill_rearm_site_letter(id, letter), 1);
-    const std::string identity = "00100000" + zeros(12) + "00100000" + zeros(12) + "00100000" + zeros(12);
-    const std::string position = "00040000ffffffff78563412";
-    const std::string want28 = "1c000000" "03000000" + id16(id) + position + identity + zeros(25) + "01000000" +
+    const std::string want28 = "1c000000" "03000000" + id16(id) + LETTER_POSITION + LETTER_IDENTITY + zeros(25) + "01000000" +
                                "0000" "1b00";
     EXPECT_EQ(hex(letter, REARM_SITE_LETTER_LENGTH), want28);
     const int32_t ghost = new_rearm_site_ghost(letter, REARM_SITE_LETTER_LENGTH);
@@ -169,7 +151,7 @@ TEST_F(RearmSiteTest, LettersByteForByteAndBackThroughTheirReceivers) {
     pad(id).mode = REARM_BROKEN;
     uint8_t update_letter[REARM_SITE_UPDATE_LENGTH];
     ASSERT_EQ(fill_rearm_site_update(id, update_letter), 1);
-    const std::string want17 = "11000000" "03000000" + id16(id) + position + "0000" "0040" "0000" "0000" "02000000";
+    const std::string want17 = "11000000" "03000000" + id16(id) + LETTER_POSITION + "0000" "0040" "0000" "0000" "02000000";
     EXPECT_EQ(hex(update_letter, REARM_SITE_UPDATE_LENGTH), want17);
     EXPECT_EQ(send3(ghost, getsym("update_letter"), reinterpret_cast<intptr_t>(update_letter), REARM_SITE_UPDATE_LENGTH),
               ghost);
