@@ -10,6 +10,7 @@
 
 #include "dunmoss/world/world.h"
 #include "sim/common/placeholder_log.h"
+#include "sim/scenery/scenery_mission_calls.h"  // instant action's flag, for its callers
 
 int init_Mission_class();
 int init_Tutor_class();
@@ -34,7 +35,6 @@ void clear_instant_enemies();
 extern int32_t briefing_origin;
 // Set by the kill recorder when the campaign must end.
 extern int32_t campaign_lost_mark;
-extern int32_t instant_action_flag;
 
 // The mission being set up: its code names the world file ("DA2" gives
 // "DA2.dat").

@@ -558,6 +558,7 @@ bool letter_shape_exists(const char* name) {
     if (name == nullptr || name[0] == '\0' || strcasecmp(name, "nil") == 0 || std::strpbrk(name, "/\\:") != nullptr ||
         std::strstr(name, "..") != nullptr)
         return false;
+    if (!has_extension(name, ".fsd") && !has_extension(name, ".fsb")) return false;
     std::string binary = name;
     const size_t dot = binary.rfind('.');
     binary = (dot == std::string::npos ? binary : binary.substr(0, dot)) + ".FSB";

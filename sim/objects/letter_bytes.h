@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 inline void put16(uint8_t* at, uint32_t value) {
     at[0] = static_cast<uint8_t>(value);
@@ -28,6 +29,35 @@ inline void put_letter_header(uint8_t* letter, int32_t type, int32_t sender, int
     put16(letter + 8, static_cast<uint32_t>(id));
 }
 
+// A name into a zero-filled field of `size` bytes; false when it does not
+// fit with its terminator.
+inline bool put_name(uint8_t* at, int size, const char* name) {
+    const size_t length = std::strlen(name);
+    if (length >= static_cast<size_t>(size)) return false;
+    std::memset(at, 0, static_cast<size_t>(size));
+    std::memcpy(at, name, length);
+    return true;
+}
+// The terminated name of a field; false when the field holds no terminator.
+inline bool get_name(const uint8_t* at, int size, char* out) {
+    const auto* end = static_cast<const uint8_t*>(std::memchr(at, 0, static_cast<size_t>(size)));
+    if (end == nullptr) return false;
+    std::memcpy(out, at, static_cast<size_t>(end - at) + 1);
+    return true;
+}
+
+// Whether the name ends in that extension (".fsd"), in any case.
+inline bool has_extension(const char* name, const char* extension) {
+    const size_t length = std::strlen(name), wanted = std::strlen(extension);
+    if (length <= wanted) return false;
+    for (size_t i = 0; i < wanted; ++i) {
+        const char a = name[length - wanted + i], b = extension[i];
+        if ((a >= 'A' && a <= 'Z' ? a + 32 : a) != (b >= 'A' && b <= 'Z' ? b + 32 : b)) return false;
+    }
+    return true;
+}
+
 // True when the shape's text file or its binary twin (".FSB") is in the
-// shape directory; false for "nil", an empty name or one with a path.
+// shape directory; false for "nil", an empty name, one with a path, or one
+// naming another kind of file (an animation would stop the loader too).
 bool letter_shape_exists(const char* name);

@@ -51,7 +51,6 @@
 #include "sim/ai/threat.h"
 #include "sim/scenery/repeat.h"
 #include "sim/scenery/scenery_lights.h"
-#include "sim/scenery/scenery_placeholder.h"
 #include "sim/common/user_config.h"
 #include "sim/terrain/ground_mesh.h"
 #include "sim/terrain/ground_textures.h"

@@ -56,7 +56,6 @@
 #include "sim/controls/pointer_placeholder.h"
 #include "sim/common/sim_misc.h"
 #include "sim/scenery/repeat.h"
-#include "sim/scenery/scenery_placeholder.h"
 #include "sim/common/user_config.h"
 #include "sim/terrain/ground_mesh.h"
 #include "sim/terrain/ground_shapes.h"

@@ -7,7 +7,8 @@
 # merged lights within the limit and a flash, a burst of eight pieces of
 # debris settled into wrecks beside the fallen one with a flame sprite
 # burning, and away from the base the
-# city light on the edge of its range. With an output directory for the
+# city light on the edge of its range; the radar shot (its mast folding,
+# then gone into a wreck that burns) and a rearm site broken. With an output directory for the
 # pictures (third argument), the grabs are written there as PNG.
 set -u
 demo=$(realpath "$1")
@@ -38,6 +39,13 @@ grep -q "scenery_debris.pcx: .*debris 0, wrecks 9, falling 0, windmills 2, sprit
 check "the debris settled into eight wrecks and the fallen one, a flame burning" $?
 grep -q "scenery_city.pcx: camera .* at (6900, 16700) m; .*city light on at (66[0-9][0-9], 160, 166[0-9][0-9]) m" "$work/demo.log"
 check "away: the city light waits on its range, 100 m up" $?
+grep -q "cultural_radar_dying.pcx: radar Dyingcult, self-lit 1, animation DYING" "$work/demo.log"
+check "the radar shot: dying, self-lit, its DYING animation playing" $?
+grep -q "cultural_radar_wreck.pcx: radar (gone) after [0-9]* cs, wrecks 10, fires 6" "$work/demo.log"
+check "at the animation's end the radar is gone: a wreck and its fire" $?
+grep -q "rearm_ready.pcx: site mode 0, shape Heli_blu.fsd" "$work/demo.log" &&
+    grep -q "rearm_broken.pcx: site mode 2, shape Heli_d.fsd" "$work/demo.log"
+check "the friendly rearm site shot up: broken" $?
 if [ -n "$pictures" ]; then
     for f in scenery_lights scenery_fires scenery_debris scenery_city; do
         python3 "$here/pcx_png.py" "$work/out/$f.pcx" "$pictures/$f.png"

@@ -10,7 +10,9 @@
 //                       that fell from 300 m, a flame sprite on a rock and
 //                       the windmills turning;
 //   scenery_city.pcx    the camera 900 m away: the city glow has followed it
-//                       to the edge of its range.
+//                       to the edge of its range;
+//   cultural_*.pcx, rearm_*.pcx  the radar destroyed and a rearm site shot
+//                       up, by day (tools/scenerydemo/cultural_scenes.h).
 // With --ghost-owner <letters file> it flies a helicopter in a turn over the
 // base instead, writing the ghost letters by frame (ghost_owner.pcx); with
 // --ghost-mirror <letters file> it feeds them to ghosts at the same frames
@@ -56,7 +58,9 @@
 #include "sim/objects/animate.h"
 #include "sim/objects/wrecks.h"
 #include "sim/objects/emitters.h"
+#include "sim/scenery/animcult.h"
 #include "sim/scenery/cluster.h"
+#include "sim/scenery/rearm_site.h"
 #include "sim/scenery/roads.h"
 #include "sim/scenery/scenery_lights.h"
 #include "sim/scenery/wrecks.h"
@@ -69,6 +73,7 @@
 #include "sim/weapons/shatter.h"
 #include "sim/weapons/vk_light.h"
 #include "tools/scenerydemo/ghost_replay.h"
+#include "tools/scenerydemo/cultural_scenes.h"
 
 namespace {
 
@@ -261,7 +266,8 @@ int main(int argc, char** argv) {
     for (auto init : {init_minimal_class, init_groundob_class, init_wpt_class, init_road_class, init_target_class,
                       init_colt_class, init_citylite_class, init_runway_lights_class, init_clearing_class,
                       init_conflag_class, init_vk_light_class, init_Explode_class, init_anim2d_class,
-                      init_animate_class, init_dead_class, init_rock_class, init_dieing_class, init_debris_class})
+                      init_animate_class, init_dead_class, init_rock_class, init_dieing_class, init_debris_class,
+                      init_animcult_class, init_rearm_site_class})
         init();
     render_switches.runway_lights = 1;  // off on the software renderer; the demo shows them
     render_switches.city_lights = 1;
@@ -366,6 +372,9 @@ int main(int argc, char** argv) {
     save_screen_pcx(output, "scenery_city.pcx");
     show_frame();
     report("scenery_city.pcx", away);
+
+    // The destructible scenery, by day.
+    cultural_scenes(output, [](const SceneCamera& c) { frame(Camera{c.x, c.y, c.z, c.pitch, c.heading}, 12 * HOUR); });
 
     tidy_up();
     return 0;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "tools/scenerymake/cultural_shapes.h"
 #include "tools/scenerymake/scenery_shapes.h"
 
 namespace {
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
         fs::create_directories(data / dir);
         for (const auto& f : *list) ok = write_whole(data / dir / f.name, f.bytes) && ok;
     }
+    for (const auto& f : culturalkit::cultural_files()) ok = write_whole(data / "shapes" / f.name, f.bytes) && ok;
     if (!ok) {
         std::fprintf(stderr, "scenerymake: cannot write into %s\n", argv[1]);
         return 1;
