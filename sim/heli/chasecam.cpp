@@ -393,24 +393,23 @@ intptr_t chasecam_zoom(int32_t id, intptr_t direction, intptr_t, intptr_t, intpt
     return c->distance;
 }
 
-intptr_t chasecam_chase_this(int32_t id, intptr_t object, intptr_t, intptr_t, intptr_t) {
+// A new object for the field (-1 keeps it) marks the camera changed; the field's object.
+intptr_t store_object(int32_t id, int32_t ChasecamData::*field, intptr_t object) {
     ChasecamData* c = data_of(id);
     if (c == nullptr) return 0;
-    if (object != -1 && object != c->target) {
-        c->target = static_cast<int32_t>(object);
+    if (object != -1 && object != c->*field) {
+        c->*field = static_cast<int32_t>(object);
         c->changed = 1;
     }
-    return c->target;
+    return c->*field;
+}
+
+intptr_t chasecam_chase_this(int32_t id, intptr_t object, intptr_t, intptr_t, intptr_t) {
+    return store_object(id, &ChasecamData::target, object);
 }
 
 intptr_t chasecam_padlock_to(int32_t id, intptr_t object, intptr_t, intptr_t, intptr_t) {
-    ChasecamData* c = data_of(id);
-    if (c == nullptr) return 0;
-    if (object != -1 && object != c->padlock) {
-        c->padlock = static_cast<int32_t>(object);
-        c->changed = 1;
-    }
-    return c->padlock;
+    return store_object(id, &ChasecamData::padlock, object);
 }
 
 intptr_t chasecam_become_viewer(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
@@ -688,11 +687,16 @@ void intern_messages() {
 
 }  // namespace
 
-ChasecamData* chasecam_data(int32_t id) {
+namespace {
+bool is_camera(int32_t id) {
     const ObjectRecord* record = object_record(id);
-    if (record == nullptr || class_chasecam == nullptr || !class_is_a(record->object_class, class_chasecam))
-        return nullptr;
-    return static_cast<ChasecamData*>(object_data(id));
+    return record != nullptr && class_chasecam != nullptr &&
+           (record->object_class == class_chasecam || class_is_a(record->object_class, class_chasecam));
+}
+}  // namespace
+
+ChasecamData* chasecam_data(int32_t id) {
+    return is_camera(id) ? static_cast<ChasecamData*>(object_data(id)) : nullptr;
 }
 
 int init_chasecam_class() {
@@ -726,11 +730,11 @@ int init_chasecam_class() {
 }
 
 int32_t get_chasecam() {
-    if (camera_id != 0 && chasecam_data(camera_id) != nullptr) return camera_id;
+    if (is_camera(camera_id)) return camera_id;
     camera_id = 0;
     if (class_chasecam == nullptr) return 0;
     const int32_t id = new_object(class_chasecam);
-    if (chasecam_data(id) == nullptr) return 0;
+    if (!is_camera(id)) return 0;
     camera_id = id;
     getsym("Chasecam")->value = make_object_value(id);
     attach_object(id);

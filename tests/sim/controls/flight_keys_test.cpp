@@ -228,9 +228,10 @@ TEST_F(FlightKeysTest, CockpitToggles) {
 }
 
 TEST_F(FlightKeysTest, CameraModeRefusals) {
+    const int32_t player = bare_vortak("Vortak1");
     class_chasecam = recorder_;  // the camera the keys make records what it is asked
     const int32_t camera = get_chasecam();
-    const int32_t player = bare_vortak("Vortak1");
+    ASSERT_NE(camera, 0);
     struct Case {
         int32_t network, killer, mode;
         bool sent;
