@@ -62,7 +62,7 @@ done
             echo "wait 2500"
             echo "grab $work/climb.bmp"
             echo "key 4"
-            echo "wait 1000"
+            echo "wait 3000"
             # The outside cameras, then back into the cockpit.
             echo "key F3"
             echo "wait 2500"
