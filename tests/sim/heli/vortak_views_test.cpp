@@ -2,6 +2,7 @@
 // camera, the cockpit camera, the head and glances, the autopilot switch,
 // stored coordinates and the small queries.
 #include <cstdlib>
+#include <set>
 
 #include "dunmoss/scene/view.h"
 #include "sim/heli/chasecam.h"
@@ -356,6 +357,48 @@ TEST_F(VortakViewsTest, SwitchesAndSmallAnswers) {
     EXPECT_EQ(selected, 3);
     EXPECT_EQ(send2(id, getsym("encode_hfire"), 9), 1);
     EXPECT_EQ(send1(id, getsym("tog_flight_mode")), 1);
+}
+
+// Missiles for the missile view: guided or not, and whether they take the view.
+std::set<int32_t> guided, refusing;
+intptr_t missile_is_guided(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) { return guided.count(id); }
+intptr_t missile_is_rocket(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 1; }
+intptr_t missile_become_viewer(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    if (refusing.count(id) != 0) return 0;
+    set_viewer_object(id);
+    return id;
+}
+
+TEST_F(VortakViewsTest, MissileViewRidesTheNextGuidedMissile) {
+    ClassRecord* missile_class = create_class(sizeof(ClassRecord), "TestMissile", sizeof(BaseData), class_base);
+    retired().push_back(missile_class);
+    declare_method(missile_class, "is_guided", 1, missile_is_guided);
+    declare_method(missile_class, "is_rocket", 1, missile_is_rocket);
+    declare_method(missile_class, "become_viewer", 1, missile_become_viewer);
+    const int32_t id = make_vortak();
+    const int32_t a = new_object(missile_class), b = new_object(missile_class), c = new_object(missile_class);
+    guided = {a, c};
+    refusing = {};
+    Symbol* add = getsym("add_to_missile_list");
+    Symbol* view = getsym("do_missile_view");
+    set_viewer_object(id);
+    send2(id, add, b);
+    send2(id, add, a);  // the helicopter views: the list starts again
+    EXPECT_EQ(list_count(data(id).missile_list), 1);
+    set_viewer_object(a);  // riding a rocket: the list grows
+    send2(id, add, b);
+    send2(id, add, c);
+    EXPECT_EQ(list_count(data(id).missile_list), 3);
+    EXPECT_EQ(send1(id, view), c) << "after a, b is no longer guided: c";
+    EXPECT_EQ(viewer_object(), c);
+    EXPECT_EQ(list_count(data(id).missile_list), 2) << "b left the list";
+    EXPECT_EQ(send1(id, view), a) << "round to the first";
+    refusing = {c};
+    send1(id, view);
+    EXPECT_EQ(viewer_object(), id) << "a refusing missile gives the view back to the helicopter";
+    guided = {};
+    EXPECT_EQ(send1(id, view), 0);
+    EXPECT_EQ(list_count(data(id).missile_list), 0);
 }
 
 TEST_F(VortakViewsTest, BecomingTheViewerAliveOrDead) {
