@@ -38,6 +38,8 @@ inline constexpr int32_t SCRIPT_KEY_UP = 0x101, SCRIPT_KEY_DOWN = 0x102, SCRIPT_
 // The modifier keys ("Ctrl", "Shift", "Alt": their left keys), held with
 // press and let go with release.
 inline constexpr int32_t SCRIPT_KEY_CTRL = 0x105, SCRIPT_KEY_SHIFT = 0x106, SCRIPT_KEY_ALT = 0x107;
+// The function keys "F1" .. "F12": SCRIPT_KEY_F1 + n - 1.
+inline constexpr int32_t SCRIPT_KEY_F1 = 0x111, SCRIPT_FUNCTION_KEYS = 12;
 
 inline constexpr uint32_t SCRIPT_MAX_WAIT_MS = 600000;  // ten minutes a step at most
 inline constexpr int32_t SCRIPT_MAX_COORDINATE = 16384;

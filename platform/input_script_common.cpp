@@ -87,6 +87,12 @@ int32_t script_key_code(const std::string& name) {
     for (const auto& n : named) {
         if (name == n.name) return n.code;
     }
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F' && std::isdigit(static_cast<unsigned char>(name[1])) &&
+        (name.size() == 2 || std::isdigit(static_cast<unsigned char>(name[2])))) {
+        const int n = std::stoi(name.substr(1));
+        if (n >= 1 && n <= SCRIPT_FUNCTION_KEYS) return SCRIPT_KEY_F1 + n - 1;
+        return -1;
+    }
     if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) {
         return std::toupper(static_cast<unsigned char>(name[0]));
     }

@@ -40,6 +40,8 @@ SDL_Scancode scancode_of(int32_t key) {
     case SCRIPT_KEY_ALT: return SDL_SCANCODE_LALT;
     default: break;
     }
+    if (key >= SCRIPT_KEY_F1 && key < SCRIPT_KEY_F1 + SCRIPT_FUNCTION_KEYS)
+        return static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + (key - SCRIPT_KEY_F1));
     if (key >= 'A' && key <= 'Z') return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (key - 'A'));
     if (key == '0') return SDL_SCANCODE_0;
     if (key >= '1' && key <= '9') return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (key - '1'));

@@ -60,6 +60,9 @@ void update_key_controls();
 void set_cockpit_view(int32_t mode);
 void reset_cockpit_view();
 void set_camera_mode(int32_t mode);
+// Gives the helicopter the cockpit view selector, the eye-point offset, the
+// cockpit light and the instant-action flag (done when the controls are bound).
+void link_heli_views();
 
 // Cockpit view and zoom state, read by the HUD and the flight frames.
 struct CockpitViewState {

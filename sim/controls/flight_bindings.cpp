@@ -209,6 +209,7 @@ const FlightBinding* flight_binding_table(int* count) {
 
 void bind_flight_controls() {
     intern_flight_messages();
+    link_heli_views();
     const AxisBinding axes[] = {
         {"ControlZ", &ControlZ, 2}, {"ControlX", &ControlX, 2}, {"ControlT", &ControlT, 2},
         {"ControlY", &ControlY, 2}, {"POV", &POV, 3},

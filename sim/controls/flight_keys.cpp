@@ -14,6 +14,7 @@
 #include "sim/ai/ai_placeholder.h"
 #include "sim/controls/key_handlers.h"
 #include "sim/common/geometry.h"
+#include "sim/heli/vortak_views.h"
 
 KeyDeflections key_deflections{};
 TriggerState trigger_state{};

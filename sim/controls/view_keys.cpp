@@ -16,6 +16,9 @@
 #include "sim/ai/ai_placeholder.h"
 #include "sim/controls/key_handlers.h"
 #include "sim/weapons/lens_flare.h"
+#include "sim/heli/chasecam.h"
+#include "sim/missions/mission_placeholder.h"
+#include "sim/heli/vortak_views.h"
 
 CockpitViewState cockpit_view{0, 0, 0, 0, INT_MIN, 0, 0, 0, COCKPIT_LIGHT_START, 0};
 
@@ -236,5 +239,14 @@ intptr_t key_three_df(intptr_t, int32_t) {
 }
 
 intptr_t key_no_effect(intptr_t, int32_t) { return 0; }
+
+void link_heli_views() {
+    heli_view_links.set_cockpit_view = set_cockpit_view;
+    heli_view_links.eye_offset = [](Vector& out) {
+        out = {cockpit_view.eye_offset_x, cockpit_view.eye_offset_y, cockpit_view.eye_offset_z};
+    };
+    heli_view_links.cockpit_light = &cockpit_view.light_switch;
+    heli_view_links.instant_action = &instant_action_flag;
+}
 
 int cockpit_view_shown() { return cockpit_view.state != 0 || cockpit_panel_shown ? 1 : 0; }

@@ -23,6 +23,7 @@
 #include "sim/objects/emitters.h"
 #include "sim/terrain/terrain.h"
 #include "sim/weapons/weapons_placeholder.h"
+#include "sim/heli/chasecam.h"
 
 Vector ff_previous_velocity{0, 0, 0};
 

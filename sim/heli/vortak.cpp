@@ -29,11 +29,13 @@
 #include "sim/heli/ticker.h"
 #include "sim/heli/overlays_placeholder.h"
 #include "sim/ai/radar_mix.h"
+#include "sim/heli/vortak_views.h"
 #include "sim/ai/threat.h"
 #include "sim/objects/wrecks.h"
 #include "sim/weapons/vk_light.h"
 #include "sim/objects/emitters.h"
 #include "sim/terrain/terrain.h"
+#include "sim/heli/chasecam.h"
 
 ClassRecord* class_vortak = nullptr;
 VortakMessages vortak_msg;
@@ -529,13 +531,6 @@ intptr_t vortak_get_current_tgt(int32_t id, intptr_t, intptr_t, intptr_t, intptr
     const VortakData* v = data_of(id);
     return v != nullptr ? v->target : 0;
 }
-intptr_t vortak_update_viewpos(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) {
-    return 0;  // the frame puts the view at the helicopter itself
-}
-intptr_t vortak_become_viewer(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
-    set_viewer_object(id);
-    return id;
-}
 intptr_t vortak_answer_one(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 1; }
 intptr_t vortak_is_alive(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     const VortakData* v = data_of(id);
@@ -721,6 +716,7 @@ int init_vortak_class() {
     setup_aiwidget(c, static_cast<int32_t>(offsetof(VortakData, ai)));
     add_message_widget(c, static_cast<int32_t>(offsetof(VortakData, messages)));
     setup_shadwidg(c, static_cast<int32_t>(offsetof(VortakData, shadow)));
+    declare_vortak_views(c);
     vortak_sound_fields = vortak_sound_fields_of;
     return 1;
 }

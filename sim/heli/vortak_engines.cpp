@@ -11,6 +11,7 @@
 #include "sim/common/geometry.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_local.h"
+#include "sim/heli/vortak_views.h"
 
 namespace {
 

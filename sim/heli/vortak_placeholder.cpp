@@ -21,7 +21,6 @@
 
 // Stand-in until the module is built: class inits create nothing and
 // answer success, set-ups succeed, queries and flags are 0.
-int init_chasecam_class() { return 1; }
 int init_track_class() { return 1; }
 int init_rotate_class() { return 1; }
 int init_cockpit_class() { return 1; }
@@ -66,29 +65,21 @@ int32_t own_view_overlays = 0;
 // Stand-in for the player helicopter and cockpit module: its switches and
 // the calls the keys make, recorded.
 int32_t cockpit_panel_shown = 0;
-int32_t chasecam_active = 0;
-int32_t camera_external_view = 0;
-int32_t get_chasecam() { return placeholder_world.chasecam; }
 int32_t new_dropcam() {
     placeholder_call("new_dropcam");
     return placeholder_world.dropcam;
 }
 int32_t get_dropcam() { return placeholder_world.dropcam; }
 
-void toggle_auto_pilot_state(int32_t mode) { placeholder_call("toggle_auto_pilot_state %d", mode); }
-void change_burst_limit(int32_t step) { placeholder_call("change_burst_limit %d", step); }
 void toggle_lobl_mode() { placeholder_call("toggle_lobl_mode"); }
 void dispense_chaff(int32_t helicopter, int32_t side, const int32_t*) {
     placeholder_call("dispense_chaff %d %d", helicopter, side);
 }
 void dispense_flare() { placeholder_call("dispense_flare"); }
-void call_artillery_on_target(int32_t helicopter, int32_t argument) {
-    placeholder_call("call_artillery_on_target %d %d", helicopter, argument);
-}
-void toggle_winglights() { placeholder_call("toggle_winglights"); }
-void toggle_ir_chasecam() { placeholder_call("toggle_ir_chasecam"); }
 void move_dropcam(int32_t down) { placeholder_call("move_dropcam %d", down); }
-void set_glance_view(int32_t glance, int32_t flag) { placeholder_call("set_glance_view %d %d", glance, flag); }
+void place_ground_marker(const int32_t* point) {
+    placeholder_call("place_ground_marker %d %d %d", point[0], point[1], point[2]);
+}
 void enter_cockpit_screen_mode() { placeholder_call("enter_cockpit_screen_mode"); }
 void leave_cockpit_screen_mode() { placeholder_call("leave_cockpit_screen_mode"); }
 

@@ -15,7 +15,6 @@ struct Matrix;
 // ---- the cockpit, cameras and HUD until they are built (their calls are logged)
 struct FilePath;
 
-int init_chasecam_class();
 int init_track_class();
 int init_rotate_class();
 int init_cockpit_class();
@@ -66,24 +65,17 @@ extern int32_t own_view_overlays;
 // The keys' switches and calls.
 // Cockpit and camera state shared with the cockpit module.
 extern int32_t cockpit_panel_shown;   // the 2D panel
-extern int32_t chasecam_active;       // the chase camera's active flag
-extern int32_t camera_external_view;  // 1 while an outside view is shown
-int32_t get_chasecam();
-void toggle_auto_pilot_state(int32_t mode);
-void change_burst_limit(int32_t step);
 void toggle_lobl_mode();
 void dispense_chaff(int32_t helicopter, int32_t side, const int32_t* point);
 void dispense_flare();
-void call_artillery_on_target(int32_t helicopter, int32_t argument);
-void toggle_winglights();
 // The weapon system's trigger let go: its next burst starts at once (recorded).
 void release_trigger(int32_t helicopter);
-void toggle_ir_chasecam();
 void move_dropcam(int32_t down);
 int32_t new_dropcam();
 int32_t get_dropcam();
-void set_glance_view(int32_t glance, int32_t flag);
 void enter_cockpit_screen_mode();
+// The stored-coordinate marker laid on the ground at the point.
+void place_ground_marker(const int32_t* point);
 void leave_cockpit_screen_mode();
 
 
@@ -93,6 +85,8 @@ void set_warning_light(int32_t light, int32_t on);
 // Mission and campaign calls made from this floor, declared here below their
 // owners; the stand-ins in sim/missions/ and sim/campaign/ record each call.
 void register_with_mission_god(int32_t object);
+// A strike the mission calls on a point; kind 1 is artillery.
+void call_strike(int32_t kind, const int32_t* point);
 void add_mission_heli(int32_t helicopter);
 void record_kill(int32_t object, int32_t killer);
 void assign_crew_stats(int32_t helicopter);

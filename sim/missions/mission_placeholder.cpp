@@ -221,3 +221,6 @@ int32_t current_enemy_quality = 1;
 }
 void inform_enemy_quality(int32_t quality) { current_enemy_quality = quality; }
 int32_t enemy_quality() { return current_enemy_quality; }
+void call_strike(int32_t kind, const int32_t* point) {
+    placeholder_call("call_strike %d %d %d %d", kind, point[0], point[1], point[2]);
+}

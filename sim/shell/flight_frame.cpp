@@ -55,6 +55,8 @@
 #include "sim/terrain/ground_mesh.h"
 #include "sim/terrain/ground_textures.h"
 #include "sim/terrain/terrain.h"
+#include "sim/heli/chasecam.h"
+#include "sim/heli/vortak_views.h"
 
 int32_t cockpit_layout_index = -1;
 int32_t flight_frame_counter = 0;

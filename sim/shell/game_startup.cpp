@@ -74,6 +74,7 @@
 #include "sim/screens/scrollbmp.h"
 #include "sim/missions/mplangui_placeholder.h"
 #include "sim/campaign/dutygui_placeholder.h"
+#include "sim/heli/chasecam.h"
 
 uint32_t cpu_mhz = 0;
 int32_t cd_audio_flag = 0;

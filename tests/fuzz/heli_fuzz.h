@@ -13,9 +13,11 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "dunmoss/world/worldfile.h"
+#include "sim/common/game_setup.h"
 #include "sim/common/geometry.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/heli/vortak.h"
+#include "sim/heli/vortak_local.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/objects/emitters.h"
 #include "tests/fuzz/objects_fuzz.h"
@@ -42,6 +44,11 @@ inline void set_up(const char* target) {
     fuzz::write_file(f.dir + "vkcol.fsd", box.data(), box.size());
     const std::string params = "MAX_G 3.5\nMAX_SPEED 160\nDRAFT_SPEED 3000\n";
     fuzz::write_file(f.dir + "easyheli.dat", params.data(), params.size());
+    // Shatter files for the objects read (the default ones by size class) and for the rotors.
+    for (const std::string& name : {"default0.sha", "default1.sha", "default2.sha", "default3.sha", "rotors.sha",
+                                    "ground.sha"})
+        fuzz::write_file(f.dir + name, "0\n", 2);
+    shatter_path = f.path;
     set_shape_dir(f.path);
     set_shape_texture_dir(f.path);
     setup_trig_tables();
@@ -60,6 +67,9 @@ inline void set_up(const char* target) {
 // A helicopter named `name` read from `body` (a fatal message throws).
 inline int32_t read_vortak(const char* name, const char* body_text, size_t size) {
     static Symbol* fd_read = getsym("fd_read");
+    // The threat model the helicopter registers with: the one of the set-up
+    // goes with the first run's clear-up, so each run attaches its own.
+    if (find_threater() == 0) attach_object(new_object(class_by_name("Threat")));
     RecordBody body{};
     body.size = static_cast<int32_t>(std::min<size_t>(size, RECORD_BODY_MAX));
     std::memcpy(body.text, body_text, static_cast<size_t>(body.size));

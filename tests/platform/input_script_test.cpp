@@ -37,6 +37,7 @@ TEST(InputScript, EventsAtTheirTimes) {
         {"press Down\nwait 7500\nrelease Down", "0:key_down(258) 7500:key_up(258) "},
         {"key Up\nkey Left\nkey Right", "0:key_down(257) 0:key_up(257) 0:key_down(259) 0:key_up(259) 0:key_down(260) 0:key_up(260) "},
         {"press Ctrl\nkey E\nrelease Ctrl", "0:key_down(261) 0:key_down(69) 0:key_up(69) 0:key_up(261) "},
+        {"key F1\nkey F12", "0:key_down(273) 0:key_up(273) 0:key_down(284) 0:key_up(284) "},
     };
     for (const auto& c : cases) {
         std::vector<ScriptEvent> events;
@@ -59,6 +60,9 @@ TEST(InputScript, RefusalsNameTheLine) {
         {"wait 600001", 1},
         {"wait 99999999999999999999", 1},
         {"key F13", 1},
+        {"key F0", 1},
+        {"key F1x", 1},
+        {"key F012", 1},
         {"text ab", 1},
         {"text \x01", 1},
         {"click 1 2 3", 1},

@@ -6,8 +6,10 @@
 # lessonsgui, the loading bar, the helicopter on the ground with its engines
 # off, Ctrl+E starts them. The first flight waits out the spool-up (2 s of
 # hold and 12.5 s), pulls the collective full up (9) to climb, holds it near
-# the hover (4), lets it down gently (4, then Q once) and puts the lever
-# down (0) on the ground, with grabs on the ground, in the climb and landed.
+# the hover (4) while the cameras change (F3 chase, F4 fly-by, F5 orbit, F2
+# back to the cockpit), lets it down gently (4, then Q once) and puts the
+# lever down (0) on the ground, with grabs on the ground, in the climb, from
+# each camera and landed.
 # The second flight is lesson 5 (dusk). Escape raises the abort box, "Y"
 # returns to lessonsgui, Escape to maingui. Then Quit ends with 0. The
 # first returns and the last must hold the same allocator bytes in use, live
@@ -60,7 +62,21 @@ done
             echo "wait 2500"
             echo "grab $work/climb.bmp"
             echo "key 4"
-            echo "wait 4000"
+            echo "wait 3000"
+            # The outside cameras, then back into the cockpit.
+            echo "key F3"
+            echo "wait 2500"
+            echo "grab $work/chase.bmp"
+            echo "key F4"
+            echo "wait 1500"
+            echo "grab $work/flyby.bmp"
+            echo "key F5"
+            echo "wait 1500"
+            echo "grab $work/orbit.bmp"
+            echo "key F2"
+            echo "wait 1000"
+            echo "grab $work/cockpit.bmp"
+            echo "wait 1000"
             echo "key Q"
             echo "wait 12000"
             echo "key 0"
@@ -133,6 +149,13 @@ else
     check "the first flight leaves the ground, climbs 5 m or more and touches down again" $?
 fi
 
+# The cameras of the first flight: chase, fly-by and orbit outside, then
+# the cockpit with the helicopter as the viewer.
+grep -o "CAMERA: mode=[0-9]* target=[0-9]* outside=[01]" "$work/play.log" | sed 's/ target=[0-9]*//' | head -4 |
+    tr '\n' ' ' >"$work/cameras.txt"
+[ "$(cat "$work/cameras.txt")" = "CAMERA: mode=1 outside=1 CAMERA: mode=2 outside=1 CAMERA: mode=3 outside=1 CAMERA: mode=0 outside=0 " ]
+check "F3, F4, F5 and F2 choose the chase, fly-by, orbit and cockpit views: $(cat "$work/cameras.txt")" $?
+
 # The ground of each flight is reported.
 grep -o "GROUND: .*" "$work/play.log" >"$work/ground.txt"
 [ "$(wc -l <"$work/ground.txt")" -eq "$flights" ]
@@ -149,7 +172,8 @@ def picture(name):
     return width, height, pixels
 names = {"frontend": "flight_frontend.png", "loading": "flight_loading.png", "noon": "flight_noon.png",
          "dusk": "flight_dusk.png", "climb": "flight_climb.png", "landed": "flight_landed.png",
-         "abort": "flight_abort.png"}
+         "abort": "flight_abort.png", "chase": "camera_chase.png", "flyby": "camera_flyby.png",
+         "orbit": "camera_orbit.png", "cockpit": "camera_cockpit.png"}
 shots = {n: picture(n) for n in names if os.path.exists(os.path.join(work, n + ".bmp"))}
 assert set(shots) == set(names), f"grabs missing: {set(names) - set(shots)}"
 for n, (w, h, p) in shots.items():
@@ -158,10 +182,14 @@ assert shots["noon"][2] != shots["dusk"][2], "noon and dusk differ"
 # (How bright a grab is depends on how the helicopter stands on the ground
 # as well as on the time of day, which the sky's own tests cover.)
 assert shots["abort"][2] != shots["landed"][2], "the abort box shows"
+views = ["chase", "flyby", "orbit", "cockpit"]
+for i, a in enumerate(views):
+    for b in views[i + 1:]:
+        assert shots[a][2] != shots[b][2], f"the {a} and {b} views differ"
 if out:
     for n, (w, h, p) in shots.items():
         write_png(os.path.join(out, names[n]), w, h, p)
-print("ok   grabs: front end, loading bar, on the ground at noon and dusk, climbing, landed, abort box")
+print("ok   grabs: front end, loading bar, on the ground at noon and dusk, climbing, the four cameras, landed, abort box")
 PY
 check "grabs of each step" $?
 

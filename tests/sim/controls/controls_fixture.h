@@ -100,6 +100,9 @@ protected:
         tidyup_device_io();
         set_viewer_object(0);
         class_vortak = nullptr;
+        // The next test sets up its own world classes: these go with this
+        // test's object system.
+        class_base = class_world = class_mobile = nullptr;
         UserDirFixture::TearDown();
     }
     // A recorder object, bound to a symbol when one is named.

@@ -3,6 +3,7 @@
 #include "dunmoss/runtime/clock.h"
 #include "sim/ai/voice_messages.h"
 #include "sim/controls/key_handlers.h"
+#include "sim/heli/chasecam.h"
 #include "sim/missions/mission_placeholder.h"
 
 namespace {
@@ -227,9 +228,10 @@ TEST_F(FlightKeysTest, CockpitToggles) {
 }
 
 TEST_F(FlightKeysTest, CameraModeRefusals) {
-    const int32_t camera = recorder();
-    placeholder_world.chasecam = camera;
     const int32_t player = bare_vortak("Vortak1");
+    class_chasecam = recorder_;  // the camera the keys make records what it is asked
+    const int32_t camera = get_chasecam();
+    ASSERT_NE(camera, 0);
     struct Case {
         int32_t network, killer, mode;
         bool sent;
@@ -252,6 +254,7 @@ TEST_F(FlightKeysTest, CameraModeRefusals) {
     const std::string cam = std::to_string(camera);
     EXPECT_EQ(received, (std::vector<std::string>{cam + " camera_change_mode 5", cam + " camera_change_mode 1",
                                                   cam + " chase_this 42"}));
+    class_chasecam = nullptr;
 }
 
 TEST_F(FlightKeysTest, WeaponKeysFollowTheMasterArm) {
@@ -348,12 +351,8 @@ TEST_F(FlightKeysTest, CallsIntoOtherModules) {
         std::string call;
     };
     const Case cases[] = {
-        {key_auto_pilot, 2, 1, "toggle_auto_pilot_state 2"},
-        {key_burst_limit, -1, 1, "change_burst_limit -1"},
         {key_dispense_chaff, 0, 1, "dispense_chaff " + p + " 1"},
         {key_dispense_chaff, 0, 1, "dispense_chaff " + p + " 0"},
-        {key_artillery_attack, 0, 1, "call_artillery_on_target " + p + " 0"},
-        {key_glance, 3, 0, "set_glance_view 3 0"},
         {key_move_drop_cam, 1, 1, "move_dropcam 1"},
         {key_radio_channel, 3, 1, "set_radio_channel 3"},
         {key_broadcast_engage_priority, 4, 1, "radio_broadcast_engage_priority_level 4"},

@@ -195,10 +195,12 @@ TEST_F(VortakEnginesTest, TheKeyStartsAndStopsOnTheGround) {
     toggle_engines(id);
     EXPECT_EQ(v.engine_state, ENGINES_STARTING);
     base_data(id)->y = 869;
+    autopilot_state = 2;
     toggle_engines(id);
     EXPECT_EQ(v.engine_state, ENGINES_STOPPING);
     EXPECT_TRUE(voiced(1, 0, 0));
-    EXPECT_TRUE(logged("toggle_auto_pilot_state 0"));
+    EXPECT_EQ(autopilot_state, 0);  // switched off with the engines, without a call
+    EXPECT_FALSE(voiced(10, 0, 0));
     set_engines_running(id);
     EXPECT_EQ(v.engine_state, ENGINES_RUNNING);
     EXPECT_EQ(v.engine_level, 6000);
