@@ -134,11 +134,6 @@ int32_t last_ai_aircraft() { return placeholder_world.ai_aircraft; }
 int32_t wingman_commander() { return placeholder_world.commander; }
 int32_t squad_leader_view() { return 0; }
 int32_t designated_helicopter() { return 0; }
-int32_t ray_ground_hit(const int32_t* from, const int32_t* direction, int32_t reach, int32_t*) {
-    placeholder_call("ray_ground_hit %d %d %d %d %d %d %d", from[0], from[1], from[2], direction[0], direction[1],
-                     direction[2], reach);
-    return 0;
-}
 int32_t commander_route_length() { return 0; }
 const int32_t* commander_route_point(int32_t) { return nullptr; }
 

@@ -94,9 +94,6 @@ int32_t wingman_commander();  // the wingman commander object, 0 none
 int32_t squad_leader_view();
 // The helicopter the wingman commander designates while the player's is dead, 0 none.
 int32_t designated_helicopter();
-// A ray from the point along the unit direction (4096 = 1.0) to the ground,
-// at most `reach` long: 1 and the hit point, else 0.
-int32_t ray_ground_hit(const int32_t* from, const int32_t* direction, int32_t reach, int32_t* hit);
 // The commander's route list: its length, and point i (39 fields, the
 // point's number last), none outside the list.
 int32_t commander_route_length();

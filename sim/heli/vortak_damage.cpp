@@ -17,6 +17,7 @@
 #include "sim/common/geometry.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/user_config.h"
+#include "sim/heli/chasecam.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_local.h"
 #include "sim/weapons/shatter.h"

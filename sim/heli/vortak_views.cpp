@@ -19,6 +19,7 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "sim/ai/ai_placeholder.h"
+#include "sim/ai/los.h"
 #include "sim/ai/voice_messages.h"
 #include "sim/common/geometry.h"
 #include "sim/common/mode_state.h"
@@ -323,14 +324,12 @@ intptr_t vortak_store_coord(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) 
         place_ground_marker(point);
         return 1;
     }
-    const Vector eye = view_state.viewer_position;
-    const int32_t from[3] = {eye.x, eye.y, eye.z};
     const int32_t* forward = view_state.viewer_matrix.m.data() + 6;
-    int32_t hit[3] = {};
-    if (ray_ground_hit(from, forward, STORE_RAY_REACH, hit) != 0) {
-        place_ground_marker(hit);
-        if (slot >= 0 && slot < VORTAK_STORED_POINTS) v->stored_points[slot] = {hit[0], hit[1], hit[2], 0};
-    }
+    Vector at{};
+    ray_ground_hit(view_state.viewer_position, Vector{forward[0], forward[1], forward[2]}, &at, STORE_RAY_REACH);
+    const int32_t hit[3] = {at.x, at.y, at.z};
+    place_ground_marker(hit);
+    if (slot >= 0 && slot < VORTAK_STORED_POINTS) v->stored_points[slot] = {hit[0], hit[1], hit[2], 0};
     return 0;
 }
 

@@ -20,7 +20,6 @@ namespace {
 
 
 constexpr int32_t ANNOUNCE_FLAGS = 4;
-constexpr int32_t ANNOUNCE_SHARE = 1;
 constexpr int32_t MESSAGE_FLAGS = 1;
 constexpr int32_t MESSAGE_SHARE = 0;  // never dropped: a lost "DYING" is never sent again
 constexpr uint32_t FLAG_SIDE = 3;

@@ -17,9 +17,7 @@ namespace {
 
 
 constexpr int32_t ANNOUNCE_FLAGS = 4;
-constexpr int32_t ANNOUNCE_SHARE = 1;
 constexpr int32_t UPDATE_FLAGS = 4;
-constexpr int32_t UPDATE_SHARE = 2;
 constexpr int32_t REFRESH_BASE = 875;  // cs, plus up to 63 from the random table
 constexpr uint32_t MODE_BITS = 3;
 

@@ -3,6 +3,7 @@
 // crew's damage calls and repair.
 #include "vortak_fixture.h"
 
+#include "sim/heli/chasecam.h"
 #include "sim/weapons/explode.h"
 
 #include "sim/heli/vortak_placeholder.h"
@@ -91,14 +92,24 @@ TEST_F(VortakHitTest, DamageAfterDifficultyArmourAndCapacity) {
         EXPECT_EQ(total_points(data(id)), c.points) << c.what;
         EXPECT_EQ(explosions(), c.exploded) << c.what;
         // A hit is always heard: one call from the hit crew (the radio
-        // of a network game is its own).
+        // of a network game is its own), or the call that replaces it when
+        // the points the random spread gave killed the gunner or a vital part.
+        const bool dying = data(id).state_of_life != VORTAK_ALIVE;
+        const bool gunner_killed = data(id).components[COMP_GUNNER].level >= 3;
         bool called = false;
         for (int i = 0; i < voice_queue_length(); ++i) {
             const VoiceRecord* r = voice_queue_entry(i);
-            if (c.player) called = called || (r->message >= 65 && r->message <= 68 && r->type == 0 && r->slot == 0);
-            else called = called || (r->message >= 94 && r->message <= 97 && r->type == 0 && r->slot == 1);
+            if (r->type != 0 || r->slot != (c.player ? 0 : 1)) continue;
+            if (c.player)
+                called = called || (r->message >= 65 && r->message <= 68) || (dying && r->message == 70) ||
+                         (gunner_killed && r->message == 69);
+            else called = called || (r->message >= 94 && r->message <= 97) || (dying && r->message == 93);
         }
-        if (!c.network_out) EXPECT_TRUE(called) << c.what;
+        std::string heard;
+        for (int i = 0; i < voice_queue_length(); ++i)
+            heard += " " + std::to_string(voice_queue_entry(i)->message) + "/" +
+                     std::to_string(voice_queue_entry(i)->type) + "/" + std::to_string(voice_queue_entry(i)->slot);
+        if (!c.network_out) EXPECT_TRUE(called) << c.what << ":" << heard << " life " << data(id).state_of_life;
         network_game_flag = 0;
         getsym(c.player ? "Vortak1" : "Vortak2")->value = make_int_value(0);
         delete_object(id);

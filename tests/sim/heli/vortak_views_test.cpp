@@ -316,13 +316,15 @@ TEST_F(VortakViewsTest, StoredPointsAndTheArtilleryCall) {
     EXPECT_TRUE(logged("place_ground_marker 40000 " + std::to_string(t.y) + " 50000"));
     call_artillery_on_target(id, 0);
     EXPECT_TRUE(logged("call_strike 1 40000 " + std::to_string(t.y) + " 50000"));
-    // Without a target the line of sight is asked; it finds no ground yet.
+    // Without a target the camera's ray finds the ground (none here: the
+    // end of its reach) and the marker goes there.
     v.target = 0;
     placeholder_calls().clear();
     EXPECT_EQ(send1(id, getsym("store_coord_symbol")), 0);
     ASSERT_EQ(placeholder_calls().size(), 1u);
-    EXPECT_EQ(placeholder_calls()[0].rfind("ray_ground_hit", 0), 0u);
-    EXPECT_EQ(v.stored_points[0].x, 40000);
+    EXPECT_EQ(placeholder_calls()[0].rfind("place_ground_marker", 0), 0u);
+    EXPECT_NE(v.stored_points[0].x, 40000);
+    EXPECT_EQ(v.stored_points[0].object, 0);
     v.state_of_life = VORTAK_DEAD;
     placeholder_calls().clear();
     EXPECT_EQ(send1(id, getsym("store_coord_symbol")), 0);

@@ -6,6 +6,7 @@
 
 #include "cultural_fixture.h"
 #include "sim/network/net_record.h"
+#include "sim/weapons/explode.h"
 
 namespace {
 
@@ -179,6 +180,7 @@ TEST_F(AnimcultTest, HitsThroughTheArmour) {
 }
 
 TEST_F(AnimcultTest, DeathWithoutDyingAnimationEndsAtTheNextUpdate) {
+    ASSERT_EQ(init_Explode_class(), 1);
     const int32_t id = cultural("");
     object_strength(world_of(id)) = 10;
     std::snprintf(cult(id).widget.dead_shape, DEAD_SHAPE_SIZE, "ruin.fsd");
@@ -194,7 +196,15 @@ TEST_F(AnimcultTest, DeathWithoutDyingAnimationEndsAtTheNextUpdate) {
     EXPECT_EQ(wreck_count(), 1) << "the wreck at once";
     EXPECT_EQ(instant_live_enemies, 2);
     EXPECT_EQ(count("remove_instant_enemy " + std::to_string(id)), 1);
-    EXPECT_EQ(count("new_explosion"), 1);
+    int explosions = 0;
+    for (int32_t other = 1; other < 4096; ++other) {
+        const ObjectRecord* r = object_record(other);
+        explosions += r != nullptr && r->object_class == class_explode ? 1 : 0;
+    }
+    EXPECT_EQ(explosions, 1);
+    kill_all_objects();
+    retired().push_back(class_explode);
+    class_explode = nullptr;
 }
 
 TEST_F(AnimcultTest, DeathPlaysDyingSelfLitThenLeavesTheWreck) {

@@ -11,7 +11,8 @@
 
 #include "dunmoss/graphics/graphics.h"
 #include "sim/ai/threat.h"
-#include "sim/heli/vortak_life_placeholder.h"
+#include "sim/heli/vortak.h"
+#include "sim/heli/vortak_local.h"
 #include "sim/objects/anim_fixture.h"
 #include "sim/scenery/animcult.h"
 #include "sim/scenery/rearm_site.h"
@@ -80,9 +81,11 @@ protected:
         threater_ = new_threater();
         ASSERT_EQ(init_animcult_class(), 1);
         ASSERT_EQ(init_rearm_site_class(), 1);
-        heli_ = derive_class(class_a_mobile, "Testheli");
+        // Helicopters with the Vortak's record: their state of life is read.
+        saved_vortak_ = class_vortak;
+        heli_ = create_class(sizeof(ClassRecord), "Vortak", sizeof(VortakData), class_a_mobile);
+        class_vortak = heli_;
         declare_method(heli_, "am_i_vortak", 1, answer_yes);
-        placeholder_states_of_life.clear();
         instant_action_flag = 0;
         instant_live_enemies = 0;
         graphics_state.frame_counter = 0;
@@ -94,7 +97,7 @@ protected:
         kill_all_objects();
         if (threat_data(threater_) != nullptr) delete_object(threater_);
         getsym("Threater")->value = make_int_value(0);
-        placeholder_states_of_life.clear();
+        class_vortak = saved_vortak_;
         // The site's shape table belongs to the shape cache the fixture releases.
         forget_rearm_site_shapes();
         AnimFixture::TearDown();
@@ -129,6 +132,7 @@ protected:
     }
     int32_t threater_ = 0;
     inline static ClassRecord* heli_ = nullptr;
+    ClassRecord* saved_vortak_ = nullptr;
 };
 
 }  // namespace cultural_test

@@ -80,7 +80,7 @@ TEST_F(RearmSiteTest, WhoIsRearmed) {
         const int32_t id = site(":RepairMode 600 600 :BrokenMode 600", c.site_side);
         pad(id).mode = c.site_mode;
         const int32_t heli = helicopter(c.heli_side, c.dx, c.y, c.dz);
-        placeholder_states_of_life[heli] = c.life;
+        vortak_data(heli)->state_of_life = c.life;
         rearm_frame(id);
         const std::string want = *c.want != '\0' ? "rearm_vortak " + std::to_string(heli) + " " + c.want : "";
         EXPECT_EQ(count("rearm_vortak"), want.empty() ? 0 : 1) << c.what;
