@@ -41,24 +41,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Symbol* save = getsym("drawbits_save");
     const fuzz::Files& f = objects_fuzz::files("heli_drawbits");
     const bool whole = (data[0] & 1) != 0;
+    // A fatal message throws out of a load: the open file is closed all the same.
+    struct Open {
+        FileHandle* file;
+        ~Open() {
+            if (file != nullptr) sfclose(file);
+        }
+    };
     try {
         const char body[] = ":Type VORTAK 2 ";
         const int32_t id = heli_fuzz::read_vortak("Vortak2", body, sizeof body - 1);
         if (fuzz::write_file(f.dir + "parts.txt", data + 1, size - 1)) {
-            if (FileHandle* in = sfopen(f.path, "parts.txt", "r")) {
-                send2(id, whole ? load : load_changes, reinterpret_cast<intptr_t>(in));
-                sfclose(in);
+            Open in{sfopen(f.path, "parts.txt", "r")};
+            if (in.file != nullptr) {
+                send2(id, whole ? load : load_changes, reinterpret_cast<intptr_t>(in.file));
                 const DrawbitsData& d = *drawbits_data(id);
                 check_parts(d);
                 // Saved whole and read into a second helicopter: the same parts.
-                if (FileHandle* out = sfopen(f.path, "again.txt", "w")) {
-                    send2(id, save, reinterpret_cast<intptr_t>(out));
-                    sfclose(out);
+                {
+                    Open out{sfopen(f.path, "again.txt", "w")};
+                    if (out.file != nullptr) send2(id, save, reinterpret_cast<intptr_t>(out.file));
                 }
                 const int32_t copy = heli_fuzz::read_vortak("Vortak3", body, sizeof body - 1);
-                if (FileHandle* again = sfopen(f.path, "again.txt", "r")) {
-                    send2(copy, load, reinterpret_cast<intptr_t>(again));
-                    sfclose(again);
+                Open again{sfopen(f.path, "again.txt", "r")};
+                if (again.file != nullptr) {
+                    send2(copy, load, reinterpret_cast<intptr_t>(again.file));
                     if (!same_parts(d, *drawbits_data(copy))) std::abort();
                 }
             }
