@@ -46,6 +46,9 @@ inline constexpr int32_t SHAPE_MAX_POLYGONS = 0xFFFF;
 ShapeLOD* get_shape(const char* name, int unused = 0);
 // As get_shape; with `use_cache` 0 the cache is not searched first.
 ShapeLOD* find_shape(const char* name, int unused, int use_cache);
+// The shape of that name when it is already in the cache; none otherwise
+// (nothing is read).
+ShapeLOD* cached_shape(const char* name);
 
 // A private copy of the first level (or of every level): own records and
 // points; with `copy_polygons` own polygon records too (point index arrays

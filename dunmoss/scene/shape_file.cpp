@@ -478,6 +478,8 @@ ShapeLOD* find_shape(const char* name, int, int use_cache) {
     return shape;
 }
 
+ShapeLOD* cached_shape(const char* name) { return name != nullptr ? cache_lookup(name) : nullptr; }
+
 ShapeLOD* get_shape(const char* name, int unused) {
     if (name != nullptr) {
         std::strncpy(current_name, name, SHAPE_NAME_SIZE - 1);

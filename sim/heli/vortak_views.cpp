@@ -111,8 +111,6 @@ void hand_back_from_flier(VortakData& v) {
     }
 }
 
-// The HUD's hover marker, 150 m ahead on the ground.
-void place_hover_marker(const VortakData&) { set_autopilot_hover_point(); }
 
 VortakSeat& player_seat(VortakData& v) { return v.pilot != 0 ? v.pilot_seat : v.gunner_seat; }
 int32_t player_head(const VortakData& v) { return v.pilot != 0 ? v.pilot_head : v.gunner_head; }
@@ -438,7 +436,7 @@ void toggle_auto_pilot_state(int32_t mode) {
         autopilot_state = 0;
         refused = true;
     }
-    if (autopilot_state == 2) place_hover_marker(*v);
+    if (autopilot_state == 2) set_autopilot_hover_point();  // the HUD's marker, 150 m ahead
     if (refused) call(mode == 1 ? ROUTE_ENGAGE_REFUSED : HOVER_REFUSED);
     else if (autopilot_state == 1) call(ROUTE_ON);
     else if (autopilot_state == 2) call(HOVER_ON);

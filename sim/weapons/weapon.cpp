@@ -296,7 +296,12 @@ WeaponData* weapon_instance(int32_t id) {
     return record->object_class == class_weapon || class_is_a(record->object_class, class_weapon) ? data : nullptr;
 }
 
-ShapeLOD* find_effect_shape(const char* name) { return letter_shape_exists(name) ? get_shape(name) : nullptr; }
+// Each shot asks: the cache first, so the file is looked for only once a
+// mission (the cache is emptied between missions, so no pointer is kept here).
+ShapeLOD* find_effect_shape(const char* name) {
+    if (ShapeLOD* shape = cached_shape(name)) return shape;
+    return letter_shape_exists(name) ? get_shape(name) : nullptr;
+}
 
 int32_t weapon_frame_counter() { return clock_frames; }
 
