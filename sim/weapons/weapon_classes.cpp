@@ -12,6 +12,7 @@
 #include "sim/common/mode_state.h"
 #include "sim/weapons/bomb.h"
 #include "sim/weapons/conflag.h"
+#include "sim/weapons/rocket.h"
 #include "sim/weapons/weapon.h"
 
 ClassRecord* class_bullet = nullptr;
@@ -34,8 +35,7 @@ int init_weapon_classes() {
     class_bullet = bare_class("Bullet", class_weapon);
     weapon_messages.do_self_lit = getsym("do_self_lit");
     weapon_messages.inform_new_object = getsym("inform_new_object");
-    class_shell = bare_class("Shell", class_weapon);
-    class_rocket = bare_class("Rocket", class_shell);
+    if (!init_shell_class() || !init_rocket_class()) return 0;
     class_guided = bare_class("Guided", class_rocket);
     class_hellfire = bare_class("Hellfire", class_guided);
     if (!init_conflag_class()) return 0;

@@ -8,19 +8,14 @@
 #include "sim/common/placeholder_log.h"
 
 int init_Rotor_class() { return 1; }
-int init_Sm_trail_class() { return 1; }
 int init_BlstWave_class() { return 1; }
 int init_Brownout_class() { return 1; }
 int init_BSmoke_class() { return 1; }
 int init_Rope_class() { return 1; }
 int init_Winglite_class() { return 1; }
 int init_Irwhiteout_class() { return 1; }
-int init_Flare_class() { return 1; }
 
 void load_brownout_shapes() {}
-
-// Stand-in for weapons and effects: no flares.
-void new_signal_flare(int32_t, const int32_t*, int32_t, int32_t, int) {}
 
 // Stand-in for heat sources, smoke columns and blast waves: nothing is
 // made; each call is logged.

@@ -7,18 +7,18 @@
 // The weapon and effect classes that are built, for the callers of this header.
 #include "sim/weapons/bomb.h"
 #include "sim/weapons/explosion.h"
+#include "sim/weapons/flare.h"
+#include "sim/weapons/sm_trail.h"
 
 struct Matrix;
 
 int init_Rotor_class();
-int init_Sm_trail_class();
 int init_BlstWave_class();
 int init_Brownout_class();
 int init_BSmoke_class();
 int init_Rope_class();
 int init_Winglite_class();
 int init_Irwhiteout_class();
-int init_Flare_class();
 
 // The rotor-wash dust shapes.
 void load_brownout_shapes();
@@ -30,7 +30,6 @@ void load_brownout_shapes();
 int32_t launch_guided(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index,
                       int32_t seeker_row, int32_t target, int32_t accuracy);
 extern int32_t placeholder_guided_missile;
-void new_signal_flare(int32_t id, const int32_t* position, int32_t time1, int32_t time2, int announce);
 
 // Heat sources until they are built: logged.
 struct ShapeLOD;
