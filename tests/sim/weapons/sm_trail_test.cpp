@@ -1,0 +1,98 @@
+// Smoke trails: puffs spaced along a path (none for a path of more than 50
+// spacings), the shape the running value picks, the puffs' drift, life and
+// fade, and the trail object's end with its last puff.
+#include <gtest/gtest.h>
+
+#include "rocket_fixture.h"
+
+namespace weapons_test {
+namespace {
+
+class SmTrailTest : public RocketFixture {};
+
+TEST_F(SmTrailTest, PuffsAlongThePathUpToFiftySpacings) {
+    struct Case {
+        const char* label;
+        int32_t spacings;  // path length in spacings of 1024 along x
+        int32_t spacing;
+        size_t puffs;
+    } const cases[] = {
+        {"ten", 10, 1024, 10}, {"fifty", 50, 1024, 50}, {"sixty", 60, 1024, 0},
+        {"under one", 0, 1024, 0}, {"no spacing", 10, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        kill_all_objects();
+        flush_world_lists();
+        int32_t last[3] = {1000, 2000, 3000};
+        const int32_t here[3] = {1000 + c.spacings * 1024, 2000, 3000};
+        spawn_trail_puffs(here, last, c.spacing);
+        EXPECT_EQ((Vector{last[0], last[1], last[2]}), (Vector{here[0], here[1], here[2]})) << "moved on in any case";
+        ASSERT_EQ(trail_puffs().size(), c.puffs);
+        int32_t x = 1000;
+        for (const TrailPuff& p : trail_puffs()) {
+            EXPECT_EQ((Vector{p.position[0], p.position[1], p.position[2]}), (Vector{x, 2000, 3000}));
+            x += c.spacing;
+            EXPECT_TRUE(p.velocity[0] >= -30 && p.velocity[0] < 30 && p.velocity[1] >= 0 && p.velocity[1] < 20 &&
+                        p.velocity[2] >= -30 && p.velocity[2] < 30);
+            EXPECT_TRUE(p.life >= 50 && p.life < 150) << p.life;
+            EXPECT_TRUE(p.size >= 0.1f && p.size < 5.05f) << p.size;
+            EXPECT_TRUE(p.roll >= 0 && p.roll <= 16383 && p.roll_rate >= -181 && p.roll_rate <= 182);
+        }
+        EXPECT_EQ(sm_trail_object() != 0, c.puffs > 0) << "the trail object comes with the first puff";
+    }
+}
+
+TEST_F(SmTrailTest, ShapeByTheRunningValue) {
+    const char* const names[10] = {"trail.fsd",  "trail2.fsd", "trail2.fsd", "trail3.fsd", "trail3.fsd",
+                                   "trail3.fsd", "trail4.fsd", "trail4.fsd", "trail4.fsd", "trail4.fsd"};
+    const int32_t at[3] = {0, 0, 5000}, still[3] = {};
+    for (int32_t v = 0; v < 10; ++v) {
+        EXPECT_STREQ(trail_shape_name(v), names[v]) << v;
+        trail_shape_value() = v;
+        ASSERT_NE(new_trail_puff(at, still, 1.0f, 100), 0);
+        EXPECT_EQ(trail_puffs().back().shape, get_shape(names[v])) << v;
+        EXPECT_TRUE(trail_shape_value() >= 0 && trail_shape_value() < 10);
+    }
+    EXPECT_EQ(new_trail_puff(nullptr, still, 1.0f, 100), 0);
+}
+
+TEST_F(SmTrailTest, PuffsDriftFadeAndTheTrailEndsWithTheLast) {
+    const int32_t at[3] = {0, 0, 5000}, drift[3] = {3, 2, -1};
+    ASSERT_NE(new_trail_puff(at, drift, 1.0f, 150), 0);
+    ASSERT_NE(new_trail_puff(at, drift, 1.0f, 50), 0);
+    ASSERT_NE(new_trail_puff(at, drift, 1.0f, 0), 0);
+    const int32_t trail = sm_trail_object();
+    ASSERT_NE(trail, 0);
+    draw_world_objects();
+    // Alpha by life: full from 100 cs, half at 50.
+    std::vector<int> alpha;
+    for (const TrailPuff& p : trail_puffs()) {
+        ASSERT_NE(p.element, nullptr);
+        EXPECT_EQ(p.element->owner, trail);
+        EXPECT_EQ(p.element->flags & 0xFFu, static_cast<uint32_t>(TRAIL_RENDER_FLAGS));
+        const sColour c = p.element->instance->polygons->colour;
+        EXPECT_EQ((std::vector<int>{c.red, c.green, c.blue}), (std::vector<int>{255, 255, 255}));
+        alpha.push_back(c.alpha);
+    }
+    EXPECT_EQ(alpha, (std::vector<int>{255, 127, 0}));
+    frame_delta = 1;
+    send1(trail, getsym("update"));
+    ASSERT_EQ(trail_puffs().size(), 2u) << "life below 0: gone";
+    EXPECT_EQ((Vector{trail_puffs().front().position[0], trail_puffs().front().position[1],
+                      trail_puffs().front().position[2]}),
+              (Vector{3, 2, 4999}));
+    EXPECT_EQ(trail_puffs().back().life, 49);
+    frame_delta = 50;
+    send1(trail, getsym("update"));
+    EXPECT_EQ(trail_puffs().size(), 1u);
+    frame_delta = 100;
+    send1(trail, getsym("update"));
+    EXPECT_TRUE(trail_puffs().empty());
+    EXPECT_TRUE(gone(trail)) << "killed with its last puff";
+    flush_world_lists();
+    EXPECT_EQ(sm_trail_object(), 0);
+}
+
+}  // namespace
+}  // namespace weapons_test
