@@ -67,12 +67,6 @@ uint32_t scale_channels(uint32_t colour, int64_t num, int64_t den, int mask) {
 constexpr int RGB = 7;
 constexpr int RGBA = 15;
 
-int64_t approx3(int64_t x, int64_t y, int64_t z) {
-    const int64_t a = std::llabs(x), b = std::llabs(y), c = std::llabs(z);
-    const int64_t big = std::max({a, b, c});
-    return big + (a + b + c - big) / 4;
-}
-
 int64_t approx_xz(int64_t x, int64_t z) {
     const int64_t a = std::llabs(x), b = std::llabs(z);
     return std::max(a, b) + std::min(a, b) / 4;
@@ -138,7 +132,7 @@ bool step_flare(FlareRecord& f, const Matrix& board, std::vector<Candidate>& can
     f.matrix = board;
     const int64_t ground = get_terrain_height(f.position[0], f.position[2]);
     const Vector& viewer = view_state.viewer_position;
-    const int64_t d = approx3(int64_t{f.position[0]} - viewer.x, int64_t{f.position[1]} - viewer.y,
+    const int64_t d = view_approx_length(int64_t{f.position[0]} - viewer.x, int64_t{f.position[1]} - viewer.y,
                               int64_t{f.position[2]} - viewer.z);
     f.colour = flare_colour_now(f, ground);
     if (d < FLARE_LIGHT_REACH) {
@@ -152,7 +146,7 @@ bool step_flare(FlareRecord& f, const Matrix& board, std::vector<Candidate>& can
     return true;
 }
 
-void clear_lights() {
+void drop_flare_lights() {
     for (const int handle : state.lights) remove_light(handle);
     state.lights.clear();
 }
@@ -162,7 +156,7 @@ void clear_lights() {
 void assign_lights(const std::vector<Candidate>& candidates, const int32_t counts[2]) {
     const int32_t budget = render_switches.flare_particles;
     if (candidates.empty() || budget <= 0) {
-        clear_lights();
+        drop_flare_lights();
         return;
     }
     int32_t share[2] = {0, 0};
@@ -259,7 +253,7 @@ intptr_t flare_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
             if (f.element != nullptr) remove_view_element(f.element);
         state.flares.clear();
         state.emitters.clear();
-        clear_lights();
+        drop_flare_lights();
     }
     const intptr_t result = class_chain_send1(class_a_world, id);
     if (id == state.id) state.id = 0;

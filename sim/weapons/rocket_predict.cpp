@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dunmoss/maths/trig.h"
+#include "dunmoss/scene/view.h"
 #include "dunmoss/world/world.h"
 #include "sim/weapons/rocket.h"
 
@@ -14,12 +15,6 @@ namespace {
 constexpr int32_t QUARTER_TURN = 16384;
 // The reach's own angle, asin(1/2): what a target beyond the reach gets.
 constexpr int32_t ACOS_HALF_INDEX = 2048;
-
-int64_t approx_length(int64_t x, int64_t y, int64_t z) {
-    const int64_t a = std::llabs(x), b = std::llabs(y), c = std::llabs(z);
-    const int64_t big = std::max({a, b, c});
-    return big + (a + b + c - big) / 4;
-}
 
 }  // namespace
 
@@ -59,7 +54,7 @@ int32_t rocket_elevation(int32_t firer, const int32_t* target, const Matrix*) {
     const WorldData* shooter = world_data(firer);
     const WeaponRow* row = weapon_row(ROCKET_ELEVATION_ROW);
     if (shooter == nullptr || target == nullptr || row == nullptr) return 0;
-    const int64_t h = approx_length((int64_t{target[0]} - shooter->base.x) / 128,
+    const int64_t h = view_approx_length((int64_t{target[0]} - shooter->base.x) / 128,
                                     (int64_t{target[1]} - shooter->base.y) / 128,
                                     (int64_t{target[2]} - shooter->base.z) / 128);
     const int64_t a = row->speed;

@@ -165,8 +165,11 @@ void spawn_trail_puffs(const int32_t* position, int32_t* last, int32_t spacing) 
     if (position == nullptr || last == nullptr) return;
     const int64_t d[3] = {int64_t{position[0]} - last[0], int64_t{position[1]} - last[1],
                           int64_t{position[2]} - last[2]};
+    const int64_t n = spacing > 0 ? view_approx_length(d[0], d[1], d[2]) / spacing : 0;
+    // Short of one spacing the path is kept to grow next frame: at a high
+    // frame rate a rocket never covers a spacing in one frame.
+    if (spacing > 0 && n == 0) return;
     if (spacing > 0) {
-        const int64_t n = view_approx_length(d[0], d[1], d[2]) / spacing;
         const double length = std::sqrt(static_cast<double>(d[0]) * static_cast<double>(d[0]) +
                                         static_cast<double>(d[1]) * static_cast<double>(d[1]) +
                                         static_cast<double>(d[2]) * static_cast<double>(d[2]));

@@ -53,7 +53,8 @@ const char* trail_shape_name(int32_t value);
 // it was added.
 int new_trail_puff(const int32_t* position, const int32_t* velocity, float size, int32_t life);
 // Puffs every `spacing` units from `last` toward `position`, none when that
-// would take more than 50; `last` then becomes `position`.
+// would take more than 50; `last` then becomes `position`. A path shorter
+// than one spacing leaves `last` where it is, to grow with the next frames.
 void spawn_trail_puffs(const int32_t* position, int32_t* last, int32_t spacing);
 
 // Vertex colours of the smoke effects: all white, or the sensor view's

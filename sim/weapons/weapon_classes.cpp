@@ -23,8 +23,8 @@ ClassRecord* class_hellfire = nullptr;
 
 namespace {
 
-ClassRecord* bare_class(const char* name, ClassRecord* parent) {
-    return create_class(sizeof(ClassRecord), name, sizeof(WeaponData), parent);
+ClassRecord* bare_class(const char* name, ClassRecord* parent, int32_t instance_size = sizeof(WeaponData)) {
+    return create_class(sizeof(ClassRecord), name, instance_size, parent);
 }
 
 }  // namespace
@@ -36,8 +36,9 @@ int init_weapon_classes() {
     weapon_messages.do_self_lit = getsym("do_self_lit");
     weapon_messages.inform_new_object = getsym("inform_new_object");
     if (!init_shell_class() || !init_rocket_class()) return 0;
-    class_guided = bare_class("Guided", class_rocket);
-    class_hellfire = bare_class("Hellfire", class_guided);
+    // The missiles inherit the rocket's handlers: at least its instance.
+    class_guided = bare_class("Guided", class_rocket, sizeof(RocketData));
+    class_hellfire = bare_class("Hellfire", class_guided, sizeof(RocketData));
     if (!init_conflag_class()) return 0;
     weapon_messages.accept_blast = getsym("accept_blast");
     return 1;

@@ -18,7 +18,7 @@ TEST_F(SmTrailTest, PuffsAlongThePathUpToFiftySpacings) {
         size_t puffs;
     } const cases[] = {
         {"ten", 10, 1024, 10}, {"fifty", 50, 1024, 50}, {"sixty", 60, 1024, 0},
-        {"under one", 0, 1024, 0}, {"no spacing", 10, 0, 0},
+        {"no spacing", 10, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -40,6 +40,17 @@ TEST_F(SmTrailTest, PuffsAlongThePathUpToFiftySpacings) {
             EXPECT_TRUE(p.roll >= 0 && p.roll <= 16383 && p.roll_rate >= -181 && p.roll_rate <= 182);
         }
         EXPECT_EQ(sm_trail_object() != 0, c.puffs > 0) << "the trail object comes with the first puff";
+    }
+}
+
+TEST_F(SmTrailTest, ShortStepsAddUpToASpacing) {
+    // A rocket covering a third of a spacing each frame still leaves puffs.
+    int32_t last[3] = {0, 0, 0};
+    for (int frame = 1; frame <= 9; ++frame) {
+        const int32_t here[3] = {frame * 1024, 0, 0};
+        spawn_trail_puffs(here, last, 3072);
+        EXPECT_EQ(trail_puffs().size(), static_cast<size_t>(frame / 3)) << frame;
+        EXPECT_EQ(last[0], frame / 3 * 3072) << frame;
     }
 }
 
