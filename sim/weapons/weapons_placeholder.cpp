@@ -5,6 +5,7 @@
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/world/objects.h"
+#include "dunmoss/world/world.h"
 #include "sim/common/placeholder_log.h"
 
 int init_Rotor_class() { return 1; }
@@ -57,4 +58,45 @@ int32_t launch_guided(int32_t firer, const int32_t* position, const Matrix* matr
     if (position == nullptr || matrix == nullptr) return 0;
     placeholder_call("launch_guided %d %d %d %d %d", firer, weapon_index, seeker_row, target, accuracy);
     return placeholder_guided_missile;
+}
+
+int32_t placeholder_rocket = 0;
+int32_t placeholder_rocket_flight = 300;
+int32_t placeholder_rocket_elevation = 0;
+int32_t placeholder_hellfire = 0;
+
+int32_t launch_rocket(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index,
+                      const int32_t* aim) {
+    if (position == nullptr || matrix == nullptr) return 0;
+    if (aim != nullptr)
+        placeholder_call("launch_rocket %d %d %d %d %d", firer, weapon_index, aim[0], aim[1], aim[2]);
+    else
+        placeholder_call("launch_rocket %d %d none", firer, weapon_index);
+    return placeholder_rocket;
+}
+
+int32_t launch_submunition_rocket(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index,
+                                  int32_t time, const int32_t* aim) {
+    if (position == nullptr || matrix == nullptr) return 0;
+    placeholder_call("launch_submunition_rocket %d %d %d %s", firer, weapon_index, time, aim != nullptr ? "aim" : "none");
+    return placeholder_rocket;
+}
+
+int32_t predict_rocket_impact(int32_t firer, int32_t* impact, int32_t) {
+    const WorldData* w = world_data(firer);
+    if (w == nullptr || impact == nullptr) return 1;
+    const int32_t* forward = w->orientation != nullptr ? w->orientation->m.data() + 6 : nullptr;
+    for (int i = 0; i < 3; ++i)
+        impact[i] = (i == 0 ? w->base.x : i == 1 ? w->base.y : w->base.z) +
+                    (forward != nullptr ? static_cast<int32_t>(int64_t{forward[i]} * 1024000 / 4096) : 0);
+    return placeholder_rocket_flight;
+}
+
+int32_t rocket_elevation(int32_t, const int32_t*, const Matrix*) { return placeholder_rocket_elevation; }
+
+int32_t launch_hellfire(int32_t firer, int32_t designator, const int32_t* position, const Matrix* matrix,
+                        int32_t target, int32_t mode) {
+    if (position == nullptr || matrix == nullptr) return 0;
+    placeholder_call("launch_hellfire %d %d %d %d", firer, designator, target, mode);
+    return placeholder_hellfire;
 }

@@ -30,6 +30,25 @@ void load_brownout_shapes();
 int32_t launch_guided(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index,
                       int32_t seeker_row, int32_t target, int32_t accuracy);
 extern int32_t placeholder_guided_missile;
+// Rockets and the rocket predictor until they are built: launches recorded
+// (firer, index, aim point or none; the submunition rocket's time value),
+// answering `placeholder_rocket`; the predictor writes the point 1000 m
+// ahead of the firer and answers `placeholder_rocket_flight` cs; the lob
+// angle answers `placeholder_rocket_elevation`.
+int32_t launch_rocket(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index,
+                      const int32_t* aim);
+int32_t launch_submunition_rocket(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index,
+                                  int32_t time, const int32_t* aim);
+int32_t predict_rocket_impact(int32_t firer, int32_t* impact, int32_t weapon_index);
+int32_t rocket_elevation(int32_t firer, const int32_t* target, const Matrix* matrix);
+extern int32_t placeholder_rocket;
+extern int32_t placeholder_rocket_flight;
+extern int32_t placeholder_rocket_elevation;
+// The laser-guided missile until it is built: (firer, designator, target,
+// mode) recorded; answers `placeholder_hellfire`.
+int32_t launch_hellfire(int32_t firer, int32_t designator, const int32_t* position, const Matrix* matrix,
+                        int32_t target, int32_t mode);
+extern int32_t placeholder_hellfire;
 void new_signal_flare(int32_t id, const int32_t* position, int32_t time1, int32_t time2, int announce);
 
 // Heat sources until they are built: logged.
