@@ -445,9 +445,12 @@ bool transfer_stores(VrtkwpnsData& w, F&& one) {
     return ok;
 }
 
+// A saved value; one beyond +-2^30 is refused, so that the counts and
+// timers it sets cannot overflow while they run.
 bool read_value(FileHandle* in, int32_t& value) {
+    constexpr int LIMIT = 1 << 30;
     int read = 0;
-    if (!sfread_int(in, &read)) return false;
+    if (!sfread_int(in, &read) || read < -LIMIT || read > LIMIT) return false;
     value = read;
     return true;
 }
@@ -464,8 +467,14 @@ intptr_t vrtk_save_state(int32_t id, intptr_t file, intptr_t, intptr_t, intptr_t
 // Saved values out of their ranges are refused.
 bool sane(const VrtkwpnsData& w) {
     if (!weapon_ok(w.current) || w.load < 0 || w.load > 6) return false;
-    for (const VrtkStation& s : w.stations)
+    constexpr int32_t REACH = 65536;  // 64 m from the helicopter's origin
+    for (const VrtkStation& s : w.stations) {
         if (!weapon_ok(s.kind) || s.part < 0 || s.part >= VORTAK_PARTS) return false;
+        for (int32_t o : s.offset)
+            if (o < -REACH || o > REACH) return false;
+        for (int32_t a : s.value)
+            if (a < -32768 || a > 32768) return false;
+    }
     for (int32_t b : w.burst_index)
         if (b < 0 || b >= VRTK_BURST_POSITIONS) return false;
     for (int k = 0; k < WPN_COUNT; ++k)
