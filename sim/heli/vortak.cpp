@@ -500,9 +500,14 @@ intptr_t vortak_load_state(int32_t id, intptr_t file, intptr_t, intptr_t, intptr
 
 // ---- small messages
 
-intptr_t forward_to_weapons(int32_t id, Symbol* message, intptr_t a = 0) {
+intptr_t forward_to_weapons(int32_t id, Symbol* message, intptr_t a) {
     const VortakData* v = data_of(id);
     return v != nullptr ? send2(v->weapon_system, message, a) : 0;
+}
+// The weapon system's messages without an argument.
+intptr_t forward_to_weapons(int32_t id, Symbol* message) {
+    const VortakData* v = data_of(id);
+    return v != nullptr ? send1(v->weapon_system, message) : 0;
 }
 
 intptr_t vortak_external_event(int32_t, intptr_t a, intptr_t kind, intptr_t text, intptr_t) {

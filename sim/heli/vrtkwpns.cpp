@@ -146,6 +146,8 @@ intptr_t vrtk_fire_weapon(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     w->shots_left = vrtk_burst_table[w->current][w->burst_index[w->current]];
     w->firing = 1;
     w->trigger = 1;
+    debug_trace("vrtkwpns", "%d: burst of %d, weapon %d, %d loaded", static_cast<int>(w->owner),
+                static_cast<int>(w->shots_left), static_cast<int>(w->current), static_cast<int>(w->loaded[w->current]));
     return id;
 }
 

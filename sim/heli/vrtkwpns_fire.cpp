@@ -224,10 +224,12 @@ void show_readouts(VrtkwpnsData& w, const VortakData& v) {
         if (lock_tone_playing == 0)
             lock_tone = set_object_sound(lock_tone, 0, effect_samples.aa_lock, SSTAGE_NON_POSITIONAL,
                                          3.0f * sfx_master_volume, 5, nullptr, 1);
+        if (lock_tone_playing == 0) debug_trace("vrtkwpns", "lock tone on, target %d", static_cast<int>(v.target));
         lock_tone_playing = 1;
     } else if (!tone && lock_tone_playing != 0) {
         if (lock_tone != nullptr) stop_object_sound(lock_tone);
         lock_tone_playing = 0;
+        debug_trace("vrtkwpns", "lock tone off");
     }
 }
 
@@ -347,7 +349,10 @@ void fire_gun(VrtkwpnsData& w, VortakData& v, VrtkStation& station, const int32_
     }
     gun_sound(w, muzzle);
     w.cool_down = 5;
-    if (w.loaded[WPN_GUN] < 1) queue_voice_message(60, -1, 1, 0, 8, 0);
+    if (w.loaded[WPN_GUN] < 1) {
+        queue_voice_message(60, -1, 1, 0, 8, 0);
+        debug_trace("vrtkwpns", "%d: gun empty", static_cast<int>(w.owner));
+    }
 }
 
 void launch_one_rocket(VrtkwpnsData& w, const int32_t* muzzle, Matrix m, const int32_t* aim) {
@@ -370,6 +375,7 @@ void fire_rockets(VrtkwpnsData& w, VortakData& v, VrtkStation& station, const in
         launch_one_rocket(w, muzzle, m, aimed ? aim : nullptr);
         count_shot(w);
         if (is_player(w)) play_ff_launch_effect();
+        debug_trace("vrtkwpns", "%d: rocket, %d left", static_cast<int>(w.owner), static_cast<int>(w.loaded[WPN_ROCKETS]));
     }
     w.cool_down = 30;
     w.cycle_timer += 3;
@@ -409,6 +415,8 @@ void fire_missile(VrtkwpnsData& w, VortakData& v, const WorldData& own, VrtkStat
     w.cool_down = 100;
     launch_sound(w, muzzle);
     if (is_player(w)) play_ff_launch_effect();
+    debug_trace("vrtkwpns", "%d: missile %d at %d (%s), %d left", static_cast<int>(w.owner), static_cast<int>(missile),
+                static_cast<int>(target), w.loal != 0 ? "LOAL" : "LOBL", static_cast<int>(w.loaded[WPN_MISSILE]));
     if (w.loaded[WPN_MISSILE] < 1) queue_voice_message(66, -1, 1, 0, 8, 0);
 }
 
@@ -426,6 +434,8 @@ void fire_air_missile(VrtkwpnsData& w, VortakData& v, const WorldData& own, Vrtk
     if (is_player(w) && missile != 0) send2(w.owner, vrtk_msg.add_to_missile_list, missile);
     count_shot(w);
     w.cool_down = 100;
+    debug_trace("vrtkwpns", "%d: air-to-air missile at %d, %d left", static_cast<int>(w.owner), static_cast<int>(target),
+                static_cast<int>(w.loaded[WPN_AIR]));
     if (w.loaded[WPN_AIR] < 1) queue_voice_message(69, -1, 1, 0, 8, 0);
 }
 

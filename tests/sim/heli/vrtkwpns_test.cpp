@@ -172,6 +172,23 @@ TEST_F(VrtkwpnsTest, LockModeToggleAndFireWeaponStartABurst) {
     EXPECT_EQ(ask(heli, "tutor_enable", 4, 1), 0);
 }
 
+// The helicopter's own messages reach its weapon system.
+TEST_F(VrtkwpnsTest, TheHelicopterForwardsItsWeaponMessages) {
+    const int32_t heli = armed(2);
+    VrtkwpnsData& w = weapons(heli);
+    send1(heli, getsym("fire_weapon"));
+    EXPECT_EQ(w.firing, 1);
+    send1(heli, getsym("w_cycle"));
+    EXPECT_EQ(w.current, WPN_ROCKETS);
+    EXPECT_EQ(send2(heli, getsym("get_wpn"), 0), WPN_ROCKETS);
+    w.loaded[WPN_GUN] = 7;
+    EXPECT_EQ(send2(heli, getsym("ammo"), WPN_GUN), 7);
+    send1(heli, getsym("rearm"));
+    EXPECT_EQ(send2(heli, getsym("ammo"), WPN_GUN), 1200);
+    send2(heli, getsym("wpn_damaged"), WPN_AIR);
+    EXPECT_EQ(w.damaged[WPN_AIR], 1);
+}
+
 // Frames of the same target until the lock, by realism and weapon (one cs
 // a frame): missiles lock from 301 (easy) or 601 cs, air-to-air past 200
 // or 400; fire-and-forget at once.
