@@ -16,13 +16,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Symbol* fire_weapon = getsym("fire_weapon");
     static Symbol* special_update = getsym("special_update");
     const fuzz::Files& f = objects_fuzz::files("heli_vrtkwpns_state");
+    // A fatal message throws out of a load: the open file is closed all the same.
+    struct Open {
+        FileHandle* file;
+        ~Open() {
+            if (file != nullptr) sfclose(file);
+        }
+    };
     try {
         const char body[] = ":Type VORTAK 2 ";
         const int32_t heli = heli_fuzz::read_vortak("Vortak1", body, sizeof body - 1);
         const int32_t id = vortak_data(heli)->weapon_system;
         if (fuzz::write_file(f.dir + "state.txt", data, size)) {
-            if (FileHandle* in = sfopen(f.path, "state.txt", "r")) {
-                if (send2(id, load_state, reinterpret_cast<intptr_t>(in)) != 0) {
+            Open in{sfopen(f.path, "state.txt", "r")};
+            if (in.file != nullptr) {
+                if (send2(id, load_state, reinterpret_cast<intptr_t>(in.file)) != 0) {
                     const VrtkwpnsData* w = vrtkwpns_data(id);
                     if (w->current < 0 || w->current >= WPN_COUNT) std::abort();
                     for (int k = 0; k < WPN_COUNT; ++k)
@@ -34,7 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         send1(id, special_update);
                     }
                 }
-                sfclose(in);
             }
         }
     } catch (const objects_fuzz::ReaderStopped&) {
