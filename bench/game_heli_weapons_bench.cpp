@@ -22,6 +22,7 @@
 #include "sim/common/game_settings.h"
 #include "sim/common/game_setup.h"
 #include "sim/common/geometry.h"
+#include "sim/common/mode_state.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_local.h"
 #include "sim/heli/vrtkwpns.h"
@@ -80,7 +81,7 @@ bool set_up() {
         init_object_sounds();
         init_Threat_class();
         setup_world_blocks(1);
-        new_threater();
+        attach_object(new_threater());
         init_weapon_classes();
         init_vortak_class();
         init_vrtkwpns_class();
@@ -133,7 +134,10 @@ void BM_gun_frame(benchmark::State& state) {
     for (int i = 0; i < 500; ++i) frame(weapons, firing);  // ten seconds
     for (auto _ : state) frame(weapons, firing);
     state.counters["objects"] = static_cast<double>(list_count(world_list()));
-    kill_all_objects();
+    // The rounds go; the helicopter and its weapon system stay for the next case.
+    List* list = world_list();
+    for (ListNode* n = list->next; n != list; n = n->next)
+        if (weapon_instance(static_cast<int32_t>(n->item)) != nullptr) kill_object(static_cast<int32_t>(n->item));
     flush_world_lists();
 }
 BENCHMARK(BM_gun_frame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
