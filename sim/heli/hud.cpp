@@ -318,9 +318,48 @@ void draw_gun_pipper(const Pen& p, const VortakData* v, const VrtkwpnsData& w, c
     }
 }
 
+// The target bearing caret: toward the gunner's live target, else where the
+// gun points.
+void draw_target_caret(const Pen& p, const VortakData* v, const VrtkwpnsData& w, const WorldData* own) {
+    int32_t x = p.cx;
+    if (gunner_on(v)) {
+        const auto target = static_cast<int32_t>(send1(v->gunner, sym.get_target));
+        const BaseData* t = object_record(target) != nullptr ? base_data(target) : nullptr;
+        if (t != nullptr) {
+            const Vector l = to_local(*own->orientation, Vector{(t->x - own->base.x) >> 7, (t->y - own->base.y) >> 7,
+                                                                (t->z - own->base.z) >> 7});
+            x = p.cx + atan2_angle(l.x, l.z) * 180 / 16380;
+        } else {
+            x = p.cx - w.stations[VRTK_GUN_STATION].value[1] * 180 / 16380;
+        }
+    }
+    x = std::clamp(x, p.cx - 108, p.cx + 108);
+    const Point2D caret[3] = {{x - 3, p.cy - 87}, {x, p.cy - 93}, {x + 3, p.cy - 87}};
+    p.fill(3, caret, colour(HUDC_TARGET_CARET));
+}
+
+// Four chevrons pointing away from the player's target.
+void draw_target_chevrons(const Pen& p, const VortakData* v) {
+    if (!gunner_on(v) || v->target == 0) return;
+    const BaseData* t = base_data(v->target);
+    int32_t x = 0, y = 0;
+    if (t == nullptr) return;
+    const int32_t at[3] = {t->x, t->y, t->z};
+    if (!project(at, x, y)) return;
+    const uint32_t c = colour(HUDC_CHEVRONS);
+    for (int sign : {-1, 1}) {
+        p.line(x - 6, y + sign * 9, x, y + sign * 15, c);
+        p.line(x + 6, y + sign * 9, x, y + sign * 15, c);
+        p.line(x + sign * 9, y - 6, x + sign * 15, y, c);
+        p.line(x + sign * 9, y + 6, x + sign * 15, y, c);
+    }
+}
+
 void draw_weapon_elements(const Pen& p, const VortakData* v, const WorldData* own) {
     const VrtkwpnsData* w = vrtkwpns_data(v->weapon_system);
     if (w == nullptr) return;
+    draw_target_caret(p, v, *w, own);
+    draw_target_chevrons(p, v);
     if (w->current == WPN_ROCKETS) draw_rocket_cue(p, *w, own);
     if (w->current == WPN_MISSILE || w->current == WPN_AIR) draw_missile_reticle(p, v, *w, own);
     if (w->current == WPN_GUN) draw_gun_pipper(p, v, *w, own);

@@ -2,6 +2,8 @@
 // the gun's angles, the rocket cue, the missile reticles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dunmoss/scene/projection.h"
 #include "dunmoss/scene/view.h"
 #include "sim/controls/controls.h"
@@ -142,6 +144,41 @@ TEST_F(HudWeaponsTest, MissileReticles) {
     calls = frame();
     EXPECT_TRUE(has_line(calls, CX - 5, CY - 5, CX - 1, CY - 5));
     EXPECT_EQ(lines_in(calls, RETICLE), 8);
+}
+
+// The bearing caret: centred without a gunner, under the gun's azimuth with
+// one, toward his target when he has one; chevrons round that target.
+TEST_F(HudWeaponsTest, TargetCaretAndChevrons) {
+    constexpr uint32_t CARET = 0xFF708090u, CHEVRONS = 0xFF8090A0u;
+    hud_colour_table[HUDC_TARGET_CARET] = CARET;
+    hud_colour_table[HUDC_CHEVRONS] = CHEVRONS;
+    const auto caret_x = [&] {
+        for (const Call& c : frame()) {
+            if (c.kind != Call::POLYGON || c.vertices.empty() || c.vertices[0].colour.red != 0x70) continue;
+            const auto tip = std::min_element(c.vertices.begin(), c.vertices.end(),
+                                              [](const DriverVertex& a, const DriverVertex& b) { return a.y < b.y; });
+            return tip->x / 4;
+        }
+        return -1;
+    };
+    w().stations[VRTK_GUN_STATION].value[1] = -3640;  // 20 degrees right
+    EXPECT_EQ(caret_x(), CX);
+    data(player_).gunner = new_object(gunner_class_);
+    EXPECT_EQ(caret_x(), CX + 3640 * 180 / 16380);
+    w().stations[VRTK_GUN_STATION].value[1] = -20000;
+    EXPECT_EQ(caret_x(), CX + 108);
+    int32_t at[3];
+    ahead(1000, at);
+    at[0] -= 1000 * METRE;  // 45 degrees left
+    gunner_target = target_at(at[0], at[1], at[2]);
+    EXPECT_EQ(caret_x(), CX - 8192 * 180 / 16380);
+    EXPECT_EQ(lines_in(frame(), CHEVRONS), 0);
+    ahead(1500, at);
+    data(player_).target = target_at(at[0], at[1], at[2]);
+    const auto calls = frame();
+    EXPECT_EQ(lines_in(calls, CHEVRONS), 8);
+    EXPECT_TRUE(has_line(calls, CX - 6, CY - 9, CX, CY - 15));
+    EXPECT_TRUE(has_line(calls, CX + 9, CY + 6, CX + 15, CY));
 }
 
 }  // namespace
