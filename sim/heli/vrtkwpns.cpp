@@ -329,16 +329,12 @@ intptr_t vrtk_is_wpn_in_constraints(int32_t id, intptr_t weapon, intptr_t, intpt
         return w->solution_valid != 0 ? 1 : 0;
     case WPN_MISSILE:
     case WPN_AIR: {
-        int32_t target = 0;
-        if (weapon == WPN_MISSILE) {
-            const VortakData* v = vortak_data(w->owner);
-            target = v != nullptr ? static_cast<int32_t>(send1(v->gunner, vrtk_msg.get_target)) : 0;
-            if (target == 0) return 0;
-            const int32_t needed = game_settings[GS_WEAPON_ACCURACY] == GS_EASY ? 300 : 600;
-            if (w->designation_time <= needed) return 0;
-        } else {
-            target = w->target;
-        }
+        // The gunner's target; the laser-guided missile also needs it held.
+        const VortakData* v = vortak_data(w->owner);
+        const int32_t target = v != nullptr ? static_cast<int32_t>(send1(v->gunner, vrtk_msg.get_target)) : 0;
+        if (target == 0) return 0;
+        const int32_t needed = game_settings[GS_WEAPON_ACCURACY] == GS_EASY ? 300 : 600;
+        if (weapon == WPN_MISSILE && w->designation_time <= needed) return 0;
         const WorldData* own = world_data(w->owner);
         const BaseData* t = base_data(target);
         if (own == nullptr || t == nullptr) return 0;

@@ -301,9 +301,12 @@ TEST_F(VrtkwpnsTest, ConstraintsPerWeapon) {
     }
     gunner_target = 0;
     EXPECT_EQ(ask(heli, "is_wpn_in_constraints", WPN_MISSILE), 0);
-    w.target = ahead;
+    EXPECT_EQ(ask(heli, "is_wpn_in_constraints", WPN_AIR), 0);
+    // The air-to-air missile: the gunner's target in the cone, held or not.
+    w.designation_time = 0;
+    gunner_target = ahead;
     EXPECT_EQ(ask(heli, "is_wpn_in_constraints", WPN_AIR), 1);
-    w.target = aside;
+    gunner_target = aside;
     EXPECT_EQ(ask(heli, "is_wpn_in_constraints", WPN_AIR), 0);
     EXPECT_EQ(ask(heli, "is_wpn_in_constraints", 7), 0);
 }
