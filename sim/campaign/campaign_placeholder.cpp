@@ -43,6 +43,12 @@ SpeakerSlot crew_assignments[VOICE_SLOTS] = {};
 // The crews' records of the helicopters below (declared with the
 // helicopter, their lowest caller): recorded.
 void assign_crew_stats(int32_t helicopter) { placeholder_call("assign_crew_stats %d", helicopter); }
+int32_t placeholder_crew_abilities[3] = {100, 100, 100};
+void get_crew_abilities(int32_t helicopter, int32_t* abilities) {
+    placeholder_call("get_crew_abilities %d", helicopter);
+    if (abilities != nullptr)
+        for (int i = 0; i < 3; ++i) abilities[i] = placeholder_crew_abilities[i];
+}
 void record_crew_downed(int32_t helicopter, int32_t pilot_killed, int32_t gunner_killed) {
     placeholder_call("record_crew_downed %d %d %d", helicopter, pilot_killed, gunner_killed);
 }

@@ -18,6 +18,9 @@ int init_UnitGUI_class();
 int init_RankGUI_class();
 int init_NewsGUI_class();
 
+// The crew abilities get_crew_abilities answers (gunner, pilot, combined).
+extern int32_t placeholder_crew_abilities[3];
+
 // 0 while the campaign goes on, 3 or 4 when it ends.
 int get_campaign_outcome();
 // The campaign's landing step; nothing outside a campaign mission.

@@ -85,7 +85,6 @@ inline constexpr int32_t COCKPIT_LIGHT_STEP = 5;
 struct TriggerState {
     int32_t trigger;        // the fire key's state (the chat entry reads it)
     int32_t fire_request;
-    int32_t master_arm;
 };
 extern TriggerState trigger_state;
 

@@ -120,7 +120,7 @@ intptr_t key_shift_pressed(intptr_t, int32_t state) {
 // ---- weapons, sensors and crew --------------------------------------------------------
 
 intptr_t key_fire_weapon(intptr_t, int32_t state) {
-    trigger_state.fire_request = (state == 1 && trigger_state.master_arm) ? 1 : 0;
+    trigger_state.fire_request = (state == 1 && weapons_armed) ? 1 : 0;
     trigger_state.trigger = state;
     fire_trigger = trigger_state.fire_request;
     return 0;
@@ -130,9 +130,9 @@ intptr_t key_next_weapon(intptr_t, int32_t) { return to_player(flight_msg.w_cycl
 
 intptr_t key_master_arm(intptr_t, int32_t) {
     if (network_game_flag) return 0;
-    trigger_state.master_arm = !trigger_state.master_arm;
-    if (!trigger_state.master_arm) fire_trigger = trigger_state.fire_request = 0;
-    queue_voice_message(trigger_state.master_arm ? 36 : 35, -1, 1, 0, 8, 0);
+    weapons_armed = !weapons_armed;
+    if (!weapons_armed) fire_trigger = trigger_state.fire_request = 0;
+    queue_voice_message(weapons_armed ? 36 : 35, -1, 1, 0, 8, 0);
     return 0;
 }
 

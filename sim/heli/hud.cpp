@@ -33,6 +33,8 @@
 #include "sim/heli/easy_heli.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/overlays_placeholder.h"
+#include "sim/weapons/gun_impact.h"
+#include "sim/weapons/weapon.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/objects/common.h"
 
@@ -191,6 +193,176 @@ void draw_gun_box(const Pen& p, const VortakData* v) {
     const int32_t x = -((azimuth * 77 / 14560) * 480 / 639);
     const int32_t y = (132 - elevation * 20 / 6370) * 360 / 479;
     p.rbox(x - 14, y - 6, x + 14, y + 6, colour(HUDC_GUN_BOX));
+}
+
+// ---- the weapon elements, from the weapon system
+
+bool project(const int32_t* point, int32_t& x, int32_t& y) {
+    int32_t distance = 0;
+    return get_screen_coord(Vector{point[0], point[1], point[2]}, &x, &y, &distance) != 0;
+}
+
+bool gunner_on(const VortakData* v) { return v->gunner != 0 && send1(v->gunner, sym.is_gunner_enabled) != 0; }
+
+// Dashes of `length` at `pitch` from a to b along one axis.
+void dashes(const Pen& p, bool across, int32_t fixed, int32_t a, int32_t b, int32_t length, int32_t pitch,
+            uint32_t c) {
+    for (int32_t d = a; d + length <= b + 1; d += pitch) {
+        if (across)
+            p.line(d, fixed, d + length - 1, fixed, c);
+        else
+            p.line(fixed, d, fixed, d + length - 1, c);
+    }
+}
+
+void draw_rocket_cue(const Pen& p, const VrtkwpnsData& w, const WorldData* own) {
+    int32_t point[3] = {w.impact[0], w.impact[1], w.impact[2]};
+    if (w.target != 0 && w.lock != 0)
+        if (const BaseData* t = base_data(w.target)) point[0] = t->x, point[1] = t->y, point[2] = t->z;
+    const Vector d{(point[0] - own->base.x) / 128, (point[1] - own->base.y) / 128, (point[2] - own->base.z) / 128};
+    if (approx_length_3d(d) > 8000 * 8) return;
+    int32_t x = 0, y = 0;
+    if (!project(point, x, y)) return;
+    const int32_t width = graphics_state.config.width, height = graphics_state.config.height;
+    if (x <= 0 || y <= 0 || x >= width - 1 || y >= height - 1) return;
+    const uint32_t c = colour(HUDC_ROCKET_CUE);
+    if (w.target != 0 && w.lock != 0) {
+        p.line(x, y - 18, x, y + 18, c);
+        p.line(x - 11, y - 18, x + 11, y - 18, c);
+        p.line(x - 11, y + 18, x + 11, y + 18, c);
+        return;
+    }
+    for (int32_t by : {y - 18, y + 18}) dashes(p, true, by, x - 11, x + 11, 4, 6, c);
+    dashes(p, false, x, y - 17, y + 17, 7, 9, c);
+}
+
+void dashed_square(const Pen& p, int32_t x, int32_t y, const int32_t (&k)[6], uint32_t c) {
+    const auto [g, m, v, a, e, f] = k;
+    const int32_t spans[6][2] = {{-g, -m}, {-v, -a}, {-e, -f}, {f, e}, {a, v}, {m, g}};
+    for (const auto& s : spans) {
+        p.line(x + s[0], y - g, x + s[1], y - g, c);
+        p.line(x + s[0], y + g, x + s[1], y + g, c);
+        p.line(x - g, y + s[0], x - g, y + s[1], c);
+        p.line(x + g, y + s[0], x + g, y + s[1], c);
+    }
+}
+
+void draw_missile_reticle(const Pen& p, const VortakData* v, const VrtkwpnsData& w, const WorldData* own) {
+    const bool air = w.current == WPN_AIR;
+    const bool gunner = gunner_on(v);
+    int32_t point[3];
+    bool on_target = false;
+    if (gunner && v->target != 0 && base_data(v->target) != nullptr) {
+        const BaseData* t = base_data(v->target);
+        point[0] = t->x, point[1] = t->y, point[2] = t->z;
+        on_target = true;
+    } else {
+        const Matrix& m = *own->orientation;
+        for (int i = 0; i < 3; ++i)
+            point[i] = (i == 0 ? own->base.x : i == 1 ? own->base.y : own->base.z) +
+                       static_cast<int32_t>(int64_t{m.m[6 + i]} * 100000 / 4096);
+    }
+    int32_t x = 0, y = 0;
+    if (!project(point, x, y)) return;
+    const uint32_t c = colour(HUDC_MISSILE_RETICLE);
+    if (air) p.rbox(x - p.cx - 6, y - p.cy - 6, x - p.cx + 6, y - p.cy + 6, c);
+    if (gunner || air) {
+        if (x < 145 || x > 495 || y < 75 || y > 325) return;
+        static constexpr int32_t LOAL[6] = {35, 30, 26, 16, 12, 2}, LOBL[6] = {23, 20, 17, 10, 8, 1};
+        const auto& k = !air && w.loal != 0 ? LOAL : LOBL;
+        if (on_target && w.lock != 0) {
+            const int32_t g = k[0];
+            p.line(x - g, y - g, x + g, y - g, c);
+            p.line(x + g, y - g, x + g, y + g, c);
+            p.line(x + g, y + g, x - g, y + g, c);
+            p.line(x - g, y + g, x - g, y - g, c);
+        } else {
+            dashed_square(p, x, y, k, c);
+        }
+        return;
+    }
+    if (x < 118 || x > 512 || y < 48 || y > 352) return;
+    for (int sign : {-1, 1}) {
+        p.line(x - 5, y + sign * 5, x - 1, y + sign * 5, c);
+        p.line(x + 1, y + sign * 5, x + 5, y + sign * 5, c);
+        p.line(x + sign * 5, y - 5, x + sign * 5, y - 1, c);
+        p.line(x + sign * 5, y + 1, x + sign * 5, y + 5, c);
+    }
+}
+
+void draw_gun_pipper(const Pen& p, const VortakData* v, const VrtkwpnsData& w, const WorldData* own) {
+    if (!gunner_on(v)) return;
+    const VrtkStation& gun = w.stations[VRTK_GUN_STATION];
+    Matrix turn = identity_matrix, m = identity_matrix;
+    matrix_rotate_x(&turn, gun.value[0]);
+    matrix_rotate_y(&turn, gun.value[1]);
+    matrix_multiply(&turn, own->orientation, &m);
+    Vector at{};
+    vector_times_matrix(Vector{gun.offset[0], gun.offset[1], gun.offset[2]}, at, &m);
+    const int32_t muzzle[3] = {own->base.x + at.x, own->base.y + at.y, own->base.z + at.z};
+    int32_t impact[3];
+    if (!predict_gun_impact(muzzle, &m, weapon_row(GUN_ROUND_ROW), impact)) return;
+    int32_t x = 0, y = 0;
+    if (!project(impact, x, y)) return;
+    const uint32_t c = colour(HUDC_GUN_PIPPER);
+    if (v->target != 0 && v->components[COMP_GUN].level < 2) {
+        p.line(x - 11, y, x + 11, y, c);
+        p.line(x, y - 11, x, y + 11, c);
+        return;
+    }
+    for (int sign : {-1, 1}) {
+        p.line(x + sign * 7, y, x + sign * 11, y, c);
+        p.line(x + sign * 1, y, x + sign * 5, y, c);
+        p.line(x, y + sign * 7, x, y + sign * 11, c);
+        p.line(x, y + sign * 1, x, y + sign * 5, c);
+    }
+}
+
+// The target bearing caret: toward the gunner's live target, else where the
+// gun points.
+void draw_target_caret(const Pen& p, const VortakData* v, const VrtkwpnsData& w, const WorldData* own) {
+    int32_t x = p.cx;
+    if (gunner_on(v)) {
+        const auto target = static_cast<int32_t>(send1(v->gunner, sym.get_target));
+        const BaseData* t = object_record(target) != nullptr ? base_data(target) : nullptr;
+        if (t != nullptr) {
+            const Vector l = to_local(*own->orientation, Vector{(t->x - own->base.x) >> 7, (t->y - own->base.y) >> 7,
+                                                                (t->z - own->base.z) >> 7});
+            x = p.cx + atan2_angle(l.x, l.z) * 180 / 16380;
+        } else {
+            x = p.cx - w.stations[VRTK_GUN_STATION].value[1] * 180 / 16380;
+        }
+    }
+    x = std::clamp(x, p.cx - 108, p.cx + 108);
+    const Point2D caret[3] = {{x - 3, p.cy - 87}, {x, p.cy - 93}, {x + 3, p.cy - 87}};
+    p.fill(3, caret, colour(HUDC_TARGET_CARET));
+}
+
+// Four chevrons pointing away from the player's target.
+void draw_target_chevrons(const Pen& p, const VortakData* v) {
+    if (!gunner_on(v) || v->target == 0) return;
+    const BaseData* t = base_data(v->target);
+    int32_t x = 0, y = 0;
+    if (t == nullptr) return;
+    const int32_t at[3] = {t->x, t->y, t->z};
+    if (!project(at, x, y)) return;
+    const uint32_t c = colour(HUDC_CHEVRONS);
+    for (int sign : {-1, 1}) {
+        p.line(x - 6, y + sign * 9, x, y + sign * 15, c);
+        p.line(x + 6, y + sign * 9, x, y + sign * 15, c);
+        p.line(x + sign * 9, y - 6, x + sign * 15, y, c);
+        p.line(x + sign * 9, y + 6, x + sign * 15, y, c);
+    }
+}
+
+void draw_weapon_elements(const Pen& p, const VortakData* v, const WorldData* own) {
+    const VrtkwpnsData* w = vrtkwpns_data(v->weapon_system);
+    if (w == nullptr) return;
+    draw_target_caret(p, v, *w, own);
+    draw_target_chevrons(p, v);
+    if (w->current == WPN_ROCKETS) draw_rocket_cue(p, *w, own);
+    if (w->current == WPN_MISSILE || w->current == WPN_AIR) draw_missile_reticle(p, v, *w, own);
+    if (w->current == WPN_GUN) draw_gun_pipper(p, v, *w, own);
 }
 
 void draw_horizon_bars(const Pen& p, const Matrix& m) {
@@ -436,6 +608,7 @@ void draw_hud() {
             draw_horizon_bars(p, m);
             draw_waypoint(p, player, w, heading);
             draw_hover_marker(p);
+            draw_weapon_elements(p, v, w);
             hud_text(1, autopilot_state == 1 || autopilot_state == 2 ? "AUTOPILOT" : "");
             draw_slots(p);
             char text[16];

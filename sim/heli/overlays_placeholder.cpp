@@ -4,10 +4,6 @@
 
 #include "sim/common/placeholder_log.h"
 
-int weapon_system_gun_angles(int32_t weapon_system, int32_t*, int32_t*) {
-    placeholder_call("weapon_system_gun_angles %d", weapon_system);
-    return 0;
-}
 int32_t view_window_blanked() { return 0; }
 void draw_horizon_bezel() { placeholder_call("draw_horizon_bezel"); }
 void draw_cockpit_dead_picture() { placeholder_call("draw_cockpit_dead_picture"); }

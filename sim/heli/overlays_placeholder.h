@@ -1,5 +1,5 @@
 // The cockpit pieces the view passes and the HUD call until they are built:
-// the weapon system's gun angles, the 2D panel's blank view window, bezel
+// the 2D panel's blank view window, bezel
 // and wreck pictures, the virtual cockpit's instrument lines, radar marks
 // and flash tint, the split cockpit and its needles, the stored-coordinate
 // ground marker and the chase camera's labelled target. Each records its
@@ -8,8 +8,6 @@
 
 #include <cstdint>
 
-// The gun's elevation and azimuth of a weapon system; 0 without one.
-int weapon_system_gun_angles(int32_t weapon_system, int32_t* elevation, int32_t* azimuth);
 // 1 when the sensor-failure effect has shrunk the view window this frame.
 int32_t view_window_blanked();
 void draw_horizon_bezel();

@@ -203,6 +203,11 @@ void build_seat(VortakSeat& seat, const VortakData& v) {
 }
 
 void read_weapon_load(RecordBody* body) {
+    if (network_game_flag != 0 && network_game_kind == 1) {
+        mission_weapon_load[0] = 2;
+        mission_weapon_load[1] = 0;
+        return;
+    }
     if (game_type == 13 || game_type == 15 || game_type == 30 || game_type == 32) return;
     mission_weapon_load[0] = 2;
     mission_weapon_load[1] = 1;
@@ -253,9 +258,11 @@ intptr_t vortak_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_
     angles_from_matrix(v->amobile.mobile.world.orientation, angles);
     v->start_angles[0] = angles.pitch, v->start_angles[1] = angles.heading, v->start_angles[2] = angles.roll;
     read_flight_model_file(*v, fmodel);
-    // The weapon system, sensor turret, cockpit, heads, dust and gunner are
-    // made by their classes once those exist; until then their ids stay 0.
-    v->weapon_system = 0;
+    v->weapon_system = new_vrtkwpns(id);
+    if (v->weapon_system != 0)
+        send3(v->weapon_system, vortak_msg.initarm, mission_weapon_load[0], mission_weapon_load[1]);
+    // The sensor turret, cockpit, heads, dust and gunner are made by their
+    // classes once those exist; until then their ids stay 0.
     v->sensor = 0;
     v->stored_count = 0;
     if (slot == 0) {
@@ -493,9 +500,14 @@ intptr_t vortak_load_state(int32_t id, intptr_t file, intptr_t, intptr_t, intptr
 
 // ---- small messages
 
-intptr_t forward_to_weapons(int32_t id, Symbol* message, intptr_t a = 0) {
+intptr_t forward_to_weapons(int32_t id, Symbol* message, intptr_t a) {
     const VortakData* v = data_of(id);
     return v != nullptr ? send2(v->weapon_system, message, a) : 0;
+}
+// The weapon system's messages without an argument.
+intptr_t forward_to_weapons(int32_t id, Symbol* message) {
+    const VortakData* v = data_of(id);
+    return v != nullptr ? send1(v->weapon_system, message) : 0;
 }
 
 intptr_t vortak_external_event(int32_t, intptr_t a, intptr_t kind, intptr_t text, intptr_t) {

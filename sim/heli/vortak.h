@@ -9,6 +9,7 @@
 #include "sim/heli/easy_heli.h"
 #include "sim/heli/flier.h"
 #include "sim/heli/vortak_placeholder.h"
+#include "sim/heli/vrtkwpns.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/objects/datawidg.h"

@@ -24,7 +24,6 @@
 int init_track_class() { return 1; }
 int init_rotate_class() { return 1; }
 int init_cockpit_class() { return 1; }
-int init_vrtkwpns_class() { return 1; }
 int init_sensor_class() { return 1; }
 int init_head_class() { return 1; }
 int init_gunner_class() { return 1; }
@@ -71,7 +70,6 @@ int32_t new_dropcam() {
 }
 int32_t get_dropcam() { return placeholder_world.dropcam; }
 
-void toggle_lobl_mode() { placeholder_call("toggle_lobl_mode"); }
 void dispense_chaff(int32_t helicopter, int32_t side, const int32_t*) {
     placeholder_call("dispense_chaff %d %d", helicopter, side);
 }
@@ -90,5 +88,3 @@ int32_t ir_minimum_heat_level() { return 255; }
 
 // ---- the warning lights (recorded).
 void set_warning_light(int32_t light, int32_t on) { placeholder_call("set_warning_light %d %d", light, on); }
-
-void release_trigger(int32_t helicopter) { placeholder_call("release_trigger %d", helicopter); }

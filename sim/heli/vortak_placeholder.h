@@ -18,7 +18,6 @@ struct FilePath;
 int init_track_class();
 int init_rotate_class();
 int init_cockpit_class();
-int init_vrtkwpns_class();
 int init_sensor_class();
 int init_head_class();
 int init_gunner_class();
@@ -65,11 +64,8 @@ extern int32_t own_view_overlays;
 // The keys' switches and calls.
 // Cockpit and camera state shared with the cockpit module.
 extern int32_t cockpit_panel_shown;   // the 2D panel
-void toggle_lobl_mode();
 void dispense_chaff(int32_t helicopter, int32_t side, const int32_t* point);
 void dispense_flare();
-// The weapon system's trigger let go: its next burst starts at once (recorded).
-void release_trigger(int32_t helicopter);
 void move_dropcam(int32_t down);
 int32_t new_dropcam();
 int32_t get_dropcam();
@@ -90,6 +86,9 @@ void call_strike(int32_t kind, const int32_t* point);
 void add_mission_heli(int32_t helicopter);
 void record_kill(int32_t object, int32_t killer);
 void assign_crew_stats(int32_t helicopter);
+// The crew's abilities 1..100 into (gunner, pilot, combined); all 100 for a
+// helicopter without an assigned crew.
+void get_crew_abilities(int32_t helicopter, int32_t* abilities);
 void record_crew_downed(int32_t helicopter, int32_t pilot_killed, int32_t gunner_killed);
 // The mission's enemy quality 1, 2 or 3 (1 until the mission sets it).
 void inform_enemy_quality(int32_t quality);

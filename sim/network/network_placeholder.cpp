@@ -25,6 +25,7 @@ int32_t host_lobby_running = 0;
 int32_t guest_lobby_running = 0;
 int32_t network_players_shown = 0;
 int32_t network_game_kind = 0;
+int32_t network_weapon_setting = 0;
 int32_t network_game_over = 0;
 int32_t score_sheet_ready = 0;
 int32_t network_results_in = 0;

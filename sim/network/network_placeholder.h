@@ -21,6 +21,9 @@ extern int32_t host_lobby_running;
 extern int32_t guest_lobby_running;
 extern int32_t network_players_shown;
 extern int32_t network_game_kind;
+// The head-to-head game's weapon setting (2..7 override the helicopters'
+// loads; anything else changes nothing).
+extern int32_t network_weapon_setting;
 extern int32_t network_game_over;
 extern int32_t score_sheet_ready;
 extern int32_t network_results_in;

@@ -5,6 +5,7 @@
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/world/objects.h"
+#include "dunmoss/world/world.h"
 #include "sim/common/placeholder_log.h"
 
 int init_Rotor_class() { return 1; }
@@ -53,3 +54,4 @@ int32_t launch_guided(int32_t firer, const int32_t* position, const Matrix* matr
     placeholder_call("launch_guided %d %d %d %d %d", firer, weapon_index, seeker_row, target, accuracy);
     return placeholder_guided_missile;
 }
+

@@ -258,6 +258,7 @@ TEST_F(FlightKeysTest, CameraModeRefusals) {
 }
 
 TEST_F(FlightKeysTest, WeaponKeysFollowTheMasterArm) {
+    weapons_armed = 0;
     radio_speech_level = 2;
     reset_pilot_messages(0);
     key_fire_weapon(0, 1);
@@ -283,7 +284,7 @@ TEST_F(FlightKeysTest, WeaponKeysFollowTheMasterArm) {
     network_game_flag = 1;
     key_master_arm(0, 1);
     network_game_flag = 0;
-    EXPECT_EQ(trigger_state.master_arm, 0);
+    EXPECT_EQ(weapons_armed, 0);
     // The second call replaced the first: one message per speaker waits.
     ASSERT_EQ(voice_queue_length(), 1);
     EXPECT_EQ(voice_queue_entry(0)->message, 35);

@@ -107,7 +107,9 @@ protected:
     void TearDown() override {
         flush_voice_messages();
         for (ClassRecord* c : {class_vortak, threat_class_, class_debris, class_dead}) retired().push_back(c);
+        if (class_vrtkwpns != nullptr) retired().push_back(class_vrtkwpns);
         class_vortak = nullptr;
+        class_vrtkwpns = nullptr;
         vortak_sound_fields = nullptr;
         set_shape_dir(nullptr);
         set_shape_texture_dir(nullptr);

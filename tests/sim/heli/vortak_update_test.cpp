@@ -185,8 +185,13 @@ TEST_F(VortakUpdateTest, TheTriggerFiresOrReleasesTheWeaponSystem) {
     declare_method(class_vortak, "fire_weapon", 1, [](int32_t, intptr_t, intptr_t, intptr_t, intptr_t) -> intptr_t {
         return record_widget_call("fire_weapon", 0, 0);
     });
+    ASSERT_EQ(init_vrtkwpns_class(), 1);
     const int32_t player = make_vortak();
     const int32_t wingman = make_vortak("Vortak2");
+    VrtkwpnsData* player_weapons = vrtkwpns_data(data(player).weapon_system);
+    VrtkwpnsData* wingman_weapons = vrtkwpns_data(data(wingman).weapon_system);
+    ASSERT_NE(player_weapons, nullptr);
+    ASSERT_NE(wingman_weapons, nullptr);
     struct Case {
         const char* name;
         int32_t held, network, last_hit, no_fire;
@@ -206,13 +211,14 @@ TEST_F(VortakUpdateTest, TheTriggerFiresOrReleasesTheWeaponSystem) {
         network_no_fire_countdown = c.no_fire;
         reset_placeholders();
         widget_calls.clear();
+        player_weapons->cycle_timer = wingman_weapons->cycle_timer = 5;
         frames(player, 1);
         frames(wingman, 1);
-        const bool released = count_logged("release_trigger " + std::to_string(player)) == 1;
+        const bool released = player_weapons->cycle_timer == -1;
         const bool fired = std::count(widget_calls.begin(), widget_calls.end(), "fire_weapon 0 0") == 1;
         EXPECT_EQ(released, std::string(c.expected) == "release_trigger") << c.name;
         EXPECT_EQ(fired, std::string(c.expected) == "fire_weapon") << c.name;
-        EXPECT_EQ(count_logged("release_trigger " + std::to_string(wingman)), 0) << c.name;
+        EXPECT_EQ(wingman_weapons->cycle_timer, 5) << c.name;
     }
     fire_trigger = network_game_flag = network_no_fire_countdown = 0;
 }

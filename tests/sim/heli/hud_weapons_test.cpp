@@ -1,0 +1,184 @@
+// The HUD's weapon elements drawn from the weapon system: the gun box from
+// the gun's angles, the rocket cue, the missile reticles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "dunmoss/scene/projection.h"
+#include "dunmoss/scene/view.h"
+#include "sim/controls/controls.h"
+#include "sim/heli/hud.h"
+#include "support/recording_driver.h"
+#include "vrtkwpns_fixture.h"
+
+namespace {
+
+using recording_driver::Call;
+using namespace vrtkwpns_test;
+
+constexpr int32_t CX = 320, CY = 240;
+constexpr int32_t METRE = 1024;
+constexpr int32_t AT = 5000 * METRE;
+
+class HudWeaponsTest : public VrtkwpnsFixture {
+protected:
+    void SetUp() override {
+        VrtkwpnsFixture::SetUp();
+        reset_controls_state();
+        recording_driver::install();
+        set_view_centre(CX, CY);
+        init_hud();
+        player_ = make_vortak("Vortak1", ":Type VORTAK 2", AT, AT);
+        attach_object(player_);
+        set_viewer_object(player_);
+        data(player_).gunner = 0;
+        autopilot_state = 0;
+        tutorial_running = 0;
+        const BaseData* b = base_data(player_);
+        view_state.viewer_position = Vector{b->x, b->y, b->z};
+        view_state.viewer_matrix = identity_matrix;
+        view_projection.zoom1024 = 1;
+        *world_data(player_)->orientation = identity_matrix;
+    }
+    void TearDown() override {
+        install_null_driver();
+        current_font = nullptr;
+        set_viewer_object(0);
+        VrtkwpnsFixture::TearDown();
+    }
+    VrtkwpnsData& w() { return weapons(player_); }
+    std::vector<Call> frame() {
+        recording_driver::calls().clear();
+        draw_hud();
+        return recording_driver::calls();
+    }
+    static bool has_line(const std::vector<Call>& calls, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        for (const Call& c : calls)
+            if (c.kind == Call::LINE && c.vertices[0].x == x0 * 4 && c.vertices[0].y == y0 * 4 &&
+                c.vertices[1].x == x1 * 4 && c.vertices[1].y == y1 * 4)
+                return true;
+        return false;
+    }
+    // Lines drawn in an element's colour.
+    static int lines_in(const std::vector<Call>& calls, uint32_t colour) {
+        int n = 0;
+        for (const Call& c : calls) {
+            const sColour& k = c.vertices.empty() ? sColour{} : c.vertices[0].colour;
+            const uint32_t word = uint32_t{k.alpha} << 24 | uint32_t{k.red} << 16 | uint32_t{k.green} << 8 | k.blue;
+            n += c.kind == Call::LINE && word == colour;
+        }
+        return n;
+    }
+    // A point `metres` straight ahead of the helicopter.
+    void ahead(int32_t metres, int32_t* out) {
+        const BaseData* b = base_data(player_);
+        out[0] = b->x, out[1] = b->y, out[2] = b->z + metres * METRE;
+    }
+    int32_t player_ = 0;
+};
+
+TEST_F(HudWeaponsTest, GunBoxFollowsTheGunAngles) {
+    VrtkStation& gun = w().stations[VRTK_GUN_STATION];
+    gun.value[0] = 3640;    // up 20 degrees
+    gun.value[1] = -14560;  // right 80 degrees: beyond the box's 60
+    const auto calls = frame();
+    const int32_t x = CX - ((-10920 * 77 / 14560) * 480 / 639);
+    const int32_t y = CY + (132 - 3640 * 20 / 6370) * 360 / 479;
+    EXPECT_TRUE(has_line(calls, x - 14, y - 6, x + 14, y - 6));
+    EXPECT_TRUE(has_line(calls, x + 14, y + 6, x - 14, y + 6));
+}
+
+// The rocket cue on the predicted impact: dashed while unlocked, an "I"
+// on a locked target; nothing beyond 8000 m or with another weapon.
+TEST_F(HudWeaponsTest, RocketCue) {
+    constexpr uint32_t CUE = 0xFF102030u;
+    hud_colour_table[HUDC_ROCKET_CUE] = CUE;
+    w().current = WPN_ROCKETS;
+    ahead(900, w().impact);
+    auto calls = frame();
+    EXPECT_EQ(lines_in(calls, CUE), 4 + 4 + 4);
+    EXPECT_TRUE(has_line(calls, CX - 11, CY - 18, CX - 8, CY - 18));
+    EXPECT_TRUE(has_line(calls, CX, CY - 17, CX, CY - 11));
+    int32_t at[3];
+    ahead(1200, at);
+    w().target = target_at(at[0], at[1], at[2]);
+    w().lock = 1;
+    calls = frame();
+    EXPECT_EQ(lines_in(calls, CUE), 3);
+    EXPECT_TRUE(has_line(calls, CX, CY - 18, CX, CY + 18));
+    w().lock = 0;
+    ahead(9000, w().impact);
+    EXPECT_EQ(lines_in(frame(), CUE), 0);
+    ahead(900, w().impact);
+    w().current = WPN_GUN;
+    EXPECT_EQ(lines_in(frame(), CUE), 0);
+}
+
+// Missile reticles: the air-to-air square around the nose point and its
+// dashed sight square, solid once locked on the gunner's target; the
+// laser-guided missile without a gunner a small square with gaps; the
+// lock-after-launch sight is the larger.
+TEST_F(HudWeaponsTest, MissileReticles) {
+    constexpr uint32_t RETICLE = 0xFF405060u;
+    hud_colour_table[HUDC_MISSILE_RETICLE] = RETICLE;
+    w().current = WPN_AIR;
+    auto calls = frame();
+    EXPECT_TRUE(has_line(calls, CX - 6, CY - 6, CX + 6, CY - 6));
+    EXPECT_TRUE(has_line(calls, CX - 23, CY - 23, CX - 20, CY - 23));  // the first dash
+    EXPECT_EQ(lines_in(calls, RETICLE), 4 + 24);
+    data(player_).gunner = new_object(gunner_class_);
+    int32_t at[3];
+    ahead(2000, at);
+    data(player_).target = target_at(at[0], at[1], at[2]);
+    w().lock = 1;
+    calls = frame();
+    EXPECT_TRUE(has_line(calls, CX - 23, CY - 23, CX + 23, CY - 23));
+    EXPECT_EQ(lines_in(calls, RETICLE), 4 + 4);
+    w().current = WPN_MISSILE;
+    w().lock = 0;
+    w().loal = 1;
+    calls = frame();
+    EXPECT_TRUE(has_line(calls, CX - 35, CY - 35, CX - 30, CY - 35));
+    EXPECT_EQ(lines_in(calls, RETICLE), 24);
+    data(player_).gunner = 0;
+    calls = frame();
+    EXPECT_TRUE(has_line(calls, CX - 5, CY - 5, CX - 1, CY - 5));
+    EXPECT_EQ(lines_in(calls, RETICLE), 8);
+}
+
+// The bearing caret: centred without a gunner, under the gun's azimuth with
+// one, toward his target when he has one; chevrons round that target.
+TEST_F(HudWeaponsTest, TargetCaretAndChevrons) {
+    constexpr uint32_t CARET = 0xFF708090u, CHEVRONS = 0xFF8090A0u;
+    hud_colour_table[HUDC_TARGET_CARET] = CARET;
+    hud_colour_table[HUDC_CHEVRONS] = CHEVRONS;
+    const auto caret_x = [&] {
+        for (const Call& c : frame()) {
+            if (c.kind != Call::POLYGON || c.vertices.empty() || c.vertices[0].colour.red != 0x70) continue;
+            const auto tip = std::min_element(c.vertices.begin(), c.vertices.end(),
+                                              [](const DriverVertex& a, const DriverVertex& b) { return a.y < b.y; });
+            return tip->x / 4;
+        }
+        return -1;
+    };
+    w().stations[VRTK_GUN_STATION].value[1] = -3640;  // 20 degrees right
+    EXPECT_EQ(caret_x(), CX);
+    data(player_).gunner = new_object(gunner_class_);
+    EXPECT_EQ(caret_x(), CX + 3640 * 180 / 16380);
+    w().stations[VRTK_GUN_STATION].value[1] = -20000;
+    EXPECT_EQ(caret_x(), CX + 108);
+    int32_t at[3];
+    ahead(1000, at);
+    at[0] -= 1000 * METRE;  // 45 degrees left
+    gunner_target = target_at(at[0], at[1], at[2]);
+    EXPECT_EQ(caret_x(), CX - 8192 * 180 / 16380);
+    EXPECT_EQ(lines_in(frame(), CHEVRONS), 0);
+    ahead(1500, at);
+    data(player_).target = target_at(at[0], at[1], at[2]);
+    const auto calls = frame();
+    EXPECT_EQ(lines_in(calls, CHEVRONS), 8);
+    EXPECT_TRUE(has_line(calls, CX - 6, CY - 9, CX, CY - 15));
+    EXPECT_TRUE(has_line(calls, CX + 9, CY + 6, CX + 15, CY));
+}
+
+}  // namespace
