@@ -12,6 +12,7 @@
 #include "sim/common/mode_state.h"
 #include "sim/weapons/bomb.h"
 #include "sim/weapons/conflag.h"
+#include "sim/weapons/guided.h"
 #include "sim/weapons/weapon.h"
 
 ClassRecord* class_bullet = nullptr;
@@ -36,8 +37,7 @@ int init_weapon_classes() {
     weapon_messages.inform_new_object = getsym("inform_new_object");
     class_shell = bare_class("Shell", class_weapon);
     class_rocket = bare_class("Rocket", class_shell);
-    class_guided = bare_class("Guided", class_rocket);
-    class_hellfire = bare_class("Hellfire", class_guided);
+    if (!init_guided_classes()) return 0;
     if (!init_conflag_class()) return 0;
     weapon_messages.accept_blast = getsym("accept_blast");
     return 1;

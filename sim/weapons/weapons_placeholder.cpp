@@ -50,11 +50,12 @@ void setup_shadwidg(ClassRecord* object_class, int32_t offset) {
              __LINE__);
 }
 
-int32_t placeholder_guided_missile = 0;
-
-int32_t launch_guided(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index,
-                      int32_t seeker_row, int32_t target, int32_t accuracy) {
-    if (position == nullptr || matrix == nullptr) return 0;
-    placeholder_call("launch_guided %d %d %d %d %d", firer, weapon_index, seeker_row, target, accuracy);
-    return placeholder_guided_missile;
+void spawn_trail_puffs(const int32_t* position, int32_t* last_position, int32_t spacing) {
+    if (position == nullptr || last_position == nullptr) return;
+    placeholder_call("spawn_trail_puffs %d %d %d %d", position[0], position[1], position[2], spacing);
+    for (int i = 0; i < 3; ++i) last_position[i] = position[i];
 }
+
+int32_t placeholder_designation_time = 800;
+
+int32_t designation_time(int32_t) { return placeholder_designation_time; }

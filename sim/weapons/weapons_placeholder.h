@@ -24,12 +24,14 @@ int init_Flare_class();
 void load_brownout_shapes();
 
 // Weapons and effects.
-// Guided missiles until they are built: (firer, position, matrix, weapon
-// index, seeker row, target, accuracy) recorded; the missile's id is what a
-// test set in `placeholder_guided_missile`, else 0.
-int32_t launch_guided(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index,
-                      int32_t seeker_row, int32_t target, int32_t accuracy);
-extern int32_t placeholder_guided_missile;
+// Smoke trails until they are built: (new position, last position, which
+// becomes the new one, spacing) logged.
+void spawn_trail_puffs(const int32_t* position, int32_t* last_position, int32_t spacing);
+// The designation time (cs) of a player-side helicopter's weapon system,
+// the quality of its laser spot, until the weapon system is built: what a
+// test set in `placeholder_designation_time` (800, a steady spot).
+int32_t designation_time(int32_t helicopter);
+extern int32_t placeholder_designation_time;
 void new_signal_flare(int32_t id, const int32_t* position, int32_t time1, int32_t time2, int announce);
 
 // Heat sources until they are built: logged.
