@@ -160,6 +160,23 @@ TEST_F(GuidedTest, LaunchFillsTheMissileAndTellsTheTarget) {
     EXPECT_EQ(launch_hellfire(firer, firer, nullptr, &identity_matrix, victim, 0), 0);
 }
 
+TEST_F(GuidedTest, OnlyAnActiveGroundRadarSeekerOfSideOneStartsItsRadar) {
+    struct Case {
+        int32_t seeker, side;
+        bool radar;
+    };
+    const Case cases[] = {{6, 1, true}, {6, 2, false}, {5, 1, false}, {2, 1, false}};
+    const int32_t at[3] = {0, 0, 0};
+    for (const Case& c : cases) {
+        const int32_t firer = object(launcher_, c.side, 0, 0, 0);
+        const int32_t id = launch_guided(firer, at, &identity_matrix, ROW_AIR, c.seeker, 0, 0);
+        const RadarRecord& r = guided(id).radar;
+        EXPECT_EQ(r.active, c.radar ? 1 : 0) << c.seeker << " " << c.side;
+        EXPECT_EQ(r.first, c.radar ? GUIDED_RADAR_RANGE : 0) << c.seeker << " " << c.side;
+        EXPECT_EQ(r.second, c.radar ? 100 : 0) << c.seeker << " " << c.side;
+    }
+}
+
 TEST_F(GuidedTest, KillTellsTheFirerExceptForTheLaserMissile) {
     const int32_t firer = object(launcher_, 1, 0, 0, 0);
     const int32_t at[3] = {0, 10 * M, 0};
