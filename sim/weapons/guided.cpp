@@ -54,8 +54,6 @@ constexpr int32_t TARGET_PLAYER_OFFSET = 107;
 constexpr int32_t FLAGS_OFFSET = 111;
 constexpr float SELF_DESTRUCT_SIZE = 5.0f;
 
-int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 const SeekerRow* seeker_of(const GuidedData& data) {
     if (data.seeker_row < 0 || data.seeker_row >= SEEKER_ROW_COUNT) return nullptr;
     return &seeker_table[static_cast<size_t>(data.seeker_row)];
@@ -119,9 +117,9 @@ intptr_t guided_get_target_pos(int32_t id, intptr_t answer, intptr_t, intptr_t, 
     default:
         return 0;
     }
-    out[0] = saturate(int64_t{target->x} + int64_t{shift} * data->aim_error[0]);
+    out[0] = guided_saturate(int64_t{target->x} + int64_t{shift} * data->aim_error[0]);
     out[1] = target->y;
-    out[2] = saturate(int64_t{target->z} + int64_t{shift} * data->aim_error[2]);
+    out[2] = guided_saturate(int64_t{target->z} + int64_t{shift} * data->aim_error[2]);
     int32_t decoy[3] = {};
     if (send4(data->target, guided_messages.flare_info, 0, 1, reinterpret_cast<intptr_t>(decoy)) != 0)
         std::copy(decoy, decoy + 3, out);
@@ -213,7 +211,7 @@ GuidedData* guided_data(int32_t id) {
 int32_t guided_aim_error(int32_t r, int32_t d) {
     // r x d x 2048 leaves 32 bits from d = 17.
     const int64_t error = (int64_t{1024} * d - int64_t{r} * d * 2048 / 65535) / 10;
-    return saturate(error);
+    return guided_saturate(error);
 }
 
 bool fill_guided_letter(int32_t id, int32_t player, uint8_t* letter) {
@@ -240,7 +238,7 @@ intptr_t guided_flight_step(int32_t id, bool laser) {
     GuidedData* data = guided_data(id);
     if (data == nullptr) return 0;
     const int32_t dt = frame_delta;
-    data->elapsed = saturate(int64_t{data->elapsed} + dt);
+    data->elapsed = guided_saturate(int64_t{data->elapsed} + dt);
     if (data->done != 0) {
         send1(id, world_messages.kill);
         return 0;
@@ -249,7 +247,8 @@ intptr_t guided_flight_step(int32_t id, bool laser) {
     if (row == nullptr) return 0;
     int32_t* w = weapon_words(data->weapon);
     int32_t& speed = w[WEAPON_SPEED_WORD];
-    if (speed < row->top_speed) speed = std::min(saturate(int64_t{speed} + int64_t{row->acceleration} * dt), row->top_speed);
+    if (speed < row->top_speed)
+        speed = std::min(guided_saturate(int64_t{speed} + int64_t{row->acceleration} * dt), row->top_speed);
     if (row->kind == 3 && row->active != 0) send1(id, guided_messages.update_radar);
     int32_t& guidance = data->rocket.motor_time;
     if (guidance > dt) {
@@ -265,9 +264,9 @@ intptr_t guided_flight_step(int32_t id, bool laser) {
     int32_t target[3] = {};
     if (send2(id, guided_messages.get_target_pos, reinterpret_cast<intptr_t>(target)) != 0) {
         data->target_valid = 0;
-        const Vector toward{saturate((int64_t{target[0]} + data->aim_error[0] - base.x) / 128),
-                            saturate((int64_t{target[1]} - base.y) / 128),
-                            saturate((int64_t{target[2]} + data->aim_error[2] - base.z) / 128)};
+        const Vector toward{guided_saturate((int64_t{target[0]} + data->aim_error[0] - base.x) / 128),
+                            guided_saturate((int64_t{target[1]} - base.y) / 128),
+                            guided_saturate((int64_t{target[2]} + data->aim_error[2] - base.z) / 128)};
         Vector v{};
         matrix_times_vector(toward, v, m);
         const int32_t h = atan2_angle(-int64_t{v.x}, v.z);
@@ -279,7 +278,7 @@ intptr_t guided_flight_step(int32_t id, bool laser) {
             send1(id, world_messages.kill);
         }
         if (std::abs(p) < row->half_cone && std::abs(h) < row->half_cone) {
-            const int32_t s = saturate(int64_t{row->turn_rate} * dt);
+            const int32_t s = guided_saturate(int64_t{row->turn_rate} * dt);
             if (std::abs(p) > std::abs(h)) {
                 matrix_rotate_x(m, std::clamp(p, -s, s));
             } else if (laser && std::abs(h) > s) {
@@ -290,12 +289,12 @@ intptr_t guided_flight_step(int32_t id, bool laser) {
         }
     }
     int32_t* velocity = w + WEAPON_VELOCITY_WORD;
-    for (int i = 0; i < 3; ++i) velocity[i] = saturate(int64_t{m->m[static_cast<size_t>(6 + i)]} * speed >> 12);
+    for (int i = 0; i < 3; ++i) velocity[i] = guided_saturate(int64_t{m->m[static_cast<size_t>(6 + i)]} * speed >> 12);
     int32_t* last = data->weapon.amobile.last_position;
     last[0] = base.x, last[1] = base.y, last[2] = base.z;
-    base.x = saturate(int64_t{base.x} + int64_t{velocity[0]} * dt);
-    base.y = saturate(int64_t{base.y} + int64_t{velocity[1]} * dt);
-    base.z = saturate(int64_t{base.z} + int64_t{velocity[2]} * dt);
+    base.x = guided_saturate(int64_t{base.x} + int64_t{velocity[0]} * dt);
+    base.y = guided_saturate(int64_t{base.y} + int64_t{velocity[1]} * dt);
+    base.z = guided_saturate(int64_t{base.z} + int64_t{velocity[2]} * dt);
     if (data->weapon.weapon_index != LASER_MISSILE_ROW) {
         const int32_t at[3] = {base.x, base.y, base.z};
         spawn_trail_puffs(at, data->rocket.launch_point, laser ? HELLFIRE_TRAIL_WIDTH : trail_width(*data));
@@ -340,7 +339,7 @@ int32_t launch_guided(int32_t firer, const int32_t* position, const Matrix* matr
     start_missile(id, *data);
     const SeekerRow& row = seeker_table[static_cast<size_t>(seeker_row)];
     const int64_t hittable = target != 0 ? send1(target, guided_messages.how_hittable) : 0;
-    const int32_t d = saturate((100 - hittable) * accuracy / 100);
+    const int32_t d = guided_saturate((100 - hittable) * accuracy / 100);
     if (d != 0 && base_data(target) != nullptr) {
         data->aim_error[0] = guided_aim_error(next_random_value() % 65535, d);
         data->aim_error[2] = guided_aim_error(next_random_value() % 65535, d);

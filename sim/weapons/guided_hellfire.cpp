@@ -27,8 +27,6 @@ constexpr int32_t DIVE_ANGLE_LOAL = 8190;     // 45 degrees
 constexpr int32_t LOAL_REACH = 40;            // times the 100 m nose: 4000 m
 constexpr int32_t NOSE_LENGTH = 102400;
 
-int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 // The spot's realism: how good a designation must be never to lose it.
 int32_t spot_realism() {
     switch (game_settings[GS_WEAPON_ACCURACY]) {
@@ -61,18 +59,18 @@ intptr_t hellfire_set_lock(int32_t id, intptr_t mode, intptr_t target, intptr_t,
 void choose_loal_point(HellfireData& data) {
     const WorldData& world = data.guided.weapon.amobile.mobile.world;
     const Matrix* m = world.orientation != nullptr ? world.orientation : &world.matrix;
-    data.aim[0] = saturate(int64_t{world.base.x} + int64_t{LOAL_REACH} * (int64_t{m->m[6]} * NOSE_LENGTH >> 12));
-    data.aim[1] = saturate(int64_t{data.launch_position[1]} + LOAL_CLIMB);
-    data.aim[2] = saturate(int64_t{world.base.z} + int64_t{LOAL_REACH} * (int64_t{m->m[8]} * NOSE_LENGTH >> 12));
+    data.aim[0] = guided_saturate(int64_t{world.base.x} + int64_t{LOAL_REACH} * (int64_t{m->m[6]} * NOSE_LENGTH >> 12));
+    data.aim[1] = guided_saturate(int64_t{data.launch_position[1]} + LOAL_CLIMB);
+    data.aim[2] = guided_saturate(int64_t{world.base.z} + int64_t{LOAL_REACH} * (int64_t{m->m[8]} * NOSE_LENGTH >> 12));
 }
 
 // Whether the designator's laser holds the spot this frame. Only a
 // player-side helicopter's designation can waver.
 bool spot_held(HellfireData& data) {
     const int32_t dt = frame_delta;
-    data.lock_timer = saturate(int64_t{data.lock_timer} + dt);
+    data.lock_timer = guided_saturate(int64_t{data.lock_timer} + dt);
     if (data.lock_timer <= LOCK_CHECK_DELAY) return true;
-    data.lock_timer = saturate(int64_t{data.lock_timer} - dt);
+    data.lock_timer = guided_saturate(int64_t{data.lock_timer} - dt);
     if (data.designator == 0 || send1(data.designator, weapon_messages.am_i_vortak) == 0) return true;
     const int32_t f = spot_realism();
     if (f == 0) return true;
@@ -106,11 +104,11 @@ intptr_t hellfire_get_target_pos(int32_t id, intptr_t answer, intptr_t, intptr_t
             const int32_t dive = data->launch_mode == LOCK_ON_TARGET ? DIVE_ANGLE_LOCKED : DIVE_ANGLE_LOAL;
             if (angle < dive) data->phase = PHASE_DIVE;
         } else {
-            const Vector to{saturate(int64_t{target->x} - self.x), saturate(int64_t{target->y} - self.y),
-                            saturate(int64_t{target->z} - self.z)};
+            const Vector to{guided_saturate(int64_t{target->x} - self.x), guided_saturate(int64_t{target->y} - self.y),
+                            guided_saturate(int64_t{target->z} - self.z)};
             const int64_t d = approx_length_3d(to);
             const int64_t share = data->launch_mode == LOCK_ON_TARGET ? 34 : 17;
-            data->aim[1] = saturate(int64_t{data->launch_position[1]} + d * share / 100);
+            data->aim[1] = guided_saturate(int64_t{data->launch_position[1]} + d * share / 100);
         }
     }
     if (data->phase == PHASE_DIVE) copy3(data->aim, &target->x);

@@ -2,11 +2,15 @@
 // symbols, the flight step, the launch steps and the letter.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "sim/weapons/guided.h"
 
 struct Symbol;
+
+// Held to the int32 range: states and letters can carry anything.
+inline int32_t guided_saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 struct GuidedMessages {
     Symbol* get_target_pos;

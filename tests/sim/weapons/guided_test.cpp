@@ -426,7 +426,7 @@ TEST_F(GuidedTest, LockAfterLaunchClimbsTowardFiveHundredSixtyMetres) {
     EXPECT_EQ(guided(id).weapon.lifetime, weapon_data[ROW_LASER].lifetime);
     const int32_t launch_z = base_data(id)->z;
     int32_t t[3] = {};
-    ASSERT_TRUE(target_pos(id, t));
+    ASSERT_TRUE(target_pos(id, t)) << "an aim point at x 0 is an answer all the same";
     EXPECT_EQ(t[0], 0);
     EXPECT_EQ(t[1], 100 * M + LOAL_CLIMB);
     EXPECT_EQ(t[2], launch_z + 4000 * M);
