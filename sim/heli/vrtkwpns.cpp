@@ -729,3 +729,9 @@ int init_vrtkwpns_class() {
     declare_method(c, "inform_new_object", 2, nullptr);
     return 1;
 }
+
+int32_t designation_time(int32_t helicopter) {
+    const VortakData* v = vortak_data(helicopter);
+    const VrtkwpnsData* w = v != nullptr ? vrtkwpns_data(v->weapon_system) : nullptr;
+    return w != nullptr ? w->designation_time : 0;
+}

@@ -14,6 +14,7 @@
 #include "sim/objects/a_mobile.h"
 
 struct ClassRecord;
+struct Matrix;
 struct ListNode;
 struct ObjectSound;
 
@@ -109,6 +110,21 @@ extern int32_t rocket_warhead_switch;
 // heading and dwell per entry, shared by every weapon system.
 extern int32_t vrtk_scan_tables[2][VRTK_SCAN_ENTRIES][3];
 
+// What the weapon system fires through: the launchers and the rocket
+// predictor; tests put recording ones in their place.
+struct VrtkwpnsLaunchers {
+    int32_t (*rocket)(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t index, const int32_t* aim);
+    int32_t (*submunition_rocket)(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t index,
+                                  int32_t time, const int32_t* aim);
+    int32_t (*predict)(int32_t firer, int32_t* impact, int32_t index);
+    int32_t (*elevation)(int32_t firer, const int32_t* target, const Matrix* matrix);
+    int32_t (*hellfire)(int32_t firer, int32_t designator, const int32_t* position, const Matrix* matrix,
+                        int32_t target, int32_t mode);
+    int32_t (*guided)(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t index,
+                      int32_t seeker_row, int32_t target, int32_t accuracy);
+};
+extern VrtkwpnsLaunchers vrtkwpns_launchers;
+
 int init_vrtkwpns_class();
 VrtkwpnsData* vrtkwpns_data(int32_t id);
 // The weapon system of a helicopter, made and attached: its id, 0 when it
@@ -117,6 +133,9 @@ VrtkwpnsData* vrtkwpns_data(int32_t id);
 int32_t new_vrtkwpns(int32_t helicopter);
 // The burst step of the current weapon (+1 or -1), skipping unused positions.
 void cycle_burst(int32_t weapon_system, int32_t step);
+// The designation time (cs) of a helicopter's weapon system, the quality of
+// its laser spot; 0 without a weapon system.
+int32_t designation_time(int32_t helicopter);
 // The player's lock-after-launch switch flipped, with the gunner's call.
 void toggle_lobl_mode();
 // The fire trigger let go: the weapon system's next burst starts at once.

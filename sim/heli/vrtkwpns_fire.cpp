@@ -28,9 +28,14 @@
 #include "sim/objects/emitters.h"
 #include "sim/objects/game_sounds.h"
 #include "sim/weapons/bomb.h"
+#include "sim/weapons/guided.h"
+#include "sim/weapons/rocket.h"
 #include "sim/weapons/weapons_placeholder.h"
 
 int32_t lock_tone_playing = 0;
+
+VrtkwpnsLaunchers vrtkwpns_launchers = {launch_rocket, launch_submunition_rocket, predict_rocket_impact,
+                                       rocket_elevation,  launch_hellfire,           launch_guided};
 
 namespace {
 
@@ -195,7 +200,7 @@ void show_readouts(VrtkwpnsData& w, const VortakData& v) {
             hud_num(4, "RNDS", w.loaded[WPN_GUN]);
         break;
     case WPN_ROCKETS:
-        w.predicted_flight = predict_rocket_impact(w.owner, w.impact, ROCKET_PREDICT_ROW);
+        w.predicted_flight = vrtkwpns_launchers.predict(w.owner, w.impact, ROCKET_PREDICT_ROW);
         if (w.flight_countdown >= 1) {
             w.flight_countdown -= frame_delta;
             std::snprintf(text, sizeof text, "TOF= %d", static_cast<int>(w.flight_countdown / 100));
@@ -269,7 +274,7 @@ void update_sights(VrtkwpnsData& w, const VortakData& v, const WorldData& own) {
             want_pitch = std::max(t, -2640);
             want_heading = std::max(-u, -10920);
             if (w.current == WPN_ROCKETS) {
-                t += rocket_elevation(w.owner, at, own.orientation);
+                t += vrtkwpns_launchers.elevation(w.owner, at, own.orientation);
                 const int32_t window = realism() == GS_REALISTIC ? 182 : 364;
                 const bool pitch_ok = (t > 0 && t < 9100) || (t > -27300 && t < 0);
                 w.solution_valid = pitch_ok && std::abs(u) < window ? 1 : 0;
@@ -357,9 +362,9 @@ void fire_gun(VrtkwpnsData& w, VortakData& v, VrtkStation& station, const int32_
 
 void launch_one_rocket(VrtkwpnsData& w, const int32_t* muzzle, Matrix m, const int32_t* aim) {
     if (rocket_warhead_switch != 0)
-        launch_submunition_rocket(w.owner, muzzle, &m, SUBMUNITION_ROW, w.predicted_flight - 50, aim);
+        vrtkwpns_launchers.submunition_rocket(w.owner, muzzle, &m, SUBMUNITION_ROW, w.predicted_flight - 50, aim);
     else
-        launch_rocket(w.owner, muzzle, &m, get_weapon_index("Vortak_Rocket"), aim);
+        vrtkwpns_launchers.rocket(w.owner, muzzle, &m, get_weapon_index("Vortak_Rocket"), aim);
 }
 
 void fire_rockets(VrtkwpnsData& w, VortakData& v, VrtkStation& station, const int32_t* muzzle, Matrix m) {
@@ -405,7 +410,7 @@ void fire_missile(VrtkwpnsData& w, VortakData& v, const WorldData& own, VrtkStat
     if (component_level(w.owner, COMP_HELLFIRE) >= 3 || station.count < 1 || !shots_remain(w)) return;
     int32_t target = 0;
     if (too_near(w, v, own, target)) return;
-    const int32_t missile = launch_hellfire(w.owner, w.owner, muzzle, &m, target, w.loal);
+    const int32_t missile = vrtkwpns_launchers.hellfire(w.owner, w.owner, muzzle, &m, target, w.loal);
     if (missile != 0 && w.missiles != nullptr) list_append(missile, w.missiles);
     if (is_player(w) && missile != 0) send2(w.owner, vrtk_msg.add_to_missile_list, missile);
     ir_flash(w);
@@ -427,7 +432,7 @@ void fire_air_missile(VrtkwpnsData& w, VortakData& v, const WorldData& own, Vrtk
     int32_t near_target = 0;
     if (too_near(w, v, own, near_target)) return;
     const int32_t target = gunner_enabled(v) && w.lock != 0 ? w.target : 0;
-    const int32_t missile = launch_guided(w.owner, muzzle, &m, AIR_MISSILE_ROW, AIR_MISSILE_SEEKER, target, 0);
+    const int32_t missile = vrtkwpns_launchers.guided(w.owner, muzzle, &m, AIR_MISSILE_ROW, AIR_MISSILE_SEEKER, target, 0);
     launch_sound(w, muzzle);
     if (is_player(w)) play_ff_launch_effect();
     take_store(w, v, WPN_AIR, station, VRTK_AIR_WEIGHT, "Error in vrtkwpns:vrtk_fire(WT_HELLFIRE2)");
@@ -545,7 +550,7 @@ void auto_missile(VrtkwpnsData& w, VortakData& v, VrtkStation& station, const in
     const int32_t h = c.spread > 0 ? spread_draw(c.spread) * 800 / 100 : 0;
     const int32_t target = gunner_enabled(v) ? static_cast<int32_t>(send1(v.gunner, vrtk_msg.get_target)) : 0;
     w.designation_time = 800 - h;
-    const int32_t missile = launch_hellfire(w.owner, w.owner, muzzle, &m, target, 0);
+    const int32_t missile = vrtkwpns_launchers.hellfire(w.owner, w.owner, muzzle, &m, target, 0);
     track_missile(w, missile, target);
     take_store(w, v, WPN_MISSILE, station, VRTK_MISSILE_WEIGHT, "Error in vrtkwpns:vrtk_fire(WT_HELLFIRE1");
     voice_last_gone(w, WPN_MISSILE);
@@ -558,7 +563,7 @@ void auto_air(VrtkwpnsData& w, VortakData& v, VrtkStation& station, const int32_
     launch_sound(w, muzzle);
     take_store(w, v, WPN_AIR, station, VRTK_AIR_WEIGHT, "Error in vrtkwpns:vrtk_fire(WT_HELLFIRE2)");
     const int32_t target = gunner_enabled(v) && w.lock != 0 ? w.target : 0;
-    launch_guided(w.owner, muzzle, &m, AIR_MISSILE_ROW, AIR_MISSILE_SEEKER, target, 0);
+    vrtkwpns_launchers.guided(w.owner, muzzle, &m, AIR_MISSILE_ROW, AIR_MISSILE_SEEKER, target, 0);
     w.cool_down = 500;
 }
 

@@ -21,11 +21,12 @@
 #include "sim/objects/emitters.h"
 #include "sim/objects/game_sounds.h"
 #include "sim/weapons/bomb.h"
+#include "sim/weapons/guided.h"
 #include "sim/weapons/weapon.h"
 #include "sim/weapons/weapons_placeholder.h"
 
 const char* const engage_state_names[7] = {"OFF", "SEARCH", "FOUND", "TRACK", "LOCK", "GUIDE", "LOST"};
-GrLaunchers gr_launchers = {new_bullet, new_ashell};
+GrLaunchers gr_launchers = {new_bullet, new_ashell, launch_guided};
 
 namespace {
 
@@ -265,8 +266,8 @@ int32_t fire_gr_rocket(GrWeaponTimers* timers, int32_t system, int32_t unit, int
     int32_t fired = 0;
     if (w != nullptr) {
         const int32_t position[3] = {w->base.x, w->base.y, w->base.z};
-        fired = launch_guided(unit, position, w->orientation != nullptr ? w->orientation : &w->matrix,
-                              s.weapon_index, SEEKER_ROW, target, accuracy_of(s, suppressed));
+        fired = gr_launchers.missile(unit, position, w->orientation != nullptr ? w->orientation : &w->matrix,
+                                     s.weapon_index, SEEKER_ROW, target, accuracy_of(s, suppressed));
     }
     if (missile != nullptr) *missile = fired;
     sound_at(unit, effect_samples.missile_fire[0]);
@@ -282,7 +283,8 @@ int32_t fire_gr_guided(GrWeaponTimers* timers, int32_t system, int32_t unit, int
     int32_t fired = 0;
     if (const BaseData* at = base_data(unit)) {
         const int32_t position[3] = {at->x, at->y, at->z};
-        fired = launch_guided(unit, position, &turn, s.weapon_index, SEEKER_ROW, target, accuracy_of(s, suppressed));
+        fired = gr_launchers.missile(unit, position, &turn, s.weapon_index, SEEKER_ROW, target,
+                                     accuracy_of(s, suppressed));
     }
     if (missile != nullptr) *missile = fired;
     sound_at(unit, effect_samples.missile_fire[0]);

@@ -71,6 +71,8 @@ struct Engagement {
 struct GrLaunchers {
     int32_t (*bullet)(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index);
     int32_t (*shell)(const int32_t* target, int32_t impact_time, int32_t value, int32_t voice);
+    int32_t (*missile)(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index,
+                       int32_t seeker_row, int32_t target, int32_t accuracy);
 };
 extern GrLaunchers gr_launchers;
 

@@ -13,6 +13,7 @@
 #include "sim/weapons/bomb.h"
 #include "sim/weapons/conflag.h"
 #include "sim/weapons/rocket.h"
+#include "sim/weapons/guided.h"
 #include "sim/weapons/weapon.h"
 
 ClassRecord* class_bullet = nullptr;
@@ -36,9 +37,7 @@ int init_weapon_classes() {
     weapon_messages.do_self_lit = getsym("do_self_lit");
     weapon_messages.inform_new_object = getsym("inform_new_object");
     if (!init_shell_class() || !init_rocket_class()) return 0;
-    // The missiles inherit the rocket's handlers: at least its instance.
-    class_guided = bare_class("Guided", class_rocket, sizeof(RocketData));
-    class_hellfire = bare_class("Hellfire", class_guided, sizeof(RocketData));
+    if (!init_guided_classes()) return 0;
     if (!init_conflag_class()) return 0;
     weapon_messages.accept_blast = getsym("accept_blast");
     return 1;

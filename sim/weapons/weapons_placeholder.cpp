@@ -46,12 +46,3 @@ void setup_shadwidg(ClassRecord* object_class, int32_t offset) {
              __LINE__);
 }
 
-int32_t placeholder_guided_missile = 0;
-
-int32_t launch_guided(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index,
-                      int32_t seeker_row, int32_t target, int32_t accuracy) {
-    if (position == nullptr || matrix == nullptr) return 0;
-    placeholder_call("launch_guided %d %d %d %d %d", firer, weapon_index, seeker_row, target, accuracy);
-    return placeholder_guided_missile;
-}
-

@@ -24,12 +24,6 @@ int init_Irwhiteout_class();
 void load_brownout_shapes();
 
 // Weapons and effects.
-// Guided missiles until they are built: (firer, position, matrix, weapon
-// index, seeker row, target, accuracy) recorded; the missile's id is what a
-// test set in `placeholder_guided_missile`, else 0.
-int32_t launch_guided(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index,
-                      int32_t seeker_row, int32_t target, int32_t accuracy);
-extern int32_t placeholder_guided_missile;
 
 // Heat sources until they are built: logged.
 struct ShapeLOD;

@@ -267,7 +267,7 @@ TEST_F(VrtkwpnsFireTest, RocketSolutionWindow) {
     VrtkwpnsData& w = weapons(heli);
     for (const Case& c : cases) {
         game_settings[GS_WEAPON_ACCURACY] = c.realism;
-        placeholder_rocket_elevation = c.elevation;
+        fake_rocket_elevation = c.elevation;
         const int32_t z = 1000 * 1024;
         w.current = WPN_ROCKETS;
         w.target = target_at(static_cast<int32_t>(z * std::tan(c.degrees * M_PI / 180.0)), 0, z);
@@ -277,7 +277,7 @@ TEST_F(VrtkwpnsFireTest, RocketSolutionWindow) {
         EXPECT_EQ(ask(heli, "is_wpn_in_constraints", WPN_ROCKETS), c.valid) << c.name;
     }
     // A valid solution pitches the launch and aims at the target.
-    placeholder_rocket_elevation = 500;
+    fake_rocket_elevation = 500;
     game_settings[GS_WEAPON_ACCURACY] = GS_REALISTIC;
     w.target = target_at(0, 0, 1000 * 1024);
     w.burst_index[WPN_ROCKETS] = 5;
@@ -290,7 +290,7 @@ TEST_F(VrtkwpnsFireTest, RocketSolutionWindow) {
                        " 0 0 " + std::to_string(1000 * 1024)));
     EXPECT_EQ(w.loaded[WPN_ROCKETS], 37);
     EXPECT_EQ(w.cool_down, 30 - 2);
-    EXPECT_EQ(w.flight_countdown, placeholder_rocket_flight);
+    EXPECT_EQ(w.flight_countdown, fake_rocket_flight);
 }
 
 // A missile at the gunner's target: nearer than 500 m the burst ends with
@@ -300,7 +300,7 @@ TEST_F(VrtkwpnsFireTest, MissileBurstsAndTheMinimumRange) {
     const int32_t heli = armed(2);
     VrtkwpnsData& w = weapons(heli);
     w.current = WPN_MISSILE;
-    placeholder_hellfire = missile();
+    fake_hellfire = missile();
     gunner_target = target_at(0, 0, 400 * 1024);
     const int32_t payload = data(heli).payload_weight;
     reset_placeholders();
@@ -327,7 +327,7 @@ TEST_F(VrtkwpnsFireTest, MissileBurstsAndTheMinimumRange) {
     ask(heli, "fire_weapon");
     step(heli);
     EXPECT_EQ(w.loaded[WPN_MISSILE], 6);
-    EXPECT_EQ(lock_calls, std::vector<std::string>{std::to_string(placeholder_hellfire) + " 1 0"});
+    EXPECT_EQ(lock_calls, std::vector<std::string>{std::to_string(fake_hellfire) + " 1 0"});
 }
 
 // Unlimited stores: nothing taken from the stations; a missile total that
@@ -437,7 +437,7 @@ TEST_F(VrtkwpnsFireTest, AutoFireCoolDowns) {
     EXPECT_GE(w.cycle_timer, 200 - 2);
     EXPECT_LE(w.cycle_timer, 202 - 2);
     w.cool_down = 0;
-    placeholder_hellfire = missile();
+    fake_hellfire = missile();
     EXPECT_EQ(ask(heli, "auto_fire_weapon", WPN_MISSILE), 1);
     EXPECT_GE(w.cool_down, 800);
     EXPECT_LE(w.cool_down, 1001);
@@ -463,7 +463,7 @@ TEST_F(VrtkwpnsFireTest, AutoFireCoolDowns) {
 // Rockets aimed by a wingman: exactly at the target outside campaign
 // games; spread by the gunner's ability in them.
 TEST_F(VrtkwpnsFireTest, AutoFireSpreadInAndOutOfCampaigns) {
-    placeholder_rocket_elevation = 500;
+    fake_rocket_elevation = 500;
     placeholder_crew_abilities[0] = placeholder_crew_abilities[1] = placeholder_crew_abilities[2] = 50;
     for (int32_t type : {0, 13}) {
         game_type = type;

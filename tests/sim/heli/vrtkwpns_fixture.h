@@ -8,6 +8,7 @@
 
 #include "dunmoss/files/tokens.h"
 #include "sim/common/game_settings.h"
+#include "sim/common/placeholder_log.h"
 #include "sim/heli/vrtkwpns.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/weapons/weapons_placeholder.h"
@@ -22,6 +23,49 @@ inline int32_t gunner_enabled = 1;
 inline int32_t gunner_target = 0;
 // set_lock calls the missiles received: "missile mode target".
 inline std::vector<std::string> lock_calls;
+
+// The launchers the weapon system fires through, recorded; each answers the
+// id a test sets. The predictor writes the point 1000 m ahead of the firer
+// and answers `fake_rocket_flight` cs.
+inline int32_t fake_rocket = 0, fake_rocket_flight = 300, fake_rocket_elevation = 0, fake_hellfire = 0,
+               fake_guided = 0;
+inline int32_t fake_launch_rocket(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t index,
+                                  const int32_t* aim) {
+    if (position == nullptr || matrix == nullptr) return 0;
+    if (aim != nullptr)
+        placeholder_call("launch_rocket %d %d %d %d %d", firer, index, aim[0], aim[1], aim[2]);
+    else
+        placeholder_call("launch_rocket %d %d none", firer, index);
+    return fake_rocket;
+}
+inline int32_t fake_launch_submunition_rocket(int32_t firer, const int32_t* position, const Matrix* matrix,
+                                              int32_t index, int32_t time, const int32_t* aim) {
+    if (position == nullptr || matrix == nullptr) return 0;
+    placeholder_call("launch_submunition_rocket %d %d %d %s", firer, index, time, aim != nullptr ? "aim" : "none");
+    return fake_rocket;
+}
+inline int32_t fake_predict(int32_t firer, int32_t* impact, int32_t) {
+    const WorldData* w = world_data(firer);
+    if (w == nullptr || impact == nullptr) return 1;
+    const int32_t* forward = w->orientation != nullptr ? w->orientation->m.data() + 6 : nullptr;
+    for (int i = 0; i < 3; ++i)
+        impact[i] = (i == 0 ? w->base.x : i == 1 ? w->base.y : w->base.z) +
+                    (forward != nullptr ? static_cast<int32_t>(int64_t{forward[i]} * 1024000 / 4096) : 0);
+    return fake_rocket_flight;
+}
+inline int32_t fake_elevation(int32_t, const int32_t*, const Matrix*) { return fake_rocket_elevation; }
+inline int32_t fake_launch_hellfire(int32_t firer, int32_t designator, const int32_t* position, const Matrix* matrix,
+                                    int32_t target, int32_t mode) {
+    if (position == nullptr || matrix == nullptr) return 0;
+    placeholder_call("launch_hellfire %d %d %d %d", firer, designator, target, mode);
+    return fake_hellfire;
+}
+inline int32_t fake_launch_guided(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t index,
+                                  int32_t seeker_row, int32_t target, int32_t accuracy) {
+    if (position == nullptr || matrix == nullptr) return 0;
+    placeholder_call("launch_guided %d %d %d %d %d", firer, index, seeker_row, target, accuracy);
+    return fake_guided;
+}
 
 inline intptr_t answer_enabled(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) { return gunner_enabled; }
 inline intptr_t answer_target(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) { return gunner_target; }
@@ -47,8 +91,11 @@ protected:
         gunner_enabled = 1;
         gunner_target = 0;
         lock_calls.clear();
-        placeholder_hellfire = placeholder_guided_missile = placeholder_rocket = 0;
-        placeholder_rocket_elevation = 0;
+        fake_hellfire = fake_guided = fake_rocket = 0;
+        fake_rocket_elevation = 0;
+        saved_launchers_ = vrtkwpns_launchers;
+        vrtkwpns_launchers = {fake_launch_rocket, fake_launch_submunition_rocket, fake_predict,
+                              fake_elevation,     fake_launch_hellfire,           fake_launch_guided};
         gunner_class_ = create_class(sizeof(ClassRecord), "TestGunner", sizeof(AWorldData), class_a_world);
         declare_method(gunner_class_, "is_gunner_enabled", 1, answer_enabled);
         declare_method(gunner_class_, "get_target", 1, answer_target);
@@ -60,6 +107,7 @@ protected:
     void TearDown() override {
         network_game_flag = network_game_kind = network_weapon_setting = 0;
         tutorial_running = 0;
+        vrtkwpns_launchers = saved_launchers_;
         for (ClassRecord* c : {gunner_class_, missile_class_, target_class_}) retired().push_back(c);
         VortakFixture::TearDown();
     }
@@ -101,6 +149,7 @@ protected:
 
     ClassRecord* gunner_class_ = nullptr;
     ClassRecord* missile_class_ = nullptr;
+    VrtkwpnsLaunchers saved_launchers_{};
     ClassRecord* target_class_ = nullptr;
 };
 

@@ -74,6 +74,11 @@ inline int32_t record_bullet(int32_t firer, const int32_t* position, const Matri
                      matrix->m[6], matrix->m[7], matrix->m[8], weapon_index);
     return 0;
 }
+inline int32_t record_missile(int32_t firer, const int32_t*, const Matrix*, int32_t weapon_index, int32_t seeker_row,
+                              int32_t target, int32_t accuracy) {
+    placeholder_call("launch_guided %d %d %d %d %d", firer, weapon_index, seeker_row, target, accuracy);
+    return 42;
+}
 inline int32_t record_shell(const int32_t* position, int32_t impact_time, int32_t value, int32_t voice) {
     placeholder_call("new_ashell %d %d %d %d %d %d", position[0], position[1], position[2], impact_time, value, voice);
     return 0;
@@ -110,9 +115,8 @@ protected:
         scan_answer = 1, hittable = 50, ineptitude_bits = 0;
         events.clear();
         placeholder_calls().clear();
-        placeholder_guided_missile = 0;
         saved_launchers_ = gr_launchers;
-        gr_launchers = {record_bullet, record_shell};
+        gr_launchers = {record_bullet, record_shell, record_missile};
         ai_override = 2;
         inform_enemy_quality(1);
         game_time = 1000;

@@ -203,7 +203,6 @@ TEST_F(GroundWeaponTest, ArtilleryLandsAfterItsFlightTimeNearThePoint) {
 }
 
 TEST_F(GroundWeaponTest, LaunchersKeepTheirMissileAndFireAlongTheirSight) {
-    placeholder_guided_missile = 42;
     GrWeaponTimers timers{};
     int32_t missile = 0, aim[3] = {};
     EXPECT_EQ(fire_gr_guided(&timers, SYS_GUIDED, unit_, target_, aim, &missile, 0, 0), ENGAGE_GUIDE);
