@@ -26,6 +26,9 @@
 #include "sim/common/mode_state.h"
 #include "sim/common/user_config.h"
 #include "sim/heli/vortak_local.h"
+#include "sim/heli/countermeasures.h"
+#include "sim/heli/gunner.h"
+#include "sim/heli/head.h"
 #include "sim/heli/ticker.h"
 #include "sim/heli/overlays_placeholder.h"
 #include "sim/ai/radar_mix.h"
@@ -109,6 +112,8 @@ BuoyancyPoint vortak_buoyancy[VORTAK_BUOYANCY_POINTS] = {
     {{0, 200, -11450}, 500, 64, COMP_TAIL_BOOM, {}},
 };
 
+int32_t mission_weapon_load[2] = {2, 1};
+
 namespace {
 
 constexpr int32_t VORTAK_NAME_COUNT = 6;
@@ -117,7 +122,6 @@ constexpr int32_t RADAR_RANGE = 5120000;
 constexpr int32_t SPAWN_LIFT = 512;  // above the ground where the record places it
 
 // The weapon load every helicopter of the mission shares.
-int32_t mission_weapon_load[2] = {2, 1};
 bool part_shapes_loaded = false;
 
 struct Offset {
@@ -253,8 +257,8 @@ intptr_t vortak_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_
     angles_from_matrix(v->amobile.mobile.world.orientation, angles);
     v->start_angles[0] = angles.pitch, v->start_angles[1] = angles.heading, v->start_angles[2] = angles.roll;
     read_flight_model_file(*v, fmodel);
-    // The weapon system, sensor turret, cockpit, heads, dust and gunner are
-    // made by their classes once those exist; until then their ids stay 0.
+    // The weapon system, sensor turret, cockpit and dust are made by their
+    // classes once those exist; until then their ids stay 0.
     v->weapon_system = 0;
     v->sensor = 0;
     v->stored_count = 0;
@@ -262,7 +266,10 @@ intptr_t vortak_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_
         autopilot_state = 0;
         reset_area_watch();
     }
-    v->cockpit = v->pilot_head = v->gunner_head = v->brownout = v->gunner = 0;
+    v->cockpit = v->brownout = 0;
+    v->pilot_head = new_head(id, 0);
+    v->gunner_head = new_head(id, 1);
+    v->gunner = new_gunner(id, v->weapon_system);
     send2(v->gunner, vortak_msg.enable_gunner, 1);
     build_seat(v->pilot_seat, *v);
     build_seat(v->gunner_seat, *v);
@@ -701,6 +708,8 @@ int init_vortak_class() {
     declare_method(c, "get_ai_params_and_orders", 3, vortak_get_ai_params_and_orders);
     declare_method(c, "check_damage", 3, vortak_check_damage);
     declare_method(c, "ammo", 2, vortak_ammo);
+    declare_vortak_gunner_messages(c);
+    declare_vortak_countermeasures(c);
     add_data_widget(c, static_cast<int32_t>(offsetof(VortakData, data_widget)));
     setup_flier_widget(c, static_cast<int32_t>(offsetof(VortakData, flier)));
     setup_easyheli_widget(c, static_cast<int32_t>(offsetof(VortakData, easy_heli)));

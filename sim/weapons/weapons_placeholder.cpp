@@ -21,6 +21,16 @@ void load_brownout_shapes() {}
 
 // Stand-in for weapons and effects: no flares.
 void new_signal_flare(int32_t, const int32_t*, int32_t, int32_t, int) {}
+int32_t new_flare(int32_t owner, const int32_t* position, const int32_t* velocity, int32_t type, int32_t broadcast) {
+    static int32_t serial = 0;
+    placeholder_call("new_flare %d %d %d %d %d %d %d %d %d", owner, position[0], position[1], position[2],
+                     velocity[0], velocity[1], velocity[2], type, broadcast);
+    return ++serial;
+}
+int32_t get_flare_decoy_pos(int32_t serial, int32_t*) {
+    placeholder_call("get_flare_decoy_pos %d", serial);
+    return 0;
+}
 
 // Stand-in for heat sources, smoke columns and blast waves: nothing is
 // made; each call is logged.

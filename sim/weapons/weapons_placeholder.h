@@ -31,6 +31,11 @@ int32_t launch_guided(int32_t firer, const int32_t* position, const Matrix* matr
                       int32_t seeker_row, int32_t target, int32_t accuracy);
 extern int32_t placeholder_guided_missile;
 void new_signal_flare(int32_t id, const int32_t* position, int32_t time1, int32_t time2, int announce);
+// Flares until they are built: (owner, position, velocity, type, broadcast)
+// recorded, answering serials 1, 2, ...; the decoy test (serial, out
+// position) recorded, answering 0 (no decoy).
+int32_t new_flare(int32_t owner, const int32_t* position, const int32_t* velocity, int32_t type, int32_t broadcast);
+int32_t get_flare_decoy_pos(int32_t serial, int32_t* position);
 
 // Heat sources until they are built: logged.
 struct ShapeLOD;

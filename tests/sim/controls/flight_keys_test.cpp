@@ -351,8 +351,6 @@ TEST_F(FlightKeysTest, CallsIntoOtherModules) {
         std::string call;
     };
     const Case cases[] = {
-        {key_dispense_chaff, 0, 1, "dispense_chaff " + p + " 1"},
-        {key_dispense_chaff, 0, 1, "dispense_chaff " + p + " 0"},
         {key_move_drop_cam, 1, 1, "move_dropcam 1"},
         {key_radio_channel, 3, 1, "set_radio_channel 3"},
         {key_broadcast_engage_priority, 4, 1, "radio_broadcast_engage_priority_level 4"},
