@@ -33,8 +33,7 @@ constexpr int32_t CHAFF_DURATION = 10;
 constexpr int32_t COLLIDE_FALLBACK = 8192;  // 8 m without a tested part
 
 struct Messages {
-    Symbol *is_common, *friendly_fire, *enable_gunner, *initarm, *set_pos_contact, *drawbits_set_shape,
-        *set_shadow;
+    Symbol *is_common, *friendly_fire;
 } msg;
 
 const Matrix& orientation_of(const VortakData& v) {
@@ -194,8 +193,7 @@ intptr_t vortak_collide_check(int32_t id, intptr_t start, intptr_t direction, in
 }
 
 void intern_messages() {
-    msg = {getsym("is_common"),       getsym("friendly_fire"),     getsym("enable_gunner"), getsym("initarm"),
-           getsym("set_pos_contact"), getsym("drawbits_set_shape"), getsym("set_shadow")};
+    msg = {getsym("is_common"), getsym("friendly_fire")};
 }
 
 }  // namespace
@@ -289,24 +287,27 @@ void rearm_vortak(int32_t helicopter, int32_t repair) {
                           OWNER_LETTER_SHARE);
         return;
     }
-    send2(v->gunner, msg.enable_gunner, 1);
-    send3(v->weapon_system, msg.initarm, mission_weapon_load[0], mission_weapon_load[1]);
+    // Called from the rearm sites and the network too: the names are looked up here.
+    send2(v->gunner, getsym("enable_gunner"), 1);
+    send3(v->weapon_system, getsym("initarm"), mission_weapon_load[0], mission_weapon_load[1]);
     if (!repair) return;
+    Symbol* set_pos_contact = getsym("set_pos_contact");
+    Symbol* set_shape = getsym("drawbits_set_shape");
     clear_component_damage(helicopter);
     v->broken_parts = 0;
     const bool spinning = v->engine_level >= VORTAK_SPIN_LEVEL;
-    for (int part = 0; part < VORTAK_PARTS; ++part) send3(helicopter, msg.set_pos_contact, part, 0);
+    for (int part = 0; part < VORTAK_PARTS; ++part) send3(helicopter, set_pos_contact, part, 0);
     for (int row = 0; row < VORTAK_PART_ROWS; ++row) {
         const VortakPartRow& r = vortak_part_rows[row];
         if (r.broken != 0) continue;
         const bool rotor = r.part == 1 || r.part == 2 || r.part == 3;
         ShapeLOD* shape = vortak_part_shapes[row][rotor && spinning ? 1 : 0];
-        send3(helicopter, msg.drawbits_set_shape, r.part, reinterpret_cast<intptr_t>(shape));
+        send3(helicopter, set_shape, r.part, reinterpret_cast<intptr_t>(shape));
     }
     // The whole helicopter stands again, so its shadow is the whole one too.
     if (v->shadow_variant != 0) {
         v->shadow_variant = 0;
-        send2(helicopter, msg.set_shadow, reinterpret_cast<intptr_t>("vkshad00.fsd"));
+        send2(helicopter, getsym("set_shadow"), reinterpret_cast<intptr_t>("vkshad00.fsd"));
     }
 }
 
