@@ -19,7 +19,7 @@
 #include "sim/ai/los.h"
 #include "sim/common/geometry.h"
 #include "sim/common/mode_state.h"
-#include "sim/heli/vortak.h"
+#include "sim/heli/vortak_local.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/objects/common.h"
@@ -48,16 +48,7 @@ bool is_ground_unit(int32_t type) { return type >= 38 && type <= 106; }
 
 int32_t threater() {
     const int32_t named = live_object("Threater");
-    if (named != 0) return named;
-    ClassRecord* threat = class_by_name("Threat");
-    List* list = world_list();
-    if (threat == nullptr || list == nullptr) return 0;
-    for (ListNode* n = list->next; n != list; n = n->next) {
-        const auto id = static_cast<int32_t>(n->item);
-        const ObjectRecord* record = object_record(id);
-        if (record != nullptr && record->object_class == threat) return id;
-    }
-    return 0;
+    return named != 0 ? named : find_threater();
 }
 
 Vector position_of(int32_t id) {
