@@ -11,6 +11,7 @@
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/symbols.h"
+#include "dunmoss/scene/shape.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "sim/ai/ai_placeholder.h"
@@ -21,6 +22,7 @@
 #include "sim/heli/vortak.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/weapons/guidance.h"
+#include "tools/shapetool/shape_model.h"
 
 namespace {
 
@@ -44,12 +46,22 @@ Scene& scene() {
         std::ofstream(dir / "obj_list.dat") << "\"OBJECT_LIST\" 0\n";
         std::ofstream(dir / "grthreat.dat") << "\"GR_THREAT_LIST\" 0\n";
         std::ofstream(dir / "easyheli.dat") << "MAX_G 3.5\nMAX_SPEED 160\nDRAFT_SPEED 3000\n";
+        // The helicopter's part shapes: one triangle under every name.
+        shapekit::ShapeModel triangle;
+        triangle.levels.emplace_back();
+        triangle.levels.back().range = 100;
+        triangle.levels.back().points = {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}};
+        triangle.levels.back().polygons = {{0x20, {0, 1, 2}}};
+        for (const VortakPartRow& row : vortak_part_rows)
+            for (const char* name : {row.normal, row.spinning, row.alternative})
+                if (name != nullptr) std::ofstream(dir / name) << shapekit::write_fsd(triangle);
         bench::set_up_view();
         setup_symbols();
         setup_symbol_t();
         fileio_setup();
         data_path = fileio_new_path((dir.string() + "/").c_str(), nullptr);
         fileio_lookup_mode = 4;
+        set_shape_dir(fileio_new_path((dir.string() + "/").c_str(), nullptr));
         setup_objects();
         setup_world();
         build_random_table();
