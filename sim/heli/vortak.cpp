@@ -112,6 +112,7 @@ BuoyancyPoint vortak_buoyancy[VORTAK_BUOYANCY_POINTS] = {
     {{0, 200, -11450}, 500, 64, COMP_TAIL_BOOM, {}},
 };
 
+// The weapon load every helicopter of the mission shares.
 int32_t mission_weapon_load[2] = {2, 1};
 
 namespace {
@@ -121,7 +122,6 @@ constexpr int32_t FMODEL_WORD = 33;  // a quoted word of at most 32 characters
 constexpr int32_t RADAR_RANGE = 5120000;
 constexpr int32_t SPAWN_LIFT = 512;  // above the ground where the record places it
 
-// The weapon load every helicopter of the mission shares.
 bool part_shapes_loaded = false;
 
 struct Offset {

@@ -339,11 +339,8 @@ TEST_F(FlightKeysTest, HelicopterRecordKeys) {
 }
 
 TEST_F(FlightKeysTest, CallsIntoOtherModules) {
-    const int32_t player = recorder("Vortak1");
-    const std::string p = std::to_string(player);
-    random_table.fill(0);
-    random_table[0] = 7;
-    random_table_index = 0;
+    // The chaff key's side is tested with the helicopter's chaff (countermeasures_test).
+    recorder("Vortak1");
     struct Case {
         intptr_t (*handler)(intptr_t, int32_t);
         intptr_t argument;
