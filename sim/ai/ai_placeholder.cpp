@@ -150,3 +150,9 @@ void remove_eniheli_target(int32_t helicopter) { placeholder_call("remove_enihel
 // Stand-in for the squad debug log: lines recorded; the override starts NONE.
 void squad_debug_line(int32_t unit, const char* text) { placeholder_call("squad_debug_line %d %s", unit, text); }
 int32_t ai_override = 2;
+
+// Stand-ins for the units' weapon range and engagement: what a test set.
+int32_t placeholder_unit_range = 0;
+int32_t placeholder_engaging_unit = 0;
+int32_t unit_weapon_range(int32_t) { return placeholder_unit_range; }
+int32_t unit_is_engaging(int32_t unit) { return unit != 0 && unit == placeholder_engaging_unit ? 1 : 0; }

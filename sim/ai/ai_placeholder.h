@@ -112,3 +112,12 @@ void remove_eniheli_target(int32_t helicopter);
 // (0 IGNORE, 1 SEE, 2 NONE).
 void squad_debug_line(int32_t unit, const char* text);
 extern int32_t ai_override;
+
+// ---- what the co-pilot/gunner asks of a ground unit or enemy helicopter
+// until the units are built: the longest range of its weapons (world units,
+// from the ground weapon table) and whether it is engaging. The stand-ins
+// answer the values a test set (0 at start).
+int32_t unit_weapon_range(int32_t unit);
+int32_t unit_is_engaging(int32_t unit);
+extern int32_t placeholder_unit_range;
+extern int32_t placeholder_engaging_unit;

@@ -10,6 +10,7 @@
 #include "sim/common/mode_state.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_placeholder.h"
+#include "sim/heli/countermeasures.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/ai/ai_placeholder.h"
 #include "sim/controls/key_handlers.h"

@@ -26,6 +26,9 @@
 #include "sim/common/mode_state.h"
 #include "sim/common/user_config.h"
 #include "sim/heli/vortak_local.h"
+#include "sim/heli/countermeasures.h"
+#include "sim/heli/gunner.h"
+#include "sim/heli/head.h"
 #include "sim/heli/ticker.h"
 #include "sim/heli/overlays_placeholder.h"
 #include "sim/ai/radar_mix.h"
@@ -109,6 +112,9 @@ BuoyancyPoint vortak_buoyancy[VORTAK_BUOYANCY_POINTS] = {
     {{0, 200, -11450}, 500, 64, COMP_TAIL_BOOM, {}},
 };
 
+// The weapon load every helicopter of the mission shares.
+int32_t mission_weapon_load[2] = {2, 1};
+
 namespace {
 
 constexpr int32_t VORTAK_NAME_COUNT = 6;
@@ -116,8 +122,6 @@ constexpr int32_t FMODEL_WORD = 33;  // a quoted word of at most 32 characters
 constexpr int32_t RADAR_RANGE = 5120000;
 constexpr int32_t SPAWN_LIFT = 512;  // above the ground where the record places it
 
-// The weapon load every helicopter of the mission shares.
-int32_t mission_weapon_load[2] = {2, 1};
 bool part_shapes_loaded = false;
 
 struct Offset {
@@ -261,7 +265,7 @@ intptr_t vortak_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_
     v->weapon_system = new_vrtkwpns(id);
     if (v->weapon_system != 0)
         send3(v->weapon_system, vortak_msg.initarm, mission_weapon_load[0], mission_weapon_load[1]);
-    // The sensor turret, cockpit, heads, dust and gunner are made by their
+    // The sensor turret, cockpit and dust are made by their
     // classes once those exist; until then their ids stay 0.
     v->sensor = 0;
     v->stored_count = 0;
@@ -269,7 +273,10 @@ intptr_t vortak_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_
         autopilot_state = 0;
         reset_area_watch();
     }
-    v->cockpit = v->pilot_head = v->gunner_head = v->brownout = v->gunner = 0;
+    v->cockpit = v->brownout = 0;
+    v->pilot_head = new_head(id, 0);
+    v->gunner_head = new_head(id, 1);
+    v->gunner = new_gunner(id, v->weapon_system);
     send2(v->gunner, vortak_msg.enable_gunner, 1);
     build_seat(v->pilot_seat, *v);
     build_seat(v->gunner_seat, *v);
@@ -713,6 +720,8 @@ int init_vortak_class() {
     declare_method(c, "get_ai_params_and_orders", 3, vortak_get_ai_params_and_orders);
     declare_method(c, "check_damage", 3, vortak_check_damage);
     declare_method(c, "ammo", 2, vortak_ammo);
+    declare_vortak_gunner_messages(c);
+    declare_vortak_countermeasures(c);
     add_data_widget(c, static_cast<int32_t>(offsetof(VortakData, data_widget)));
     setup_flier_widget(c, static_cast<int32_t>(offsetof(VortakData, flier)));
     setup_easyheli_widget(c, static_cast<int32_t>(offsetof(VortakData, easy_heli)));

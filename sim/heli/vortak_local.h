@@ -27,6 +27,9 @@ struct VortakMessages {
 };
 extern VortakMessages vortak_msg;
 
+// The mission's weapon load (two values shared by all helicopters of the mission).
+extern int32_t mission_weapon_load[2];
+
 // The part table's loaded shapes by row: normal, spinning, alternative.
 extern ShapeLOD* vortak_part_shapes[VORTAK_PART_ROWS][3];
 

@@ -25,8 +25,6 @@ int init_track_class() { return 1; }
 int init_rotate_class() { return 1; }
 int init_cockpit_class() { return 1; }
 int init_sensor_class() { return 1; }
-int init_head_class() { return 1; }
-int init_gunner_class() { return 1; }
 int init_dial_class() { return 1; }
 int init_dropcam_class() { return 1; }
 
@@ -70,10 +68,6 @@ int32_t new_dropcam() {
 }
 int32_t get_dropcam() { return placeholder_world.dropcam; }
 
-void dispense_chaff(int32_t helicopter, int32_t side, const int32_t*) {
-    placeholder_call("dispense_chaff %d %d", helicopter, side);
-}
-void dispense_flare() { placeholder_call("dispense_flare"); }
 void move_dropcam(int32_t down) { placeholder_call("move_dropcam %d", down); }
 void place_ground_marker(const int32_t* point) {
     placeholder_call("place_ground_marker %d %d %d", point[0], point[1], point[2]);
@@ -85,6 +79,8 @@ void leave_cockpit_screen_mode() { placeholder_call("leave_cockpit_screen_mode")
 int32_t ir_view = 0;
 
 int32_t ir_minimum_heat_level() { return 255; }
+
+void set_cockpit_gesture(int32_t cockpit) { placeholder_call("set_cockpit_gesture %d", cockpit); }
 
 // ---- the warning lights (recorded).
 void set_warning_light(int32_t light, int32_t on) { placeholder_call("set_warning_light %d %d", light, on); }

@@ -19,8 +19,6 @@ int init_track_class();
 int init_rotate_class();
 int init_cockpit_class();
 int init_sensor_class();
-int init_head_class();
-int init_gunner_class();
 int init_dial_class();
 int init_dropcam_class();
 
@@ -64,8 +62,6 @@ extern int32_t own_view_overlays;
 // The keys' switches and calls.
 // Cockpit and camera state shared with the cockpit module.
 extern int32_t cockpit_panel_shown;   // the 2D panel
-void dispense_chaff(int32_t helicopter, int32_t side, const int32_t* point);
-void dispense_flare();
 void move_dropcam(int32_t down);
 int32_t new_dropcam();
 int32_t get_dropcam();
@@ -76,6 +72,9 @@ void leave_cockpit_screen_mode();
 
 
 #include "sim/heli/drawbits.h"  // the widget, for the helicopter's record
+// The cockpit's co-pilot gesture after a kill (set once until the cockpit
+// shows it); recorded.
+void set_cockpit_gesture(int32_t cockpit);
 // A cockpit warning light 0..22 on or off (the 2D panel and its lights).
 void set_warning_light(int32_t light, int32_t on);
 // Mission and campaign calls made from this floor, declared here below their
@@ -89,6 +88,8 @@ void assign_crew_stats(int32_t helicopter);
 // The crew's abilities 1..100 into (gunner, pilot, combined); all 100 for a
 // helicopter without an assigned crew.
 void get_crew_abilities(int32_t helicopter, int32_t* abilities);
+// The skill 0..100 of a helicopter's pilot (100 outside a campaign).
+int32_t get_pilot_skill(int32_t helicopter);
 void record_crew_downed(int32_t helicopter, int32_t pilot_killed, int32_t gunner_killed);
 // The mission's enemy quality 1, 2 or 3 (1 until the mission sets it).
 void inform_enemy_quality(int32_t quality);

@@ -127,3 +127,5 @@ int32_t convoy_arrived = 0;
 
 int32_t network_no_fire_countdown = 0;
 int32_t host_target_info = 0;
+int32_t network_team_game = 0;
+int32_t network_local_team = 0;

@@ -81,3 +81,7 @@ extern int32_t network_no_fire_countdown;
 
 // The host's target-names setting in network play (the guests show what it says).
 extern int32_t host_target_info;
+
+// Head-to-head play in teams, and this machine's team (1 or 2).
+extern int32_t network_team_game;
+extern int32_t network_local_team;

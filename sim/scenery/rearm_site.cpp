@@ -18,7 +18,7 @@
 #include "sim/ai/threat.h"
 #include "sim/common/geometry.h"
 #include "sim/heli/vortak.h"
-#include "sim/heli/rearm_placeholder.h"
+#include "sim/heli/countermeasures.h"
 #include "sim/objects/common.h"
 #include "sim/scenery/rearm_site_local.h"
 #include "sim/scenery/repeat.h"

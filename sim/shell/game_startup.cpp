@@ -31,6 +31,8 @@
 #include "sim/heli/hud.h"
 #include "sim/heli/overlays.h"
 #include "sim/heli/vortak.h"
+#include "sim/heli/gunner.h"
+#include "sim/heli/head.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/controls/controls.h"
 #include "sim/weapons/lens_flare.h"

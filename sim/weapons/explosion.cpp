@@ -19,6 +19,7 @@
 #include "sim/common/mode_state.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_placeholder.h"
+#include "sim/heli/countermeasures.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/terrain/ground_shapes.h"
 #include "sim/weapons/explode.h"

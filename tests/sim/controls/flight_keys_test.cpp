@@ -340,11 +340,8 @@ TEST_F(FlightKeysTest, HelicopterRecordKeys) {
 }
 
 TEST_F(FlightKeysTest, CallsIntoOtherModules) {
-    const int32_t player = recorder("Vortak1");
-    const std::string p = std::to_string(player);
-    random_table.fill(0);
-    random_table[0] = 7;
-    random_table_index = 0;
+    // The chaff key's side is tested with the helicopter's chaff (countermeasures_test).
+    recorder("Vortak1");
     struct Case {
         intptr_t (*handler)(intptr_t, int32_t);
         intptr_t argument;
@@ -352,8 +349,6 @@ TEST_F(FlightKeysTest, CallsIntoOtherModules) {
         std::string call;
     };
     const Case cases[] = {
-        {key_dispense_chaff, 0, 1, "dispense_chaff " + p + " 1"},
-        {key_dispense_chaff, 0, 1, "dispense_chaff " + p + " 0"},
         {key_move_drop_cam, 1, 1, "move_dropcam 1"},
         {key_radio_channel, 3, 1, "set_radio_channel 3"},
         {key_broadcast_engage_priority, 4, 1, "radio_broadcast_engage_priority_level 4"},

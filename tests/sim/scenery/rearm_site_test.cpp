@@ -10,8 +10,25 @@ namespace {
 
 using namespace cultural_test;
 
+// What a rearm leaves on the helicopter: its weapon system armed again
+// (the helicopter stands in for it here) and, with a repair, its parts
+// put back on their contacts.
+intptr_t record_initarm(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    placeholder_call("initarm %d", id);
+    return 1;
+}
+intptr_t record_contact(int32_t id, intptr_t part, intptr_t, intptr_t, intptr_t) {
+    if (part == 0) placeholder_call("repaired %d", id);
+    return 1;
+}
+
 class RearmSiteTest : public CulturalFixture {
 protected:
+    void SetUp() override {
+        CulturalFixture::SetUp();
+        declare_method(heli_, "initarm", 3, record_initarm);
+        declare_method(heli_, "set_pos_contact", 3, record_contact);
+    }
     int32_t site(const std::string& body, int32_t side = 0) {
         const int32_t id = make(class_rearm_site, SITE_X, 0, SITE_Z);
         read_body(id, (body + " :Type NO_TYPE " + std::to_string(side)).c_str());
@@ -25,6 +42,7 @@ protected:
         common_record(id)->side = side;
         add_obj_to_block(id, get_block_index(SITE_X + dx, SITE_Z + dz), side);
         attach_object(id);
+        vortak_data(id)->weapon_system = id;
         return id;
     }
     // One update on the site's rearm frame.
@@ -58,7 +76,7 @@ TEST_F(RearmSiteTest, WhoIsRearmed) {
     struct Case {
         const char* what;
         int32_t site_side, heli_side, dx, y, dz, life, site_mode;
-        const char* want;  // the recorded call, or empty
+        const char* want;  // "0" rearmed, "1" rearmed and repaired, or empty
     };
     const int32_t M = METRE;
     const Case cases[] = {
@@ -82,9 +100,10 @@ TEST_F(RearmSiteTest, WhoIsRearmed) {
         const int32_t heli = helicopter(c.heli_side, c.dx, c.y, c.dz);
         vortak_data(heli)->state_of_life = c.life;
         rearm_frame(id);
-        const std::string want = *c.want != '\0' ? "rearm_vortak " + std::to_string(heli) + " " + c.want : "";
-        EXPECT_EQ(count("rearm_vortak"), want.empty() ? 0 : 1) << c.what;
-        if (!want.empty()) EXPECT_EQ(count(want), 1) << c.what;
+        const bool rearmed = *c.want != '\0', repaired = rearmed && *c.want == '1';
+        EXPECT_EQ(count("initarm " + std::to_string(heli)), rearmed ? 1 : 0) << c.what;
+        EXPECT_EQ(count("initarm"), rearmed ? 1 : 0) << c.what;
+        EXPECT_EQ(count("repaired " + std::to_string(heli)), repaired ? 1 : 0) << c.what;
         kill_all_objects();
     }
     // Only on its own frame of every 16.
@@ -93,7 +112,7 @@ TEST_F(RearmSiteTest, WhoIsRearmed) {
     helicopter(0, 0, 0, 0);
     graphics_state.frame_counter = static_cast<uint32_t>((id & 15) ^ 1);
     update(id);
-    EXPECT_EQ(count("rearm_vortak"), 0);
+    EXPECT_EQ(count("initarm"), 0);
 }
 
 TEST_F(RearmSiteTest, BreaksAndComesBackStillDamaged) {
