@@ -18,12 +18,19 @@ SWR_ISA_TARGET SWR_INLINE void small_span(const SwrSpanContext& c, int y, const 
     static_assert(N % LANES == 0, "whole coordinate vectors");
     constexpr bool translucent = swr_is_translucent_mode(M);
     constexpr bool smoothing = is_smoothed(M);
-    const int32_t xl = swr_floor(e.x_left);
-    const int32_t xr = swr_floor(e.x_right);
+    // Both ends' columns as swr_floor finds them, in one vector and without
+    // branches.
+    typedef int32_t I4 __attribute__((vector_size(16)));
+    F4 x = {e.x_left, e.x_right, 0.0f, 0.0f};
+    x = x > -SWR_CONVERSION_LIMIT ? x : -SWR_CONVERSION_LIMIT;
+    x = x < SWR_CONVERSION_LIMIT ? x : SWR_CONVERSION_LIMIT;
+    I4 column = __builtin_convertvector(x, I4);
+    column += __builtin_convertvector(column, F4) > x;  // -1 where truncation went up
+    const int32_t xl = column[0], xr = column[1];
     int32_t count = translucent ? xr - xl : xr - xl + 1;
     if (translucent) count = count < 1 ? 1 : count;
     if (count < 1) return;
-    if (static_cast<uint32_t>(y) >= static_cast<uint32_t>(c.height) || xl < 0 || xr >= c.width || count > N) {
+    if ((static_cast<uint32_t>(y) >= static_cast<uint32_t>(c.height)) | (xl < 0) | (xr >= c.width) | (count > N)) {
         fast_span<L, M, Perspective>(c, y, e);
         return;
     }
