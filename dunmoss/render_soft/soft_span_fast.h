@@ -158,21 +158,9 @@ SWR_ISA_TARGET void fast_span_loop(const SwrSpanContext& c, int y, const SwrSpan
     fast_span<L, M, Perspective>(c, y, e);
 }
 
-#include "dunmoss/render_soft/soft_span_small.h"
-
-// Narrow polygons take the lanes of their width; others the fast span.
 template <class L, SwrPixelMode M, bool Perspective>
 SWR_ISA_TARGET void fast_polygon(const SwrSpanContext& c, int count, SwrRasterEdge* edges) {
-    switch (small_lanes(count, edges)) {
-        case 8:
-            walk_polygon<Perspective>(SmallSpan<L, M, Perspective, 8>{c}, count, edges);
-            return;
-        case 16:
-            walk_polygon<Perspective>(SmallSpan<L, M, Perspective, 16>{c}, count, edges);
-            return;
-        default:
-            walk_polygon<Perspective>(FastSpan<L, M, Perspective>{c}, count, edges);
-    }
+    walk_polygon<Perspective>(FastSpan<L, M, Perspective>{c}, count, edges);
 }
 
 template <class L, bool Perspective, size_t... Modes>

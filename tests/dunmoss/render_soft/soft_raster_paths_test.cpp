@@ -119,9 +119,9 @@ Polygon random_polygon(std::mt19937& random, bool perspective) {
     return p;
 }
 
-// A polygon at most 16 columns wide and up to 40 rows tall (the narrow
-// polygons' walker), anywhere in the frame and across its sides, with
-// texture coordinates as above; vertices in any convex order.
+// A polygon at most 16 columns wide and up to 40 rows tall (spans of a
+// few pixels, where the per-span shortcuts of a path show), anywhere in the
+// frame and across its sides, with texture coordinates as above.
 Polygon random_narrow_polygon(std::mt19937& random, bool perspective) {
     Polygon p = random_polygon(random, perspective);
     const float width = std::floor(pick(random, 0.0f, 17.0f));
@@ -213,8 +213,7 @@ TEST(RasterPaths, Avx2PolygonLoopsOfEveryModeMatchTheReferenceAndTheBaseline) {
     expect_polygon_loops_match(SwrRasterPath::baseline, SwrRasterPath::avx2);
 }
 
-// Narrow polygons take lanes of a fixed width, written back whole; spans
-// near the frame's sides fall back to the clipping span.
+// Narrow polygons: short spans, many of them clipped by the frame's sides.
 TEST(RasterPaths, NarrowPolygonsOfEveryModeMatchTheReference) {
     for (const SwrRasterPath path : FAST_PATHS) {
         if (!swr_raster_path_available(path)) continue;
@@ -389,8 +388,8 @@ TEST_F(DriverPaths, DrawnStreamsMatchTheReferenceInBothLayouts) {
     expect_paths_match(stream);
 }
 
-// Triangles and small polygons of a few pixels, the narrow walker's, in
-// every state the stream sets.
+// Triangles and small polygons of a few pixels (triangles take their own
+// edge set-up), in every state the stream sets.
 TEST_F(DriverPaths, SmallPolygonStreamsMatchTheReferenceInBothLayouts) {
     std::mt19937 random(4848);
     const std::vector<DriverPolygon> stream = driver_stream(random, 3000, -1.0f, 3.5f);
