@@ -111,16 +111,8 @@ void BM_small_stream(benchmark::State& state, SwrRasterPath path, float edge) {
     destroy_surface(texture);
 }
 
-struct PathName {
-    SwrRasterPath path;
-    const char* name;
-};
-constexpr PathName PATHS[] = {{SwrRasterPath::reference, "reference"},
-                              {SwrRasterPath::baseline, "baseline"},
-                              {SwrRasterPath::avx2, "avx2"}};
-
 void register_streams() {
-    for (const PathName& p : PATHS) {
+    for (const RasterPathName& p : RASTER_PATHS) {
         if (!swr_raster_path_available(p.path)) continue;
         for (const float edge : {4.0f, 8.0f, 16.0f, 0.0f}) {
             const std::string size = edge > 0.0f ? std::to_string(static_cast<int>(edge)) : "mixed";
@@ -139,7 +131,7 @@ int profile_stream(const char* spec) {
     char path_name[16] = "avx2";
     if (std::sscanf(spec, "%f,%d,%15s", &edge, &passes, path_name) < 1) return 2;
     SwrRasterPath path = SwrRasterPath::avx2;
-    for (const PathName& p : PATHS)
+    for (const RasterPathName& p : RASTER_PATHS)
         if (std::strcmp(p.name, path_name) == 0) path = p.path;
     const UseRasterPath use(path);
     if (!use.ok()) return 2;
