@@ -34,19 +34,11 @@ void register_program_drivers() {
 
 namespace {
 
-struct PathName {
-    SwrRasterPath path;
-    const char* name;
-};
-constexpr PathName PATHS[] = {{SwrRasterPath::reference, "reference"},
-                              {SwrRasterPath::baseline, "baseline"},
-                              {SwrRasterPath::avx2, "avx2"}};
-
 // Registers bench(state, path, args...) once per path this processor runs.
 template <class... Args>
 void register_per_path(const std::string& what, const std::string& rest,
                        void (*bench)(benchmark::State&, SwrRasterPath, Args...), Args... args) {
-    for (const PathName& p : PATHS) {
+    for (const RasterPathName& p : RASTER_PATHS) {
         if (!swr_raster_path_available(p.path)) continue;
         const std::string name = what + "/" + p.name + (rest.empty() ? "" : "/" + rest);
         benchmark::RegisterBenchmark(name.c_str(), bench, p.path, args...);

@@ -112,9 +112,13 @@ void convert_vertices(int n, const DriverVertex* v, float width, float height, b
 
 void make_edges(int n, bool perspective) {
     auto& vertices = swr_polygon_setup.vertices;
+    if (n == 3) {
+        swr_make_triangle_edges(swr_polygon_setup.edges.data(), vertices.data(), perspective);
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         swr_make_edge(swr_polygon_setup.edges[static_cast<size_t>(i)], &vertices[static_cast<size_t>(i)],
-                      &vertices[static_cast<size_t>((i + 1) % n)], perspective);
+                      &vertices[static_cast<size_t>(i + 1 < n ? i + 1 : 0)], perspective);
     }
 }
 

@@ -48,6 +48,33 @@ inline void swr_make_edge(SwrRasterEdge& edge, const SwrSetupVertex* from, const
     edge.dw = perspective ? (to->w - from->w) * r : 0.0f;
 }
 
+// The three edges of triangle v[0], v[1], v[2] in polygon order, as
+// swr_make_edge makes them: the three reciprocals of dy in one division
+// (each lane divides exactly as 1 / dy alone would).
+inline void swr_make_triangle_edges(SwrRasterEdge* edges, const SwrSetupVertex* v, bool perspective) {
+    typedef float F4 __attribute__((vector_size(16)));
+    const SwrSetupVertex* const to[3] = {&v[1], &v[2], &v[0]};
+    const F4 dy = {v[1].y - v[0].y, v[2].y - v[1].y, v[0].y - v[2].y, 1.0f};
+    const F4 r = 1.0f / (dy == 0.0f ? 1.0f : dy);
+    for (int i = 0; i < 3; ++i) {
+        SwrRasterEdge& edge = edges[i];
+        const SwrSetupVertex* from = &v[i];
+        edge.from = from;
+        edge.to = to[i];
+        const bool upward = to[i]->y < from->y;
+        edge.top = upward ? to[i] : from;
+        edge.bottom = upward ? from : to[i];
+        if (dy[i] == 0.0f) {
+            edge.dx = edge.ds = edge.dt = edge.dw = 0.0f;
+            continue;
+        }
+        edge.dx = (to[i]->x - from->x) * r[i];
+        edge.ds = (to[i]->s - from->s) * r[i];
+        edge.dt = (to[i]->t - from->t) * r[i];
+        edge.dw = perspective ? (to[i]->w - from->w) * r[i] : 0.0f;
+    }
+}
+
 // One polygon's span loop and what its spans share.
 struct SwrWalk {
     const SwrSpanContext* context;

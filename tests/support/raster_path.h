@@ -8,6 +8,15 @@
 
 #include "dunmoss/render_soft/soft_raster_paths.h"
 
+// Every path with the name benchmarks give it.
+struct RasterPathName {
+    SwrRasterPath path;
+    const char* name;
+};
+inline constexpr RasterPathName RASTER_PATHS[] = {{SwrRasterPath::reference, "reference"},
+                                                  {SwrRasterPath::baseline, "baseline"},
+                                                  {SwrRasterPath::avx2, "avx2"}};
+
 class UseRasterPath {
 public:
     explicit UseRasterPath(SwrRasterPath path) : before_(swr_raster_path()), ok_(swr_use_raster_path(path)) {}

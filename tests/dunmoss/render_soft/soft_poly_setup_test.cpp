@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -513,6 +515,45 @@ TEST_F(Raster, TheDriverStateSelectsThePixelMode) {
             EXPECT_EQ(pixel(10, 10), five ? c.expected_555 : c.expected_565);
             EXPECT_EQ(pixel(3, 10), 0x5a5a);
             stop();
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A triangle's edges made together (one division for the three) are the
+// edges made one by one, bit for bit: gradients of slanted, steep and
+// horizontal edges, tops on ties, both families.
+TEST(TriangleEdges, MatchTheEdgesMadeOneByOne) {
+    std::mt19937 random(4821);
+    std::uniform_int_distribution<int> pixel(0, 40);
+    std::uniform_real_distribution<float> texel(-3000.0f, 3000.0f), w(1.0e-4f, 1.0f);
+    const auto bits = [](const SwrRasterEdge& e) {
+        std::array<uint32_t, 4> b{};
+        std::memcpy(b.data(), &e.dx, sizeof b);
+        return b;
+    };
+    for (int i = 0; i < 5000; ++i) {
+        std::array<SwrSetupVertex, 3> v{};
+        for (SwrSetupVertex& c : v) {
+            c = {static_cast<float>(pixel(random)), static_cast<float>(pixel(random) / 4), w(random), texel(random),
+                 texel(random)};
+        }
+        if (i % 5 == 0) v[1].y = v[0].y;  // a horizontal edge
+        for (const bool perspective : {false, true}) {
+            std::array<SwrRasterEdge, 3> together{}, alone{};
+            swr_make_triangle_edges(together.data(), v.data(), perspective);
+            for (size_t k = 0; k < 3; ++k) swr_make_edge(alone[k], &v[k], &v[(k + 1) % 3], perspective);
+            for (size_t k = 0; k < 3; ++k) {
+                SCOPED_TRACE("triangle " + std::to_string(i) + " edge " + std::to_string(k));
+                EXPECT_EQ(together[k].from, alone[k].from);
+                EXPECT_EQ(together[k].to, alone[k].to);
+                EXPECT_EQ(together[k].top, alone[k].top);
+                EXPECT_EQ(together[k].bottom, alone[k].bottom);
+                ASSERT_EQ(bits(together[k]), bits(alone[k]));
+            }
         }
     }
 }

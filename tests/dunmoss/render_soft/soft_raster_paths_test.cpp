@@ -119,6 +119,33 @@ Polygon random_polygon(std::mt19937& random, bool perspective) {
     return p;
 }
 
+// A polygon at most 16 columns wide and up to 40 rows tall (spans of a
+// few pixels, where the per-span shortcuts of a path show), anywhere in the
+// frame and across its sides, with texture coordinates as above.
+Polygon random_narrow_polygon(std::mt19937& random, bool perspective) {
+    Polygon p = random_polygon(random, perspective);
+    const float width = std::floor(pick(random, 0.0f, 17.0f));
+    const float height = std::floor(pick(random, 0.0f, 41.0f));
+    const float left = std::floor(pick(random, -6.0f, FRAME_W + 2.0f));
+    const float top = std::floor(pick(random, -6.0f, FRAME_H + 2.0f));
+    // The same angles scaled into the box keep the polygon convex.
+    float x_min = p.vertices[0].x, x_max = x_min, y_min = p.vertices[0].y, y_max = y_min;
+    for (int i = 1; i < p.count; ++i) {
+        x_min = std::min(x_min, p.vertices[static_cast<size_t>(i)].x);
+        x_max = std::max(x_max, p.vertices[static_cast<size_t>(i)].x);
+        y_min = std::min(y_min, p.vertices[static_cast<size_t>(i)].y);
+        y_max = std::max(y_max, p.vertices[static_cast<size_t>(i)].y);
+    }
+    for (int i = 0; i < p.count; ++i) {
+        SwrSetupVertex& v = p.vertices[static_cast<size_t>(i)];
+        v.x = left + std::floor((v.x - x_min) * width / std::max(1.0f, x_max - x_min));
+        v.y = top + std::floor((v.y - y_min) * height / std::max(1.0f, y_max - y_min));
+    }
+    return p;
+}
+
+using PolygonMaker = Polygon (*)(std::mt19937&, bool);
+
 struct Frame {
     std::vector<uint16_t> pixels;
     std::vector<uint16_t> copy;
@@ -144,7 +171,7 @@ constexpr int POLYGONS_PER_MODE = 500;
 
 // Every layout, family and mode: the same stream through paths a and b;
 // the first differing frame fails.
-void expect_polygon_loops_match(SwrRasterPath a, SwrRasterPath b) {
+void expect_polygon_loops_match(SwrRasterPath a, SwrRasterPath b, PolygonMaker make = random_polygon) {
     std::mt19937 random(2512);
     std::vector<uint16_t> texels(TEXTURE_W * TEXTURE_H);
     for (uint16_t& t : texels) t = static_cast<uint16_t>(random());
@@ -157,7 +184,7 @@ void expect_polygon_loops_match(SwrRasterPath a, SwrRasterPath b) {
                 SCOPED_TRACE(std::string(layout == SwrLayout::rgb555 ? "5-5-5" : "5-6-5") +
                              (perspective ? " perspective" : " affine") + " mode " + std::to_string(m));
                 std::vector<Polygon> stream;
-                for (int i = 0; i < POLYGONS_PER_MODE; ++i) stream.push_back(random_polygon(random, perspective));
+                for (int i = 0; i < POLYGONS_PER_MODE; ++i) stream.push_back(make(random, perspective));
                 Frame first(background, texels), second(background, texels);
                 {
                     const UseRasterPath use(a);
@@ -184,6 +211,15 @@ TEST(RasterPaths, Avx2PolygonLoopsOfEveryModeMatchTheReferenceAndTheBaseline) {
     if (!swr_raster_path_available(SwrRasterPath::avx2)) GTEST_SKIP() << "no AVX2 and FMA on this processor";
     expect_polygon_loops_match(SwrRasterPath::reference, SwrRasterPath::avx2);
     expect_polygon_loops_match(SwrRasterPath::baseline, SwrRasterPath::avx2);
+}
+
+// Narrow polygons: short spans, many of them clipped by the frame's sides.
+TEST(RasterPaths, NarrowPolygonsOfEveryModeMatchTheReference) {
+    for (const SwrRasterPath path : FAST_PATHS) {
+        if (!swr_raster_path_available(path)) continue;
+        SCOPED_TRACE(name_of(path));
+        expect_polygon_loops_match(SwrRasterPath::reference, path, random_narrow_polygon);
+    }
 }
 
 // A single span with coordinates at and around the conversion limits: the
@@ -244,7 +280,9 @@ struct DriverPolygon {
     std::vector<DriverVertex> vertices;
 };
 
-std::vector<DriverPolygon> driver_stream(std::mt19937& random, int count) {
+// Corners on a circle of radius 2^1 to 2^7 pixels, or within the range
+// given (exponents of 2).
+std::vector<DriverPolygon> driver_stream(std::mt19937& random, int count, float low = 1.0f, float high = 7.0f) {
     constexpr int32_t flags[] = {0x10, 0x40, 0x80, 0x400, 0x8000};
     std::vector<DriverPolygon> stream;
     for (int i = 0; i < count; ++i) {
@@ -256,7 +294,7 @@ std::vector<DriverPolygon> driver_stream(std::mt19937& random, int count) {
         p.filter = 1 + static_cast<int>(random() % 2);
         p.texture = static_cast<int>(random() % 2);
         const int n = 3 + static_cast<int>(random() % 4 == 0 ? random() % 8 : 0);  // up to 10 corners
-        const float radius = std::exp2(pick(random, 1.0f, 7.0f));
+        const float radius = std::exp2(pick(random, low, high));
         const float cx = pick(random, 0.0f, SCREEN_W), cy = pick(random, 0.0f, SCREEN_H);
         const uint32_t tinted = random() % 2 ? VERTEX_TINTED : 0;
         std::vector<float> angles(static_cast<size_t>(n));
@@ -322,12 +360,9 @@ protected:
         return frame;
     }
 
-    PlatWindow* window = nullptr;
-};
-
-TEST_F(DriverPaths, DrawnStreamsMatchTheReferenceInBothLayouts) {
-    std::mt19937 random(1225);
-    const std::vector<DriverPolygon> stream = driver_stream(random, 600);
+    // The stream through every path the processor runs, in both layouts,
+    // against the reference.
+    void expect_paths_match(const std::vector<DriverPolygon>& stream) {
     for (const PlatPixelLayout layout : {PlatPixelLayout::rgb565, PlatPixelLayout::rgb555}) {
         std::vector<uint16_t> reference;
         {
@@ -342,6 +377,23 @@ TEST_F(DriverPaths, DrawnStreamsMatchTheReferenceInBothLayouts) {
             EXPECT_EQ(draw(layout, stream), reference);
         }
     }
+    }
+
+    PlatWindow* window = nullptr;
+};
+
+TEST_F(DriverPaths, DrawnStreamsMatchTheReferenceInBothLayouts) {
+    std::mt19937 random(1225);
+    const std::vector<DriverPolygon> stream = driver_stream(random, 600);
+    expect_paths_match(stream);
+}
+
+// Triangles and small polygons of a few pixels (triangles take their own
+// edge set-up), in every state the stream sets.
+TEST_F(DriverPaths, SmallPolygonStreamsMatchTheReferenceInBothLayouts) {
+    std::mt19937 random(4848);
+    const std::vector<DriverPolygon> stream = driver_stream(random, 3000, -1.0f, 3.5f);
+    expect_paths_match(stream);
 }
 
 // The start-up choice follows the processor probe.
