@@ -7,7 +7,10 @@
 // game's own (shapetool's) with their texture atlas.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -151,5 +154,23 @@ struct Scene {
         frame_ms = FRAME_CS * 10;
     }
 };
+
+// The whole frame (the game frame hook) timed after 20 frames of warm-up,
+// each run one frame further along the circle; the slowest as "worst_ms".
+inline void time_frames(benchmark::State& state, Scene& scene) {
+    using Clock = std::chrono::steady_clock;
+    for (int i = 0; i < 20; ++i) {
+        scene.fly();
+        do_game_frame();
+    }
+    double worst = 0;
+    for (auto _ : state) {
+        scene.fly();
+        const Clock::time_point t = Clock::now();
+        do_game_frame();
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+    }
+    state.counters["worst_ms"] = worst;
+}
 
 }  // namespace flight_scene

@@ -6,9 +6,6 @@
 // Also the HUD's pass alone. Run with SDL_VIDEODRIVER=dummy.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-
 #include "bench/flight_frame_scene.h"
 #include "sim/common/user_config.h"
 #include "sim/controls/controls.h"
@@ -34,24 +31,10 @@ Cockpit& cockpit() {
     return c;
 }
 
-using Clock = std::chrono::steady_clock;
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
 void BM_CockpitFrameWithHud(benchmark::State& state) {
     Cockpit& c = cockpit();
     c.open(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (int i = 0; i < 20; ++i) {
-        c.fly();
-        do_game_frame();
-    }
-    double worst = 0;
-    for (auto _ : state) {
-        c.fly();
-        const Clock::time_point t = Clock::now();
-        do_game_frame();
-        worst = std::max(worst, ms_since(t));
-    }
-    state.counters["worst_ms"] = worst;
+    flight_scene::time_frames(state, c);
 }
 BENCHMARK(BM_CockpitFrameWithHud)->Args({1024, 768})->Unit(benchmark::kMillisecond);
 
