@@ -123,7 +123,8 @@ int resolve_contacts(FlightStep& step, EasyHeliData& w, int32_t step_ms, int tes
     // Water.
     const bool floating = float_on_water(step, w, at, matrix, touching);
     if (floating) {
-        if (w.splash_armed) {
+        // The test pass only asks; the committed steps that follow it splash.
+        if (w.splash_armed && !test) {
             play_object_sound(step.id, get_sound_sample("splash.wav"), 0, sfx_master_volume, 4, nullptr);
             w.splash_armed = 0;
         }

@@ -28,6 +28,7 @@
 #include "sim/common/loading_bar.h"
 #include "sim/screens/mission_start.h"
 #include "sim/common/readers.h"
+#include "sim/missions/mission_placeholder.h"
 
 ClassRecord* class_utahgui = nullptr;
 
@@ -42,6 +43,16 @@ intptr_t set_lesson(int32_t id, intptr_t lesson, intptr_t, intptr_t, intptr_t) {
     UtahGuiData* d = utahgui_data(id);
     if (d == nullptr) return 0;
     d->lesson = lesson >= 1 && lesson <= TRAINING_LESSONS ? static_cast<int32_t>(lesson) : DEFAULT_LESSON;
+    return id;
+}
+
+// A flight of its own for the next start; unknown numbers fly the lesson.
+intptr_t set_flight(int32_t id, intptr_t flight, intptr_t, intptr_t, intptr_t) {
+    UtahGuiData* d = utahgui_data(id);
+    if (d == nullptr) return 0;
+    d->flight = flight > FLIGHT_LESSON && flight < static_cast<intptr_t>(TRAINING_FLIGHTS.size())
+                    ? static_cast<int32_t>(flight)
+                    : FLIGHT_LESSON;
     return id;
 }
 
@@ -92,7 +103,7 @@ int32_t lesson_time(int32_t lesson) {
 }
 
 intptr_t utahgui_fly_mission(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
-    const UtahGuiData* d = utahgui_data(id);
+    UtahGuiData* d = utahgui_data(id);
     if (d == nullptr) return 0;
     // Within a frame only the request: the shell sends fly_mission again
     // once the frame has ended.
@@ -103,7 +114,14 @@ intptr_t utahgui_fly_mission(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t)
     difficulty_level = TRAINING_DIFFICULTY;
     clear_message_ticker();
     select_random_moon();
-    setup_game(TRAINING_AREA, 0, nullptr, TRAINING_GAME_TYPE, lesson_time(d->lesson));
+    const int32_t chosen = d->flight > FLIGHT_LESSON && d->flight < static_cast<int32_t>(TRAINING_FLIGHTS.size())
+                               ? d->flight
+                               : FLIGHT_LESSON;
+    const TrainingFlight& flight = TRAINING_FLIGHTS[static_cast<size_t>(chosen)];
+    d->flight = FLIGHT_LESSON;  // the next start flies the lesson again
+    mission_code = flight.code;
+    setup_game(flight.area, 0, nullptr, TRAINING_GAME_TYPE,
+               chosen == FLIGHT_LESSON ? lesson_time(d->lesson) : flight.time);
     change_io_map("gui.iom", "flight.iom");
     bind_flight_controls();
     whole_screen_clip();
@@ -139,6 +157,7 @@ int init_UtahGUI_class() {
     class_utahgui = create_class(sizeof(ClassRecord), "UtahGUI", sizeof(UtahGuiData), class_screen);
     declare_gui_action(class_utahgui, "fly_mission", 1, utahgui_fly_mission);
     declare_gui_action(class_utahgui, "set_lesson", 2, set_lesson);
+    declare_gui_action(class_utahgui, "set_flight", 2, set_flight);
     declare_gui_action(class_utahgui, "GUI_enter", 1, utahgui_enter);
     return 1;
 }

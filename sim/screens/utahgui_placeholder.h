@@ -1,7 +1,8 @@
 // The training-lesson screen until the training module exists: a Screen
 // ("lessonsgui") whose "fly_mission" starts the lesson's flight over the
 // training area, and "set_lesson" picks the lesson (1..6, each with its own
-// time of day).
+// time of day); "set_flight" picks, for the next start only, a flight of its
+// own instead of the lesson (the weapons range, the lake's shore).
 #pragma once
 
 #include <array>
@@ -17,9 +18,26 @@ inline constexpr std::array<int32_t, TRAINING_LESSONS> LESSON_TIMES = {700, 1000
 inline constexpr int32_t TRAINING_AREA = 4;
 inline constexpr int32_t TRAINING_GAME_TYPE = 20;
 
+// The flights the screen starts besides the lessons: the world file's code,
+// the area and the time of day (hhmm).
+struct TrainingFlight {
+    const char* code;
+    int32_t area;
+    int32_t time;
+};
+inline constexpr int32_t FLIGHT_LESSON = 0;
+inline constexpr int32_t FLIGHT_RANGE = 1;  // "mission\co\RANGE.dat"
+inline constexpr int32_t FLIGHT_LAKE = 2;   // "mission\co\LAKE.dat"
+inline constexpr std::array<TrainingFlight, 3> TRAINING_FLIGHTS = {{
+    {"DA2", TRAINING_AREA, 0},  // the lessons: their own times
+    {"RANGE", 1, 1200},
+    {"LAKE", 1, 1200},
+}};
+
 struct UtahGuiData {
     ScreenData screen;
     int32_t lesson;  // 1..6
+    int32_t flight;  // FLIGHT_LESSON, or a flight of TRAINING_FLIGHTS for the next start
 };
 
 extern ClassRecord* class_utahgui;

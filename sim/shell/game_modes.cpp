@@ -344,6 +344,7 @@ void route_debrief() {
         }
         break;
     }
+    case 21:  // the training screen's flights in the first area (the range)
     case 24:
         enter_screen("lessonsgui");
         send_to_screen("lessonsgui", "GUI_redraw");

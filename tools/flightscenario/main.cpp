@@ -14,11 +14,16 @@
 // The scenario file, one directive a line, '#' starts a comment, times in
 // milliseconds of flight from the first flight frame:
 //   seed <n>                 the random seed (--seed overrides)
+//   flight <name>            the training screen's flight to start instead
+//                            of the lesson: "range" (the weapons range) or
+//                            "lake" (the lake's shore), both in the first area
 //   frame <ms>               the fixed frame time, 10..150 (default 20)
 //   sample <ms>              a STATE line every so often (0: none)
 //   trace <message>          an EVENT line each time the player's class
 //                            handles the message (rotor_strike, start_dying ...)
 //   watch <prefix>           a CALL line for each stand-in call so named
+//   sound <file>             a SOUND line each time an object starts playing
+//                            the sample of that file (splash.wav ...)
 //   end <ms>                 the flight's length
 //   at <ms> set <channel> <value>   ControlX, ControlY, ControlZ, ControlT
 //   at <ms> press <key> / release <key> / key <key>   (the input map's key
@@ -32,7 +37,7 @@
 //   at <ms> check <label>    a CHECK line: the state now
 //   at <ms> grab <name>      the frame as <name> (PNG) in the --grabs directory
 //
-// Output: START, STATE, CHECK, EVENT, CALL, TICKER and END lines (END carries the
+// Output: START, STATE, CHECK, EVENT, CALL, SOUND, TICKER and END lines (END carries the
 // trajectory hash: FNV-1a over the player's position and orientation of
 // every frame). The exit code is 0 when the scenario ran to its end or the
 // flight ended, 2 for a bad scenario or arguments.
@@ -67,9 +72,12 @@
 #include "sim/common/geometry.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/placeholder_log.h"
+#include "sim/heli/chasecam.h"
 #include "sim/heli/ticker.h"
 #include "sim/heli/vortak.h"
 #include "sim/objects/a_mobile.h"
+#include "sim/objects/emitters.h"
+#include "sim/screens/utahgui_placeholder.h"
 #include "sim/shell/game_modes.h"
 #include "sim/terrain/terrain.h"
 #include "tools/imagekit/png.h"
@@ -91,10 +99,11 @@ struct Step {
 
 struct Scenario {
     uint32_t seed = 1;
+    int32_t flight = FLIGHT_LESSON;
     int32_t frame_ms = DEFAULT_FRAME_MS;
     int32_t sample_ms = 0;
     int32_t end_ms = 0;
-    std::vector<std::string> traces, watches;
+    std::vector<std::string> traces, watches, sounds;
     std::vector<Step> steps;
 };
 
@@ -135,6 +144,10 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
             long long v = 0;
             ok = static_cast<bool>(words >> v) && v >= 0 && v <= 0xFFFFFFFFLL;
             s->seed = static_cast<uint32_t>(v);
+        } else if (word == "flight") {
+            std::string name;
+            ok = static_cast<bool>(words >> name) && (name == "range" || name == "lake");
+            s->flight = name == "range" ? FLIGHT_RANGE : FLIGHT_LAKE;
         } else if (word == "frame") {
             ok = static_cast<bool>(words >> s->frame_ms) && s->frame_ms >= 10 && s->frame_ms <= 150 &&
                  s->frame_ms % 10 == 0;
@@ -142,6 +155,10 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
             ok = static_cast<bool>(words >> s->sample_ms) && s->sample_ms >= 0;
         } else if (word == "end") {
             ok = static_cast<bool>(words >> s->end_ms) && s->end_ms > 0 && s->end_ms <= 3600000;
+        } else if (word == "sound") {
+            std::string name;
+            ok = static_cast<bool>(words >> name);
+            s->sounds.push_back(name);
         } else if (word == "trace" || word == "watch") {
             std::string name;
             ok = static_cast<bool>(words >> name);
@@ -257,6 +274,29 @@ void report_calls(const std::vector<std::string>& prefixes) {
     calls.clear();
 }
 
+// Each emitter that starts playing a watched sample: a SOUND line. The
+// emitters of the frame before are remembered so each start counts once.
+struct SoundWatch {
+    std::vector<std::pair<std::string, int>> samples;
+    std::vector<std::pair<const ObjectSound*, int>> playing;
+};
+
+void report_sounds(SoundWatch& watch) {
+    std::vector<std::pair<const ObjectSound*, int>> now;
+    List* list = object_sound_list();
+    for (ListNode* n = list != nullptr ? list->next : nullptr; n != nullptr && n != list; n = n->next) {
+        const auto* sound = reinterpret_cast<const ObjectSound*>(n->item);
+        if (sound == nullptr || sound->instance == 0) continue;
+        for (const auto& [name, sample] : watch.samples) {
+            if (sample == 0 || sound->sample != sample) continue;
+            now.emplace_back(sound, sound->instance);
+            if (std::find(watch.playing.begin(), watch.playing.end(), now.back()) == watch.playing.end())
+                std::printf("SOUND t=%d %s\n", flight_ms, name.c_str());
+        }
+    }
+    watch.playing = std::move(now);
+}
+
 struct Hash {
     uint64_t value = 1469598103934665603ULL;
     void add(int32_t word) {
@@ -313,7 +353,7 @@ void report_state(const char* kind, const std::string& label, int32_t player) {
         std::printf(" engine_state=%d engine=%d rotor=%d life=%d broken=%d", v->engine_state, v->engine_level,
                     v->rotor_level, v->state_of_life, v->broken_parts);
     }
-    std::printf(" mode=%d\n", game_update);
+    std::printf(" camera=%d mode=%d\n", get_chasecam_mode(), game_update);
 }
 
 // The frame just drawn, as a PNG.
@@ -438,12 +478,19 @@ int main(int argc, char** argv) {
     stand_in_for_threat_model(class_by_name("Vortak"));
 
     // The lesson screen's "Fly", as the frame after its click carries it out.
+    if (scenario.flight != FLIGHT_LESSON) {
+        const int32_t screen = live_object("lessonsgui");
+        if (screen == 0) return usage("no training screen \"lessonsgui\"");
+        send2(screen, getsym("set_flight"), scenario.flight);
+    }
     mode_change_flag = REQUEST_TRAINING;
     change_game_update();
     const int32_t player = player_helicopter();
     std::printf("START seed=%u frame=%d player=%d mode=%d\n", scenario.seed, scenario.frame_ms, player, game_update);
     report_calls({});
 
+    SoundWatch sound_watch;
+    for (const std::string& name : scenario.sounds) sound_watch.samples.emplace_back(name, get_sound_sample(name.c_str()));
     Hash hash;
     size_t next = 0;
     std::vector<int32_t> keys_to_release;
@@ -498,6 +545,7 @@ int main(int argc, char** argv) {
         ++frames;
         report_calls(scenario.watches);
         report_ticker();
+        report_sounds(sound_watch);
         hash_frame(hash, player);
         // Grabs due in this frame, of the picture it drew.
         for (size_t k = 0; k < next && !grabs.empty(); ++k) {

@@ -135,7 +135,10 @@ std::string obj_list_text() {
                         {"BOAT", 30, 0, 20, "ROCKET", "GUN"},      {"COW", 0, 0, 0, "NONE", "NONE"},
                         {"CHURCH", 0, 0, 0, "NONE", "NONE"},       {"WIND_FARM", 10, 0, 0, "ROCKET", "NONE"},
                         {"OIL_PUMP", 15, 0, 0, "ROCKET", "NONE"},  {"POWER_STATION", 50, 0, 0, "HELLFIRE", "NONE"},
-                        {"TARGET", 10, 0, 0, "GUN", "ROCKET"}};
+                        {"TARGET", 10, 0, 0, "GUN", "ROCKET"},
+                        // The weapons range's targets.
+                        {"CUTOUT", 5, 0, 0, "GUN", "ROCKET"},      {"SM_BUILD", 30, 0, 10, "ROCKET", "HELLFIRE"},
+                        {"T80", 60, 40, 70, "HELLFIRE", "ROCKET"}, {"MI24", 70, 50, 60, "AA", "GUN"}};
     std::string text = "# Target importance, long and short range threat, attack weapons\n\"OBJECT_LIST\"\n";
     text += std::to_string(std::size(rows)) + "\n";
     for (const Row& r : rows) {

@@ -6,6 +6,7 @@
 // shapetool scenery_lights <directory>  road pieces, the runway light, the clearing, the target
 // shapetool heli <directory>         the helicopter's part shapes with their
 //                                    "s" twins, hull, tail and the demo hangar
+// shapetool range <directory>        the weapons range's targets and wrecks
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "tools/shapetool/scenery_light_shapes.h"
 #include "tools/shapetool/effect_shapes.h"
 #include "tools/shapetool/heli_shapes.h"
+#include "tools/shapetool/range_shapes.h"
 #include "tools/shapetool/shape_model.h"
 
 namespace {
@@ -139,5 +141,6 @@ int main(int argc, char** argv) {
         return write_set(argv[2], files);
     }
     if (command == "scenery_lights" && argc == 3) return write_set(argv[2], shapekit::scenery_light_shape_files());
+    if (command == "range" && argc == 3) return write_set(argv[2], rangekit::range_shape_files());
     return usage("bad arguments");
 }

@@ -1,27 +1,30 @@
 // terrainmake: writes the demo terrain "terrain/utah" (tiles T000000,
 // T001000, T000001, T001001) from a seed; with --set6 it writes a 6 x 6 set
 // for the benchmarks; with --scenario the flight scenarios' level terrain
-// with its one hill (scenario_terrain.h) instead. One seed always gives
-// the same bytes.
-//   terrainmake <directory> [seed] [--set6] [--scenario]
+// with its one hill (scenario_terrain.h) instead; with --lake the first
+// area's terrain with its range and lake (lake_terrain.h). One seed always
+// gives the same bytes.
+//   terrainmake <directory> [seed] [--set6] [--scenario | --lake]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "tools/terrainmake/ground_shape_files.h"
+#include "tools/terrainmake/lake_terrain.h"
 #include "tools/terrainmake/scenario_terrain.h"
 #include "tools/terrainmake/tile_write.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: terrainmake <directory> [seed] [--set6] [--scenario]\n");
+        std::fprintf(stderr, "usage: terrainmake <directory> [seed] [--set6] [--scenario | --lake]\n");
         return 2;
     }
     uint32_t seed = 2024;
-    bool six = false, scenario = false;
+    bool six = false, scenario = false, lake = false;
     for (int k = 2; k < argc; ++k) {
         if (std::strcmp(argv[k], "--set6") == 0) six = true;
         else if (std::strcmp(argv[k], "--scenario") == 0) scenario = true;
+        else if (std::strcmp(argv[k], "--lake") == 0) lake = true;
         else seed = static_cast<uint32_t>(std::strtoul(argv[k], nullptr, 10));
     }
     std::filesystem::path dir(argv[1]);
@@ -29,6 +32,12 @@ int main(int argc, char** argv) {
     if (scenario) {
         for (int tz = 0; tz < 2; ++tz)
             for (int tx = 0; tx < 2; ++tx) terrain_files::write_scenario_tile(dir, tx, tz);
+        return 0;
+    }
+    if (lake) {
+        const terrain_files::LakeTerrain area{};
+        for (int tz = 0; tz < 2; ++tz)
+            for (int tx = 0; tx < 2; ++tx) area.write_tile(dir, tx, tz);
         return 0;
     }
     terrain_files::DemoTerrain demo(seed);

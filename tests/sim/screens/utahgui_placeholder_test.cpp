@@ -72,6 +72,39 @@ TEST_F(UtahGuiTest, WithinAFrameOnlyTheRequestIsMade) {
     EXPECT_EQ(viewer_object(), 0);
 }
 
+TEST_F(UtahGuiTest, SetFlightPicksAFlightOfItsOwnOrTheLesson) {
+    EXPECT_EQ(utahgui_data(screen_)->flight, FLIGHT_LESSON);  // a new screen flies the lesson
+    struct Case {
+        intptr_t asked;
+        int32_t flight;
+    };
+    for (const Case& c : {Case{FLIGHT_RANGE, FLIGHT_RANGE}, Case{FLIGHT_LAKE, FLIGHT_LAKE}, Case{0, FLIGHT_LESSON},
+                          Case{3, FLIGHT_LESSON}, Case{-1, FLIGHT_LESSON}, Case{1 << 20, FLIGHT_LESSON}}) {
+        EXPECT_EQ(send2(screen_, getsym("set_flight"), c.asked), screen_);
+        EXPECT_EQ(utahgui_data(screen_)->flight, c.flight) << c.asked;
+    }
+    // The flights of their own lie in the first area at noon, each with its world.
+    EXPECT_STREQ(TRAINING_FLIGHTS[FLIGHT_LESSON].code, "DA2");
+    EXPECT_EQ(TRAINING_FLIGHTS[FLIGHT_LESSON].area, TRAINING_AREA);
+    for (int32_t f : {FLIGHT_RANGE, FLIGHT_LAKE}) {
+        EXPECT_EQ(TRAINING_FLIGHTS[static_cast<size_t>(f)].area, 1) << f;
+        EXPECT_EQ(TRAINING_FLIGHTS[static_cast<size_t>(f)].time, 1200) << f;
+    }
+    EXPECT_STREQ(TRAINING_FLIGHTS[FLIGHT_RANGE].code, "RANGE");
+}
+
+TEST_F(UtahGuiTest, AFlightChosenInAFrameWaitsForTheStart) {
+    // The range button sets the flight and asks for the start in one click:
+    // the choice must outlive the request, and the lesson stays as it was.
+    in_frame = 1;
+    send2(screen_, getsym("set_lesson"), 5);
+    send2(screen_, getsym("set_flight"), FLIGHT_RANGE);
+    EXPECT_EQ(send1(screen_, getsym("fly_mission")), screen_);
+    EXPECT_EQ(mode_change_flag, REQUEST_TRAINING);
+    EXPECT_EQ(utahgui_data(screen_)->flight, FLIGHT_RANGE);
+    EXPECT_EQ(utahgui_data(screen_)->lesson, 5);
+}
+
 TEST_F(UtahGuiTest, OtherObjectsHaveNoLesson) {
     const int32_t other = new_object(class_screen);
     in_frame = 1;

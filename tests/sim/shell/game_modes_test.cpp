@@ -205,6 +205,7 @@ TEST_F(GameModesTest, DebriefRoutesByMissionType) {
         {15, 1, 0, {"campaign end_campaign 2"}},
         {15, 1, 1, {"debrief GUI_enter", "campaign score"}},
         {24, 0, 0, {"lessonsgui GUI_enter", "lessonsgui GUI_redraw"}},
+        {21, 0, 0, {"lessonsgui GUI_enter", "lessonsgui GUI_redraw"}},  // the range, in the first area
     };
     for (const DebriefCase& c : cases) {
         log().clear();

@@ -1,0 +1,248 @@
+// The first area's demo data against the game that reads it: the terrain
+// "terrain/co" (terrainmake --lake) loaded through the terrain module and
+// classified by the helicopter's surface test of that area, its ground
+// texture set (groundmake --area1) against the area's page tiling, and the
+// worlds on it: the lake's shore and the weapons range with its targets
+// and their shapes (shapetool range).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/heli/vortak.h"
+#include "sim/objects/common.h"
+#include "sim/common/game_setup.h"
+#include "sim/terrain/terrain.h"
+#include "support/files.h"
+#include "tools/groundmake/area1_ground.h"
+#include "tools/shapetool/range_shapes.h"
+#include "tools/terrainmake/lake_terrain.h"
+
+namespace {
+
+using terrain_files::LakeTerrain;
+
+constexpr int32_t METRE = 1024;
+constexpr int SURFACE_LAND = 0, SURFACE_WATER = 2;
+
+// One object line of a world file: class, name, place (metres), heading
+// (degrees), shape and the record's words.
+struct WorldObject {
+    std::string kind, name, shape;
+    double x = 0, y = 0, z = 0, heading = 0;
+    std::vector<std::string> words;
+    std::string after(const std::string& key, int n = 1) const {
+        for (size_t k = 0; k + static_cast<size_t>(n) < words.size(); ++k)
+            if (words[k] == key) return words[k + static_cast<size_t>(n)];
+        return "";
+    }
+};
+
+std::vector<WorldObject> read_world(const std::string& name) {
+    std::ifstream file(std::string(VORTAK_SOURCE_DIR) + "/data/mission/co/" + name);
+    EXPECT_TRUE(file) << name;
+    std::vector<WorldObject> objects;
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream in(line);
+        WorldObject o;
+        double pitch = 0, roll = 0;
+        if (!(in >> o.kind >> o.name >> o.x >> o.y >> o.z >> pitch >> o.heading >> roll >> o.shape)) continue;
+        for (std::string w; in >> w;) o.words.push_back(w);
+        objects.push_back(o);
+    }
+    return objects;
+}
+
+int type_number(const std::string& name) {
+    for (size_t t = 0; t < obtype_names.size(); ++t)
+        if (name == obtype_names[t]) return static_cast<int>(t);
+    return -1;
+}
+
+// The damage of a weapon row of "weaponry.dat".
+int weapon_damage(const std::string& weapon) {
+    std::ifstream file(std::string(VORTAK_SOURCE_DIR) + "/data/data/weaponry.dat");
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream in(line);
+        std::string name, type;
+        int speed = 0, damage = -1;
+        if (in >> name >> type >> speed >> damage && name == weapon) return damage;
+    }
+    ADD_FAILURE() << "no weapon " << weapon;
+    return -1;
+}
+
+// The four tiles loaded through the terrain module, the viewer at the
+// middle so the window holds them all, classified as the first area.
+class Area1Terrain : public ::testing::Test {
+protected:
+    test_files::TempDir dir{"area1"};
+    const LakeTerrain lake{};
+
+    void SetUp() override {
+        FilePath* path = test_files::set_up_file_path(dir.path(), "co");
+        ASSERT_NE(path, nullptr);
+        for (int tz = 0; tz < 2; ++tz)
+            for (int tx = 0; tx < 2; ++tx) lake.write_tile(dir.path() / "co", tx, tz);
+        set_terrain_path(path);
+        for (int l = 0; l < 4; ++l) terrain.ring_sizes[l] = 12;
+        terrain.viewer_y = 0;
+        setup_terrain();
+        terrain.ground_textures = area1_ground::LAYOUT.textures;
+        terrain.viewer_x = terrain.viewer_z = 12900 * METRE;
+        page_terrain_tiles();
+        saved_area_ = mission_area;
+        mission_area = 1;
+    }
+    void TearDown() override {
+        mission_area = saved_area_;
+        reset_terrain_window();
+    }
+    // Whether the place is on the lake's blocks.
+    static bool on_lake(double x, double z) {
+        return terrain_files::lake_block(static_cast<int>(x / 400), static_cast<int>(z / 400));
+    }
+    static int32_t height(double x, double z) {
+        return get_terrain_height(static_cast<int32_t>(x * METRE), static_cast<int32_t>(z * METRE));
+    }
+
+private:
+    int32_t saved_area_ = 0;
+};
+
+// Every place of the terrain is land the helicopter stands on as hard
+// ground, but the lake, which is water, its surface level at the water's
+// height wherever it is read (the buoyancy reads the ground height there).
+TEST_F(Area1Terrain, OnlyTheLakeIsWaterAndItLiesLevel) {
+    int water = 0, land = 0;
+    for (double z = 50; z < 25500; z += 100) {
+        for (double x = 50; x < 25500; x += 100) {
+            const int32_t cls = get_terrain_class(static_cast<int32_t>(x * METRE), static_cast<int32_t>(z * METRE));
+            if (on_lake(x, z)) {
+                ++water;
+                ASSERT_EQ(cls, SURFACE_WATER) << x << "," << z;
+                for (double d : {-49.0, 0.0, 37.0})
+                    ASSERT_EQ(height(x + d, z - d), terrain_files::LAKE_WATER * METRE) << x << "," << z;
+            } else {
+                ++land;
+                ASSERT_EQ(cls, SURFACE_LAND) << x << "," << z << " type " << get_terrain_type(
+                                                    static_cast<int32_t>(x * METRE), static_cast<int32_t>(z * METRE));
+                ASSERT_GE(height(x, z), terrain_files::LAKE_WATER * METRE) << x << "," << z;
+            }
+        }
+    }
+    EXPECT_EQ(water, 5 * 16);  // five blocks of 4 x 4 places 100 m apart (the last row and column have no cell)
+    EXPECT_GT(land, water);
+}
+
+// The ground set holds every texture the terrain lays, and its pages are
+// the sizes the area's tiling loads (page A 2048 x 1024 in tiles of 512).
+TEST(Area1Ground, TheSetHoldsEveryTextureInTheAreasTiling) {
+    const LakeTerrain lake{};
+    std::set<int> laid;
+    for (int bj = 0; bj < 64; ++bj)
+        for (int bi = 0; bi < 64; ++bi) laid.insert(lake.type(bi, bj) & 0x1FF);
+    EXPECT_TRUE(laid.count(terrain_files::LAKE_TEXTURE_WATER));
+    EXPECT_GE(*laid.begin(), 1);
+    EXPECT_LE(*laid.rbegin(), area1_ground::LAYOUT.textures);
+    const ground_pages::Layout& l = area1_ground::LAYOUT;
+    EXPECT_EQ(l.page_c_width() * 4, 2048);
+    EXPECT_EQ(l.page_c_height() * 4, 1024);
+    EXPECT_EQ(2048 % area1_ground::PAGE_A_TILE, 0);
+    // The index names each id once, in order, from 1.
+    std::istringstream index(ground_pages::fti_text(l));
+    std::string word;
+    int version = 0, id = 0, expected = 1;
+    index >> word >> version;
+    EXPECT_EQ(version, 4);
+    std::string line;
+    std::getline(index, line);
+    while (std::getline(index, line)) {
+        std::istringstream(line) >> id;
+        EXPECT_EQ(id, expected++);
+    }
+    EXPECT_EQ(expected - 1, l.textures);
+}
+
+// The lake's shore: the player's helicopter on level land with the water ahead.
+TEST_F(Area1Terrain, TheShoreWorldPutsTheHelicopterOnLandBeforeTheWater) {
+    const std::vector<WorldObject> world = read_world("LAKE.dat");
+    ASSERT_EQ(world.size(), 1u);
+    const WorldObject& heli = world[0];
+    EXPECT_EQ(heli.kind, "Vortak");
+    EXPECT_EQ(heli.name, "Vortak1");
+    EXPECT_EQ(heli.after(":Fmodel"), "\"pilot.dat\"");
+    for (double d : {-15.0, 0.0, 15.0}) {
+        EXPECT_EQ(height(heli.x + d, heli.z), static_cast<int32_t>(heli.y * METRE));
+        EXPECT_EQ(height(heli.x, heli.z + d), static_cast<int32_t>(heli.y * METRE));
+    }
+    EXPECT_FALSE(on_lake(heli.x, heli.z));
+    EXPECT_EQ(heli.heading, 0);
+    EXPECT_TRUE(on_lake(heli.x, heli.z + 150));  // the water 150 m ahead along the heading
+}
+
+// The weapons range: the firing point on its rise, the targets in range
+// ahead on level ground, each with its wreck and its kill message, the
+// lake among the far ones.
+TEST_F(Area1Terrain, TheRangeHasItsTargetsAheadOfTheFiringPoint) {
+    const std::vector<WorldObject> world = read_world("RANGE.dat");
+    ASSERT_FALSE(world.empty());
+    const WorldObject& heli = world[0];
+    ASSERT_EQ(heli.name, "Vortak1");
+    EXPECT_EQ(heli.after(":Wdata"), "2");
+    EXPECT_EQ(heli.after(":Wdata", 2), "1");
+    EXPECT_EQ(heli.heading, 0);
+    const int32_t top = static_cast<int32_t>(heli.y * METRE);
+    for (double d : {-30.0, 0.0, 30.0}) EXPECT_EQ(height(heli.x + d, heli.z - d), top);
+    EXPECT_GE(top, height(heli.x, heli.z + 600) + 15 * METRE);  // a rise above the range
+
+    std::set<std::string> shapes;
+    for (const shapekit::DemoFile& f : rangekit::range_shape_files()) shapes.insert(f.name);
+    const int gun = weapon_damage("Vortak_Gun");
+    std::map<std::string, int> groups;
+    double far_to_lake = 1e9;
+    for (size_t k = 1; k < world.size(); ++k) {
+        const WorldObject& t = world[k];
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(t.kind, "Cultural");
+        EXPECT_EQ(t.after(":Type", 2), "1");  // the enemy side
+        EXPECT_EQ(t.after(":KillMessage"), "ENEMY");
+        EXPECT_TRUE(shapes.count(t.shape));
+        EXPECT_TRUE(shapes.count(t.after(":DeadShape")));
+        const double dx = t.x - heli.x, dz = t.z - heli.z, range = std::hypot(dx, dz);
+        EXPECT_GE(range, 600);
+        EXPECT_LE(range, 1800);
+        EXPECT_LT(std::fabs(dx), range * 0.2);  // ahead along the start heading
+        EXPECT_EQ(height(t.x, t.z), static_cast<int32_t>(t.y * METRE));
+        EXPECT_FALSE(on_lake(t.x, t.z));
+        // The ground from the rise's foot to the target is level.
+        for (double s = 500; s < dz; s += 50) EXPECT_EQ(height(heli.x + dx * s / dz, heli.z + s), 150 * METRE);
+        const int type = type_number(t.after(":Type"));
+        ASSERT_GE(type, 0);
+        const std::string group = obtype_group(type, 2);
+        ++groups[group == "TANK" || group == "HELICOPTER" ? group : t.after(":Type")];
+        const int armour = t.after(":Armour").empty() ? 0 : std::stoi(t.after(":Armour"));
+        if (group == "TANK") EXPECT_GT(armour, gun);
+        if (group == "HELICOPTER") EXPECT_NE(t.after(":Type"), "VORTAK");
+        if (t.after(":Type") == "SM_BUILD") EXPECT_LT(std::fabs(dx), 5.0);  // dead ahead
+        if (range >= 1400)
+            for (double lx = 12000; lx < 13200; lx += 100)
+                for (double lz = 11200; lz < 12000; lz += 100)
+                    if (on_lake(lx, lz)) far_to_lake = std::min(far_to_lake, std::hypot(lx - t.x, lz - t.z));
+    }
+    EXPECT_EQ(groups["CUTOUT"], 1);
+    EXPECT_EQ(groups["TRUCK"], 1);
+    EXPECT_EQ(groups["SM_BUILD"], 1);
+    EXPECT_EQ(groups["TANK"], 2);
+    EXPECT_EQ(groups["HELICOPTER"], 1);
+    EXPECT_LT(far_to_lake, 400);  // the lake among the far targets
+}
+
+}  // namespace
