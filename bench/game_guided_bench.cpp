@@ -105,7 +105,7 @@ std::vector<Start> launch_missiles() {
                                       : launch_hellfire(0, 0, at, &identity_matrix, ground, LOCK_ON_TARGET);
         if (HellfireData* h = hellfire_data(id)) h->phase = PHASE_LOFT;
         const WorldData& w = *world_data(id);
-        out.push_back({id, w.base, w.matrix, weapon_words(guided_data(id)->weapon)[WEAPON_SPEED_WORD]});
+        out.push_back({id, w.base, w.matrix, weapon_words(guided_data(id)->rocket.weapon)[WEAPON_SPEED_WORD]});
     }
     return out;
 }
@@ -116,10 +116,10 @@ void BM_GuidedFrame(benchmark::State& state) {
     for (auto _ : state) {
         for (const Start& s : missiles) {
             GuidedData& g = *guided_data(s.id);
-            WorldData& w = g.weapon.amobile.mobile.world;
+            WorldData& w = g.rocket.weapon.amobile.mobile.world;
             w.base = s.base;
             w.matrix = s.matrix;
-            weapon_words(g.weapon)[WEAPON_SPEED_WORD] = s.speed;
+            weapon_words(g.rocket.weapon)[WEAPON_SPEED_WORD] = s.speed;
             g.rocket.motor_time = 1000;
             benchmark::DoNotOptimize(send1(s.id, world_messages.update));
         }
