@@ -25,6 +25,7 @@ inline constexpr int ATLAS_SIDE_CELLS = 4;
 inline constexpr int ATLAS_CELL_TEXELS = 16;
 inline constexpr int32_t ATLAS_CELL_UNITS = 65536 / ATLAS_SIDE_CELLS;
 inline constexpr uint16_t ATLAS_FACE = 0x1C;  // the texel colour alone lights the face
+inline constexpr uint32_t ATLAS_TEXTURE_FLAGS = 2;  // the texels' alpha: CLEAR ones are keyed out
 
 enum class AtlasLook { Fireball, Flame, Dust, Splash, Glints };
 
@@ -69,17 +70,19 @@ inline TextureIndex atlas_index(const std::string& image) {
 
 namespace atlas_detail {
 
+inline constexpr sColour CLEAR = {0, 0, 0, 0};
+
 inline uint8_t byte(double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 255.0)); }
 
 // The colour of texel (x, y) of a cell (both -1..1 from its middle) at time
-// t (0 first cell .. 1 last); black is nothing against the sky when the
-// effect is drawn lit by itself.
+// t (0 first cell .. 1 last); CLEAR where the effect is not (see-through
+// when the renderer keys textures).
 inline sColour texel(AtlasLook look, double x, double y, double t, int cell) {
     const double r = std::sqrt(x * x + y * y);
     switch (look) {
     case AtlasLook::Fireball: {  // grows, then darkens to smoke
         const double edge = 0.35 + 0.6 * std::min(1.0, t * 2.5);
-        if (r > edge) return {0, 0, 0, 255};
+        if (r > edge) return CLEAR;
         const double heat = (1.0 - r / edge) * (1.0 - t) + 0.15;
         const double smoke = t * 90;
         return {byte(heat * 80 + smoke * 0.3), byte(heat * 200 + smoke * 0.5), byte(heat * 300 + smoke * 0.6), 255};
@@ -87,30 +90,30 @@ inline sColour texel(AtlasLook look, double x, double y, double t, int cell) {
     case AtlasLook::Flame: {  // a tongue from the bottom, flickering
         const double up = (1.0 - y) / 2;  // 0 at the bottom, 1 at the top
         const double width = (0.55 + 0.15 * std::sin(cell * 1.7)) * (1.0 - up);
-        if (std::abs(x) > width) return {0, 0, 0, 255};
+        if (std::abs(x) > width) return CLEAR;
         const double heat = 1.0 - up * 0.7 - std::abs(x) / (width + 0.01) * 0.3;
         return {byte(heat * 30), byte(heat * 170), byte(heat * 280), 255};
     }
     case AtlasLook::Dust: {  // a brown column rising and spreading
         const double top = -0.2 - 0.8 * t, spread = 0.3 + 0.6 * t;
-        if (y < top || std::abs(x) > spread * (0.6 + 0.4 * (1.0 - y) / 2)) return {0, 0, 0, 255};
+        if (y < top || std::abs(x) > spread * (0.6 + 0.4 * (1.0 - y) / 2)) return CLEAR;
         const double shade = 0.9 - 0.4 * t;
         return {byte(60 * shade), byte(90 * shade), byte(120 * shade), 255};
     }
     case AtlasLook::Splash: {  // a white fan of water, falling back
         const double height = 0.9 * std::sin(std::min(1.0, t * 1.2) * 3.14159);
         const double up = -y;  // 1 at the top
-        if (up < -0.9 || up > -0.9 + 2 * height || std::abs(x) > 0.25 + 0.5 * (up + 0.9) / 2) return {0, 0, 0, 255};
+        if (up < -0.9 || up > -0.9 + 2 * height || std::abs(x) > 0.25 + 0.5 * (up + 0.9) / 2) return CLEAR;
         return {255, byte(235 - 40 * t), byte(215 - 60 * t), 255};
     }
     case AtlasLook::Glints: {  // silver points, scattering and fading
         const int k = static_cast<int>((x + 1) * 8) * 31 + static_cast<int>((y + 1) * 8) * 17 + cell * 7;
-        if (k % 9 != 0 || r > 0.3 + 0.7 * t) return {0, 0, 0, 255};
+        if (k % 9 != 0 || r > 0.3 + 0.7 * t) return CLEAR;
         const double fade = 1.0 - 0.6 * t;
         return {byte(230 * fade), byte(225 * fade), byte(215 * fade), 255};
     }
     }
-    return {0, 0, 0, 255};
+    return CLEAR;
 }
 
 }  // namespace atlas_detail
@@ -118,7 +121,7 @@ inline sColour texel(AtlasLook look, double x, double y, double t, int cell) {
 // Sixteen cells, row by row, of the effect as it plays.
 inline imagekit::Picture atlas_picture(AtlasLook look) {
     const int side = ATLAS_SIDE_CELLS * ATLAS_CELL_TEXELS;
-    imagekit::Picture p(side, side, {0, 0, 0, 255});
+    imagekit::Picture p(side, side, atlas_detail::CLEAR);
     const int cells = ATLAS_SIDE_CELLS * ATLAS_SIDE_CELLS;
     for (int cell = 0; cell < cells; ++cell) {
         const int left = (cell % ATLAS_SIDE_CELLS) * ATLAS_CELL_TEXELS;
@@ -148,7 +151,9 @@ inline AtlasEffectFiles atlas_effect_files() {
         f.shapes.push_back({stem + ".FTI", write_fti(atlas_index(s.image))});
         if (std::find(images.begin(), images.end(), s.image) != images.end()) continue;
         images.push_back(s.image);
-        const imagekit::Bytes sur = imagekit::write_sur(imagekit::sur_spec(3, imagekit::mip_chain(atlas_picture(s.look), 1)));
+        imagekit::SurSpec spec = imagekit::sur_spec(3, imagekit::mip_chain(atlas_picture(s.look), 1));
+        spec.flags = ATLAS_TEXTURE_FLAGS;
+        const imagekit::Bytes sur = imagekit::write_sur(spec);
         f.textures.push_back({std::string(s.image) + ".SUR", std::string(sur.begin(), sur.end())});
     }
     return f;
