@@ -90,7 +90,7 @@ void radar_scenes(FilePath* output, SceneFrame frame) {
                 animcult_data(radar)->animate.current->link->name.c_str());
     int frames = 40;
     while (object_record(radar) != nullptr && frames < 400) frame(camera), ++frames;
-    for (int k = 0; k < 10; ++k) frame(camera);
+    for (int k = 0; k < 40; ++k) frame(camera);  // its explosion played out (16 cells of 100 ms)
     grab(output, "cultural_radar_wreck.pcx");
     std::printf("cultural_radar_wreck.pcx: radar %s after %d cs, wrecks %d, fires %d\n", class_of(radar),
                 frames * FRAME_CS, count_of(class_dead), count_of(class_conflag));
@@ -100,7 +100,7 @@ void rearm_scenes(FilePath* output, SceneFrame frame) {
     const int32_t pad = named("pad_friendly");
     if (pad == 0) return;
     const SceneCamera camera = facing(pad, 0, 40, -110, -0x0C00);
-    for (int k = 0; k < 5; ++k) frame(camera);
+    for (int k = 0; k < 40; ++k) frame(camera);
     grab(output, "rearm_ready.pcx");
     const BaseData* b = base_data(pad);
     std::printf("rearm_ready.pcx: site mode %d, shape %s, at (%d, %d, %d) m; camera at (%d, %d, %d) m, heading %d\n",
