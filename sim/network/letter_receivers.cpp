@@ -4,6 +4,8 @@
 #include <array>
 
 #include "dunmoss/runtime/fatal.h"
+#include "dunmoss/runtime/symbols.h"
+#include "dunmoss/world/objects.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/objects/letter_bytes.h"
 
@@ -45,6 +47,13 @@ int32_t receive_letter(const uint8_t* letter, int32_t length) {
 int32_t letter_object(const uint8_t* letter, int32_t length) {
     if (letter == nullptr || length < LETTER_HEADER_LENGTH) return 0;
     return remote_object(static_cast<int32_t>(get16(letter + 8)), get32(letter + 4));
+}
+
+int32_t update_letter_to_object(const uint8_t* letter, int32_t length) {
+    const int32_t object = letter_object(letter, length);
+    if (object == 0) return 0;
+    return static_cast<int32_t>(
+        send3(object, getsym("update_letter"), reinterpret_cast<intptr_t>(letter), static_cast<intptr_t>(length)));
 }
 
 void clear_letter_receivers() { receivers.fill(nullptr); }

@@ -26,6 +26,10 @@ int32_t receive_letter(const uint8_t* letter, int32_t length);
 // The local object a letter is about: the one bound to its (object id,
 // sender); 0 for a letter shorter than its header or none bound.
 int32_t letter_object(const uint8_t* letter, int32_t length);
+// The letter to "update_letter" of the object bound to it (the update
+// letters 12 and 17): its answer; 0 when none is bound (network play then
+// asks the sender to announce the object again).
+int32_t update_letter_to_object(const uint8_t* letter, int32_t length);
 // Empties the table.
 void clear_letter_receivers();
 

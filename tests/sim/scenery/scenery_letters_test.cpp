@@ -49,14 +49,14 @@ protected:
 TEST_F(SceneryLettersTest, EachTypeReachesItsReceiver) {
     const struct {
         int32_t type;
-        LetterReceiver receiver;  // nullptr: the object's own, found through the remote ids
+        LetterReceiver receiver;  // nullptr: a receiver of the room's own
     } table[] = {
         {NEW_MOBILE_GHOST_LETTER, new_mobile_ghost}, {NEW_WORLD_GHOST_LETTER, new_world_ghost},
-        {GHOST_UPDATE_LETTER, nullptr},              {HIT_LETTER_TYPE, apply_hit_letter},
+        {GHOST_UPDATE_LETTER, update_letter_to_object},              {HIT_LETTER_TYPE, apply_hit_letter},
         {ROTOR_LETTER_TYPE, apply_rotor_letter},     {EXPLOSION_LETTER, explode_object_handler},
         {FIRE_LETTER, fire_object_handler},          {WEAPON_LETTER, new_weapon_ghost},
         {NEW_ANIMCULT_GHOST_LETTER, new_animcult_ghost}, {OBJECT_MESSAGE_LETTER, nullptr},
-        {NEW_REARM_SITE_GHOST_LETTER, new_rearm_site_ghost}, {REARM_SITE_UPDATE_LETTER, nullptr},
+        {NEW_REARM_SITE_GHOST_LETTER, new_rearm_site_ghost}, {REARM_SITE_UPDATE_LETTER, update_letter_to_object},
         {DEBRIS_LETTER, debris_object_handler},
     };
     for (const auto& row : table) {
