@@ -195,9 +195,9 @@ void unpack_pixel(SwrLayout layout, uint16_t p, int* r, int* g, int* b) {
 }
 
 // A polygon without a texture (screen-space fills: glows, washes, streaks;
-// shapes' plain-coloured faces): one colour, the mean of the corners', covering the pixel centres inside
-// the outline; with translucency on it is laid over the screen by the
-// corners' mean alpha.
+// shapes' plain-coloured faces): one colour, the mean of the corners',
+// covering the pixel centres inside the outline; with translucency on it is
+// laid over the screen by the corners' mean alpha.
 int draw_untextured(SwrLayout layout, int count, const DriverVertex* v) {
     const sSurfaceLock& lock = swr_state.screen_lock;
     int sum_r = 0, sum_g = 0, sum_b = 0, sum_a = 0;

@@ -18,7 +18,8 @@ inline constexpr int32_t LETTER_TYPES = 64;
 void register_letter_receiver(int32_t type, LetterReceiver receiver);
 // The receiver of a type; nullptr for none or a type outside the table.
 LetterReceiver letter_receiver(int32_t type);
-// Every type with a receiver, in ascending order.
+// How many types have a receiver; the first `room` of them, in ascending
+// order, into `types` (nullptr: none).
 int32_t registered_letter_types(int32_t* types, int32_t room);
 // The letter to its type's receiver: the receiver's answer; 0 for a letter
 // under 4 bytes or of a type without a receiver (traced).
