@@ -198,10 +198,10 @@ void unpack_pixel(SwrLayout layout, uint16_t p, int* r, int* g, int* b) {
     }
 }
 
-// A polygon without a texture (screen-space fills: glows, washes, streaks):
-// one colour, the mean of the corners', covering the pixel centres inside
-// the outline; with translucency on it is laid over the screen by the
-// corners' mean alpha.
+// A polygon without a texture (screen-space fills: glows, washes, streaks;
+// shapes' plain-coloured faces): one colour, the mean of the corners',
+// covering the pixel centres inside the outline; with translucency on it is
+// laid over the screen by the corners' mean alpha.
 int draw_untextured(SwrLayout layout, int count, const DriverVertex* v) {
     const sSurfaceLock& lock = swr_state.screen_lock;
     int sum_r = 0, sum_g = 0, sum_b = 0, sum_a = 0;
@@ -249,11 +249,10 @@ int draw_untextured(SwrLayout layout, int count, const DriverVertex* v) {
 int draw_polygon(SwrLayout layout, int count, const DriverVertex* vertices) {
     if (!vertices || count < 3) return 0;
     if (!swr_lock_screen()) return 0;
-    // Screen-space fills mark their vertices 0x18; the 3D pipeline never
-    // sends an untextured polygon here.
-    constexpr uint32_t SCREEN_FILL = 0x18;
-    if (!swr_state.texture.texels && (vertices[0].flags & SCREEN_FILL) == SCREEN_FILL)
-        return draw_untextured(layout, count, vertices);
+    // Without a texture (screen-space fills, and the 3D pipeline's polygons
+    // of a plain palette colour, lit into their corners' colours) the
+    // polygon is one flat colour.
+    if (!swr_state.texture.texels) return draw_untextured(layout, count, vertices);
     if (!prepare_spans()) return 0;
     if (count <= SWR_POLYGON_VERTICES) {
         draw_piece(layout, count, vertices);

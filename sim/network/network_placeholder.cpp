@@ -76,6 +76,7 @@ int send_letter(int32_t player, int32_t type, const uint8_t* letter, int32_t len
 }
 
 int32_t batch_ghost_letters = 0;
+int32_t received_update_count = 0;
 
 int add_letter_to_batch(int32_t player, int32_t type, const uint8_t* letter, int32_t length, int32_t flags,
                         int32_t share) {

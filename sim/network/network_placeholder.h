@@ -52,6 +52,9 @@ extern int32_t batch_ghost_letters;
 int add_letter_to_batch(int32_t player, int32_t type, const uint8_t* letter, int32_t length, int32_t flags,
                         int32_t share);
 int send_kill_ghost(int32_t id);
+// Update letters received (12 and 17), counted by the ghosts' update
+// handlers when they apply one.
+extern int32_t received_update_count;
 // (remote object id, sender player id, local object id); local 0 unbinds.
 void bind_remote_id(int32_t remote_id, int32_t player, int32_t local_id);
 // The local object bound to (remote object id, sender player id); 0 none.

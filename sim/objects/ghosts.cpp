@@ -461,11 +461,13 @@ intptr_t ghost_update_letter(int32_t id, intptr_t letter, intptr_t length, intpt
     if (AMobileData* m = amobile_data(id)) {
         if (!m->ghost) return 0;
         apply_mobile_update(*m, read_update(bytes));
+        ++received_update_count;
         return id;
     }
     if (AWorldData* w = aworld_data(id)) {
         if (!w->ghost) return 0;
         apply_world_update(*w, read_update(bytes));
+        ++received_update_count;
         return id;
     }
     return 0;

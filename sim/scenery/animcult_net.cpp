@@ -142,8 +142,8 @@ intptr_t animcult_inform_new_object(int32_t id, intptr_t player, intptr_t, intpt
         debug_trace("NETWARN", "object %d has a name too long for its letter: not announced", id);
         return 0;
     }
-    return send_letter(static_cast<int32_t>(player), NEW_ANIMCULT_GHOST_LETTER, letter, ANIMCULT_LETTER_LENGTH,
-                       ANNOUNCE_FLAGS, ANNOUNCE_SHARE) != 0
+    return send_ghost_letter(static_cast<int32_t>(player), letter, ANIMCULT_LETTER_LENGTH, ANNOUNCE_FLAGS,
+                             ANNOUNCE_SHARE) != 0
                ? id
                : 0;
 }

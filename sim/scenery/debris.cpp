@@ -194,7 +194,7 @@ intptr_t debris_load_state(int32_t id, intptr_t file, intptr_t, intptr_t, intptr
 void announce(int32_t id) {
     uint8_t letter[DEBRIS_LETTER_LENGTH] = {};
     if (!fill_debris_letter(id, letter)) return;
-    send_letter(0, DEBRIS_LETTER, letter, DEBRIS_LETTER_LENGTH, LETTER_SEND_FLAGS, LETTER_SHARE);
+    send_ghost_letter(0, letter, DEBRIS_LETTER_LENGTH, LETTER_SEND_FLAGS, LETTER_SHARE);  // batched when batching
 }
 
 }  // namespace

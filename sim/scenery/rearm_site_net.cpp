@@ -91,8 +91,8 @@ intptr_t rearm_site_inform_new_object(int32_t id, intptr_t player, intptr_t, int
     data->aworld.update_count = 0;
     uint8_t letter[REARM_SITE_LETTER_LENGTH];
     fill_rearm_site_letter(id, letter);
-    return send_letter(static_cast<int32_t>(player), NEW_REARM_SITE_GHOST_LETTER, letter, REARM_SITE_LETTER_LENGTH,
-                       ANNOUNCE_FLAGS, ANNOUNCE_SHARE) != 0
+    return send_ghost_letter(static_cast<int32_t>(player), letter, REARM_SITE_LETTER_LENGTH, ANNOUNCE_FLAGS,
+                             ANNOUNCE_SHARE) != 0
                ? id
                : 0;
 }
@@ -108,8 +108,8 @@ intptr_t rearm_site_broadcast_ghost_update(int32_t id, intptr_t player, intptr_t
     if (a.refresh_time > 0 && unchanged(*data, angles)) return id;
     uint8_t letter[REARM_SITE_UPDATE_LENGTH];
     fill_rearm_site_update(id, letter);
-    if (send_letter(static_cast<int32_t>(player), REARM_SITE_UPDATE_LETTER, letter, REARM_SITE_UPDATE_LENGTH,
-                    UPDATE_FLAGS, UPDATE_SHARE) == 0)
+    if (send_ghost_letter(static_cast<int32_t>(player), letter, REARM_SITE_UPDATE_LENGTH, UPDATE_FLAGS,
+                          UPDATE_SHARE) == 0)
         return id;
     a.last_position[0] = a.world.base.x;
     a.last_position[1] = a.world.base.y;
@@ -172,6 +172,7 @@ intptr_t rearm_site_update_letter(int32_t id, intptr_t letter_pointer, intptr_t 
         debug_trace("NETWARN", "rearm site update with mode %d refused", mode);
         return 0;
     }
+    ++received_update_count;
     AWorldData& a = data->aworld;
     a.silence_time = REARM_SITE_GHOST_SILENCE;
     WorldData& world = a.world;

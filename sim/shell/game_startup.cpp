@@ -47,6 +47,7 @@
 #include "sim/common/loading_bar.h"
 #include "sim/missions/mission_placeholder.h"
 #include "sim/shell/movies.h"
+#include "sim/network/letter_receivers.h"
 #include "sim/network/network_placeholder.h"
 #include "dunmoss/runtime/lists.h"
 #include "sim/screens/utahgui_placeholder.h"
@@ -166,6 +167,9 @@ void read_data_tables() {
     load_fonts();
     initialise_maintenance();
     init_letter_table();
+    register_ghost_letter_receivers();
+    register_weapon_letter_receivers();
+    register_scenery_letter_receivers();
 }
 
 void intern_shell_messages() {

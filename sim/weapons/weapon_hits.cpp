@@ -156,6 +156,65 @@ std::vector<List*> hit_candidate_lists(int32_t side, const Vector& from, const V
     return lists;
 }
 
+namespace {
+
+// The engine's approximate length (largest component, a quarter of each
+// other), inline: it runs for every object of the hit test's lists.
+inline int64_t approx_length(int64_t x, int64_t y, int64_t z) {
+    const int64_t a = std::llabs(x), b = std::llabs(y), c = std::llabs(z);
+    const int64_t largest = std::max({a, b, c});
+    const int64_t smallest = std::min({a, b, c});
+    return largest + (a + b + c - largest - smallest) / 4 + smallest / 4;
+}
+
+// The ray of one hit test: the origin object's position and the direction
+// as the engine's line test takes it (the third row of the matrix, 1024
+// long).
+struct HitRay {
+    int64_t x, y, z;
+    int64_t dx, dy, dz;
+    int64_t range;
+};
+
+struct HitBest {
+    int32_t id = 0;
+    int64_t distance = INT32_MAX;
+    int64_t x = 0, y = 0, z = 0;
+};
+
+// The engine's nearest_object_to_ray over one list, the same answers in the
+// same order of preference (the first of equal distances wins), with the
+// objects out of range (any component beyond it: the approximate length is
+// at least the largest component) passed over before the rest of the sums.
+void nearest_on_list(int32_t origin, int32_t skip, const HitRay& ray, const List* list, int32_t limit, HitBest& best) {
+    for (const ListNode* node = list->next; node != list; node = node->next) {
+        const auto id = static_cast<int32_t>(node->item);
+        if (id == origin || id == skip) continue;
+        const WorldData* data = instance_as<WorldData>(id);
+        if (data == nullptr) continue;
+        const int64_t dx = int64_t{data->base.x} - ray.x, dy = int64_t{data->base.y} - ray.y,
+                      dz = int64_t{data->base.z} - ray.z;
+        if (dx > ray.range || -dx > ray.range || dy > ray.range || -dy > ray.range || dz > ray.range ||
+            -dz > ray.range)
+            continue;
+        if (approx_length(dx, dy, dz) > ray.range) continue;
+        const int64_t t = (ray.dx * dx + ray.dy * dy + ray.dz * dz) >> 10;
+        const int64_t ax = (ray.dx * t) >> 10, ay = (ray.dy * t) >> 10, az = (ray.dz * t) >> 10;
+        const int64_t d = std::max<int64_t>(0, approx_length(dx - ax, dy - ay, dz - az) - data->radius);
+        // Per list the engine keeps the first nearest; across lists only a
+        // strictly nearer one replaces it: one running best does both.
+        if (d < limit && d < best.distance) {
+            best.id = id;
+            best.distance = d;
+            best.x = ray.x + ax;
+            best.y = ray.y + ay;
+            best.z = ray.z + az;
+        }
+    }
+}
+
+}  // namespace
+
 int32_t nearest_on_lists(int32_t origin, int32_t skip, const Vector& direction, const std::vector<List*>& lists,
                          int32_t range, int32_t limit, Vector* point) {
     Vector unit = direction;
@@ -165,18 +224,16 @@ int32_t nearest_on_lists(int32_t origin, int32_t skip, const Vector& direction, 
     along.m[6] = unit.x;
     along.m[7] = unit.y;
     along.m[8] = unit.z;
-    int32_t best = 0, best_distance = INT32_MAX;
-    for (const List* list : lists) {
-        int32_t distance = INT32_MAX;
-        Vector p{};
-        const int32_t found = nearest_object_to_ray(origin, skip, &along, list, range, limit, &distance, &p);
-        if (found != 0 && distance < best_distance) {
-            best = found;
-            best_distance = distance;
-            if (point != nullptr) *point = p;
-        }
-    }
-    return best;
+    const BaseData* from = base_data(origin);
+    if (from == nullptr) return 0;
+    Vector forward{};
+    vector_times_matrix(Vector{0, 0, 1024}, forward, &along);
+    const HitRay ray{from->x, from->y, from->z, forward.x, forward.y, forward.z, range};
+    HitBest best;
+    for (const List* list : lists)
+        if (list != nullptr) nearest_on_list(origin, skip, ray, list, limit, best);
+    if (best.id != 0 && point != nullptr) *point = Vector{saturate(best.x), saturate(best.y), saturate(best.z)};
+    return best.id;
 }
 
 int32_t check_weapons_collisions(int32_t id) {

@@ -19,27 +19,33 @@ inline const char* const WEAPONRY =
     "Gun BULLET_WT 800 6 3 TRUE FALSE 2 TINY_BLAST SELF_LIT\n"
     "Hvyart_shell ARTILLERY_WT 300 70 60 TRUE TRUE 5 ARTY_BLAST SUN_LIT\n";
 
+// The effect shapes, "weaponry.dat" and the weapon, shell, fire and flash
+// classes, over a world already set up.
+inline void add_weapons(const fuzz::Files& f) {
+    shapekit::ShapeLevel level;
+    level.range = 1000;
+    level.points = {{-512, -512, 0}, {512, -512, 0}, {512, 512, 0}, {-512, 512, 0}};
+    level.polygons = {{0x20, {0, 1, 2, 3}}};
+    shapekit::ShapeModel model;
+    model.levels.push_back(level);
+    const std::string quad = shapekit::write_fsd(model);
+    for (const char* name : {"BANG.FSD", "BANG2.FSD", "flame.FSD", "plume.FSD", "water.FSD", "chaff.FSD",
+                             "vktrace.FSD", "tracer.FSD", "bomb.FSD", "shel00.fsd"})
+        fuzz::write_file(f.dir + name, quad.data(), quad.size());
+    fuzz::write_file(f.dir + "weaponry.dat", WEAPONRY, std::char_traits<char>::length(WEAPONRY));
+    init_weapon_classes();
+    init_Ashell_class();
+    init_Fire_class();
+    init_Flashobj_class();
+}
+
 inline const fuzz::Files& set_up(const char* target) {
     static const fuzz::Files& made = [&]() -> const fuzz::Files& {
         const fuzz::Files& f = objects_fuzz::set_up_animated(target);
-        shapekit::ShapeLevel level;
-        level.range = 1000;
-        level.points = {{-512, -512, 0}, {512, -512, 0}, {512, 512, 0}, {-512, 512, 0}};
-        level.polygons = {{0x20, {0, 1, 2, 3}}};
-        shapekit::ShapeModel model;
-        model.levels.push_back(level);
-        const std::string quad = shapekit::write_fsd(model);
-        for (const char* name : {"BANG.FSD", "BANG2.FSD", "flame.FSD", "plume.FSD", "water.FSD", "chaff.FSD",
-                                 "vktrace.FSD", "tracer.FSD", "bomb.FSD", "shel00.fsd"})
-            fuzz::write_file(f.dir + name, quad.data(), quad.size());
-        fuzz::write_file(f.dir + "weaponry.dat", WEAPONRY, std::char_traits<char>::length(WEAPONRY));
         init_Threat_class();
         setup_world_blocks(1);
         new_threater();
-        init_weapon_classes();
-        init_Ashell_class();
-        init_Fire_class();
-        init_Flashobj_class();
+        add_weapons(f);
         mark_object_ids();
         return f;
     }();

@@ -8,7 +8,8 @@
 # debris settled into wrecks beside the fallen one with a flame sprite
 # burning, and away from the base the
 # city light on the edge of its range; the radar shot (its mast folding,
-# then gone into a wreck that burns) and a rearm site broken. With an output directory for the
+# then gone into a wreck that burns), a rearm site broken, and explosions
+# (fireball, dust plume, chaff) stepping through their atlases. With an output directory for the
 # pictures (third argument), the grabs are written there as PNG.
 set -u
 demo=$(realpath "$1")
@@ -46,9 +47,19 @@ check "at the animation's end the radar is gone: a wreck and its fire" $?
 grep -q "rearm_ready.pcx: site mode 0, shape Heli_blu.fsd" "$work/demo.log" &&
     grep -q "rearm_broken.pcx: site mode 2, shape Heli_d.fsd" "$work/demo.log"
 check "the friendly rearm site shot up: broken" $?
+grep -q "explosion_early.pcx: explosions made 3, drawn 3, atlas cell 2" "$work/demo.log" &&
+    grep -q "explosion_late.pcx: explosions made 3, drawn 3, atlas cell 10" "$work/demo.log"
+check "a fireball, a dust plume and chaff drawn, stepping through their atlases" $?
+! cmp -s "$work/out/explosion_early.pcx" "$work/out/explosion_late.pcx"
+check "the explosions change between the grabs" $?
 if [ -n "$pictures" ]; then
     for f in scenery_lights scenery_fires scenery_debris scenery_city; do
         python3 "$here/pcx_png.py" "$work/out/$f.pcx" "$pictures/$f.png"
     done
+    python3 "$here/pcx_side_png.py" "$work/out/cultural_radar.pcx" "$work/out/cultural_radar_dying.pcx" \
+        "$work/out/cultural_radar_wreck.pcx" "$pictures/cultural_radar.png"
+    python3 "$here/pcx_side_png.py" "$work/out/rearm_ready.pcx" "$work/out/rearm_broken.pcx" "$pictures/rearm_site.png"
+    python3 "$here/pcx_side_png.py" "$work/out/explosion_early.pcx" "$work/out/explosion_late.pcx" \
+        "$pictures/explosions.png"
 fi
 [ "$failures" -eq 0 ] || { cat "$work/demo.log"; exit 1; }

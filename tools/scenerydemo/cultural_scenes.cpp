@@ -4,6 +4,7 @@
 // "pad_friendly" is shot up into its broken shape.
 #include "tools/scenerydemo/cultural_scenes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -18,6 +19,8 @@
 #include "sim/scenery/wrecks.h"
 #include "sim/terrain/terrain.h"
 #include "sim/weapons/conflag.h"
+#include "sim/weapons/explode.h"
+#include "sim/weapons/explosion.h"
 #include "sim/weapons/vk_light.h"
 
 namespace {
@@ -87,7 +90,7 @@ void radar_scenes(FilePath* output, SceneFrame frame) {
                 animcult_data(radar)->animate.current->link->name.c_str());
     int frames = 40;
     while (object_record(radar) != nullptr && frames < 400) frame(camera), ++frames;
-    for (int k = 0; k < 10; ++k) frame(camera);
+    for (int k = 0; k < 40; ++k) frame(camera);  // its explosion played out (16 cells of 100 ms)
     grab(output, "cultural_radar_wreck.pcx");
     std::printf("cultural_radar_wreck.pcx: radar %s after %d cs, wrecks %d, fires %d\n", class_of(radar),
                 frames * FRAME_CS, count_of(class_dead), count_of(class_conflag));
@@ -97,7 +100,7 @@ void rearm_scenes(FilePath* output, SceneFrame frame) {
     const int32_t pad = named("pad_friendly");
     if (pad == 0) return;
     const SceneCamera camera = facing(pad, 0, 40, -110, -0x0C00);
-    for (int k = 0; k < 5; ++k) frame(camera);
+    for (int k = 0; k < 40; ++k) frame(camera);
     grab(output, "rearm_ready.pcx");
     const BaseData* b = base_data(pad);
     std::printf("rearm_ready.pcx: site mode %d, shape %s, at (%d, %d, %d) m; camera at (%d, %d, %d) m, heading %d\n",
@@ -109,9 +112,44 @@ void rearm_scenes(FilePath* output, SceneFrame frame) {
     std::printf("rearm_broken.pcx: site mode %d, shape %s\n", rearm_site_data(pad)->mode, world_data(pad)->shape->name);
 }
 
+// A large explosion (fireball), a ground burst (dust plume) and a chaff
+// cloud 60 m ahead of the camera, grabbed early and late in their 16 atlas
+// cells.
+void explosion_scenes(FilePath* output, SceneFrame frame) {
+    const int32_t pad = named("pad_friendly");
+    if (pad == 0) return;
+    const SceneCamera camera = facing(pad, 0, 12, -140, -0x0300);
+    frame(camera);
+    const BaseData* b = base_data(pad);
+    const int32_t kinds[] = {EXPLOSION_LARGE, EXPLOSION_GROUND, EXPLOSION_CHAFF};
+    int32_t ids[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        const int32_t x = b->x + (k - 1) * 30 * METRE, z = b->z - 60 * METRE;
+        const int32_t at[3] = {x, ground(x, z) + (k == 1 ? 5 : 14) * METRE, z};
+        const float size = 1.0f;
+        ids[k] = new_explosion(at, nullptr, &size, kinds[k], 10, 0);  // 100 ms a cell
+    }
+    const char* names[] = {"explosion_early.pcx", "explosion_late.pcx"};
+    const int frames[] = {4, 16};  // 5 cs each: cells 2 and 10
+    for (int g = 0; g < 2; ++g) {
+        for (int k = 0; k < frames[g]; ++k) frame(camera);
+        grab(output, names[g]);
+        int shown = 0, cell = -1;
+        for (const int32_t id : ids) {
+            if (const ExplodeData* e = explode_data(id)) {
+                shown += world_data(id)->instance != nullptr ? 1 : 0;
+                cell = e->elapsed / std::max(e->frame_time, 1);
+            }
+        }
+        std::printf("%s: explosions made %d, drawn %d, atlas cell %d\n", names[g],
+                    (ids[0] != 0) + (ids[1] != 0) + (ids[2] != 0), shown, cell);
+    }
+}
+
 }  // namespace
 
 void cultural_scenes(FilePath* output, SceneFrame frame) {
     radar_scenes(output, frame);
     rearm_scenes(output, frame);
+    explosion_scenes(output, frame);
 }

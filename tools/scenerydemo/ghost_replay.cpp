@@ -18,6 +18,7 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "sim/common/mode_state.h"
+#include "sim/network/letter_receivers.h"
 #include "sim/network/net_record.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/objects/a_mobile.h"
@@ -82,41 +83,17 @@ void next_frame() {
     game_time += FRAME_CS;
 }
 
-// ---- the mirror's dispatch table --------------------------------------------
-
-int32_t letter_sender(const std::vector<uint8_t>& l) {
-    return l.size() >= 8 ? static_cast<int32_t>(l[4] | (l[5] << 8) | (l[6] << 16) | (uint32_t{l[7]} << 24)) : 0;
-}
-
-int32_t receive_update(const std::vector<uint8_t>& l) {
-    if (l.size() < 10) return 0;
-    const int32_t ghost = remote_object(l[8] | (l[9] << 8), letter_sender(l));
-    if (ghost == 0) {
-        std::printf("ghost replay: an update for an object not announced (a request would go back)\n");
+// The mirror hands each letter to network play's letter table, which picks
+// the receiver by its type.
+int32_t dispatch(int32_t type, const std::vector<uint8_t>& letter) {
+    if (letter_receiver(type) == nullptr) {
+        std::printf("ghost replay: letter %d has no receiver here\n", type);
         return 0;
     }
-    return static_cast<int32_t>(
-        send3(ghost, getsym("update_letter"), reinterpret_cast<intptr_t>(l.data()), static_cast<intptr_t>(l.size())));
-}
-
-struct Route {
-    int32_t type;
-    int32_t (*receive)(const std::vector<uint8_t>& letter);
-};
-
-const Route routes[] = {
-    {NEW_MOBILE_GHOST_LETTER, [](const std::vector<uint8_t>& l) { return new_mobile_ghost(l.data(), static_cast<int32_t>(l.size())); }},
-    {NEW_WORLD_GHOST_LETTER, [](const std::vector<uint8_t>& l) { return new_world_ghost(l.data(), static_cast<int32_t>(l.size())); }},
-    {GHOST_UPDATE_LETTER, receive_update},
-    {HIT_LETTER_TYPE, [](const std::vector<uint8_t>& l) { return apply_hit_letter(l.data(), static_cast<int32_t>(l.size())); }},
-    {ROTOR_LETTER_TYPE, [](const std::vector<uint8_t>& l) { return apply_rotor_letter(l.data(), static_cast<int32_t>(l.size())); }},
-};
-
-int32_t dispatch(int32_t type, const std::vector<uint8_t>& letter) {
-    for (const Route& r : routes)
-        if (r.type == type) return r.receive(letter);
-    std::printf("ghost replay: letter %d has no receiver here\n", type);
-    return 0;
+    const int32_t taken = receive_letter(letter.data(), static_cast<int32_t>(letter.size()));
+    if (taken == 0 && type == GHOST_UPDATE_LETTER)
+        std::printf("ghost replay: an update for an object not announced (a request would go back)\n");
+    return taken;
 }
 
 }  // namespace
@@ -197,6 +174,9 @@ int run_ghost_mirror(const std::string& letters_file, const ReplayFrame& frame, 
     network_game_flag = 1;
     local_player_id = MIRROR_PLAYER;
     clear_remote_ids();
+    register_ghost_letter_receivers();
+    register_weapon_letter_receivers();
+    register_scenery_letter_receivers();
     double largest = 0, total = 0;
     int measured = 0, largest_at = 0;
     for (int f = 0; f < GHOST_REPLAY_FRAMES; ++f) {

@@ -2,8 +2,8 @@
 // flies straight, turns and flies straight again over the base, offered a
 // ghost update every frame; each letter handed to network play is written
 // with its frame to a letters file, with the owner's position per frame.
-// As mirror, a second run feeds those letters at the same frames through a
-// small dispatch table by letter type, steps the ghosts, and reports the
+// As mirror, a second run feeds those letters at the same frames through
+// network play's letter table, steps the ghosts, and reports the
 // distance between the owner's position and its ghost's.
 #pragma once
 

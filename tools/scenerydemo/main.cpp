@@ -11,8 +11,9 @@
 //                       the windmills turning;
 //   scenery_city.pcx    the camera 900 m away: the city glow has followed it
 //                       to the edge of its range;
-//   cultural_*.pcx, rearm_*.pcx  the radar destroyed and a rearm site shot
-//                       up, by day (tools/scenerydemo/cultural_scenes.h).
+//   cultural_*.pcx, rearm_*.pcx, explosion_*.pcx  the radar destroyed, a
+//                       rearm site shot up and explosions playing their
+//                       atlases, by day (tools/scenerydemo/cultural_scenes.h).
 // With --ghost-owner <letters file> it flies a helicopter in a turn over the
 // base instead, writing the ghost letters by frame (ghost_owner.pcx); with
 // --ghost-mirror <letters file> it feeds them to ghosts at the same frames

@@ -122,10 +122,10 @@ inline shapekit::TextureIndex flame_index() {
 }
 
 // Sixteen cells, row by row: a flame that grows and cools from yellow to red
-// on black (drawn self-lit, black reads as nothing against the night).
+// on clear texels (alpha 0: keyed out, so the flame shows by day too).
 inline imagekit::Picture flame_atlas() {
     const int side = FLAME_CELLS * FLAME_CELL_SIDE;
-    imagekit::Picture p(side, side, {0, 0, 0, 255});
+    imagekit::Picture p(side, side, {0, 0, 0, 0});
     for (int cell = 0; cell < FLAME_CELLS * FLAME_CELLS; ++cell) {
         const int left = (cell % FLAME_CELLS) * FLAME_CELL_SIDE;
         const int top = (cell / FLAME_CELLS) * FLAME_CELL_SIDE;
@@ -167,7 +167,9 @@ inline SceneryFiles scenery_files() {
                 {"wm_stop.fkf", windmill_animation(0)},
                 {"flame4x4.fsd", shapekit::write_fsd(flame_quad())},
                 {"flame4x4.FTI", shapekit::write_fti(flame_index())}};
-    const imagekit::Bytes sur = imagekit::write_sur(imagekit::sur_spec(3, imagekit::mip_chain(flame_atlas(), 1)));
+    imagekit::SurSpec atlas = imagekit::sur_spec(3, imagekit::mip_chain(flame_atlas(), 1));
+    atlas.flags = 2;  // the texels' alpha keys
+    const imagekit::Bytes sur = imagekit::write_sur(atlas);
     f.shapes.push_back({"flame4x4.SUR", std::string(sur.begin(), sur.end())});
     f.anim = {{"windmill.lnk", WINDMILL_LINKS}};
     f.anim2d = {{"flame.a2d", FLAME_SPRITE}};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/shapetool/demo_shapes.h"
+#include "tools/shapetool/effect_atlas_shapes.h"
 #include "tools/shapetool/shape_model.h"
 
 namespace shapekit {
@@ -34,7 +35,8 @@ struct EffectShapeSpec {
 };
 
 // Every file the game's effect table names, once (names match without
-// regard to case, so "flame.FSD" is "FLAME.FSD").
+// regard to case), but for the explosions, fire, splash and chaff: those are
+// camera-facing quads with atlases (effect_atlas_shapes.h).
 inline const std::vector<EffectShapeSpec>& effect_shape_specs() {
     const int32_t m = FILE_METRE;
     static const std::vector<EffectShapeSpec> specs = {
@@ -54,7 +56,6 @@ inline const std::vector<EffectShapeSpec>& effect_shape_specs() {
         {"bomb.FSD", EffectForm::Body, m, EFFECT_DARK},
         {"tracer.FSD", EffectForm::Streak, m, EFFECT_YELLOW},
         {"vktrace.FSD", EffectForm::Streak, m, EFFECT_YELLOW},
-        {"FLAME.FSD", EffectForm::Burst, 2 * m, EFFECT_ORANGE},
         {"flare.fsd", EffectForm::Diamond, m / 2, EFFECT_WHITE},
         {"M_sti.fsd", EffectForm::Body, 3 * m / 4, EFFECT_GREY},
         {"M_hel.fsd", EffectForm::Body, 4 * m / 5, EFFECT_DARK},
@@ -68,11 +69,6 @@ inline const std::vector<EffectShapeSpec>& effect_shape_specs() {
         {"sm_flame.fsd", EffectForm::Burst, 2 * m, EFFECT_ORANGE},
         {"vkglow.fsd", EffectForm::Diamond, m, EFFECT_YELLOW},
         {"misglow.fsd", EffectForm::Diamond, m / 2, EFFECT_YELLOW},
-        {"BANG.FSD", EffectForm::Burst, 4 * m, EFFECT_ORANGE},
-        {"BANG2.FSD", EffectForm::Burst, 6 * m, EFFECT_ORANGE},
-        {"plume.FSD", EffectForm::Burst, 5 * m, EFFECT_DARK},
-        {"water.FSD", EffectForm::Burst, 3 * m, EFFECT_WHITE},
-        {"chaff.FSD", EffectForm::Diamond, m, EFFECT_GREY},
         {"invis.fsd", EffectForm::Point, FILE_METRE / 32, EFFECT_GREY},
     };
     return specs;
@@ -120,9 +116,11 @@ inline ShapeModel effect_shape(const EffectShapeSpec& s) {
     return model;
 }
 
+// With the atlas effects' shapes and indexes (their textures apart).
 inline std::vector<DemoFile> effect_shape_files() {
     std::vector<DemoFile> files;
     for (const EffectShapeSpec& s : effect_shape_specs()) files.push_back({s.name, write_fsd(effect_shape(s))});
+    for (DemoFile& f : atlas_effect_files().shapes) files.push_back(std::move(f));
     return files;
 }
 

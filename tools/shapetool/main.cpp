@@ -2,7 +2,8 @@
 // shapetool fsd <in.FSB> <out.FSD>   binary shape to text
 // shapetool demo <directory>         the demo shapes, their texture indexes
 //                                    and textures (crate.SUR, sign.PCX)
-// shapetool effects <directory>      the shared effect shapes and invis.fsd
+// shapetool effects <directory>      the shared effect shapes and invis.fsd, the
+//                                    explosions' atlases (also into <directory>/co)
 // shapetool scenery_lights <directory>  road pieces, the runway light, the clearing, the target
 // shapetool heli <directory>         the helicopter's part shapes with their
 //                                    "s" twins, hull, tail and the demo hangar
@@ -129,7 +130,13 @@ int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if ((command == "fsb" || command == "fsd") && argc == 4) return convert(command == "fsb", argv[2], argv[3]);
     if (command == "demo" && argc == 3) return demo(argv[2]);
-    if (command == "effects" && argc == 3) return write_set(argv[2], shapekit::effect_shape_files());
+    if (command == "effects" && argc == 3) {
+        // The atlases go beside the shapes and into "co", as the helicopter's.
+        const std::vector<shapekit::DemoFile> atlases = shapekit::atlas_effect_files().textures;
+        std::filesystem::create_directories(std::string(argv[2]) + "/co");
+        if (write_set(std::string(argv[2]) + "/co", atlases) != 0 || write_set(argv[2], atlases) != 0) return 1;
+        return write_set(argv[2], shapekit::effect_shape_files());
+    }
     if (command == "heli" && argc == 3) {
         // The atlas goes beside the shapes and into "co", the game's shape
         // texture directory of the areas that fly these shapes.

@@ -281,7 +281,64 @@ TEST_F(Raster, PolygonsReachingPastTheTargetDrawOnlyItsInside) {
         });
 }
 
-TEST_F(Raster, NothingIsDrawnWithoutATextureOrATarget) {
+// A polygon without a texture (a shape's plain-coloured face, or texturing
+// off) is filled flat in the mean of its corners' colours, opaque or laid
+// over by their mean alpha when translucent.
+TEST_F(Raster, PolygonsWithoutATextureFillFlatInTheirCornersColour) {
+    struct Case {
+        std::string name;
+        void (*prepare)(sSurface* texture);
+        bool translucent;
+    };
+    const Case cases[] = {
+        {"no texture selected", [](sSurface*) { graphics_ops.set_texture(nullptr, 0); }, false},
+        {"texturing off",
+         [](sSurface* t) {
+             graphics_ops.set_render_flags(0);
+             graphics_ops.set_texture(t, 0);
+         },
+         false},
+        {"no texture, translucent",
+         [](sSurface*) {
+             graphics_ops.set_texture(nullptr, 0);
+             graphics_state.translucency_mode = 1;
+             graphics_ops.set_translucency();
+         },
+         true},
+    };
+    for (const Layout& l : LAYOUTS) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(l.name) + " " + c.name);
+            start(l, TEXTURING | TRANSLUCENT);
+            fill_target(0);
+            c.prepare(texture);
+            // Corners red and blue: the fill is their mean; alpha 128 on average.
+            std::vector<DriverVertex> v = {corner(10, 5), corner(20, 5), corner(20, 15), corner(10, 15)};
+            for (size_t i = 0; i < v.size(); ++i) {
+                v[i].colour = i % 2 == 0 ? sColour{0, 0, 240, 255} : sColour{240, 0, 0, 1};
+                v[i].flags = 2;
+            }
+            EXPECT_EQ(draw(v), 1);
+            int r = 0, g = 0, b = 0;
+            const uint16_t inside = pixel(15, 10);
+            if (l.layout == SwrLayout::rgb565) {
+                r = (inside >> 11) << 3, g = ((inside >> 5) & 0x3F) << 2, b = (inside & 0x1F) << 3;
+            } else {
+                r = ((inside >> 10) & 0x1F) << 3, g = ((inside >> 5) & 0x1F) << 3, b = (inside & 0x1F) << 3;
+            }
+            const int want = c.translucent ? 60 : 120;  // half of 120 over black when translucent
+            EXPECT_NEAR(r, want, 8);
+            EXPECT_EQ(g, 0);
+            EXPECT_NEAR(b, want, 8);
+            EXPECT_EQ(pixel(9, 10), 0) << "left of the outline";
+            EXPECT_EQ(pixel(15, 4), 0) << "above it";
+            EXPECT_NE(pixel(10, 5), 0) << "its first corner";
+            stop();
+        }
+    }
+}
+
+TEST_F(Raster, NothingIsDrawnWithoutTexelsOrATarget) {
     struct Case {
         std::string name;
         void (*prepare)(sSurface* texture);
@@ -289,13 +346,6 @@ TEST_F(Raster, NothingIsDrawnWithoutATextureOrATarget) {
         bool locked;
     };
     const Case cases[] = {
-        {"no texture selected", [](sSurface*) { graphics_ops.set_texture(nullptr, 0); }, 3, true},
-        {"texturing off",
-         [](sSurface* t) {
-             graphics_ops.set_render_flags(0);
-             graphics_ops.set_texture(t, 0);
-         },
-         3, true},
         {"a level of no texels", [](sSurface* t) { graphics_ops.set_texture(t, 5); }, 3, true},
         {"fewer than three corners", [](sSurface*) {}, 2, false},
         {"a target that cannot be locked",

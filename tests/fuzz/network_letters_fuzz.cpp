@@ -1,0 +1,95 @@
+// Letters from other players through network play's letter table: byte 0 is
+// the letter's type (a type without a receiver is read as one of the
+// registered types, by its value), the rest are the letter's bytes of any
+// length, from player 7. A moving, a standing, a cultural and a rearm site
+// ghost of player 7 (object ids 1 to 4) and local objects stand ready for
+// the letters that name one. A letter makes or changes a ghost, an effect or
+// a projectile, or is refused; never a fatal stop (a peer must not end the
+// game), an overrun, signed overflow or a hang. A few frames follow so that
+// what a letter left behind is used.
+#include <cstring>
+#include <vector>
+
+#include "dunmoss/runtime/clock.h"
+#include "sim/common/mode_state.h"
+#include "sim/network/letter_receivers.h"
+#include "sim/network/network_placeholder.h"
+#include "sim/objects/ghosts.h"
+#include "sim/objects/letter_bytes.h"
+#include "tests/fuzz/scenery_cultural_fuzz.h"
+#include "tests/fuzz/weapons_fuzz.h"
+
+namespace {
+
+constexpr int32_t PEER = 7;
+
+void set_up() {
+    static const bool done = [] {
+        const fuzz::Files& f = cultural_fuzz::set_up("network_letters");
+        weapons_fuzz::add_weapons(f);
+        register_ghost_letter_receivers();
+        register_weapon_letter_receivers();
+        register_scenery_letter_receivers();
+        mark_object_ids();
+        return true;
+    }();
+    (void)done;
+}
+
+// The ghosts of player 7, made from good letters.
+void make_ghosts() {
+    uint8_t letter[ANIMCULT_LETTER_LENGTH] = {};
+    put_letter_header(letter, NEW_MOBILE_GHOST_LETTER, PEER, 1);
+    for (int i = 0; i < 3; ++i) letter[22 + 16 * i + 1] = 0x10;  // identity rotation, 4096 on the diagonal
+    std::memcpy(letter + 82, "crate.fsd", 10);
+    receive_letter(letter, NEW_GHOST_LETTER_LENGTH);
+    put_letter_header(letter, NEW_WORLD_GHOST_LETTER, PEER, 2);
+    receive_letter(letter, NEW_GHOST_LETTER_LENGTH);
+    // A local cultural object and rearm site announced as the peer's.
+    const int32_t cultural = new_object(class_cultural);
+    if (fill_animcult_letter(cultural, letter)) {
+        put_letter_header(letter, NEW_ANIMCULT_GHOST_LETTER, PEER, 3);
+        receive_letter(letter, ANIMCULT_LETTER_LENGTH);
+    }
+    const int32_t site = new_object(class_rearm_site);
+    if (fill_rearm_site_letter(site, letter)) {
+        put_letter_header(letter, NEW_REARM_SITE_GHOST_LETTER, PEER, 4);
+        receive_letter(letter, REARM_SITE_LETTER_LENGTH);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    set_up();
+    network_game_flag = 1;
+    local_player_id = 1;
+    // The letter's own bytes, so that a read past them is caught.
+    std::vector<uint8_t> letter(data, data + size);
+    int32_t types[LETTER_TYPES];
+    const int32_t count = registered_letter_types(types, LETTER_TYPES);
+    if (letter_receiver(data[0]) == nullptr) letter[0] = static_cast<uint8_t>(types[data[0] % count]);
+    for (size_t i = 1; i < 4 && i < size; ++i) letter[i] = 0;
+    if (size >= 8) put32(letter.data() + 4, PEER);  // network play knows the sender
+    try {
+        make_ghosts();
+        receive_letter(letter.data(), static_cast<int32_t>(letter.size()));
+        frame_delta = 50;
+        for (int frame = 0; frame < 3; ++frame) {
+            ++clock_frames;
+            for (ListNode* n = world_list()->next; n != world_list(); n = n->next) {
+                const auto id = static_cast<int32_t>(reinterpret_cast<intptr_t>(n->item));
+                if (send1(id, getsym("is_ghost"))) send1(id, getsym("update_ghost"));
+            }
+            draw_world_objects();
+            update_world_objects();
+            flush_world_lists();
+        }
+    } catch (const objects_fuzz::ReaderStopped&) {
+        __builtin_trap();  // a letter stopped the game
+    }
+    clear_remote_ids();
+    cultural_fuzz::clear();
+    return 0;
+}
