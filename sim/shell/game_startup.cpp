@@ -169,6 +169,7 @@ void read_data_tables() {
     init_letter_table();
     register_ghost_letter_receivers();
     register_weapon_letter_receivers();
+    register_heli_letter_receivers();
     register_scenery_letter_receivers();
 }
 

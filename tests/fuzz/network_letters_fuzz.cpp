@@ -29,6 +29,7 @@ void set_up() {
         weapons_fuzz::add_weapons(f);
         register_ghost_letter_receivers();
         register_weapon_letter_receivers();
+        register_heli_letter_receivers();
         register_scenery_letter_receivers();
         mark_object_ids();
         return true;
