@@ -455,6 +455,7 @@ int32_t can_engage_autopilot(int32_t helicopter) {
     VortakData* v = data_of(helicopter);
     if (v == nullptr) return 0;
     hand_to_flier(*v);
+    if (tutorial_running) return 1;
     const FlierData& f = v->flier;
     const int64_t height = int64_t{position_of(*v).y} - v->ground_height;
     return std::abs(f.pitch) <= FLIER_TILT_LIMIT && std::abs(f.roll) <= FLIER_TILT_LIMIT &&

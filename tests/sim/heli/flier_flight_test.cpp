@@ -60,6 +60,24 @@ TEST_F(FlierFlightTest, AnAxisComesToRestAtItsTargetFromEitherSide) {
     }
 }
 
+TEST_F(FlierFlightTest, SquareRootsTakeSixtyFourBitProducts) {
+    // 2 x 30000 x 200000 and 2 x 153600 x 161061 are past 32 bits: the
+    // wanted rate and acceleration still point the right way, and only the
+    // step a frame allows is taken.
+    int32_t angle = 0, rate = 0;
+    steer_angle(30000, angle, rate, 200000, 1000000);
+    EXPECT_EQ(rate, 200000 * 20 / 1024);
+    EXPECT_EQ(angle, rate * 20 / 1024);
+    int32_t velocity = 0, accel = 0;
+    move_axis(velocity, accel, 161061, 5000000, 0, 153600, 157286, demo().ground_table, FLIER_GROUND_TABLE);
+    EXPECT_EQ(accel, 161061 * 20 / 1024);
+    EXPECT_EQ(velocity, accel * 20 / 1024);
+    // Toward -x the same.
+    velocity = accel = 0;
+    move_axis(velocity, accel, 161061, -5000000, 0, -153600, 157286, demo().ground_table, FLIER_GROUND_TABLE);
+    EXPECT_EQ(accel, -161061 * 20 / 1024);
+}
+
 TEST_F(FlierFlightTest, SpeedCapsFollowTheAngleBetweenNoseAndMotion) {
     const FlierType& t = demo();
     EXPECT_EQ(flier_direction_cap(t, 0), t.max_ground_speed);
