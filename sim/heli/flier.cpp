@@ -24,6 +24,7 @@
 using flier::horizontal_length;
 using flier::magnitude;
 using flier::over_frame;
+using flier::rebuild_matrix;
 using flier::saturate;
 
 namespace {
@@ -69,17 +70,6 @@ void turn_xz(int64_t x, int64_t z, int32_t angle, int64_t& out_x, int64_t& out_z
     const int64_t s = sin_angle(angle), c = cos_angle(angle);
     out_x = (x * c - z * s) / 4096;
     out_z = (z * c + x * s) / 4096;
-}
-
-void set_rotation(MobileData& m, const Matrix& rotation) {
-    Matrix* target = m.world.orientation != nullptr ? m.world.orientation : &m.world.matrix;
-    std::copy(rotation.m.begin(), rotation.m.begin() + MATRIX_ROTATION_SIZE, target->m.begin());
-}
-
-void rebuild_matrix(MobileData& m, const FlierData& f) {
-    Matrix rotation;
-    matrix_set_angles(&rotation, Angles{f.pitch, f.heading, f.roll});
-    set_rotation(m, rotation);
 }
 
 void update_speed(FlierData& f) { f.speed = horizontal_length(f.velocity[0], f.velocity[2]); }
@@ -361,6 +351,13 @@ intptr_t flier_setup_my_flier_data(int32_t id, intptr_t name, intptr_t clearance
 intptr_t flier_answer_self(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) { return id; }
 
 }  // namespace
+
+void flier::rebuild_matrix(MobileData& m, const FlierData& f) {
+    Matrix rotation;
+    matrix_set_angles(&rotation, Angles{f.pitch, f.heading, f.roll});
+    Matrix* target = m.world.orientation != nullptr ? m.world.orientation : &m.world.matrix;
+    std::copy(rotation.m.begin(), rotation.m.begin() + MATRIX_ROTATION_SIZE, target->m.begin());
+}
 
 int32_t flier::terrain_or_zero(int32_t x, int32_t z) {
     const int32_t h = get_terrain_height(x, z);

@@ -52,13 +52,6 @@ void explode_at(const BaseData& at, float size, int32_t offset_from_player) {
     new_explosion(p, nullptr, &size, 0, 0, 1);
 }
 
-void rebuild(MobileData& m, const FlierData& f) {
-    Matrix rotation;
-    matrix_set_angles(&rotation, Angles{f.pitch, f.heading, f.roll});
-    Matrix* target = m.world.orientation != nullptr ? m.world.orientation : &m.world.matrix;
-    std::copy(rotation.m.begin(), rotation.m.begin() + MATRIX_ROTATION_SIZE, target->m.begin());
-}
-
 // The up axis along the ground's normal, the others made square to it.
 void align_to_ground(MobileData& m, const TerrainNormal& normal) {
     Vector up{normal.x, normal.y, normal.z};
@@ -94,7 +87,7 @@ int32_t flier_fall_step(int32_t id, bool dying) {
     int32_t result = 0;
     if (at.y > ground_level(*f)) {
         f->speed = horizontal_length(f->velocity[0], f->velocity[2]);
-        rebuild(*m, *f);
+        flier::rebuild_matrix(*m, *f);
         return 0;
     }
     const int32_t surface = get_terrain_class(at.x, at.z);
@@ -125,7 +118,7 @@ int32_t flier_fall_step(int32_t id, bool dying) {
         }
     }
     if (dying) explode_at(at, BURN_SIZE, 0);
-    rebuild(*m, *f);
+    flier::rebuild_matrix(*m, *f);
     if (at_rest) align_to_ground(*m, normal);
     return result;
 }

@@ -7,6 +7,9 @@
 
 #include "dunmoss/runtime/clock.h"
 
+struct FlierData;
+struct MobileData;
+
 namespace flier {
 
 inline int32_t saturate(int64_t value) {
@@ -26,6 +29,8 @@ inline int32_t coarse_horizontal_length(int64_t x, int64_t z) {
 }
 // The terrain height at a point, 0 where there is none.
 int32_t terrain_or_zero(int32_t x, int32_t z);
+// The host's rotation from the widget's heading, pitch and roll.
+void rebuild_matrix(MobileData& m, const FlierData& f);
 
 }  // namespace flier
 

@@ -47,9 +47,33 @@ int32_t read_limited(FileHandle* file, const char* label_format, int32_t limit, 
 
 int32_t at_least_one(int32_t value) { return value < 1 ? 1 : value; }
 
+// A speed in knots, 1 .. limit: FLIER units.
+int32_t read_knots(FileHandle* file, const char* label_format, int32_t limit, const char* message,
+                   const char* file_name) {
+    const int32_t knots = read_limited(file, label_format, limit, file_name);
+    if (knots < 1 || knots > limit) stop(message, knots, file_name);
+    return knots * KNOT;
+}
+
 // value x 1024 / (seconds x 1000), truncated toward zero.
 int32_t per_second(int32_t value, int32_t seconds) {
     return static_cast<int32_t>(int64_t{value} * 1024 / (int64_t{seconds} * 1000));
+}
+
+struct AccelLabels {
+    const char* seconds;   // to 100 knots at the top acceleration
+    const char* too_low;
+    const char* ramp;      // seconds to reach the top acceleration
+};
+
+// The acceleration to a top speed and the jerk to it; the seconds are
+// refused when knots x 10 / (seconds x 1000) comes to 1 or more.
+void read_accel(FileHandle* file, const AccelLabels& labels, int32_t top_speed, const char* file_name, int32_t& accel,
+                int32_t& jerk) {
+    const int32_t seconds = at_least_one(read_value(file, labels.seconds, file_name));
+    if (int64_t{top_speed / KNOT} * 10 / (int64_t{seconds} * 1000) >= 1) stop(labels.too_low, seconds, file_name);
+    accel = per_second(top_speed, seconds);
+    jerk = per_second(accel, at_least_one(read_value(file, labels.ramp, file_name)));
 }
 
 // A rate in degrees a second (positive and small enough to keep in 32
@@ -83,40 +107,23 @@ std::unique_ptr<FlierType> read_type(FileHandle* file, int index, const char* fi
         stop("Name of AutoFlier Type %d is not a string of at most 8 characters in %s", index, file_name);
     if (flier_type_handle(t->name) != 0) stop("Used <%s> more than once for AutoFlier Type in %s", t->name, file_name);
 
-    const int32_t ground_knots =
-        read_limited(file, "Max ground speed in Knots(Limit %d):", GROUND_KNOTS_LIMIT, file_name);
-    if (ground_knots < 1 || ground_knots > GROUND_KNOTS_LIMIT)
-        stop("Invalid max ground speed <%d> in %s", ground_knots, file_name);
-    t->max_ground_speed = ground_knots * KNOT;
-    const int32_t ground_seconds =
-        at_least_one(read_value(file, "Ground 0-100 Knots in ? secs at max acceleration:", file_name));
-    if (int64_t{ground_knots} * 10 / (int64_t{ground_seconds} * 1000) >= 1)
-        stop("Time to getmax accel <%d s> is too low in %s", ground_seconds, file_name);
-    t->ground_accel = per_second(t->max_ground_speed, ground_seconds);
-    t->ground_jerk =
-        per_second(t->ground_accel, at_least_one(read_value(file, "Time to get maximum ground acceleration:", file_name)));
+    t->max_ground_speed = read_knots(file, "Max ground speed in Knots(Limit %d):", GROUND_KNOTS_LIMIT,
+                                     "Invalid max ground speed <%d> in %s", file_name);
+    read_accel(file,
+               {"Ground 0-100 Knots in ? secs at max acceleration:", "Time to getmax accel <%d s> is too low in %s",
+                "Time to get maximum ground acceleration:"},
+               t->max_ground_speed, file_name, t->ground_accel, t->ground_jerk);
     fill_table(t->ground_table, t->ground_accel, t->ground_jerk, FLIER_GROUND_TABLE, *t, file_name);
-
-    const int32_t sideways = read_limited(file, "Max sidewards speed in Knots(Limit %d):", GROUND_KNOTS_LIMIT, file_name);
-    if (sideways < 1 || sideways > GROUND_KNOTS_LIMIT) stop("Invalid max sidewards speed <%d> in %s", sideways, file_name);
-    t->max_sideways_speed = sideways * KNOT;
-    const int32_t backwards =
-        read_limited(file, "Max backwards speed in Knots(Limit %d):", GROUND_KNOTS_LIMIT, file_name);
-    if (backwards < 1 || backwards > GROUND_KNOTS_LIMIT)
-        stop("Invalid max backwards speed <%d> in %s", backwards, file_name);
-    t->max_backwards_speed = backwards * KNOT;
-    const int32_t vertical_knots =
-        read_limited(file, "Max vertical speed in Knots(Limit %d):", VERTICAL_KNOTS_LIMIT, file_name);
-    if (vertical_knots < 1 || vertical_knots > VERTICAL_KNOTS_LIMIT)
-        stop("Invalid max vertical speed <%d> in %s", vertical_knots, file_name);
-    t->max_vertical_speed = vertical_knots * KNOT;
-    const int32_t vertical_seconds =
-        at_least_one(read_value(file, "Vertical 0-100 Knots in ? secs at max acceleration:", file_name));
-    if (int64_t{vertical_knots} * 10 / (int64_t{vertical_seconds} * 1000) >= 1)
-        stop("Time to getmax vertical accel <%d s> is too low in %s", vertical_seconds, file_name);
-    t->vertical_accel = per_second(t->max_vertical_speed, vertical_seconds);
-    t->vertical_jerk = per_second(
-        t->vertical_accel, at_least_one(read_value(file, "Time to get maximum vertical acceleration:", file_name)));
+    t->max_sideways_speed = read_knots(file, "Max sidewards speed in Knots(Limit %d):", GROUND_KNOTS_LIMIT,
+                                       "Invalid max sidewards speed <%d> in %s", file_name);
+    t->max_backwards_speed = read_knots(file, "Max backwards speed in Knots(Limit %d):", GROUND_KNOTS_LIMIT,
+                                        "Invalid max backwards speed <%d> in %s", file_name);
+    t->max_vertical_speed = read_knots(file, "Max vertical speed in Knots(Limit %d):", VERTICAL_KNOTS_LIMIT,
+                                       "Invalid max vertical speed <%d> in %s", file_name);
+    read_accel(file,
+               {"Vertical 0-100 Knots in ? secs at max acceleration:",
+                "Time to getmax vertical accel <%d s> is too low in %s", "Time to get maximum vertical acceleration:"},
+               t->max_vertical_speed, file_name, t->vertical_accel, t->vertical_jerk);
     fill_table(t->vertical_table, t->vertical_accel, t->vertical_jerk, FLIER_VERTICAL_TABLE, *t, file_name);
 
     read_rate(file, "Max rate of yaw rotation in degs/sec:", "Invalid max rate of yaw rotation <%d> in %s",
