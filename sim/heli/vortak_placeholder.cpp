@@ -30,15 +30,10 @@ int init_dropcam_class() { return 1; }
 
 void init_cockpit() {}
 void init_scockpit() {}
-void new_read_heli_data() {}
-void free_heli_data() {}
 int32_t cockpit_drawing_flag = 0;
 int32_t cockpit_shape_reselect = 0;
 
 void load_needle_shape() {}
-void flier_repel(int32_t id, const Vector& offset, int32_t amount) {
-    placeholder_call("flier_repel %d %d %d %d %d", id, offset.x, offset.y, offset.z, amount);
-}
 
 void clear_warning_lights() { placeholder_call("clear_warning_lights"); }
 void draw_damage_status(int32_t component) { placeholder_call("draw_damage_status %d", component); }

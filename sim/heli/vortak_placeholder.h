@@ -25,8 +25,6 @@ int init_dropcam_class();
 // Start-up of the cockpit pictures and damage messages.
 void init_cockpit();
 void init_scockpit();
-void new_read_heli_data();
-void free_heli_data();
 // Cleared at start-up: the cockpit draws nothing until a flight starts.
 extern int32_t cockpit_drawing_flag;
 // Set when the cockpit must choose its shapes again for the display.
@@ -34,10 +32,6 @@ extern int32_t cockpit_shape_reselect;
 
 // The cockpit compass needle's shape.
 void load_needle_shape();
-struct Vector;
-// The FLIER widget's repel push (id, offset from the point to it, amount):
-// recorded.
-void flier_repel(int32_t id, const Vector& offset, int32_t amount);
 // Per-frame cockpit, instrument and overlay steps of the flight frame.
 void clear_warning_lights();
 void draw_damage_status(int32_t component);

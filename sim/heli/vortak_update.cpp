@@ -171,10 +171,9 @@ void fly_player(int32_t id, VortakData& v) {
     case VORTAK_DEAD: {
         const FlierData& f = v.flier;
         EasyHeliData& e = v.easy_heli;
-        for (int i = 0; i < 3; ++i) {
-            e.velocity[i] = static_cast<float>(f.velocity[i]) / 1024.0f;
-            e.rates[i] = static_cast<float>(f.rates[i]) / 1024.0f;
-        }
+        for (int i = 0; i < 3; ++i) e.velocity[i] = static_cast<float>(f.velocity[i]) / 1024.0f;
+        const int32_t rates[3] = {f.pitch_rate, f.yaw_rate, f.roll_rate};
+        for (int i = 0; i < 3; ++i) e.rates[i] = static_cast<float>(rates[i]) / 1024.0f;
         autopilot_state = 0;
         send1(id, vortak_msg.flier_idle);
         break;

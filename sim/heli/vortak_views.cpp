@@ -61,6 +61,8 @@ namespace {
 constexpr int32_t NO_PARTS[1] = {-1};
 constexpr uint32_t HIDDEN_RENDER_FLAG = 0x4;
 constexpr int32_t HOVER_SPEED_UNITS = 5;  // velocity length per knot
+constexpr int32_t AUTOPILOT_LEAST_HEIGHT = 12800;  // above the ground to engage
+constexpr int32_t AUTOPILOT_LEAST_SINK = 5120;     // sinking faster refuses it
 constexpr int32_t STORE_RAY_REACH = 4096000;
 constexpr int32_t ACP_NUMBER_FIELD = 38;
 constexpr int32_t ACP_FIELDS = 39;
@@ -91,26 +93,31 @@ int32_t speed_of(const VortakData& v) {
 
 void call(int32_t message) { queue_voice_message(message, -1, 0, 0, AUTOPILOT_CALL_KIND, 0); }
 
-// The flight model's state into the FLIER's integers (x 1024) and back.
+// The flight model's state into the FLIER's integers (x 1024) and back:
+// the velocity, the rates (pitch, yaw, roll), the speed and the attitude.
 void hand_to_flier(VortakData& v) {
     FlierData& f = v.flier;
-    const Vector at = position_of(v);
-    const int32_t p[3] = {at.x, at.y, at.z};
-    for (int i = 0; i < 3; ++i) {
-        f.position[i] = static_cast<int32_t>(std::clamp<int64_t>(int64_t{p[i]} * 1024, INT32_MIN, INT32_MAX));
-        f.velocity[i] = static_cast<int32_t>(v.easy_heli.velocity[i] * 1024.0f);
-        f.rates[i] = static_cast<int32_t>(v.easy_heli.rates[i] * 1024.0f);
-        f.angles[i] = v.amobile.mobile.words[MOBILE_ANGLE_WORD + i];
-    }
-    f.speed = speed_of(v);
+    const EasyHeliData& e = v.easy_heli;
+    for (int i = 0; i < 3; ++i) f.velocity[i] = static_cast<int32_t>(std::clamp(e.velocity[i] * 1024.0f, -2.0e9f, 2.0e9f));
+    f.pitch_rate = static_cast<int32_t>(std::clamp(e.rates[0] * 1024.0f, -2.0e9f, 2.0e9f));
+    f.yaw_rate = static_cast<int32_t>(std::clamp(e.rates[1] * 1024.0f, -2.0e9f, 2.0e9f));
+    f.roll_rate = static_cast<int32_t>(std::clamp(e.rates[2] * 1024.0f, -2.0e9f, 2.0e9f));
+    const int64_t a = std::llabs(int64_t{f.velocity[0]}), b = std::llabs(int64_t{f.velocity[2]});
+    f.speed = static_cast<int32_t>(a > b ? a + b / 2 : b + a / 2);
+    Angles angles{};
+    angles_from_matrix(matrix_of(v), angles);
+    f.pitch = wrap_flier_angle(static_cast<int16_t>(angles.pitch));
+    f.heading = wrap_flier_angle(static_cast<int16_t>(angles.heading));
+    f.roll = wrap_flier_angle(static_cast<int16_t>(angles.roll));
 }
 void hand_back_from_flier(VortakData& v) {
-    for (int i = 0; i < 3; ++i) {
-        v.easy_heli.velocity[i] = static_cast<float>(v.flier.velocity[i]) / 1024.0f;
-        v.easy_heli.rates[i] = static_cast<float>(v.flier.rates[i]) / 1024.0f;
-    }
+    const FlierData& f = v.flier;
+    EasyHeliData& e = v.easy_heli;
+    for (int i = 0; i < 3; ++i) e.velocity[i] = static_cast<float>(f.velocity[i]) / 1024.0f;
+    e.rates[0] = static_cast<float>(f.pitch_rate) / 1024.0f;
+    e.rates[1] = static_cast<float>(f.yaw_rate) / 1024.0f;
+    e.rates[2] = static_cast<float>(f.roll_rate) / 1024.0f;
 }
-
 
 VortakSeat& player_seat(VortakData& v) { return v.pilot != 0 ? v.pilot_seat : v.gunner_seat; }
 int32_t player_head(const VortakData& v) { return v.pilot != 0 ? v.pilot_head : v.gunner_head; }
@@ -448,7 +455,13 @@ int32_t can_engage_autopilot(int32_t helicopter) {
     VortakData* v = data_of(helicopter);
     if (v == nullptr) return 0;
     hand_to_flier(*v);
-    return 0;  // the FLIER does not fly yet: an engaged autopilot would hold the helicopter still
+    if (tutorial_running) return 1;
+    const FlierData& f = v->flier;
+    const int64_t height = int64_t{position_of(*v).y} - v->ground_height;
+    return std::abs(f.pitch) <= FLIER_TILT_LIMIT && std::abs(f.roll) <= FLIER_TILT_LIMIT &&
+                   height >= AUTOPILOT_LEAST_HEIGHT && f.velocity[1] >= -AUTOPILOT_LEAST_SINK
+               ? 1
+               : 0;
 }
 
 void set_glance_view(int32_t direction, int32_t on) {

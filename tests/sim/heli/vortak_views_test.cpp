@@ -257,7 +257,7 @@ TEST_F(VortakViewsTest, AutopilotRefusalsAndCalls) {
         {"route in network play", 0, 1, 0, 1, 0, 0, 1, 0, -1},
         {"route at 10 m", 0, 0, 0, 1, 0, 0, 1, 0, 8},
         {"hover at 300 kt", 0, 0, 0, 1, 300, 0, 2, 0, 11},
-        {"hover at 300 kt, tutorial", 0, 0, 1, 1, 300, 0, 2, 0, 11},
+        {"hover at 300 kt, tutorial", 0, 0, 1, 1, 300, 0, 2, 2, 9},  // the tutorial may always engage
         {"hover at 100 kt", 0, 0, 0, 1, 100, 0, 2, 0, 11},
         {"off with the engines stopped", 0, 0, 0, 0, 0, 1, 0, 0, -1},
         {"route off", 0, 0, 0, 1, 0, 1, 0, 0, 7},
