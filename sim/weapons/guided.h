@@ -94,7 +94,8 @@ int32_t launch_hellfire(int32_t firer, int32_t designator, const int32_t* positi
 
 // Where the laser missile reads its designator's designation time: the
 // weapon system's `designation_time`, unless a test puts its own.
-extern int32_t (*designation_source)(int32_t helicopter);
+using DesignationSource = int32_t (*)(int32_t helicopter);
+extern DesignationSource designation_source;
 
 // The aim error of one axis for a random value r of 0..65534 and a spread
 // d: uniform in about +-102.4 d world units.

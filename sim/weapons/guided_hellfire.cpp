@@ -67,7 +67,7 @@ void choose_loal_point(HellfireData& data) {
 
 }  // namespace
 
-int32_t (*designation_source)(int32_t helicopter) = designation_time;
+DesignationSource designation_source = designation_time;
 
 namespace {
 

@@ -41,7 +41,8 @@ inline const std::vector<AtlasEffectSpec>& atlas_effect_specs() {
     static const std::vector<AtlasEffectSpec> specs = {
         {"BANG.FSD", "bang4x4", 4 * m, AtlasLook::Fireball},
         {"BANG2.FSD", "bang24x4", 6 * m, AtlasLook::Fireball},
-        {"flame.FSD", "fire4x4", 2 * m, AtlasLook::Flame},
+        // "flame" and "FLAME" name one file: the data tree is looked up
+        // without regard to case.
         {"FLAME.FSD", "fire4x4", 2 * m, AtlasLook::Flame},
         {"plume.FSD", "plume4x4", 5 * m, AtlasLook::Dust},
         {"water.FSD", "water4x4", 3 * m, AtlasLook::Splash},

@@ -2,11 +2,14 @@
 // with and without repair, and the rearm letter byte for byte.
 #include "gunner_fixture.h"
 
+#include <array>
+
 #include "dunmoss/scene/view.h"
 #include "sim/controls/key_handlers.h"
 #include "sim/heli/drawbits.h"
 #include "sim/network/net_record.h"
 #include "sim/objects/letter_bytes.h"
+#include "sim/weapons/flare.h"
 
 namespace {
 
@@ -138,38 +141,51 @@ TEST_F(CountermeasuresTest, AGhostsChaffTakesTheSlotOfItsActiveCountWithinTheSlo
 }
 
 TEST_F(CountermeasuresTest, FlaresAlternateSidesAndTheNewestDecoys) {
+    write("shapes/flare.fsd", shapekit::write_fsd(small_box()));
+    ASSERT_EQ(init_Flare_class(), 1);
     const int32_t heli = helicopter("Vortak1");
     VortakData& v = data(heli);
     const Symbol* info = getsym("flare_info");
     int32_t where[3] = {};
     EXPECT_EQ(send4(heli, info, 0, 1, reinterpret_cast<intptr_t>(where)), 0) << "no flare yet";
-    EXPECT_EQ(count_logged("get_flare_decoy_pos 1"), 0);
     EXPECT_EQ(send4(heli, info, 0, 2, 0), heli);
     const BaseData& at = *base_data(heli);
-    const std::string place = std::to_string(at.x) + " " + std::to_string(at.y + 614) + " " +
-                              std::to_string(at.z - 9216);
+    const std::array<int32_t, 3> place = {at.x, at.y + 614, at.z - 9216};
     flush_voice_messages();
     dispense_flare();
     EXPECT_TRUE(voiced(83, 0, 0));
     dispense_flare();
     EXPECT_EQ(v.flares_left, 13);
-    EXPECT_TRUE(logged("new_flare " + std::to_string(heli) + " " + place + " 100 300 0 0 1"));
-    EXPECT_TRUE(logged("new_flare " + std::to_string(heli) + " " + place + " -100 300 0 0 1"));
+    ASSERT_NE(flare_records(), nullptr);
+    ASSERT_EQ(flare_records()->size(), 2u);
+    int32_t side = 100;
+    for (const FlareRecord& f : *flare_records()) {
+        EXPECT_EQ(f.owner, heli);
+        EXPECT_EQ(f.type, 0) << "decoy flares";
+        EXPECT_EQ((std::array<int32_t, 3>{f.position[0], f.position[1], f.position[2]}), place);
+        EXPECT_EQ((std::array<int32_t, 3>{f.velocity[0], f.velocity[1], f.velocity[2]}),
+                  (std::array<int32_t, 3>{side, 300, 0}))
+            << "one to each side in turn";
+        side = -side;
+    }
     ASSERT_NE(v.flare_list, nullptr);
     ASSERT_EQ(list_count(v.flare_list), 2);
     const auto newest = static_cast<int32_t>(list_last(v.flare_list));
     const auto oldest = static_cast<int32_t>(list_first(v.flare_list));
-    send4(heli, info, 0, 1, reinterpret_cast<intptr_t>(where));
-    EXPECT_TRUE(logged("get_flare_decoy_pos " + std::to_string(newest)));
+    EXPECT_EQ(newest, flare_records()->back().serial);
+    int decoyed = 0;
+    for (int i = 0; i < 100; ++i) decoyed += send4(heli, info, 0, 1, reinterpret_cast<intptr_t>(where)) != 0 ? 1 : 0;
+    EXPECT_GT(decoyed, 50) << "a young flare decoys 95 times in 100";
+    EXPECT_EQ((std::array<int32_t, 3>{where[0], where[1], where[2]}), place) << "at the newest flare";
     send4(heli, info, newest, 0, 0);
     send4(heli, info, oldest, 0, 0);
     EXPECT_EQ(v.flare_list, nullptr) << "the list goes when its last flare burns out";
     EXPECT_EQ(send4(heli, info, 0, 1, reinterpret_cast<intptr_t>(where)), 0);
     v.flares_left = 0;
-    placeholder_calls().clear();
     dispense_flare();
-    EXPECT_EQ(count_logged("new_flare"), 0);
+    EXPECT_EQ(flare_records()->size(), 2u) << "none left to release";
     EXPECT_EQ(v.flares_left, 0);
+    retired().push_back(class_flare);
 }
 
 TEST_F(CountermeasuresTest, MissileWarningsAndThreatCalls) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cultural_fixture.h"
+#include "sim/weapons/flare.h"
+#include "sim/weapons/rocket.h"
 #include "sim/network/letter_receivers.h"
 #include "sim/network/net_record.h"
 #include "sim/objects/a_mobile.h"
@@ -57,7 +59,8 @@ TEST_F(SceneryLettersTest, EachTypeReachesItsReceiver) {
         {FIRE_LETTER, fire_object_handler},          {WEAPON_LETTER, new_weapon_ghost},
         {NEW_ANIMCULT_GHOST_LETTER, new_animcult_ghost}, {OBJECT_MESSAGE_LETTER, nullptr},
         {NEW_REARM_SITE_GHOST_LETTER, new_rearm_site_ghost}, {REARM_SITE_UPDATE_LETTER, update_letter_to_object},
-        {DEBRIS_LETTER, debris_object_handler},
+        {DEBRIS_LETTER, debris_object_handler},      {ROCKET_LETTER, new_rocket_ghost},
+        {FLARE_LETTER, nullptr},
     };
     for (const auto& row : table) {
         ASSERT_NE(letter_receiver(row.type), nullptr) << row.type;

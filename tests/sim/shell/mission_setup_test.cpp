@@ -124,7 +124,8 @@ protected:
             fs::create_directories(t / dir);
         for (const auto& e : fs::directory_iterator(DATA / "shapes"))
             if (e.is_regular_file()) fs::copy_file(e.path(), t / "shapes" / e.path().filename());
-        fs::copy_file(DATA / "shapes/co/COLS.FCD", t / "shapes/co/COLS.FCD");
+        for (const auto& e : fs::directory_iterator(DATA / "shapes/co"))
+            if (e.is_regular_file()) fs::copy_file(e.path(), t / "shapes/co" / e.path().filename());
         for (const char* name : {"skytex.dat", "gamecol.dat", "t_lev_s.dat", "weaponry.dat", "wattrib.dat", "wattribh.dat"})
             fs::copy_file(DATA / "data" / name, t / "data" / name);
         for (const auto& e : fs::directory_iterator(DATA / "terrain/utah"))

@@ -16,6 +16,7 @@
 #include "sim/objects/letter_bytes.h"
 #include "sim/heli/vrtkwpns.h"
 #include "sim/weapons/guided.h"
+#include "sim/weapons/sm_trail.h"
 #include "weapons_fixture.h"
 
 namespace weapons_test {
@@ -281,19 +282,19 @@ TEST_F(GuidedTest, GuidanceTimeEndsTheFlightOnTheNextUpdate) {
 }
 
 TEST_F(GuidedTest, TrailsFollowEveryMissileButTheLaserRow) {
+    for (const char* name : {"trail.fsd", "trail2.fsd", "trail3.fsd", "trail4.fsd"})
+        write(std::string("shapes/") + name, shapekit::write_fsd(quad(256)));
+    ASSERT_EQ(init_Sm_trail_class(), 1);
     const int32_t at[3] = {0, 500 * M, 0};
     for (const bool laser_row : {false, true}) {
-        placeholder_calls().clear();
+        const size_t before = trail_puffs().size();
         const int32_t id = laser_row ? launch_hellfire(0, 0, at, &identity_matrix, 0, LOCK_AFTER_LAUNCH)
                                      : launch_guided(0, at, &identity_matrix, ROW_AIR, 3, 0, 0);
-        update(id);
-        const bool trailed = std::any_of(placeholder_calls().begin(), placeholder_calls().end(),
-                                         [](const std::string& s) { return s.rfind("spawn_trail_puffs", 0) == 0; });
-        EXPECT_EQ(trailed, !laser_row);
-        if (!laser_row) {
-            EXPECT_EQ(guided(id).rocket.launch_point[2], base_data(id)->z) << "the trail's last point";
-        }
+        EXPECT_EQ(guided(id).rocket.launch_point[2], base_data(id)->z) << "the trail starts at the launch";
+        update(id, 30);
+        EXPECT_EQ(trail_puffs().size() > before, !laser_row) << (laser_row ? "laser row" : "air row");
     }
+    retired().push_back(class_sm_trail);
 }
 
 // ---- hits --------------------------------------------------------------------
