@@ -343,8 +343,10 @@ intptr_t flier_setup_my_flier_data(int32_t id, intptr_t name, intptr_t clearance
     f->type = handle;
     f->clearance = static_cast<int32_t>(clearance);
     f->rest_pitch = static_cast<int32_t>(rest_pitch);
-    f->pitch = f->rest_pitch;
-    rebuild_matrix(*m, *f);
+    // The placed attitude stands: the world file or the flight model set it,
+    // and the player's flight model flies on from it.
+    f->pitch = wrap_flier_angle(static_cast<int16_t>(angles.pitch));
+    f->roll = wrap_flier_angle(static_cast<int16_t>(angles.roll));
     return 1;
 }
 
