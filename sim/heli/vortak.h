@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "sim/ai/acps.h"
 #include "sim/ai/ai_placeholder.h"
 #include "sim/heli/easy_heli.h"
 #include "sim/heli/flier.h"
@@ -88,13 +89,8 @@ struct VortakSeat {
     int32_t view_heading;
 };
 
-// The route point the helicopter flies to (its position leads).
-struct VortakAcp {
-    int32_t x, y, z;
-    int32_t speed;
-    int32_t action;
-    int32_t rest[34];
-};
+// The route point the helicopter flies to.
+using VortakAcp = Acp;
 
 struct VortakStoredPoint {
     int32_t x, y, z;

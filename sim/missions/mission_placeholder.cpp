@@ -27,10 +27,7 @@ int init_InstGUI_class() { return 1; }
 int init_SopsGUI_class() { return 1; }
 int init_SitRepGUI_class() { return 1; }
 
-void init_acp_list() {}
-void free_acp_list() {}
 void init_forms() {}
-void free_formations() {}
 int read_default_scores() { return 1; }
 void free_mission_scoring() {}
 void tidyup_editor_mission() {}

@@ -22,10 +22,7 @@ int init_InstGUI_class();
 int init_SopsGUI_class();
 int init_SitRepGUI_class();
 
-void init_acp_list();
-void free_acp_list();
 void init_forms();
-void free_formations();
 // Default object scores; 0 on failure.
 int read_default_scores();
 void free_mission_scoring();

@@ -22,6 +22,8 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "platform/system.h"
+#include "sim/ai/acps.h"
+#include "sim/ai/formations.h"
 #include "sim/environment/sky_data.h"
 #include "sim/environment/view_detail.h"
 #include "sim/objects/a_mobile.h"
