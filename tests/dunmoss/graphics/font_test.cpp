@@ -263,7 +263,7 @@ TEST_F(Fonts, MalformedFontsAreRefused) {
 
 TEST_F(Fonts, TheShippedFontsLoad) {
     // Built by tools/fontbuild into data/fonts; between them every format.
-    const fs::path dir = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "data" / "fonts";
+    const fs::path dir = fs::path(VORTAK_SOURCE_DIR) / "data" / "fonts";
     FilePath* path = fileio_new_path((dir.string() + "/").c_str(), nullptr);
     ASSERT_NE(path, nullptr) << dir;
     const std::pair<const char*, int> cases[] = {

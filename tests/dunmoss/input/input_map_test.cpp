@@ -305,7 +305,7 @@ TEST_F(InputMapTest, TidyUpReleasesEveryBinding) {
 
 // The map the game ships loads and binds its controls.
 TEST_F(InputMapTest, ShippedDefaultMap) {
-    const fs::path shipped = fs::path(__FILE__).parent_path() / "../../../data/iom/default.iom";
+    const fs::path shipped = fs::path(VORTAK_SOURCE_DIR) / "data/iom/default.iom";
     ASSERT_TRUE(fs::exists(shipped));
     ASSERT_EQ(load("default.iom", test_files::read_file(shipped)), 1);
     map_button(VBUTTON_PRESS, "Escape", record, 27);

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // data/ of the source tree this test was built from.
-fs::path source_data() { return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "data"; }
+fs::path source_data() { return fs::path(VORTAK_SOURCE_DIR) / "data"; }
 
 // One plain triangle under each name the demo world uses: the world, not
 // the shapes, is under test here.

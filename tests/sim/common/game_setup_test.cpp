@@ -17,7 +17,7 @@ using shell_test::fatal_exit;
 namespace fs = std::filesystem;
 
 // The game's fonts, made by our font builder.
-const fs::path repo_fonts = fs::path(__FILE__).parent_path() / "../../../data/fonts";
+const fs::path repo_fonts = fs::path(VORTAK_SOURCE_DIR) / "data/fonts";
 
 class GameSetupTest : public ::testing::Test {
 protected:
