@@ -96,6 +96,8 @@ TEST(GnavTexels, NewMapAndItsTexelSize) {
     EXPECT_EQ(map.origin_x, 0);
     for (int32_t v : map.texels) EXPECT_EQ(v, TEXEL_UNKNOWN);
     EXPECT_EXIT(init_tmap(&map, 4096), fatal_exit, "system only been tested for 6 size texels");
+    map.size = 10;
+    EXPECT_EXIT(draw_tmap_debug(&map, 0, 0), fatal_exit, "draw_tmap_debug cant draw a map of 10");
 }
 
 TEST_F(GnavTest, TexelsAreAskedOnceAndOffTheMapIsZero) {
