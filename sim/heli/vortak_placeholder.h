@@ -78,6 +78,10 @@ void register_with_mission_god(int32_t object);
 void call_strike(int32_t kind, const int32_t* point);
 void add_mission_heli(int32_t helicopter);
 void record_kill(int32_t object, int32_t killer);
+// A ground unit listed in a reach-point end criterion, checked where it
+// stands; a unit the mission takes away (picked up).
+void check_reach_point(int32_t unit);
+void record_unit_pickup(int32_t unit);
 void assign_crew_stats(int32_t helicopter);
 // The crew's abilities 1..100 into (gunner, pilot, combined); all 100 for a
 // helicopter without an assigned crew.
