@@ -37,7 +37,7 @@ bool save_values(int32_t id, const GrunitData& u, FileHandle* out) {
          put3(out, t.task_point) && put3(out, t.saved_point) && put(out, t.timer) && put(out, t.task_speed) &&
          put3(out, t.noise);
     ok = ok && world_printf(out, "%.9g\n", static_cast<double>(u.skill)) && put(out, u.dead) && put(out, u.guidance) &&
-         save_engagement(out, &u.engage) && world_printf(out, "\n") && put(out, u.on_ground);
+         save_engagement(out, &u.engage) && put(out, u.on_ground);
     ok = ok && send2(id, grunit_msg.dw_save, reinterpret_cast<intptr_t>(out)) != 0;
     ok = ok && put(out, u.saved_point_valid) && put(out, u.danger) && put(out, u.prev_danger);
     ok = ok && put(out, c.corner_dist) && world_printf(out, "%" PRId64 "\n", c.brake_dist) && put(out, c.corner_speed) &&

@@ -3,10 +3,13 @@
 // parameter files, world keys, ground-data entries and snapshots.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "grunit_fixture.h"
+#include "tools/shapetool/unit_shapes.h"
 
 namespace grunit_test {
 namespace {
@@ -330,6 +333,43 @@ TEST_F(GrunitTest, ParameterFileErrorsAreFatal) {
     const int32_t id = new_object(class_grunit);
     EXPECT_EXIT(grall_read_param_file(id, "none.prm"), fatal_exit, "couldn't open paramfile none.prm");
     delete_object(id);
+}
+
+std::string source_file(const char* name) {
+    std::ifstream in(std::string(VORTAK_SOURCE_DIR) + "/data/data/" + name);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The game's own unit files, with the guidance file they name and the hulls
+// and wrecks the shape tool makes.
+TEST_F(GrunitTest, TheGamesUnitFilesReadWithTheirShapes) {
+    write("data/guide.dat", source_file("guide.dat"));
+    ASSERT_EQ(setup_guidance_systems("guide.dat"), 1);
+    for (const shapekit::DemoFile& f : unitkit::unit_shape_files()) write("shapes/" + f.name, f.bytes);
+    struct Case {
+        const char* file;
+        const char* type;
+        const char* hull;
+        int32_t armour;
+    } cases[] = {{"gr_truck.prm", "TRUCK", "gr_truck.fsd", 0}, {"gr_apc.prm", "BTR", "gr_apc.fsd", 20}};
+    for (const Case& c : cases) {
+        write(std::string("data/") + c.file, source_file(c.file));
+        const int32_t id = new_object(class_grunit);
+        grall_read_param_file(id, c.file);
+        const GrunitData& u = data(id);
+        EXPECT_EQ(u.animate.amobile.common.type, obtype_by_name(c.type)) << c.file;
+        EXPECT_EQ(u.animate.amobile.common.side, 1);
+        EXPECT_EQ(u.widget.armour, c.armour);
+        EXPECT_GT(u.widget.conflag_time, 0);
+        EXPECT_GT(u.max_speed, 0);
+        const GuidanceSystem* sight = guidance_system(u.guidance);
+        ASSERT_NE(sight, nullptr);
+        EXPECT_STREQ(sight->name, "sight2k");
+        EXPECT_EQ(sight->range, 2000 * METRE);
+        EXPECT_NE(get_shape(c.hull), nullptr) << c.hull;
+        EXPECT_NE(get_shape(u.widget.dead_shape), nullptr) << u.widget.dead_shape;
+        delete_object(id);
+    }
 }
 
 TEST_F(GrunitTest, WorldFileKeysSetSpeedSquadAndParameters) {
