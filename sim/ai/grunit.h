@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "sim/ai/gnav.h"
 #include "sim/objects/animate.h"
 #include "sim/objects/datawidg.h"
 #include "sim/weapons/ground_weapon.h"
@@ -77,21 +78,9 @@ struct GrunitCourse {
 
 // The local planner's navigator record: a 7 x 7 texel map centred on the
 // unit and a ring of up to ten path texels.
-inline constexpr int GRUNIT_MAP_SIZE = 7;
-inline constexpr int GRUNIT_QUEUE_SIZE = 10;
-struct GrunitPath {
-    int32_t major_direction, minor_direction, error, major_length, minor_length;
-    int32_t origin_x, origin_z;
-    int32_t size;
-    int32_t texel_size;
-    int32_t centre_offset;
-    int32_t texels[GRUNIT_MAP_SIZE * GRUNIT_MAP_SIZE];
-    int32_t queue[GRUNIT_QUEUE_SIZE][2];
-    int32_t head, tail;
-    int32_t free_flag, steps_off_wall, wall_heading, turn_count, wall_side;
-    int32_t goal[3];
-    int32_t goal_texel[2];
-};
+using GrunitPath = Tmap;
+inline constexpr int GRUNIT_MAP_SIZE = TMAP_SIZE;
+inline constexpr int GRUNIT_QUEUE_SIZE = TMAP_QUEUE;
 
 struct GrunitData {
     AnimateData animate;
@@ -141,7 +130,9 @@ struct GrunitPlanner {
     void (*draw)(const GrunitPath* path, int32_t x, int32_t y);
 };
 extern GrunitPlanner grunit_planner;
-// The straight-line planner the units use when no other is installed.
+// The ground navigation's planner (the default), and a straight-line one
+// whose path is the goal itself.
+extern const GrunitPlanner grunit_gnav_planner;
 extern const GrunitPlanner grunit_straight_planner;
 // Texel coordinate of a world coordinate (negative ones round down).
 int32_t grunit_texel_of(int32_t world);

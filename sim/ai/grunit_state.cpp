@@ -128,9 +128,9 @@ void check_path(const GrunitPath& p) {
     range("minor direction", p.minor_direction, 0, 3);
     range("wall heading", p.wall_heading, 0, 3);
     range("wall side", p.wall_side, -1, 1);
-    for (const auto& entry : p.queue) {
-        range("path texel", entry[0], 0, GRUNIT_MAP_SIZE - 1);
-        range("path texel", entry[1], 0, GRUNIT_MAP_SIZE - 1);
+    for (const TmapEntry& entry : p.queue) {
+        range("path texel", entry.x, 0, GRUNIT_MAP_SIZE - 1);
+        range("path texel", entry.z, 0, GRUNIT_MAP_SIZE - 1);
     }
     for (int32_t texel : p.texels) range("texel value", texel, 0, 3);
 }

@@ -42,6 +42,7 @@ protected:
         write("data/unit.prm", UNIT_PRM);
         leader_ = make(class_a_mobile);
         saved_planner_ = grunit_planner;
+        grunit_planner = grunit_straight_planner;  // paths are the goal itself unless a test says otherwise
         grunit_live_count = 0;
         *grunit_selected_unit = 0;
         game_time = 1000;

@@ -213,6 +213,29 @@ TEST_F(GrunitTasksTest, EachTaskTypeStartsAndStepsAsItsTableSays) {
     retired().push_back(man);
 }
 
+// The ground navigation's planner on open ground: the unit follows its
+// path's corners to the goal and the formation trek ends there.
+TEST_F(GrunitTasksTest, TrekFormationFollowsThePlannersPathToTheGoal) {
+    grunit_planner = grunit_gnav_planner;
+    const int32_t id = unit();
+    GrunitData& u = data(id);
+    u.t.task_point[0] = 60 * METRE;
+    u.t.task_point[2] = 80 * METRE;
+    order(id, TASK_TREK_FORMATION, TASK_STOP);
+    frame_delta = 5;
+    int frames = 0;
+    do {
+        update(id);
+        ++frames;
+    } while (u.t.task != TASK_STOP && frames < 3000);
+    EXPECT_LT(frames, 3000);
+    const BaseData& base = grunit_world(u).base;
+    // Done once the leg's end lies in the goal's texel and was reached
+    // within its corner distance.
+    EXPECT_LT(std::abs(base.x - 60 * METRE) + std::abs(base.z - 80 * METRE), 16 * METRE);
+    EXPECT_GT(base.z, 60 * METRE);
+}
+
 TEST_F(GrunitTasksTest, FireAtPutsAGroundlessPointOnTheGround) {
     const int32_t id = unit();
     order(id, TASK_FIRE_AT, TASK_STOP, 300);

@@ -469,7 +469,7 @@ TEST_F(GrunitTest, SnapshotsRoundTrip) {
     u.course.brake_dist = int64_t{1} << 40;
     u.course.dest[0] = 5;
     u.course.turned = -300;
-    u.path.goal[2] = 123;
+    u.path.goal_z = 123;
     u.path.head = 4;
     u.run_speed = 33;
     const int32_t copy = state_round_trip(id, class_grunit);
@@ -489,7 +489,7 @@ TEST_F(GrunitTest, SnapshotsRoundTrip) {
     EXPECT_EQ(v.danger, 1);
     EXPECT_EQ(v.course.brake_dist, int64_t{1} << 40);
     EXPECT_EQ(v.course.turned, -300);
-    EXPECT_EQ(v.path.goal[2], 123);
+    EXPECT_EQ(v.path.goal_z, 123);
     EXPECT_EQ(v.path.head, 4);
     EXPECT_EQ(v.run_speed, 33);
     EXPECT_EQ(grunit_world(data(copy)).base.x, 12 * METRE);
