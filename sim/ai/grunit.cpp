@@ -19,7 +19,6 @@
 #include "sim/common/mode_state.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/objects/wrecks.h"
-#include "sim/scenery/scenery_mission_calls.h"
 #include "sim/weapons/weapons_placeholder.h"
 
 ClassRecord* class_grunit = nullptr;

@@ -19,7 +19,6 @@
 #include "sim/common/geometry.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/objects/common.h"
-#include "sim/scenery/scenery_mission_calls.h"
 #include "sim/weapons/guidance.h"
 
 namespace {
