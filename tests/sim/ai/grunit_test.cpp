@@ -72,6 +72,24 @@ TEST_F(GrunitTest, AStopWithoutTimerNeverFinishes) {
     EXPECT_EQ(data(id).t.new_command, 0);
 }
 
+TEST_F(GrunitTest, AStopOf300FinishesAfter300CentisecondsAndTheFollowUpStartsNext) {
+    const int32_t id = unit();
+    data(id).t.task_point[2] = 100 * METRE;
+    order(id, TASK_STOP, TASK_GOTO_POINT, 300);
+    frame_delta = 10;
+    int frames = 0;
+    while (data(id).t.new_command == 0 || frames == 0) {
+        update(id);
+        ++frames;
+        ASSERT_LT(frames, 100);
+    }
+    EXPECT_EQ(frames, 30);
+    EXPECT_EQ(data(id).t.task, TASK_STOP);
+    update(id);
+    EXPECT_EQ(data(id).t.task, TASK_GOTO_POINT);
+    EXPECT_EQ(data(id).course.dest[2], 100 * METRE);
+}
+
 TEST_F(GrunitTest, ScansForTheSquadOnTheGuidanceRhythm) {
     const int32_t id = unit();
     order(id, TASK_STOP, TASK_STOP);
