@@ -7,13 +7,13 @@
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/world/objects.h"
+#include "sim/ai/grunit.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/objects/a_mobile.h"
 
 int init_Command_class() { return 1; }
 int init_Allyheli_Command_class() { return 1; }
 int init_Sarge_class() { return 1; }
-int init_Grunit_class() { return 1; }
 int init_Grall_class() { return 1; }
 int init_Grartil_class() { return 1; }
 int init_Grartic_class() { return 1; }
@@ -156,3 +156,28 @@ int32_t placeholder_unit_range = 0;
 int32_t placeholder_engaging_unit = 0;
 int32_t unit_weapon_range(int32_t) { return placeholder_unit_range; }
 int32_t unit_is_engaging(int32_t unit) { return unit != 0 && unit == placeholder_engaging_unit ? 1 : 0; }
+
+// Stand-ins for the squad leader's services to its units: recorded.
+void sarge_update_contacts(int32_t sarge, int32_t unit, int32_t range, int32_t side) {
+    placeholder_call("sarge_update_contacts %d %d %d %d", sarge, unit, range, side);
+}
+void remove_squad_member(int32_t sarge, int32_t unit) { placeholder_call("remove_squad_member %d %d", sarge, unit); }
+// The stand-in's squad: the ground units naming that leader, by id.
+int32_t squad_next_member(int32_t sarge, int32_t after) {
+    if (sarge == 0) return 0;
+    for (int32_t id = std::max(after, 0) + 1; id <= highest_object_id(); ++id) {
+        const GrunitData* unit = grunit_data(id);
+        if (unit != nullptr && unit->sarge == sarge) return id;
+    }
+    return 0;
+}
+void post_squad_event(int32_t sarge, int32_t event) { placeholder_call("post_squad_event %d %d", sarge, event); }
+void charge_step(int32_t sarge, int32_t unit) { placeholder_call("charge_step %d %d", sarge, unit); }
+void scout_step(int32_t sarge, int32_t unit) { placeholder_call("scout_step %d %d", sarge, unit); }
+int32_t dodge_step(int32_t sarge, int32_t unit) {
+    placeholder_call("dodge_step %d %d", sarge, unit);
+    return 0;
+}
+void grall_read_old_param_file(int32_t unit, FileHandle*, const char* first_word) {
+    placeholder_call("grall_read_old_param_file %d %s", unit, first_word);
+}

@@ -14,7 +14,6 @@ struct Symbol;
 int init_Command_class();
 int init_Allyheli_Command_class();
 int init_Sarge_class();
-int init_Grunit_class();
 int init_Grall_class();
 int init_Grartil_class();
 int init_Grartic_class();
@@ -121,3 +120,20 @@ int32_t unit_weapon_range(int32_t unit);
 int32_t unit_is_engaging(int32_t unit);
 extern int32_t placeholder_unit_range;
 extern int32_t placeholder_engaging_unit;
+
+// ---- the squad leader's services to its units until it is built (recorded).
+struct FileHandle;
+// Contacts the unit scans for its squad within the range (world units).
+void sarge_update_contacts(int32_t sarge, int32_t unit, int32_t range, int32_t side);
+void remove_squad_member(int32_t sarge, int32_t unit);
+// The squad's next member after `after` (0: the first); 0 at the end.
+int32_t squad_next_member(int32_t sarge, int32_t after);
+void post_squad_event(int32_t sarge, int32_t event);
+// The unit's task point becomes its next charge point, spoke point or dodge
+// point (the stand-ins leave it); dodge_step answers 1 when the unit was
+// within 100 m of its saved point.
+void charge_step(int32_t sarge, int32_t unit);
+void scout_step(int32_t sarge, int32_t unit);
+int32_t dodge_step(int32_t sarge, int32_t unit);
+// The armed vehicles' older parameter format, read from its first word on.
+void grall_read_old_param_file(int32_t unit, FileHandle* file, const char* first_word);

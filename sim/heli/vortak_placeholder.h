@@ -78,6 +78,19 @@ void register_with_mission_god(int32_t object);
 void call_strike(int32_t kind, const int32_t* point);
 void add_mission_heli(int32_t helicopter);
 void record_kill(int32_t object, int32_t killer);
+// A ground unit listed in a reach-point end criterion, checked where it
+// stands; a unit the mission takes away (picked up).
+void check_reach_point(int32_t unit);
+void record_unit_pickup(int32_t unit);
+// Instant action and the tutorial, for the scenery's destructible objects
+// and the ground units: set while an instant-action mission runs; the live
+// instant-action enemies (the kill of an enemy cultural object takes one
+// off); a target of a tutorial target group (object, group 0..4); the
+// object leaving the enemy list, its wreck taking its place (object, wreck).
+extern int32_t instant_action_flag;
+extern int32_t instant_live_enemies;
+void add_tutorial_target(int32_t object, int32_t group);
+void remove_instant_enemy(int32_t object, int32_t wreck);
 void assign_crew_stats(int32_t helicopter);
 // The crew's abilities 1..100 into (gunner, pilot, combined); all 100 for a
 // helicopter without an assigned crew.

@@ -176,6 +176,8 @@ int32_t tutor_object = 0;
 void register_with_mission_god(int32_t object) { placeholder_call("register_with_mission_god %d", object); }
 void add_mission_heli(int32_t helicopter) { placeholder_call("add_mission_heli %d", helicopter); }
 void record_kill(int32_t object, int32_t killer) { placeholder_call("record_kill %d %d", object, killer); }
+void check_reach_point(int32_t unit) { placeholder_call("check_reach_point %d", unit); }
+void record_unit_pickup(int32_t unit) { placeholder_call("record_unit_pickup %d", unit); }
 // Stand-in for the mission's scoring texts until "miss_end.dat" is read: text
 // 0 is the line every result ends with, 1..16 the results.
 namespace {

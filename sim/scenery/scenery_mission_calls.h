@@ -1,16 +1,6 @@
-// Mission calls the scenery's destructible objects make, declared here below
-// their owner (sim/missions/): the tutorial's target groups and instant
-// action's enemy list and count.
+// Mission calls the scenery's destructible objects make: the tutorial's
+// target groups and instant action's enemy list and count. The ground units
+// below make them too, so they are declared on that floor.
 #pragma once
 
-#include <cstdint>
-
-// Set while an instant-action mission runs.
-extern int32_t instant_action_flag;
-// Live instant-action enemies; the kill of an enemy cultural object takes
-// one off.
-extern int32_t instant_live_enemies;
-// (object, group 0..4).
-void add_tutorial_target(int32_t object, int32_t group);
-// (object, wreck): the object leaves the enemy list, its wreck takes its place.
-void remove_instant_enemy(int32_t object, int32_t wreck);
+#include "sim/heli/vortak_placeholder.h"

@@ -24,6 +24,7 @@
 #include "platform/system.h"
 #include "sim/ai/acps.h"
 #include "sim/ai/formations.h"
+#include "sim/ai/grunit.h"
 #include "sim/environment/sky_data.h"
 #include "sim/environment/view_detail.h"
 #include "sim/objects/a_mobile.h"

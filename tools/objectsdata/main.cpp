@@ -138,7 +138,8 @@ std::string obj_list_text() {
                         {"TARGET", 10, 0, 0, "GUN", "ROCKET"},
                         // The weapons range's targets.
                         {"CUTOUT", 5, 0, 0, "GUN", "ROCKET"},      {"SM_BUILD", 30, 0, 10, "ROCKET", "HELLFIRE"},
-                        {"T80", 60, 40, 70, "HELLFIRE", "ROCKET"}, {"MI24", 70, 50, 60, "AA", "GUN"}};
+                        {"T80", 60, 40, 70, "HELLFIRE", "ROCKET"}, {"MI24", 70, 50, 60, "AA", "GUN"},
+                        {"BTR", 40, 10, 40, "ROCKET", "GUN"}};
     std::string text = "# Target importance, long and short range threat, attack weapons\n\"OBJECT_LIST\"\n";
     text += std::to_string(std::size(rows)) + "\n";
     for (const Row& r : rows) {
@@ -152,11 +153,13 @@ std::string obj_list_text() {
 
 std::string grthreat_text() {
     return "# Ground threat: near range m, near value, far range m, far value, extra\n"
-           "\"GR_THREAT_LIST\"\n4\n"
+           "\"GR_THREAT_LIST\"\n6\n"
            "\"SA8\" 1000 90 6000 20 30\n"
            "\"ZSU\" 500 80 2500 10 20\n"
            "\"T72\" 300 40 2000 5 10\n"
-           "\"M1\" 300 40 2000 5 10\n";
+           "\"M1\" 300 40 2000 5 10\n"
+           "\"BTR\" 300 30 1500 5 10\n"
+           "\"TRUCK\" 100 5 500 0 0\n";
 }
 
 std::string amb_snd_text() {

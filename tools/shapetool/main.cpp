@@ -8,6 +8,7 @@
 // shapetool heli <directory>         the helicopter's part shapes with their
 //                                    "s" twins, hull, tail and the demo hangar
 // shapetool range <directory>        the weapons range's targets and wrecks
+// shapetool units <directory>        the ground units' hulls and wrecks
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@
 #include "tools/shapetool/heli_shapes.h"
 #include "tools/shapetool/range_shapes.h"
 #include "tools/shapetool/shape_model.h"
+#include "tools/shapetool/unit_shapes.h"
 
 namespace {
 
@@ -149,5 +151,6 @@ int main(int argc, char** argv) {
     }
     if (command == "scenery_lights" && argc == 3) return write_set(argv[2], shapekit::scenery_light_shape_files());
     if (command == "range" && argc == 3) return write_set(argv[2], rangekit::range_shape_files());
+    if (command == "units" && argc == 3) return write_set(argv[2], unitkit::unit_shape_files());
     return usage("bad arguments");
 }
