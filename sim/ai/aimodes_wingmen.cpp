@@ -168,6 +168,12 @@ void order_destination(const AiWidgetData& ai, int32_t* d) {
     d[0] = ai.orders.dest[0], d[1] = ai.orders.height, d[2] = ai.orders.dest[2];
 }
 
+// Whether the ground hides the target (never without terrain).
+bool terrain_blocks(const BaseData& from, const BaseData& to) {
+    if (terrain.spacing <= 0) return false;
+    return terrain_line_of_sight(TerrainPoint{from.x, from.y, from.z}, TerrainPoint{to.x, to.y, to.z}) == 0;
+}
+
 // Fires the current weapon when a shot would bear.
 void fire_when_bearing(int32_t id) {
     const int32_t weapon = current_weapon(id);
@@ -285,8 +291,7 @@ intptr_t perform_free_fight(int32_t id) {
             wanted = clamp32(int64_t{target->y} - at->y + ai->params.height);
         } else {
             wanted = ai->orders.height;
-            const TerrainPoint from{at->x, at->y, at->z}, to{target->x, target->y, target->z};
-            if (terrain_line_of_sight(from, to) == 0) wanted = clamp32(int64_t{ai->params.height} + BLOCKED_CLIMB);
+            if (terrain_blocks(*at, *target)) wanted = clamp32(int64_t{ai->params.height} + BLOCKED_CLIMB);
         }
         const int32_t dest[3] = {place[0], wanted, place[2]};
         const int32_t face[3] = {target->x, target->y, target->z};
