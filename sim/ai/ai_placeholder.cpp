@@ -115,14 +115,7 @@ int32_t new_allyheli_commander() {
     return 0;
 }
 
-// Stand-ins for the helicopter's AI widget and the target and radar lists:
-// the widget's field only; the rest recorded.
-void setup_aiwidget(ClassRecord* object_class, int32_t offset) {
-    if (object_class == nullptr) stop("unable to setup widget %s:%d", __FILE__, __LINE__);
-    if (!declare_field(object_class, "AIWIDGET", offset))
-        stop("Unique name %s is already assigned in %s check %s:%d)", "AIWIDGET", object_class->name, __FILE__,
-             __LINE__);
-}
+// Stand-in for the enemy helicopters' target list: recorded.
 void remove_eniheli_target(int32_t helicopter) { placeholder_call("remove_eniheli_target %d", helicopter); }
 
 // Stand-in for the squad debug log: lines recorded; the override starts NONE.

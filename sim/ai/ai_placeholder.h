@@ -78,13 +78,6 @@ int32_t squad_leader_view();
 // "Allyheli_Commander"); none is made yet: 0, recorded.
 int32_t new_allyheli_commander();
 
-// ---- the helicopter's AI widget until it is built: the field only (no
-// messages), so `setup_ai`, `do_ai` ... answer 0 and wingmen stand still.
-struct ClassRecord;
-struct AiWidgetData {
-    int32_t words[64];
-};
-void setup_aiwidget(ClassRecord* object_class, int32_t offset);
 // The enemy helicopters' target list.
 void remove_eniheli_target(int32_t helicopter);
 // The squad debug log (a line about a unit) and the AI override setting
