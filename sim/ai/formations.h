@@ -27,3 +27,17 @@ const Formation* find_formation(const char* name);
 Formation* append_formation(const Formation& formation);
 // Frees the records; the count becomes 0.
 void free_formations();
+
+struct FileHandle;
+
+inline constexpr int32_t MAX_FORMATIONS = 64;
+// A slot's distance and angle that its users can turn and scale.
+inline constexpr int32_t FORMATION_DISTANCE_LIMIT = 100000;
+inline constexpr int32_t FORMATION_ANGLE_LIMIT = 360;
+
+// Reads "formatn.ftn" ("FORMATION FILE MK2") from the data directory into
+// the formation list, replacing it; answers 1. A missing or malformed file,
+// or one without a formation named exactly "TRANSIT", is a fatal stop.
+int init_forms();
+// The same from a file already open (its name for the messages).
+void read_formations(FileHandle* file, const char* file_name);

@@ -626,6 +626,21 @@ int32_t vortak_state_of_life(int32_t id) {
     return v != nullptr ? v->state_of_life : 0;
 }
 
+void place_vortaks_on_ground() {
+    for (int n = 0; n < VORTAK_NAME_COUNT; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Vortak%d", n + 1);
+        VortakData* v = vortak_data(live_object(name));
+        if (v == nullptr) continue;
+        BaseData& at = v->amobile.mobile.world.base;
+        const int32_t ground = get_terrain_height(at.x, at.z);
+        if (ground == NO_HEIGHT || int64_t{at.y} >= int64_t{ground} + SPAWN_LIFT) continue;
+        at.y = ground + SPAWN_LIFT;
+        v->start_position[1] = at.y;
+        v->ground_height = ground;
+    }
+}
+
 int32_t vortak_player() {
     const int32_t id = player_helicopter();
     return vortak_data(id) != nullptr ? id : 0;

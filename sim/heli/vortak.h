@@ -223,6 +223,11 @@ VortakData* vortak_data(int32_t id);
 int32_t vortak_player();
 // 0 alive, 1 dying, 2 dead; anything but a Vortak counts as alive.
 int32_t vortak_state_of_life(int32_t id);
+// Once the terrain around the flight is loaded: lifts each of Vortak1 ..
+// Vortak6 that stands below the ground there (a world file read before
+// the terrain leaves them at height 0) to the height a record on loaded
+// terrain gets, and makes that its start position.
+void place_vortaks_on_ground();
 
 // ---- engines
 // The engine state machine's step for one frame (frame_delta ms).

@@ -21,6 +21,7 @@
 #include "sim/common/game_setup.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/user_config.h"
+#include "sim/heli/route_autopilot.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_local.h"
 #include "sim/heli/overlays_placeholder.h"
@@ -160,7 +161,10 @@ void fly_player(int32_t id, VortakData& v) {
         return;
     }
     switch (v.state_of_life) {
-    case VORTAK_ALIVE: send2(id, vortak_msg.new_auto_fly, 0); break;
+    case VORTAK_ALIVE:
+        if (autopilot_state == 1) route_autopilot(id, v);
+        else send2(id, vortak_msg.new_auto_fly, 0);
+        break;
     case VORTAK_DYING:
         if (send1(id, vortak_msg.dying_routine) != 0) {
             die_at_once(id, v);

@@ -31,7 +31,12 @@ int init_InstGUI_class() { return 1; }
 int init_SopsGUI_class() { return 1; }
 int init_SitRepGUI_class() { return 1; }
 
-void init_forms() {}
+void compute_leg_times() { placeholder_call("compute_leg_times"); }
+void build_route_corridors() { placeholder_call("build_route_corridors"); }
+int open_destination_acp(const char* file_name, const FilePath*) {
+    placeholder_call("open_destination_acp %s", file_name != nullptr ? file_name : "");
+    return 1;
+}
 int read_default_scores() { return 1; }
 void free_mission_scoring() {}
 void tidyup_editor_mission() {}

@@ -22,7 +22,12 @@ int init_InstGUI_class();
 int init_SopsGUI_class();
 int init_SitRepGUI_class();
 
-void init_forms();
+// The route's leg times, its corridors and its state copy: each call is
+// logged; the state copy answers 1 and writes nothing.
+void compute_leg_times();
+void build_route_corridors();
+struct FilePath;
+int open_destination_acp(const char* file_name, const FilePath* directory);
 // Default object scores; 0 on failure.
 int read_default_scores();
 void free_mission_scoring();

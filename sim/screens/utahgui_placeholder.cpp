@@ -29,6 +29,8 @@
 #include "sim/screens/mission_start.h"
 #include "sim/common/readers.h"
 #include "sim/missions/mission_placeholder.h"
+#include "sim/missions/acps_read.h"
+#include "sim/heli/vortak.h"
 
 ClassRecord* class_utahgui = nullptr;
 
@@ -122,6 +124,8 @@ intptr_t utahgui_fly_mission(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t)
     mission_code = flight.code;
     setup_game(flight.area, 0, nullptr, TRAINING_GAME_TYPE,
                chosen == FLIGHT_LESSON ? lesson_time(d->lesson) : flight.time);
+    const std::string route_file = std::string(flight.code) + ".acp";
+    init_mission_acps(route_file.c_str(), mission_path, mission_path);
     change_io_map("gui.iom", "flight.iom");
     bind_flight_controls();
     whole_screen_clip();
@@ -144,6 +148,7 @@ intptr_t utahgui_fly_mission(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t)
         set_loading_bar_timed();
         set_SUR_load_hook(loading_bar_step);
         vortak_startup_ground(viewer);
+        place_vortaks_on_ground();
         set_SUR_load_hook(nullptr);
         graphics_ops.set_texture(nullptr, 0);
     }

@@ -16,7 +16,8 @@
 //   seed <n>                 the random seed (--seed overrides)
 //   flight <name>            the training screen's flight to start instead
 //                            of the lesson: "range" (the weapons range) or
-//                            "lake" (the lake's shore), both in the first area
+//                            "lake" (the lake's shore), both in the first area,
+//                            or "wing" (the training area with three wingmen)
 //   frame <ms>               the fixed frame time, 10..150 (default 20)
 //   sample <ms>              a STATE line every so often (0: none)
 //   trace <message>          an EVENT line each time the player's class
@@ -146,8 +147,8 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
             s->seed = static_cast<uint32_t>(v);
         } else if (word == "flight") {
             std::string name;
-            ok = static_cast<bool>(words >> name) && (name == "range" || name == "lake");
-            s->flight = name == "range" ? FLIGHT_RANGE : FLIGHT_LAKE;
+            ok = static_cast<bool>(words >> name) && (name == "range" || name == "lake" || name == "wing");
+            s->flight = name == "range" ? FLIGHT_RANGE : name == "lake" ? FLIGHT_LAKE : FLIGHT_WING;
         } else if (word == "frame") {
             ok = static_cast<bool>(words >> s->frame_ms) && s->frame_ms >= 10 && s->frame_ms <= 150 &&
                  s->frame_ms % 10 == 0;
@@ -353,7 +354,20 @@ void report_state(const char* kind, const std::string& label, int32_t player) {
         std::printf(" engine_state=%d engine=%d rotor=%d life=%d broken=%d", v->engine_state, v->engine_level,
                     v->rotor_level, v->state_of_life, v->broken_parts);
     }
-    std::printf(" camera=%d mode=%d\n", get_chasecam_mode(), game_update);
+    std::printf(" camera=%d mode=%d autopilot=%d", get_chasecam_mode(), game_update, autopilot_state);
+    // The wingmen: where each stands, its height above the ground and its engines.
+    for (int n = 2; n <= 6; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Vortak%d", n);
+        const int32_t id = live_object(name);
+        const VortakData* w = vortak_data(id);
+        const MobileData* wm = instance_as<MobileData>(id);
+        if (w == nullptr || wm == nullptr) continue;
+        const BaseData& at = wm->world.base;
+        const int32_t under = get_terrain_height(at.x, at.z);
+        std::printf(" %s=%d,%d,%d,%d", name, at.x, at.z, under == NO_HEIGHT ? INT32_MIN : at.y - under, w->engine_state);
+    }
+    std::printf("\n");
 }
 
 // The frame just drawn, as a PNG.

@@ -78,8 +78,8 @@ TEST_F(UtahGuiTest, SetFlightPicksAFlightOfItsOwnOrTheLesson) {
         intptr_t asked;
         int32_t flight;
     };
-    for (const Case& c : {Case{FLIGHT_RANGE, FLIGHT_RANGE}, Case{FLIGHT_LAKE, FLIGHT_LAKE}, Case{0, FLIGHT_LESSON},
-                          Case{3, FLIGHT_LESSON}, Case{-1, FLIGHT_LESSON}, Case{1 << 20, FLIGHT_LESSON}}) {
+    for (const Case& c : {Case{FLIGHT_RANGE, FLIGHT_RANGE}, Case{FLIGHT_LAKE, FLIGHT_LAKE},
+                          Case{FLIGHT_WING, FLIGHT_WING}, Case{0, FLIGHT_LESSON}, Case{4, FLIGHT_LESSON}, Case{-1, FLIGHT_LESSON}, Case{1 << 20, FLIGHT_LESSON}}) {
         EXPECT_EQ(send2(screen_, getsym("set_flight"), c.asked), screen_);
         EXPECT_EQ(utahgui_data(screen_)->flight, c.flight) << c.asked;
     }
@@ -91,6 +91,10 @@ TEST_F(UtahGuiTest, SetFlightPicksAFlightOfItsOwnOrTheLesson) {
         EXPECT_EQ(TRAINING_FLIGHTS[static_cast<size_t>(f)].time, 1200) << f;
     }
     EXPECT_STREQ(TRAINING_FLIGHTS[FLIGHT_RANGE].code, "RANGE");
+    // The wingmen fly over the training area at noon.
+    EXPECT_STREQ(TRAINING_FLIGHTS[FLIGHT_WING].code, "WING");
+    EXPECT_EQ(TRAINING_FLIGHTS[FLIGHT_WING].area, TRAINING_AREA);
+    EXPECT_EQ(TRAINING_FLIGHTS[FLIGHT_WING].time, 1200);
 }
 
 TEST_F(UtahGuiTest, AFlightChosenInAFrameWaitsForTheStart) {
