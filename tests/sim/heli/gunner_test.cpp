@@ -207,6 +207,21 @@ TEST_F(GunnerTest, NextTargetStepsRoundTheList) {
     EXPECT_EQ(gunner(heli).follow_lock, 0);
 }
 
+// Each frame the helicopter asks its gunner for the target to keep, with
+// the one it has: the target the next-target key picked stays through the
+// frames that follow.
+TEST_F(GunnerTest, TheHelicopterKeepsThePickedTargetFrameToFrame) {
+    const int32_t heli = helicopter("Vortak1");
+    const int32_t a = unit(0, 500 * M, 50, 40);
+    const int32_t b = unit(0, 600 * M, 50, 10);
+    scan(heli);
+    EXPECT_EQ(send2(heli, getsym("get_gunners_next_target"), 0), a);
+    EXPECT_EQ(send2(heli, getsym("get_gunners_next_target"), 0), b);
+    frames(heli, 3);
+    EXPECT_EQ(data(heli).target, b);
+    EXPECT_EQ(gunner(heli).target, b);
+}
+
 TEST_F(GunnerTest, WeaponRangesPerKind) {
     const int32_t heli = helicopter();
     struct Case {
