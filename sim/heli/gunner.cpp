@@ -556,8 +556,10 @@ bool gunner_weapon_ranges(int32_t kind, int32_t* minimum, int32_t* maximum) {
 int32_t best_elevation(const int32_t* a, const int32_t* b) {
     const int64_t v = weapon_data.size() > 1 ? weapon_data[1].speed : 0;
     Vector d{};
-    const int64_t distance =
-        int64_t{vector_delta_length_coarse(Vector{a[0], a[1], a[2]}, Vector{b[0], b[1], b[2]}, d)} << 7;
+    // The coarse distance (128 world units each) against v^2 / 128: a round
+    // of v world units a centisecond reaches v^2 world units under a fall of
+    // about a world unit a centisecond squared.
+    const int64_t distance = vector_delta_length_coarse(Vector{a[0], a[1], a[2]}, Vector{b[0], b[1], b[2]}, d);
     const int64_t reach = v * v / 128;
     const int64_t sine = distance >= reach ? FIXED_ONE : distance * FIXED_ONE / reach;
     return (0x4000 - acos_angle(static_cast<int32_t>(sine))) / 2;

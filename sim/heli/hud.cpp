@@ -577,6 +577,19 @@ void draw_hud_text(int x, int y, const char* text, const sColour* colour) {
     draw_text(text, x + hud_state.shake_x, y + hud_state.shake_y, colour);
 }
 
+// Slot 1: "AUTOPILOT" while the autopilot flies. Otherwise the line is the
+// weapon system's, which it writes each frame before the HUD is drawn (the
+// sight's "PNVSFAIL"): only the autopilot's own word is taken away, so a
+// failed sight shows whenever the autopilot is off.
+namespace {
+void show_autopilot_line() {
+    if (autopilot_state == 1 || autopilot_state == 2)
+        hud_text(1, "AUTOPILOT");
+    else if (std::strcmp(hud_state.slots[1].data(), "AUTOPILOT") == 0)
+        hud_text(1, "");
+}
+}  // namespace
+
 void draw_hud() {
     const HudSwitches sw = hud_switches();
     if (*sw.flat_hud != 0) return;
@@ -609,7 +622,7 @@ void draw_hud() {
             draw_waypoint(p, player, w, heading);
             draw_hover_marker(p);
             draw_weapon_elements(p, v, w);
-            hud_text(1, autopilot_state == 1 || autopilot_state == 2 ? "AUTOPILOT" : "");
+            show_autopilot_line();
             draw_slots(p);
             char text[16];
             if (v->pilot != 0) {

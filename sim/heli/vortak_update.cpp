@@ -313,8 +313,8 @@ void follow_target(int32_t id, VortakData& v) {
     send1(v.gunner, vortak_msg.special_update);
     v.previous_target = v.target;
     v.previous_priority = v.target_priority_level;
-    v.target = static_cast<int32_t>(send4(v.gunner, vortak_msg.get_gunners_target, v.target,
-                                          reinterpret_cast<intptr_t>(&v.target_priority_level), 0));
+    v.target = static_cast<int32_t>(send3(v.gunner, vortak_msg.get_gunners_target, v.target,
+                                          reinterpret_cast<intptr_t>(&v.target_priority_level)));
     send2(v.weapon_system, vortak_msg.update_target, v.target);
     send1(v.weapon_system, vortak_msg.special_update);
     if (v.gun_flash)

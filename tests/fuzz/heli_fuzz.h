@@ -25,10 +25,9 @@
 
 namespace heli_fuzz {
 
-inline void set_up(const char* target) {
-    const fuzz::Files& f = objects_fuzz::files(target);
-    fuzz::write_file(f.dir + "obj_list.dat", "\"OBJECT_LIST\" 0", 15);
-    fuzz::write_file(f.dir + "grthreat.dat", "\"GR_THREAT_LIST\" 0", 18);
+// The files a helicopter reads into its work directory: a small shape
+// under every part and debris name, "easyheli.dat" and the shatter files.
+inline void write_vortak_files(const fuzz::Files& f) {
     shapekit::ShapeLevel level;
     level.range = 1000;
     level.points = {{-512, 0, -512}, {512, 0, -512}, {0, 512, 0}};
@@ -41,7 +40,8 @@ inline void set_up(const char* target) {
             if (name != nullptr)
                 for (const std::string& file : {std::string(name), "s" + std::string(name)})
                     fuzz::write_file(f.dir + file, box.data(), box.size());
-    fuzz::write_file(f.dir + "vkcol.fsd", box.data(), box.size());
+    for (const char* name : {"vkcol.fsd", "vktail.fsd"})  // the collision shape; the tail thrown off as debris
+        fuzz::write_file(f.dir + name, box.data(), box.size());
     const std::string params = "MAX_G 3.5\nMAX_SPEED 160\nDRAFT_SPEED 3000\n";
     fuzz::write_file(f.dir + "easyheli.dat", params.data(), params.size());
     // Shatter files for the objects read (the default ones by size class) and for the rotors.
@@ -49,6 +49,13 @@ inline void set_up(const char* target) {
                                     "ground.sha"})
         fuzz::write_file(f.dir + name, "0\n", 2);
     shatter_path = f.path;
+}
+
+inline void set_up(const char* target) {
+    const fuzz::Files& f = objects_fuzz::files(target);
+    fuzz::write_file(f.dir + "obj_list.dat", "\"OBJECT_LIST\" 0", 15);
+    fuzz::write_file(f.dir + "grthreat.dat", "\"GR_THREAT_LIST\" 0", 18);
+    write_vortak_files(f);
     set_shape_dir(f.path);
     set_shape_texture_dir(f.path);
     setup_trig_tables();

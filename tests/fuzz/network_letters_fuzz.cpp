@@ -2,20 +2,24 @@
 // the letter's type (a type without a receiver is read as one of the
 // registered types, by its value), the rest are the letter's bytes of any
 // length, from player 7. A moving, a standing, a cultural and a rearm site
-// ghost of player 7 (object ids 1 to 4) and local objects stand ready for
-// the letters that name one. A letter makes or changes a ghost, an effect or
-// a projectile, or is refused; never a fatal stop (a peer must not end the
-// game), an overrun, signed overflow or a hang. A few frames follow so that
-// what a letter left behind is used.
+// ghost of player 7 (object ids 1 to 4), local objects and a local
+// helicopter stand ready for the letters that name one. A letter makes or
+// changes a ghost, an effect, a projectile (rockets fly with their trails)
+// or a flare, rearms the local helicopter it names and no other object, or
+// is refused; never a fatal stop (a peer must not end the game), an
+// overrun, signed overflow or a hang. A few frames follow so that what a
+// letter left behind is used.
 #include <cstring>
 #include <vector>
 
 #include "dunmoss/runtime/clock.h"
 #include "sim/common/mode_state.h"
+#include "sim/heli/countermeasures.h"
 #include "sim/network/letter_receivers.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/objects/ghosts.h"
 #include "sim/objects/letter_bytes.h"
+#include "tests/fuzz/heli_fuzz.h"
 #include "tests/fuzz/scenery_cultural_fuzz.h"
 #include "tests/fuzz/weapons_fuzz.h"
 
@@ -27,6 +31,8 @@ void set_up() {
     static const bool done = [] {
         const fuzz::Files& f = cultural_fuzz::set_up("network_letters");
         weapons_fuzz::add_weapons(f);
+        heli_fuzz::write_vortak_files(f);
+        init_vortak_class();
         register_ghost_letter_receivers();
         register_weapon_letter_receivers();
         register_heli_letter_receivers();
@@ -37,8 +43,8 @@ void set_up() {
     (void)done;
 }
 
-// The ghosts of player 7, made from good letters.
-void make_ghosts() {
+// The ghosts of player 7, made from good letters; the local helicopter.
+int32_t make_objects() {
     uint8_t letter[ANIMCULT_LETTER_LENGTH] = {};
     put_letter_header(letter, NEW_MOBILE_GHOST_LETTER, PEER, 1);
     for (int i = 0; i < 3; ++i) letter[22 + 16 * i + 1] = 0x10;  // identity rotation, 4096 on the diagonal
@@ -57,6 +63,8 @@ void make_ghosts() {
         put_letter_header(letter, NEW_REARM_SITE_GHOST_LETTER, PEER, 4);
         receive_letter(letter, REARM_SITE_LETTER_LENGTH);
     }
+    const char body[] = ":Type VORTAK 2 ";
+    return heli_fuzz::read_vortak("Vortak2", body, sizeof body - 1);
 }
 
 }  // namespace
@@ -74,8 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 1; i < 4 && i < size; ++i) letter[i] = 0;
     if (size >= 8) put32(letter.data() + 4, PEER);  // network play knows the sender
     try {
-        make_ghosts();
-        receive_letter(letter.data(), static_cast<int32_t>(letter.size()));
+        const int32_t heli = make_objects();
+        const int32_t answer = receive_letter(letter.data(), static_cast<int32_t>(letter.size()));
+        // A rearm letter rearms only the local helicopter it names.
+        if (size >= 4 && get32(letter.data()) == REARM_LETTER && answer != 0 &&
+            (size < REARM_LETTER_LENGTH || answer != heli))
+            __builtin_trap();
         frame_delta = 50;
         for (int frame = 0; frame < 3; ++frame) {
             ++clock_frames;
@@ -91,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();  // a letter stopped the game
     }
     clear_remote_ids();
+    getsym("Vortak2")->value = make_int_value(0);
     cultural_fuzz::clear();
     return 0;
 }

@@ -1,7 +1,7 @@
 // Shared by the projectiles' fuzz targets: the animated objects' world with
 // the threat model on area 1's grid, a small "weaponry.dat", every effect
-// shape the weapons and explosions use, and the weapon, shell, fire and
-// flash classes.
+// shape the weapons, rockets, trails, flares and explosions use, and the
+// weapon, shell, fire, flash, smoke trail and flare classes.
 #pragma once
 
 #include <string>
@@ -9,6 +9,8 @@
 #include "sim/ai/threat.h"
 #include "sim/weapons/bomb.h"
 #include "sim/weapons/explosion.h"
+#include "sim/weapons/flare.h"
+#include "sim/weapons/sm_trail.h"
 #include "sim/weapons/weapon.h"
 #include "tests/fuzz/objects_anim_fuzz.h"
 
@@ -30,13 +32,16 @@ inline void add_weapons(const fuzz::Files& f) {
     model.levels.push_back(level);
     const std::string quad = shapekit::write_fsd(model);
     for (const char* name : {"BANG.FSD", "BANG2.FSD", "flame.FSD", "plume.FSD", "water.FSD", "chaff.FSD",
-                             "vktrace.FSD", "tracer.FSD", "bomb.FSD", "shel00.fsd"})
+                             "vktrace.FSD", "tracer.FSD", "bomb.FSD", "shel00.fsd", "M_hyd.fsd", "hyd_subm.FSD",
+                             "misglow.fsd", "trail.fsd", "trail2.fsd", "trail3.fsd", "trail4.fsd", "flare.fsd"})
         fuzz::write_file(f.dir + name, quad.data(), quad.size());
     fuzz::write_file(f.dir + "weaponry.dat", WEAPONRY, std::char_traits<char>::length(WEAPONRY));
     init_weapon_classes();
     init_Ashell_class();
     init_Fire_class();
     init_Flashobj_class();
+    init_Sm_trail_class();
+    init_Flare_class();
 }
 
 inline const fuzz::Files& set_up(const char* target) {

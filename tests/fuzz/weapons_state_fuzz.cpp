@@ -1,12 +1,13 @@
-// Saved states of Weapon, Bullet, Ashell, Bomb, Explode, Fire and the
-// steered missiles Guided and Hellfire: the first byte picks the class, the
-// rest is load_state text; either the object is filled or the load is
-// refused, then it is drawn and updated a few frames (a missile seeks,
-// steers, lofts and dives) without an overrun.
+// Saved states of Weapon, Bullet, Ashell, Bomb, Explode, Fire, the steered
+// missiles Guided and Hellfire and the Rocket: the first byte picks the
+// class, the rest is load_state text; either the object is filled or the
+// load is refused, then it is drawn and updated a few frames (a missile
+// seeks, steers, lofts and dives; a rocket trails smoke) without an overrun.
 #include <iterator>
 
 #include "dunmoss/files/tokens.h"
 #include "dunmoss/runtime/symbols.h"
+#include "sim/weapons/rocket.h"
 #include "tests/fuzz/weapons_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Symbol* load_state = getsym("load_state");
     if (size == 0) return 0;
     ClassRecord* const classes[] = {class_weapon,  class_bullet, class_ashell, class_bomb,
-                                    class_explode, class_fire, class_guided, class_hellfire};
+                                    class_explode, class_fire, class_guided, class_hellfire, class_rocket};
     const int32_t id = new_object(classes[data[0] % std::size(classes)]);
     try {
         if (fuzz::write_file(f.dir + "fuzz.state", data + 1, size - 1)) {

@@ -23,6 +23,9 @@
 //   trace <message>          an EVENT line each time the player's class
 //                            handles the message (rotor_strike, start_dying ...)
 //   watch <prefix>           a CALL line for each stand-in call so named
+//   name <object>            a NAME line at the start with the id of the
+//                            world's object so named (0: none), so that
+//                            calls and checks naming ids can be read
 //   sound <file>             a SOUND line each time an object starts playing
 //                            the sample of that file (splash.wav ...)
 //   end <ms>                 the flight's length
@@ -35,10 +38,13 @@
 //                            it has then), as a pilot's hand does, about the
 //                            given lever position (the hover's); "at <ms>
 //                            hold off" lets go, and a "set ControlT" too
+//   at <ms> pick <object>    the gunner's next target, as the key "N" asks
+//                            for it, until it is the named object (at most
+//                            11 times); a PICK line says what was picked
 //   at <ms> check <label>    a CHECK line: the state now
 //   at <ms> grab <name>      the frame as <name> (PNG) in the --grabs directory
 //
-// Output: START, STATE, CHECK, EVENT, CALL, SOUND, TICKER and END lines (END carries the
+// Output: START, NAME, PICK, STATE, CHECK, EVENT, CALL, SOUND, TICKER and END lines (END carries the
 // trajectory hash: FNV-1a over the player's position and orientation of
 // every frame). The exit code is 0 when the scenario ran to its end or the
 // flight ended, 2 for a bad scenario or arguments.
@@ -89,7 +95,7 @@ constexpr int32_t DEFAULT_FRAME_MS = 20;
 constexpr int32_t TRACE_SLOTS = 8;
 constexpr int32_t COMPONENTS = 21;
 
-enum class Action { set, press, release, key, hold, check, grab };
+enum class Action { set, press, release, key, hold, pick, check, grab };
 
 struct Step {
     int32_t at_ms;
@@ -104,7 +110,7 @@ struct Scenario {
     int32_t frame_ms = DEFAULT_FRAME_MS;
     int32_t sample_ms = 0;
     int32_t end_ms = 0;
-    std::vector<std::string> traces, watches, sounds;
+    std::vector<std::string> traces, watches, sounds, names;
     std::vector<Step> steps;
 };
 
@@ -160,6 +166,10 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
             std::string name;
             ok = static_cast<bool>(words >> name);
             s->sounds.push_back(name);
+        } else if (word == "name") {
+            std::string name;
+            ok = static_cast<bool>(words >> name);
+            s->names.push_back(name);
         } else if (word == "trace" || word == "watch") {
             std::string name;
             ok = static_cast<bool>(words >> name);
@@ -188,6 +198,8 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
                     ok = ok && *end == '\0' && metres > 0 && metres < 2000 && static_cast<bool>(words >> step.value) &&
                          step.value >= -32767 && step.value <= 32767;
                 }
+            } else if (what == "pick") {
+                step.action = Action::pick;
             } else if (what == "check") {
                 step.action = Action::check;
             } else if (what == "grab") {
@@ -351,8 +363,9 @@ void report_state(const char* kind, const std::string& label, int32_t player) {
     std::printf(" engines=%d alive=%d comp=%s", static_cast<int>(send1(player, getsym("are_engines_on"))),
                 static_cast<int>(send1(player, getsym("is_alive"))), components_text(player).c_str());
     if (const VortakData* v = vortak_data(player)) {
-        std::printf(" engine_state=%d engine=%d rotor=%d life=%d broken=%d", v->engine_state, v->engine_level,
-                    v->rotor_level, v->state_of_life, v->broken_parts);
+        std::printf(" engine_state=%d engine=%d rotor=%d life=%d broken=%d target=%d flares=%d chaff=%d",
+                    v->engine_state, v->engine_level, v->rotor_level, v->state_of_life, v->broken_parts, v->target,
+                    v->flares_left, v->chaff_left);
     }
     std::printf(" camera=%d mode=%d autopilot=%d", get_chasecam_mode(), game_update, autopilot_state);
     // The wingmen: where each stands, its height above the ground and its engines.
@@ -445,8 +458,23 @@ void stand_in_for_threat_model(ClassRecord* heli) {
     heli->handlers[number] = fd_read_after_threat;
 }
 
+// The gunner's next target until it is the named object: the gunner keeps
+// up to ten, so eleven steps go round them all.
+void pick_target(int32_t player, const std::string& name) {
+    const int32_t wanted = live_object(name.c_str());
+    int32_t target = 0;
+    for (int step = 0; step < 11 && wanted != 0 && target != wanted; ++step)
+        target = static_cast<int32_t>(send2(player, getsym("get_gunners_next_target"), 0));
+    std::printf("PICK t=%d %s id=%d target=%d\n", flight_ms, name.c_str(), wanted, target);
+}
+
+// Enter goes with the main keyboard's scan code (a keyboard tells its two
+// Enter keys apart by it; the flight map's "Return" is the main one).
 void send_key(int32_t code, bool down) {
-    keyboard_window_message(down ? WM_KEYDOWN : WM_KEYUP, static_cast<uintptr_t>(code), 0);
+    constexpr int32_t ENTER = 0x0D;
+    constexpr intptr_t MAIN_ENTER_SCAN = intptr_t{0x1C} << 16;
+    keyboard_window_message(down ? WM_KEYDOWN : WM_KEYUP, static_cast<uintptr_t>(code),
+                            code == ENTER ? MAIN_ENTER_SCAN : 0);
 }
 
 void set_channel(const std::string& name, int32_t value) {
@@ -501,6 +529,7 @@ int main(int argc, char** argv) {
     change_game_update();
     const int32_t player = player_helicopter();
     std::printf("START seed=%u frame=%d player=%d mode=%d\n", scenario.seed, scenario.frame_ms, player, game_update);
+    for (const std::string& name : scenario.names) std::printf("NAME %s id=%d\n", name.c_str(), live_object(name.c_str()));
     report_calls({});
 
     SoundWatch sound_watch;
@@ -535,6 +564,7 @@ int main(int argc, char** argv) {
                 send_key(step.value, true);
                 keys_to_release.push_back(step.value);
                 break;
+            case Action::pick: pick_target(player, step.name); break;
             case Action::check: report_state("CHECK", step.name, player); break;
             case Action::grab: break;  // after the frame
             }

@@ -3,7 +3,9 @@
 // concrete bunker with its firing slit, a tank (the range's two tanks share
 // it) and a parked transport helicopter; each has a dead shape, burnt dark
 // and broken down. Coordinates are file units (2048 a metre), y up, the
-// front toward -z. Header only: tests may write the same files.
+// front toward -z. The targets are built at twice their true size, so that
+// from the firing point 600 m and more away they show as more than a few
+// pixels on a 640 x 480 screen. Header only: tests may write the same files.
 #pragma once
 
 #include <array>
@@ -20,6 +22,9 @@ using shapekit::DemoFile;
 using shapekit::FILE_METRE;
 using shapekit::ShapeLevel;
 using shapekit::ShapeModel;
+
+// The targets' metre: twice a file metre.
+inline constexpr int32_t TARGET_METRE = 2 * FILE_METRE;
 
 // Entries of the standard palette: grey ramp 10..29, colour cube 30 + 36 r + 6 g + b.
 inline constexpr uint16_t cube(int r, int g, int b) { return static_cast<uint16_t>(30 + 36 * r + 6 * g + b); }
@@ -78,7 +83,7 @@ inline ShapeLevel new_level(int32_t range) {
 
 // The cutout: a board 2 m wide on two posts with a soldier's figure on it.
 inline ShapeModel cutout(bool dead) {
-    const int32_t m = FILE_METRE;
+    const int32_t m = TARGET_METRE;
     ShapeLevel level = new_level(3000);
     box(level, -3 * m / 4, 0, 0, m / 10, dead ? m / 2 : 5 * m / 4, m / 10, dead ? CHARRED : POST_BROWN);
     box(level, 3 * m / 4, 0, 0, m / 10, dead ? m / 3 : 5 * m / 4, m / 10, dead ? CHARRED : POST_BROWN);
@@ -97,7 +102,7 @@ inline ShapeModel cutout(bool dead) {
 
 // The truck: cab ahead, covered load bed behind, six wheels.
 inline ShapeModel truck(bool dead) {
-    const int32_t m = FILE_METRE;
+    const int32_t m = TARGET_METRE;
     ShapeLevel level = new_level(4000);
     const uint16_t body = dead ? BURNT : TRUCK_GREEN;
     box(level, 0, m / 2, -3 * m, 5 * m / 4, m, m, body);                               // cab
@@ -112,7 +117,7 @@ inline ShapeModel truck(bool dead) {
 
 // The bunker: a low concrete block with a firing slit, sandbags before it.
 inline ShapeModel bunker(bool dead) {
-    const int32_t m = FILE_METRE;
+    const int32_t m = TARGET_METRE;
     ShapeLevel level = new_level(5000);
     if (dead) {
         box(level, -2 * m, 0, 0, 2 * m, 3 * m / 4, 3 * m, CHARRED);
@@ -129,7 +134,7 @@ inline ShapeModel bunker(bool dead) {
 
 // The tank: hull on tracks, turret and gun toward -z.
 inline ShapeModel tank(bool dead) {
-    const int32_t m = FILE_METRE;
+    const int32_t m = TARGET_METRE;
     ShapeLevel level = new_level(5000);
     box(level, -3 * m / 2, 0, 0, m / 2, m / 2, 7 * m / 2, dead ? BURNT : TANK_DARK);  // tracks
     box(level, 3 * m / 2, 0, 0, m / 2, m / 2, 7 * m / 2, dead ? BURNT : TANK_DARK);
@@ -147,7 +152,7 @@ inline ShapeModel tank(bool dead) {
 // The parked helicopter: cabin and nose, tail boom and fin, skids, the main
 // rotor's two blades fore and aft and across.
 inline ShapeModel helicopter(bool dead) {
-    const int32_t m = FILE_METRE;
+    const int32_t m = TARGET_METRE;
     ShapeLevel level = new_level(6000);
     const uint16_t skin = dead ? BURNT : HELI_GREY;
     for (int32_t x : {-m, m}) box(level, x, 0, -m / 2, m / 10, m / 10, 2 * m, HELI_DARK);  // skids

@@ -207,6 +207,21 @@ TEST_F(GunnerTest, NextTargetStepsRoundTheList) {
     EXPECT_EQ(gunner(heli).follow_lock, 0);
 }
 
+// Each frame the helicopter asks its gunner for the target to keep, with
+// the one it has: the target the next-target key picked stays through the
+// frames that follow.
+TEST_F(GunnerTest, TheHelicopterKeepsThePickedTargetFrameToFrame) {
+    const int32_t heli = helicopter("Vortak1");
+    const int32_t a = unit(0, 500 * M, 50, 40);
+    const int32_t b = unit(0, 600 * M, 50, 10);
+    scan(heli);
+    EXPECT_EQ(send2(heli, getsym("get_gunners_next_target"), 0), a);
+    EXPECT_EQ(send2(heli, getsym("get_gunners_next_target"), 0), b);
+    frames(heli, 3);
+    EXPECT_EQ(data(heli).target, b);
+    EXPECT_EQ(gunner(heli).target, b);
+}
+
 TEST_F(GunnerTest, WeaponRangesPerKind) {
     const int32_t heli = helicopter();
     struct Case {
@@ -262,11 +277,16 @@ TEST_F(GunnerTest, LaunchElevationUsesWideArithmetic) {
     struct Case {
         int32_t distance, want, tolerance;
     };
+    // Distances in coarse steps of 128 world units: the gun's round (8200)
+    // needs no more than a small lift at 600 m.
     const Case cases[] = {{0, 0, 0}, {reach / 2, 0x2000 / 3, 40}, {reach + 256, 0x2000, 0}, {2 * reach, 0x2000, 0}};
     for (const Case& c : cases) {
-        const int32_t to[3] = {0, 0, c.distance};
+        const int32_t to[3] = {0, 0, c.distance * 128};
         EXPECT_NEAR(best_elevation(from, to), c.want, c.tolerance) << c.distance;
     }
+    weapon_data[1].speed = 8200;
+    const int32_t at_600m[3] = {0, 0, 600 * 1024};
+    EXPECT_NEAR(best_elevation(from, at_600m), 47, 4) << "about a quarter of a degree";
     weapon_data[1].speed = 0;
     const int32_t to[3] = {0, 0, 1000};
     EXPECT_EQ(best_elevation(from, to), 0x2000) << "no speed: every distance is out of reach";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "dunmoss/scene/projection.h"
 #include "dunmoss/scene/view.h"
@@ -76,6 +77,30 @@ protected:
     }
     int32_t player_ = 0;
 };
+
+// Slot 1 is shared: the weapon system writes the sight's failure each
+// frame, the HUD its autopilot word. A failed sight shows whenever the
+// autopilot is off, the autopilot's word while it flies, and nothing is
+// left behind when either ends.
+TEST_F(HudWeaponsTest, SlotOneShowsTheFailedSightUnlessTheAutopilotFlies) {
+    auto line = [&](int32_t autopilot, int32_t sight_level) {
+        autopilot_state = autopilot;
+        data(player_).components[COMP_SENSOR_SIGHT].level = sight_level;
+        send1(data(player_).weapon_system, getsym("special_update"));
+        std::string shown;
+        for (const Call& c : frame())
+            if (c.kind == Call::TEXT && c.x == CX - 123 && c.y == CY + 90) shown = c.text;
+        return shown;
+    };
+    struct Case {
+        int32_t autopilot, sight_level;
+        const char* shown;
+    };
+    for (const Case& c : {Case{0, 4, "PNVSFAIL"}, Case{1, 4, "AUTOPILOT"}, Case{2, 4, "AUTOPILOT"},
+                          Case{0, 4, "PNVSFAIL"}, Case{0, 3, ""}, Case{2, 0, "AUTOPILOT"}, Case{0, 0, ""}})
+        EXPECT_EQ(line(c.autopilot, c.sight_level), c.shown) << c.autopilot << " " << c.sight_level;
+    autopilot_state = 0;
+}
 
 TEST_F(HudWeaponsTest, GunBoxFollowsTheGunAngles) {
     VrtkStation& gun = w().stations[VRTK_GUN_STATION];

@@ -66,8 +66,10 @@ class WeaponsFixture : public AnimFixture {
 protected:
     void SetUp() override {
         AnimFixture::SetUp();
-        for (const char* name : {"BANG.FSD", "BANG2.FSD", "flame.FSD", "FLAME.FSD", "plume.FSD", "water.FSD",
-                                 "chaff.FSD", "vktrace.FSD", "tracer.FSD", "bomb.FSD", "shel00.fsd"})
+        // Shapes are found whatever the case of their names: one flame file
+        // serves both spellings the weapons use.
+        for (const char* name : {"BANG.FSD", "BANG2.FSD", "flame.FSD", "plume.FSD", "water.FSD", "chaff.FSD",
+                                 "vktrace.FSD", "tracer.FSD", "bomb.FSD", "shel00.fsd"})
             write(std::string("shapes/") + name, shapekit::write_fsd(quad(512)));
         write("data/weaponry.dat", WEAPONRY);
         ASSERT_EQ(init_Threat_class(), 1);
