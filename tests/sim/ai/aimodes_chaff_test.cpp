@@ -21,6 +21,24 @@ protected:
     void evade(int32_t heli) { wingman_mode_table()[AVOID_MISSILE].perform(heli); }
 };
 
+TEST_F(WingmanChaffTest, EveryHelicopterCarriesTheWingmenTable) {
+    const int32_t heli = make_vortak("Vortak2", ":Type VORTAK 2", 1000 * 1024, 1000 * 1024);
+    AiWidgetData& ai = *ai_widget_data(heli);
+    EXPECT_EQ(ai_mode_table(ai), wingman_mode_table());
+    // Engines off: standing by whatever scores best.
+    ai.current_mode = FLY_TO;
+    send1(heli, getsym("do_ai"));
+    EXPECT_EQ(ai.current_mode, STAND_BY);
+    set_engines_running(heli);
+    EXPECT_EQ(send1(heli, getsym("are_engines_on")), 1);
+    ai_weights[FLY_TO].p[1] = 50;  // scores for a wingman off the route
+    send1(heli, getsym("do_ai"));
+    EXPECT_EQ(ai.current_mode, TAKE_OFF);
+    send1(heli, getsym("do_ai"));
+    EXPECT_EQ(ai.current_mode, FLY_TO);
+    ai_weights[FLY_TO].p[1] = 0;
+}
+
 TEST_F(WingmanChaffTest, DropsChaffToItsSideWhenWarned) {
     const int32_t heli = make_vortak("Vortak2", ":Type VORTAK 2", 1000 * 1024, 1000 * 1024);
     const int32_t missile = make(mover_, 1000 * 1024, 100 * 1024, 1500 * 1024);
