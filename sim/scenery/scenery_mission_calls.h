@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-// Set while an instant-action mission runs.
-extern int32_t instant_action_flag;
+#include "sim/heli/vortak_placeholder.h"  // instant action's flag, for its callers
+
 // Live instant-action enemies; the kill of an enemy cultural object takes
 // one off.
 extern int32_t instant_live_enemies;
