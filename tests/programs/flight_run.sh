@@ -19,25 +19,12 @@
 # flight model in the build ("HELI: no flight model") the climb and landing
 # are not checked.
 set -u
-here=$(dirname "$(realpath "$0")")
-. "$(dirname "$0")/program_start.sh"
-program_start "$1" "$2"
-pngs=${3:+$(realpath "$3")}
+. "$(dirname "$0")/run_common.sh"
+run_start "$1" "$2" "${3:-}"
 flights=${FLIGHT_RUN_COUNT:-5}
-export VORTAK_TRACE=1
-mkdir -p "$work/data"
-cp -rs "$data/." "$work/data/"
-cd "$work/data"
-
 # Part shapes the data tree does not have yet stand in as the invisible
 # shape: nothing of the helicopter is drawn.
-for name in vkfuse vkfuse2 vkrotst vkrot vkrost5 vkrot5 rott2 rott vkengl2 vkengr2 vknosel vknoser wingl wingr \
-    vkpivl vkpivr vkgun vkgung vkundl vkundr vkstabl vkstabr tadsl tadsr vknose vkfrntl vkfrntr head vkfront \
-    vkfr_in vkcage vkcol; do
-    for shape in "$name.fsd" "s$name.fsd"; do
-        [ -e "shapes/$shape" ] || cp "$data/shapes/invis.fsd" "shapes/$shape"
-    done
-done
+shadow_data
 
 # Buttons: maingui "FLY" (320, 150), Quit (320, 300); lessonsgui "FLY"
 # (320, 220), "LESSON 3" (320, 300), "LESSON 5" (320, 360).
@@ -162,7 +149,7 @@ grep -o "GROUND: .*" "$work/play.log" >"$work/ground.txt"
 check "$flights flights report their ground" $?
 
 # Grabs: BMPs of 640 x 480; written as PNG when asked.
-PYTHONPATH=$here python3 - "$work" "$pngs" <<'PY'
+PYTHONPATH=$programs python3 - "$work" "$pngs" <<'PY'
 import os, sys
 from bmp_png import read_bmp, write_png
 work, out = sys.argv[1], sys.argv[2]

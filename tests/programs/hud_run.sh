@@ -6,30 +6,13 @@
 # 9, then 4) and grabs the cockpit view with the HUD and its radar.
 # Escape, "Y", Escape and Quit end with 0.
 set -u
-here=$(dirname "$(realpath "$0")")
-. "$(dirname "$0")/program_start.sh"
-program_start "$1" "$2"
-pngs=${3:+$(realpath "$3")}
-export VORTAK_TRACE=1
-mkdir -p "$work/data" "$VORTAK_USER_DIR"
-cp -rs "$data/." "$work/data/"
-cd "$work/data"
-for name in vkfuse vkfuse2 vkrotst vkrot vkrost5 vkrot5 rott2 rott vkengl2 vkengr2 vknosel vknoser wingl wingr \
-    vkpivl vkpivr vkgun vkgung vkundl vkundr vkstabl vkstabr tadsl tadsr vknose vkfrntl vkfrntr head vkfront \
-    vkfr_in vkcage vkcol; do
-    for shape in "$name.fsd" "s$name.fsd"; do
-        [ -e "shapes/$shape" ] || cp "$data/shapes/invis.fsd" "shapes/$shape"
-    done
-done
-# The user's settings: both screens 640 x 480, the HUD radar (the 16th
-# setting) on.
-printf '640 480 16\n640 480 16\n3 5 4 5 0 1 0 5 2 5 2 1 0 0 0 1 0 1 1 0 0 0\n' >"$VORTAK_USER_DIR/vrtkcfgs.dat"
+. "$(dirname "$0")/run_common.sh"
+run_start "$1" "$2" "${3:-}"
+shadow_data
+hud_settings
 
 {
-    echo "wait 6000"
-    echo "click 320 150"
-    echo "wait 1500"
-    echo "click 320 220"
+    fly_steps 220
     echo "wait 10000"
     echo "press Ctrl"
     echo "key E"
@@ -40,24 +23,12 @@ printf '640 480 16\n640 480 16\n3 5 4 5 0 1 0 5 2 5 2 1 0 0 0 1 0 1 1 0 0 0\n' >
     echo "key 4"
     echo "wait 1500"
     echo "grab $work/hud.bmp"
-    echo "key Escape"
-    echo "wait 2000"
-    echo "text Y"
-    echo "wait 3000"
-    echo "key Escape"
-    echo "wait 1500"
-    echo "move 320 300"
-    echo "wait 1000"
-    echo "click 320 300"
+    quit_steps
 } >"$work/play.txt"
 
-VORTAK_INPUT_SCRIPT=$work/play.txt timeout 300 "$vortak" -W -aoss >"$work/play.log" 2>&1
-status=$?
-check "the scripted flight ends through Quit with 0 (got $status)" "$status"
-! grep -q "ERROR: \(AddressSanitizer\|LeakSanitizer\)" "$work/play.log"
-check "no sanitizer report" $?
+run_vortak 300
 
-PYTHONPATH=$here python3 - "$work" "$pngs" <<'PY'
+PYTHONPATH=$programs python3 - "$work" "$pngs" <<'PY'
 import os, sys
 from bmp_png import read_bmp, write_png
 work, out = sys.argv[1], sys.argv[2]

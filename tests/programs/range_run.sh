@@ -13,18 +13,11 @@
 # view from above the lake's water. The grabs are range_firing_point.png,
 # range_chase.png and range_above.png.
 set -u
-here=$(dirname "$(realpath "$0")")
-. "$(dirname "$0")/program_start.sh"
-program_start "$1" "$2"
-pngs=${3:+$(realpath "$3")}
-export VORTAK_TRACE=1
-mkdir -p "$VORTAK_USER_DIR"
+. "$(dirname "$0")/run_common.sh"
+run_start "$1" "$2" "${3:-}"
 cd "$data"
 {
-    echo "wait 6000"
-    echo "click 320 150"
-    echo "wait 1500"
-    echo "click 320 160"
+    fly_steps 160
     echo "wait 12000"
     echo "grab $work/firing_point.bmp"
     echo "key F3"
@@ -40,26 +33,14 @@ cd "$data"
     echo "key 4"
     echo "wait 4000"
     echo "grab $work/above.bmp"
-    echo "key Escape"
-    echo "wait 2000"
-    echo "text Y"
-    echo "wait 3000"
-    echo "key Escape"
-    echo "wait 1500"
-    echo "move 320 300"
-    echo "wait 1000"
-    echo "click 320 300"
+    quit_steps
 } >"$work/play.txt"
 
-VORTAK_INPUT_SCRIPT=$work/play.txt timeout 300 "$vortak" -W -aoss >"$work/play.log" 2>&1
-status=$?
-check "the scripted flight of the range ends through Quit with 0 (got $status)" "$status"
-! grep -q "ERROR: \(AddressSanitizer\|LeakSanitizer\)\|runtime error:" "$work/play.log"
-check "no sanitizer report" $?
+run_vortak 300
 grep -q "FLIGHT: returned" "$work/play.log"
 check "the flight returned to the training screen" $?
 
-PYTHONPATH=$here python3 - "$work" "$pngs" <<'PY'
+PYTHONPATH=$programs python3 - "$work" "$pngs" <<'PY'
 import os, sys
 from bmp_png import read_bmp, write_png
 work, out = sys.argv[1], sys.argv[2]

@@ -1,0 +1,92 @@
+# Sourced by the scripted runs of vortak: the start each of them makes, the
+# menu steps into and out of a flight, the run with its two checks and the
+# screen grabs written as PNG.
+#
+#   run_start <vortak> <data dir> [<directory for the PNG grabs>]
+#       program_start (program_start.sh: `vortak`, `data`, `work`, `check`),
+#       `pngs` (empty: no PNG written), `programs` (this directory), the
+#       trace on and the user directory made.
+#   shadow_data
+#       a copy of the data tree made of links in $work/data, made the
+#       current directory; the helicopter's part shapes the tree lacks stand
+#       in as the invisible shape.
+#   hud_settings
+#       the user's settings: both screens 640 x 480, the HUD radar (the 16th
+#       setting) on.
+#   fly_steps <lesson screen button y>
+#       input lines: "FLY" on the main page (320, 150), then the training
+#       screen's button at (320, y) ("FLY" 220, "RANGE" 160).
+#   quit_steps
+#       input lines: Escape raises the abort box, "Y" returns to the
+#       training screen, Escape to the main page, Quit (320, 300).
+#   run_vortak <seconds>
+#       vortak -W -aoss on the input script $work/play.txt, its output in
+#       $work/play.log; checked: the exit code 0 and no sanitizer report.
+#   bmp_png <bmp> <png name>
+#       fails unless the grab is a 640 x 480 picture; written as
+#       $pngs/<png name> when grabs are asked for.
+. "$(dirname "${BASH_SOURCE[0]}")/program_start.sh"
+programs=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+
+run_start() {
+    program_start "$1" "$2"
+    pngs=${3:+$(realpath "$3")}
+    export VORTAK_TRACE=1
+    mkdir -p "$VORTAK_USER_DIR"
+}
+
+shadow_data() {
+    mkdir -p "$work/data"
+    cp -rs "$data/." "$work/data/"
+    cd "$work/data" || exit 1
+    local name shape
+    for name in vkfuse vkfuse2 vkrotst vkrot vkrost5 vkrot5 rott2 rott vkengl2 vkengr2 vknosel vknoser wingl \
+        wingr vkpivl vkpivr vkgun vkgung vkundl vkundr vkstabl vkstabr tadsl tadsr vknose vkfrntl vkfrntr head \
+        vkfront vkfr_in vkcage vkcol; do
+        for shape in "$name.fsd" "s$name.fsd"; do
+            [ -e "shapes/$shape" ] || cp "$data/shapes/invis.fsd" "shapes/$shape"
+        done
+    done
+}
+
+hud_settings() {
+    printf '640 480 16\n640 480 16\n3 5 4 5 0 1 0 5 2 5 2 1 0 0 0 1 0 1 1 0 0 0\n' >"$VORTAK_USER_DIR/vrtkcfgs.dat"
+}
+
+fly_steps() {
+    echo "wait 6000"
+    echo "click 320 150"
+    echo "wait 1500"
+    echo "click 320 $1"
+}
+
+quit_steps() {
+    echo "key Escape"
+    echo "wait 2000"
+    echo "text Y"
+    echo "wait 3000"
+    echo "key Escape"
+    echo "wait 1500"
+    echo "move 320 300"
+    echo "wait 1000"
+    echo "click 320 300"
+}
+
+run_vortak() {
+    VORTAK_INPUT_SCRIPT=$work/play.txt timeout "$1" "$vortak" -W -aoss >"$work/play.log" 2>&1
+    local status=$?
+    check "the scripted run ends through Quit with 0 (got $status)" "$status"
+    ! grep -q "ERROR: \(AddressSanitizer\|LeakSanitizer\)\|runtime error:" "$work/play.log"
+    check "no sanitizer report" $?
+}
+
+bmp_png() {
+    PYTHONPATH=$programs python3 - "$1" "${pngs:+$pngs/$2}" <<'PY'
+import sys
+from bmp_png import read_bmp, write_png
+width, height, pixels = read_bmp(sys.argv[1])
+if sys.argv[2]:
+    write_png(sys.argv[2], width, height, pixels)
+sys.exit(0 if (width, height) == (640, 480) else 1)
+PY
+}
