@@ -238,7 +238,7 @@ intptr_t range_and_type(int32_t, intptr_t, intptr_t name, intptr_t, intptr_t) {
 
 TEST_F(VortakUpdateTest, TheTargetLineShowsTheGunnersTargetOnTheHud) {
     ClassRecord* gunner_class = derive_class(class_a_world, "LineGunner");
-    declare_method(gunner_class, "get_gunners_target", 4, target_line::gunners_target);
+    declare_method(gunner_class, "get_gunners_target", 3, target_line::gunners_target);
     declare_method(gunner_class, "get_tgt_range_and_type", 3, target_line::range_and_type);
     const int32_t player = make_vortak();
     const int32_t gunner = new_object(gunner_class);
