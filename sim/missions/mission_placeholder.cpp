@@ -7,6 +7,7 @@
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
+#include "sim/ai/ai_placeholder.h"
 #include "sim/ai/threat.h"
 #include "sim/common/game_setup.h"
 #include "sim/common/mode_state.h"
@@ -176,6 +177,11 @@ int32_t tutor_object = 0;
 void register_with_mission_god(int32_t object) { placeholder_call("register_with_mission_god %d", object); }
 void add_mission_heli(int32_t helicopter) { placeholder_call("add_mission_heli %d", helicopter); }
 void record_kill(int32_t object, int32_t killer) { placeholder_call("record_kill %d %d", object, killer); }
+int32_t bomb_runs_completed = 0;
+void bomb_run_completed(int32_t bomber) {
+    ++bomb_runs_completed;
+    placeholder_call("bomb_run_completed %d", bomber);
+}
 // Stand-in for the mission's scoring texts until "miss_end.dat" is read: text
 // 0 is the line every result ends with, 1..16 the results.
 namespace {
