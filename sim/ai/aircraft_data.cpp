@@ -44,13 +44,25 @@ int32_t number(FileHandle* file, const char* name) {
     return value;
 }
 
+// The file holds degrees, degrees per second and speeds in tenths of the
+// internal unit; the table keeps 16-bit angles, per-centisecond rates and
+// internal speeds.
 AircraftType read_type(FileHandle* file, const char* name, std::string type_name) {
     AircraftType t;
     t.name = std::move(type_name);
-    int32_t* const ints[] = {&t.climb_angle, &t.dive_angle,  &t.take_off_speed, &t.landing_speed,
-                             &t.taxi_speed,  &t.bank_angle,  &t.roll_rate,      &t.turn_rate,
-                             &t.pitch_rate,  &t.acceleration};
-    for (int32_t* field : ints) *field = number(file, name);
+    const auto angle = [](int64_t degrees) { return static_cast<int32_t>(std::clamp<int64_t>(degrees * 182, -32760, 32760)); };
+    const auto rate = [](int64_t degrees) { return static_cast<int32_t>(std::clamp<int64_t>(degrees * 182 / 100, 0, 32760)); };
+    const auto speed = [](int64_t value) { return static_cast<int32_t>(std::clamp<int64_t>(value * 10, 0, 1 << 24)); };
+    t.climb_angle = angle(number(file, name));
+    t.dive_angle = angle(number(file, name));
+    t.take_off_speed = speed(number(file, name));
+    t.landing_speed = speed(number(file, name));
+    t.taxi_speed = speed(number(file, name));
+    t.bank_angle = angle(number(file, name));
+    t.roll_rate = rate(number(file, name));
+    t.turn_rate = rate(number(file, name));
+    t.pitch_rate = rate(number(file, name));
+    t.acceleration = speed(number(file, name));
     t.flying_shape = quoted(file, name);
     t.shadow_shape = quoted(file, name);
     return t;

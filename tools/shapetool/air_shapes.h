@@ -6,7 +6,7 @@
 // the left wing; "vkshad.fsd" is the whole one), the four-blade rotor disc
 // "shad_rot.fsd" and the blob "genshad.fsd". Shadows lie in the y = 0 plane,
 // faced both ways. Coordinates are file units (2048 a metre), y up, the
-// front toward -z. Header only: tests may write the same files.
+// nose toward +z in the files written. Header only: tests may write the same files.
 #pragma once
 
 #include <cmath>
@@ -139,10 +139,18 @@ inline ShapeModel transport_shadow() {
     return one_level(std::move(level));
 }
 
+// The models above are drawn nose toward -z; the game flies them nose along
+// +z (heading 0), so each is turned half round about y before writing.
+inline ShapeModel nose_forward(ShapeModel m) {
+    for (ShapeLevel& level : m.levels)
+        for (auto& p : level.points) p[0] = -p[0], p[2] = -p[2];
+    return m;
+}
+
 inline std::vector<DemoFile> air_shape_files() {
     std::vector<DemoFile> files;
     const auto add = [&files](const std::string& name, const ShapeModel& m) {
-        files.push_back({name, shapekit::write_fsd(m)});
+        files.push_back({name, shapekit::write_fsd(nose_forward(m))});
     };
     add("shad_bod.fsd", heli_shadow(0));
     add("vkshad.fsd", heli_shadow(0));

@@ -22,12 +22,12 @@ using namespace weapons_test;
 
 inline constexpr int32_t KM = 1024000;
 
-// Rows: 0 a transport keeping its shape, 1 a cargo aircraft, 2 the jet.
+// Rows (degrees, degrees a second, tenths of the speed unit): 0 a transport keeping its shape, 1 a cargo aircraft, 2 the jet.
 inline const char* const AIRCRAFT_DAT = R"("AIRCRAFT" 3
-"TRANSPORT" 1820 1820 600 400 150 5460 182 91 91 300 "nil" "shad_c130.fsd"
+"TRANSPORT" 10 10 60 40 15 30 100 50 50 30 "nil" "shad_c130.fsd"
 "#an old row, not counted"
-"CARGO" 1820 1820 600 400 150 5460 182 91 91 300 "c130_2.FSD" "shad_c130.fsd"
-"JET" 2730 2730 2000 1000 200 10920 364 182 182 800 "f15.fsd" "shad_f15.fsd"
+"CARGO" 10 10 60 40 15 30 100 50 50 30 "c130_2.FSD" "shad_c130.fsd"
+"JET" 15 15 200 100 20 60 200 100 100 80 "f15.fsd" "shad_f15.fsd"
 )";
 
 class AircraftFixture : public WeaponsFixture {

@@ -3,6 +3,9 @@
 // state.
 #include "aircraft_fixture.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "sim/ai/ai_placeholder.h"
 #include "sim/heli/vortak_placeholder.h"
 
@@ -29,6 +32,10 @@ TEST_F(AircraftTest, TheTypeTableSkipsHashNamesAndKeepsFileOrder) {
     EXPECT_EQ(types[2].name, "JET");
     EXPECT_EQ(types[2].take_off_speed, 2000);
     EXPECT_EQ(types[2].acceleration, 800);
+    EXPECT_EQ(types[2].climb_angle, 15 * 182);
+    EXPECT_EQ(types[2].bank_angle, 60 * 182);
+    EXPECT_EQ(types[2].turn_rate, 182);
+    EXPECT_EQ(types[0].roll_rate, 182);
     EXPECT_EQ(types[2].flying_shape, "f15.fsd");
     EXPECT_EQ(types[0].shadow_shape, "shad_c130.fsd");
     EXPECT_EQ(aircraft_type_index("JET"), 2);
@@ -313,6 +320,24 @@ TEST_F(AircraftTest, TheSavedStateComesBack) {
     EXPECT_EQ(b.landing[2], 9);
     EXPECT_STREQ(b.ground_shape, "transprt.fsd");
     EXPECT_STREQ(shadow_data(copy)->main_shape->name, "shad_c130.fsd");
+}
+
+TEST_F(AircraftTest, TheShippedTableAndTransportPlanRead) {
+    const auto shipped = [](const char* name) {
+        std::ifstream in(std::string(VORTAK_SOURCE_DIR) + "/data/data/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    write("data/aircraft.dat", shipped("aircraft.dat"));
+    read_aircraft_data();
+    ASSERT_EQ(aircraft_types().size(), 3u);
+    EXPECT_EQ(aircraft_types()[AIRCRAFT_JET_TYPE].flying_shape, "f15.fsd");
+    const FlightPlan plan = plan_of(shipped("encount.fpo"));
+    ASSERT_EQ(plan.size(), 11u);
+    EXPECT_EQ(plan.front().kind, TAXI_POINT);
+    EXPECT_EQ(plan[6].kind, BOMB_POINT);
+    EXPECT_EQ(plan[6].bombs, 1);
+    EXPECT_EQ(plan.back().kind, WAIT_POINT);
+    EXPECT_EQ(plan.back().wait, 5 * 6000);
 }
 
 }  // namespace
