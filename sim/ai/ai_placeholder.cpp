@@ -16,18 +16,14 @@ int init_Sarge_class() { return 1; }
 int init_Grall_class() { return 1; }
 int init_Grartil_class() { return 1; }
 int init_Grartic_class() { return 1; }
-int init_Bomber_class() { return 1; }
 int init_Eniheli_class() { return 1; }
 int init_Man_class() { return 1; }
 int init_Allyheli_class() { return 1; }
-int init_Aircraft_class() { return 1; }
 
 void read_eniheli_data() {}
 void read_allyheli_data() {}
-void read_aircraft_data() {}
 void free_eniheli_types() {}
 void free_allyheli_types() {}
-void free_aircraft_data() {}
 void free_eniheli_acps() {}
 void free_allyheli_acps() {}
 
@@ -104,11 +100,6 @@ int32_t next_sarge(int32_t current) {
     placeholder_call("next_sarge %d", current);
     return 0;
 }
-void new_f15_flyby(int32_t side, int32_t unused) { placeholder_call("new_f15_flyby %d %d", side, unused); }
-void new_air_strike(const int32_t* position, int32_t unused) {
-    placeholder_call("new_air_strike %d %d %d %d", position[0], position[1], position[2], unused);
-}
-int32_t last_ai_aircraft() { return placeholder_world.ai_aircraft; }
 int32_t squad_leader_view() { return 0; }
 int32_t new_allyheli_commander() {
     placeholder_call("new_allyheli_commander");

@@ -9,6 +9,8 @@ struct Matrix;
 
 #include "sim/ai/voice_messages.h"  // the radio voice queue, for its callers
 #include "sim/ai/radio.h"           // the radio commands and the commander, for their callers
+#include "sim/ai/aircraft.h"        // aircraft, fly-bys and bombers, for their callers
+#include "sim/ai/bomber.h"
 
 struct Symbol;
 
@@ -17,19 +19,15 @@ int init_Sarge_class();
 int init_Grall_class();
 int init_Grartil_class();
 int init_Grartic_class();
-int init_Bomber_class();
 int init_Eniheli_class();
 int init_Man_class();
 int init_Allyheli_class();
-int init_Aircraft_class();
 
 // Unit type tables and route lists.
 void read_eniheli_data();
 void read_allyheli_data();
-void read_aircraft_data();
 void free_eniheli_types();
 void free_allyheli_types();
-void free_aircraft_data();
 void free_eniheli_acps();
 void free_allyheli_acps();
 
@@ -68,9 +66,8 @@ void radio_allyheli_position();
 void add_eniheli_target(int32_t helicopter, int32_t priority);
 int32_t next_squad_member(int32_t current);
 int32_t next_sarge(int32_t current);
-void new_f15_flyby(int32_t side, int32_t unused);
-void new_air_strike(const int32_t* position, int32_t unused);
-int32_t last_ai_aircraft();   // the AI aircraft created last, 0 none
+// The mission is told that an air strike's bomber finished its runs.
+void bomb_run_completed(int32_t bomber);
 // The squad leader the outside view follows while that view is switched on, else 0.
 int32_t squad_leader_view();
 // The allied helicopters' commander for a mission set-up (bound to

@@ -5,6 +5,7 @@
 
 RenderSwitches render_switches = RENDER_SWITCHES_START;
 RenderSwitches pending_render_switches = RENDER_SWITCHES_START;
+int32_t shadow_setting = 1;
 int32_t ground_detail_switch = 1;
 int32_t active_fog = 0;
 int32_t fog_capable = 0;

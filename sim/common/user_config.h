@@ -84,6 +84,8 @@ struct RenderSwitches {
 inline constexpr RenderSwitches RENDER_SWITCHES_START = {1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 5, 1, 1, 1};
 extern RenderSwitches render_switches;
 extern RenderSwitches pending_render_switches;
+// The shadows chosen: 0 none, 1 projected on the ground, 2 a blob beneath.
+extern int32_t shadow_setting;
 extern int32_t ground_detail_switch;
 extern int32_t active_fog;
 extern int32_t fog_capable;

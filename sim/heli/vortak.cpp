@@ -254,6 +254,7 @@ intptr_t vortak_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_
     send3(id, vortak_msg.new_shadow, reinterpret_cast<intptr_t>("shad_bod.fsd"),
           reinterpret_cast<intptr_t>("genshad.fsd"));
     send2(id, vortak_msg.add_rotor, reinterpret_cast<intptr_t>("shad_rot.fsd"));
+    shadow_frame_count = 0;  // the first two frames lay the shadow unscaled
     const int32_t ground = get_terrain_height(at.x, at.z);
     at.y = ground == NO_HEIGHT ? 0 : ground + SPAWN_LIFT;
     v->amobile.mobile.words[MOBILE_WORDS - 1] = 0;

@@ -16,6 +16,7 @@
 #include "sim/objects/a_mobile.h"
 #include "sim/objects/datawidg.h"
 #include "sim/objects/game_sounds.h"
+#include "sim/heli/shadow.h"
 #include "sim/weapons/weapons_placeholder.h"
 
 struct ClassRecord;

@@ -79,3 +79,6 @@ void adjust_mission_time(int32_t minutes);
 // The tutorial's registry of control bindings (one record per type and control).
 void register_control_binding(const ControlBinding& binding);
 void unregister_control_bindings(int32_t type, const Symbol* control);
+
+// The bomb runs reported complete by air strikes' bombers (bomb_run_completed).
+extern int32_t bomb_runs_completed;

@@ -13,6 +13,7 @@
 #include "dunmoss/image/sur.h"
 #include "dunmoss/input/device_io.h"
 #include "dunmoss/maths/matrix.h"
+#include "dunmoss/maths/sun.h"
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/lists.h"
@@ -40,6 +41,7 @@
 #include "sim/objects/emitters.h"
 #include "sim/objects/game_sounds.h"
 #include "sim/heli/hud.h"
+#include "sim/heli/shadow.h"
 #include "sim/heli/overlays.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/shell/game_modes.h"
@@ -183,7 +185,9 @@ void draw_instruments_only() {
 
 void simulate(int32_t viewer) {
     purge_threat_lists();
+    shadow_mode = shadow_mode_for(shadow_setting, sun_state().direction.y > 0, sensor_view_on);
     update_world_objects();
+    ++shadow_frame_count;
     update_repeat_objects();
     set_sound_listener(viewer);
     sstage_update_replay();

@@ -38,11 +38,3 @@ int32_t new_bsmoke(const int32_t* position, int32_t size, int32_t duration, int3
     return 0;
 }
 
-// Stand-in for the shadow widget: its field only.
-void setup_shadwidg(ClassRecord* object_class, int32_t offset) {
-    if (object_class == nullptr) stop("unable to setup widget %s:%d", __FILE__, __LINE__);
-    if (!declare_field(object_class, "SHADWIDG", offset))
-        stop("Unique name %s is already assigned in %s check %s:%d)", "SHADWIDG", object_class->name, __FILE__,
-             __LINE__);
-}
-

@@ -35,10 +35,3 @@ int32_t new_blstwave(int32_t object, const Matrix* matrix, int32_t kind);
 // none, announce flag, follow-on duration or style): a smoke column's id.
 int32_t new_bsmoke(const int32_t* position, int32_t size, int32_t duration, int32_t attached,
                    const int32_t* offset, int32_t announce, int32_t style);
-
-// ---- the shadow widget until it is built: the field only (no messages).
-struct ClassRecord;
-struct ShadowWidgetData {
-    int32_t words[24];
-};
-void setup_shadwidg(ClassRecord* object_class, int32_t offset);

@@ -42,6 +42,12 @@ inline void write_vortak_files(const fuzz::Files& f) {
                     fuzz::write_file(f.dir + file, box.data(), box.size());
     for (const char* name : {"vkcol.fsd", "vktail.fsd"})  // the collision shape; the tail thrown off as debris
         fuzz::write_file(f.dir + name, box.data(), box.size());
+    // The shadows every helicopter casts, whole and less its broken parts.
+    for (const char* name : {"shad_bod.fsd", "shad_rot.fsd", "genshad.fsd"}) fuzz::write_file(f.dir + name, box.data(), box.size());
+    for (int mask = 0; mask < 16; ++mask) {
+        const std::string name = "vkshad" + std::string(mask < 10 ? "0" : "") + std::to_string(mask) + ".fsd";
+        fuzz::write_file(f.dir + name, box.data(), box.size());
+    }
     const std::string params = "MAX_G 3.5\nMAX_SPEED 160\nDRAFT_SPEED 3000\n";
     fuzz::write_file(f.dir + "easyheli.dat", params.data(), params.size());
     // Shatter files for the objects read (the default ones by size class) and for the rotors.

@@ -9,6 +9,7 @@
 //                                    "s" twins, hull, tail and the demo hangar
 // shapetool range <directory>        the weapons range's targets and wrecks
 // shapetool units <directory>        the ground units' hulls and wrecks
+// shapetool air <directory>          the aircraft and the flat shadows
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "tools/shapetool/demo_shapes.h"
 #include "tools/shapetool/scenery_light_shapes.h"
 #include "tools/shapetool/effect_shapes.h"
+#include "tools/shapetool/air_shapes.h"
 #include "tools/shapetool/heli_shapes.h"
 #include "tools/shapetool/range_shapes.h"
 #include "tools/shapetool/shape_model.h"
@@ -152,5 +154,6 @@ int main(int argc, char** argv) {
     if (command == "scenery_lights" && argc == 3) return write_set(argv[2], shapekit::scenery_light_shape_files());
     if (command == "range" && argc == 3) return write_set(argv[2], rangekit::range_shape_files());
     if (command == "units" && argc == 3) return write_set(argv[2], unitkit::unit_shape_files());
+    if (command == "air" && argc == 3) return write_set(argv[2], airkit::air_shape_files());
     return usage("bad arguments");
 }

@@ -249,11 +249,10 @@ TEST_F(FlightKeysTest, CameraModeRefusals) {
     network_game_flag = 0;
     received.clear();
     key_chase_cam(5, 1);
-    placeholder_world.ai_aircraft = 42;
-    key_cessna_chase_cam(0, 1);
+    key_cessna_chase_cam(0, 1);  // no aircraft yet: nothing to follow
     const std::string cam = std::to_string(camera);
     EXPECT_EQ(received, (std::vector<std::string>{cam + " camera_change_mode 5", cam + " camera_change_mode 1",
-                                                  cam + " chase_this 42"}));
+                                                  cam + " chase_this 0"}));
     class_chasecam = nullptr;
 }
 

@@ -85,6 +85,9 @@ protected:
                     write(std::string("shapes/") + name, triangle);
                     write(std::string("shapes/s") + name, triangle);
                 }
+        // The shadows a breaking part swaps in.
+        for (int mask = 0; mask < 16; ++mask) write("shapes/vkshad" + std::string(mask < 10 ? "0" : "") +
+                                                    std::to_string(mask) + ".fsd", triangle);
         saved_lookup_ = fileio_lookup_mode;
         fileio_lookup_mode = 4;
         saved_shape_dir_ = set_shape_dir(fileio_new_path("shapes", root_));

@@ -74,6 +74,10 @@ protected:
         write("shapes/vkcol.fsd", box);
         write("shapes/vktail.fsd", box);
         write("shapes/invis.fsd", box);
+        for (const char* name : {"shad_bod.fsd", "shad_rot.fsd", "genshad.fsd", "f15.fsd", "shad_f15.fsd"})
+            write(std::string("shapes/") + name, box);
+        for (int mask = 0; mask < 16; ++mask)
+            write("shapes/vkshad" + std::string(mask < 10 ? "0" : "") + std::to_string(mask) + ".fsd", box);
         for (const char* name : {"shatter/rotors.sha", "shatter/ground.sha"}) write(name, "0\n");
         write("data/easyheli.dat", "MAX_G 3.5\nMAX_SPEED 160\nDRAFT_SPEED 3000\nGND_EFFECT_HEIGHT 20\n");
         release_shapes();

@@ -6,6 +6,7 @@
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/scene/view.h"
 #include "sim/common/user_config.h"
+#include "sim/ai/aircraft.h"
 #include "sim/heli/hud.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/network/network_placeholder.h"
@@ -150,6 +151,19 @@ TEST_F(VortakUpdateTest, HelicoptersCloseTogetherPushApartAtMostEveryHalfSecond)
 }
 
 TEST_F(VortakUpdateTest, LeavingTheAreaBringsTheFlyByWavesOnce) {
+    ASSERT_EQ(init_Aircraft_class(), 1);
+    AircraftType jet{"JET", 2730, 2730, 2000, 1000, 200, 10920, 364, 91, 91, 500, "f15.fsd", "shad_f15.fsd"};
+    set_aircraft_types({jet, jet, jet});
+    // The jets made so far, as "side kind".
+    const auto jets = [](const std::string& wanted) {
+        int count = 0;
+        List* list = world_list();
+        for (ListNode* n = list->next; n != list; n = n->next) {
+            const AircraftData* a = aircraft_data(static_cast<int32_t>(n->item));
+            if (a != nullptr && std::to_string(a->flyby_side) + " " + std::to_string(a->flyby_kind) == wanted) ++count;
+        }
+        return count;
+    };
     const int32_t id = make_vortak();
     mission_area = 1;
     reset_area_watch();
@@ -157,14 +171,14 @@ TEST_F(VortakUpdateTest, LeavingTheAreaBringsTheFlyByWavesOnce) {
     base_data(id)->z = 100;
     base_data(id)->x = 26214401;
     for (int i = 0; i < 100; ++i) watch_mission_area(id);  // 1000 cs
-    EXPECT_EQ(count_logged("new_f15_flyby 1 0"), 0);
+    EXPECT_EQ(jets("1 0"), 0);
     watch_mission_area(id);
-    EXPECT_EQ(count_logged("new_f15_flyby 1 0"), 1);
-    EXPECT_EQ(count_logged("new_f15_flyby 0 0"), 1);
+    EXPECT_EQ(jets("1 0"), 1);  // side set: side value 1
+    EXPECT_EQ(jets("2 0"), 1);
     for (int i = 0; i < 900; ++i) watch_mission_area(id);
-    EXPECT_EQ(count_logged("new_f15_flyby 1 0"), 1);
-    EXPECT_EQ(count_logged("new_f15_flyby 1 1"), 1);
-    EXPECT_EQ(count_logged("new_f15_flyby 1 2"), 1);
+    EXPECT_EQ(jets("1 0"), 1);
+    EXPECT_EQ(jets("1 1"), 1);
+    EXPECT_EQ(jets("1 2"), 1);
     base_data(id)->x = 0;  // back inside: the timer runs down before it is clear
     watch_mission_area(id);
     EXPECT_EQ(area_watch_time(), 10010 - 10);
@@ -175,6 +189,10 @@ TEST_F(VortakUpdateTest, LeavingTheAreaBringsTheFlyByWavesOnce) {
     base_data(id)->x = 30000;
     for (int i = 0; i < 200; ++i) watch_mission_area(id);
     EXPECT_EQ(area_watch_time(), 0);
+    kill_all_objects();
+    retired().push_back(class_aircraft);
+    class_aircraft = nullptr;
+    free_aircraft_data();
 }
 
 // The player's trigger, frame by frame: let go releases the weapon system's
