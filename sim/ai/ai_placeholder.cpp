@@ -18,18 +18,14 @@ int init_Grall_class() { return 1; }
 int init_Grartil_class() { return 1; }
 int init_Grartic_class() { return 1; }
 int init_Bomber_class() { return 1; }
-int init_Eniheli_class() { return 1; }
 int init_Man_class() { return 1; }
 int init_Allyheli_class() { return 1; }
 int init_Aircraft_class() { return 1; }
 
-void read_eniheli_data() {}
 void read_allyheli_data() {}
 void read_aircraft_data() {}
-void free_eniheli_types() {}
 void free_allyheli_types() {}
 void free_aircraft_data() {}
-void free_eniheli_acps() {}
 void free_allyheli_acps() {}
 
 int build_pathnet() { return 1; }
@@ -87,7 +83,6 @@ void free_pathnet() {
 }
 
 void draw_threat_debug_overlay() { placeholder_call("draw_threat_debug_overlay"); }
-void free_eniheli_targets() { placeholder_call("free_eniheli_targets"); }
 
 void kill_unit(Symbol*, int32_t) {}
 
@@ -114,9 +109,6 @@ void leader_goto_prev_acp() { placeholder_call("leader_goto_prev_acp"); }
 void leader_goto_final_acp() { placeholder_call("leader_goto_final_acp"); }
 void commander_switch_formation(int32_t formation) {
     placeholder_call("commander_switch_formation %d", formation);
-}
-void add_eniheli_target(int32_t helicopter, int32_t priority) {
-    placeholder_call("add_eniheli_target %d %d", helicopter, priority);
 }
 int32_t next_squad_member(int32_t current) {
     placeholder_call("next_squad_member %d", current);
@@ -145,7 +137,6 @@ void setup_aiwidget(ClassRecord* object_class, int32_t offset) {
         stop("Unique name %s is already assigned in %s check %s:%d)", "AIWIDGET", object_class->name, __FILE__,
              __LINE__);
 }
-void remove_eniheli_target(int32_t helicopter) { placeholder_call("remove_eniheli_target %d", helicopter); }
 
 // Stand-in for the squad debug log: lines recorded; the override starts NONE.
 void squad_debug_line(int32_t unit, const char* text) { placeholder_call("squad_debug_line %d %s", unit, text); }

@@ -8,6 +8,7 @@
 struct Matrix;
 
 #include "sim/ai/voice_messages.h"  // the radio voice queue, for its callers
+#include "sim/ai/eniheli.h"         // the enemy helicopters, their tables and target list
 
 struct Symbol;
 
@@ -19,19 +20,15 @@ int init_Grall_class();
 int init_Grartil_class();
 int init_Grartic_class();
 int init_Bomber_class();
-int init_Eniheli_class();
 int init_Man_class();
 int init_Allyheli_class();
 int init_Aircraft_class();
 
 // Unit type tables and route lists.
-void read_eniheli_data();
 void read_allyheli_data();
 void read_aircraft_data();
-void free_eniheli_types();
 void free_allyheli_types();
 void free_aircraft_data();
-void free_eniheli_acps();
 void free_allyheli_acps();
 
 // The road path network (0 when it cannot be built).
@@ -58,9 +55,8 @@ void delete_pnet_link(PnetLink* link);
 const std::vector<PnetLink*>& pnet_links();
 void free_pathnet();
 
-// The threat model's debug overlay, and the return's clean-up.
+// The threat model's debug overlay.
 void draw_threat_debug_overlay();
-void free_eniheli_targets();
 
 void kill_unit(Symbol* name, int32_t value);
 
@@ -83,7 +79,6 @@ void leader_goto_next_acp();
 void leader_goto_prev_acp();
 void leader_goto_final_acp();
 void commander_switch_formation(int32_t formation);
-void add_eniheli_target(int32_t helicopter, int32_t priority);
 int32_t next_squad_member(int32_t current);
 int32_t next_sarge(int32_t current);
 void new_f15_flyby(int32_t side, int32_t unused);
@@ -106,8 +101,6 @@ struct AiWidgetData {
     int32_t words[64];
 };
 void setup_aiwidget(ClassRecord* object_class, int32_t offset);
-// The enemy helicopters' target list.
-void remove_eniheli_target(int32_t helicopter);
 // The squad debug log (a line about a unit) and the AI override setting
 // (0 IGNORE, 1 SEE, 2 NONE).
 void squad_debug_line(int32_t unit, const char* text);

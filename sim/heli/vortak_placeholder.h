@@ -78,6 +78,13 @@ void register_with_mission_god(int32_t object);
 void call_strike(int32_t kind, const int32_t* point);
 void add_mission_heli(int32_t helicopter);
 void record_kill(int32_t object, int32_t killer);
+// Set while an instant-action mission runs.
+extern int32_t instant_action_flag;
+// Live instant-action enemies; the kill of an enemy cultural object or
+// enemy helicopter takes one off.
+extern int32_t instant_live_enemies;
+// (object, wreck): the object leaves the enemy list, its wreck takes its place.
+void remove_instant_enemy(int32_t object, int32_t wreck);
 void assign_crew_stats(int32_t helicopter);
 // The crew's abilities 1..100 into (gunner, pilot, combined); all 100 for a
 // helicopter without an assigned crew.

@@ -5,12 +5,9 @@
 
 #include <cstdint>
 
-// Set while an instant-action mission runs.
-extern int32_t instant_action_flag;
-// Live instant-action enemies; the kill of an enemy cultural object takes
-// one off.
-extern int32_t instant_live_enemies;
+// Instant action's flag, enemy count and enemy list: declared with the
+// mission calls of the floor below, whose enemy helicopters use them too.
+#include "sim/heli/vortak_placeholder.h"
+
 // (object, group 0..4).
 void add_tutorial_target(int32_t object, int32_t group);
-// (object, wreck): the object leaves the enemy list, its wreck takes its place.
-void remove_instant_enemy(int32_t object, int32_t wreck);

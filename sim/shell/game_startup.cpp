@@ -173,6 +173,7 @@ void read_data_tables() {
     register_weapon_letter_receivers();
     register_heli_letter_receivers();
     register_scenery_letter_receivers();
+    register_ai_letter_receivers();
 }
 
 void intern_shell_messages() {
