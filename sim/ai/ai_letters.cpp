@@ -134,6 +134,7 @@ int32_t new_eniheli_ghost(const uint8_t* letter, int32_t length) {
     set_object_extents(id);
     w.base.flags |= OBJ_WANTS_UPDATES;
     attach_object(id);
+    video_record_object(id);
     a.silence_time = ENIHELI_GHOST_SILENCE;
     bind_remote_id(a.remote_id, a.owning_player, id);
     return id;

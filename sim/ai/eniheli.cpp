@@ -371,6 +371,7 @@ int32_t new_eniheli(const char* type_name, const int32_t* position, const int32_
     apply_eniheli_type(id);
     at.flags |= OBJ_WANTS_UPDATES;
     attach_object(id);
+    video_record_object(id);
     return id;
 }
 

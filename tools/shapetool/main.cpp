@@ -8,6 +8,7 @@
 // shapetool heli <directory>         the helicopter's part shapes with their
 //                                    "s" twins, hull, tail and the demo hangar
 // shapetool range <directory>        the weapons range's targets and wrecks
+// shapetool gunship <directory>      the enemy gunship's parts, wreck and shadow
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "tools/shapetool/effect_shapes.h"
 #include "tools/shapetool/heli_shapes.h"
 #include "tools/shapetool/range_shapes.h"
+#include "tools/shapetool/gunship_shapes.h"
 #include "tools/shapetool/shape_model.h"
 
 namespace {
@@ -149,5 +151,6 @@ int main(int argc, char** argv) {
     }
     if (command == "scenery_lights" && argc == 3) return write_set(argv[2], shapekit::scenery_light_shape_files());
     if (command == "range" && argc == 3) return write_set(argv[2], rangekit::range_shape_files());
+    if (command == "gunship" && argc == 3) return write_set(argv[2], gunshipkit::gunship_shape_files());
     return usage("bad arguments");
 }

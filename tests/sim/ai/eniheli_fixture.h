@@ -17,6 +17,7 @@
 #include "sim/ai/eniheli_local.h"
 #include "support/files.h"
 #include "support/shape_files.h"
+#include "tools/shapetool/gunship_shapes.h"
 
 namespace eniheli_test {
 
@@ -108,6 +109,9 @@ protected:
         for (const char* name : {"body.fsd", "wreck.fsd", "shad.fsd", "rotor.fsd", "tail.fsd", "genshad.fsd"})
             test_files::write_file(temp_.path() / "shapes" / name,
                                    shapekit::write_fsd(test_shapes::one_level(test_shapes::triangle_level(0, 2000))));
+        // The demo gunship's own parts, as shapetool writes them.
+        for (const shapekit::DemoFile& f : gunshipkit::gunship_shape_files())
+            test_files::write_file(temp_.path() / "shapes" / f.name, f.bytes);
         shapes_ = fileio_new_path("shapes", root_);
         release_shapes();
         saved_shape_dir_ = set_shape_dir(shapes_);

@@ -1,6 +1,7 @@
 // The enemy helicopter: its group's route, leadership, target choice, the
 // AI records it fills, its modes' steering and the attack run, hits and
 // kill, the ray test, incoming missiles and the snapshot.
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -449,6 +450,54 @@ TEST_F(EniheliTest, TheSnapshotKeepsTheTarget) {
     EXPECT_EQ(e(other).target, target_);
     EXPECT_EQ(e(other).reserved, 42);
     EXPECT_EQ(eniheli_targets()[0].attackers, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace eniheli_test;
+
+class EniheliRecordTest : public EniheliTest {
+protected:
+    int32_t read(const std::string& line, int32_t y = 0) {
+        const std::string text = line + " ";  // the body reader takes a token that something follows
+        RecordBody body{};
+        body.size = static_cast<int32_t>(text.size());
+        std::memcpy(body.text, text.data(), text.size());
+        const int32_t id = new_object(class_eniheli);
+        base_data(id)->y = y;
+        base_data(id)->symbolic_name = getsym("Gunship1");
+        send2(id, getsym("fd_read"), reinterpret_cast<intptr_t>(&body));
+        return id;
+    }
+};
+
+TEST_F(EniheliRecordTest, TheRecordKeys) {
+    read_routes(routes_text({group_text(1, {{0, 0, 50, 20, 0, "OFF"}}), group_text(2, {})}));
+    struct Case {
+        const char* what;
+        std::string text;
+        int32_t group, blind;
+    };
+    const Case cases[] = {
+        {"a group with a route", ":EniheliType GUNSHIP :EniheliGroup 1", 0, 0},
+        {"an empty route is still a route", ":EniheliType GUNSHIP :EniheliGroup 2 :Blind", 1, 1},
+        {"a group the file did not give", ":EniheliType GUNSHIP :EniheliGroup 3", -1, 0},
+        {"group 0", ":EniheliType GUNSHIP :EniheliGroup 0", -1, 0},
+        {"group 7", ":EniheliType GUNSHIP :EniheliGroup 7", -1, 0},
+        {"no group", ":EniheliType GUNSHIP", -1, 0},
+    };
+    for (const Case& c : cases) {
+        const int32_t id = read(c.text, 40 * M);
+        EXPECT_EQ(e(id).group, c.group) << c.what;
+        EXPECT_EQ(e(id).blind, c.blind) << c.what;
+        EXPECT_STREQ(e(id).type_name, "GUNSHIP") << c.what;
+        EXPECT_EQ(e(id).amobile.common.side, 1) << c.what;
+        EXPECT_EQ(base_data(id)->y, 40 * M) << c.what << ": the file's height above the flat ground";
+        EXPECT_EQ(e(id).target, 0) << c.what;
+    }
+    EXPECT_EXIT(read(":EniheliGroup 1"), fatal_exit, "No \\(:EniheliType \\?\\?\\] in fd_read for Eniheli <Gunship1>");
 }
 
 }  // namespace

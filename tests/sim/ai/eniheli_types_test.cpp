@@ -94,6 +94,11 @@ TEST_F(EniheliTypesTest, TheShippedTypesRead) {
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->ammunition, (std::array<int32_t, 2>{-1, 2}));
     EXPECT_EQ(t->flier_type, "GUNSHIP");
+    // Its shapes are the ones shapetool makes: every part is there.
+    const int32_t id = heli(0, 0);
+    for (int part = 0; part < 3; ++part) EXPECT_NE(e(id).parts.part[part].shape, nullptr) << part;
+    EXPECT_STREQ(e(id).data_widget.dead_shape, "gunshpd.fsd");
+    EXPECT_GT(world_data(id)->radius, 3 * M) << "the body's extents";
 }
 
 TEST_F(EniheliTypesTest, RoutesGiveTheirPointsAndFormations) {
