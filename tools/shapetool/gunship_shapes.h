@@ -37,7 +37,7 @@ inline ShapeModel body() {
     box(level, 0, 0, -9 * m, m / 8, 3 * m / 2, m / 2, GUNSHIP_GREEN);          // fin
     box(level, 0, -m / 5, 0, 3 * m, m / 8, m / 2, GUNSHIP_DARK);               // stub wings
     for (int32_t x : {-5 * m / 2, 5 * m / 2}) box(level, x, -m / 2, 0, m / 4, m / 4, m, GUNSHIP_DARK);  // pods
-    box(level, 0, -2 * m, 4 * m, m / 5, m / 5, m / 2, ROTOR_BLACK);            // chin gun
+    box(level, 0, -4 * m / 3, 3 * m, m / 5, m / 5, m / 2, ROTOR_BLACK);       // chin gun
     box(level, 0, m, -m / 2, m / 3, m / 2, m / 3, GUNSHIP_DARK);               // mast
     return one_level(level);
 }
