@@ -10,7 +10,6 @@
 #include "sim/common/placeholder_log.h"
 #include "sim/objects/a_mobile.h"
 
-int init_Command_class() { return 1; }
 int init_Allyheli_Command_class() { return 1; }
 int init_Sarge_class() { return 1; }
 int init_Grunit_class() { return 1; }
@@ -87,29 +86,8 @@ void draw_threat_debug_overlay() { placeholder_call("draw_threat_debug_overlay")
 void kill_unit(Symbol*, int32_t) {}
 
 
-// Stand-in for the AI forces' radio commands and debug services, recorded.
-void set_radio_channel(int32_t channel) { placeholder_call("set_radio_channel %d", channel); }
-void command_set_lead_pair(int32_t pair) { placeholder_call("command_set_lead_pair %d", pair); }
-void command_start_engines() { placeholder_call("command_start_engines"); }
-void radio_broadcast_wait() { placeholder_call("radio_broadcast_wait"); }
-void radio_broadcast_follow_briefing() { placeholder_call("radio_broadcast_follow_briefing"); }
-void radio_broadcast_help_pair_x(int32_t pair) { placeholder_call("radio_broadcast_help_pair_x %d", pair); }
-void radio_broadcast_follow_me() { placeholder_call("radio_broadcast_follow_me"); }
-void radio_broadcast_ignore_non_threat() { placeholder_call("radio_broadcast_ignore_non_threat"); }
-void radio_broadcast_suppress_current_tgt() { placeholder_call("radio_broadcast_suppress_current_tgt"); }
-void radio_broadcast_engage_players_tgt() { placeholder_call("radio_broadcast_engage_players_tgt"); }
-void radio_broadcast_engage_priority_level(int32_t level) {
-    placeholder_call("radio_broadcast_engage_priority_level %d", level);
-}
-void radio_broadcast_status_request() { placeholder_call("radio_broadcast_status_request"); }
-void radio_broadcast_pair_location() { placeholder_call("radio_broadcast_pair_location"); }
+// Stand-in for the AI forces' debug services, recorded.
 void radio_allyheli_position() { placeholder_call("radio_allyheli_position"); }
-void leader_goto_next_acp() { placeholder_call("leader_goto_next_acp"); }
-void leader_goto_prev_acp() { placeholder_call("leader_goto_prev_acp"); }
-void leader_goto_final_acp() { placeholder_call("leader_goto_final_acp"); }
-void commander_switch_formation(int32_t formation) {
-    placeholder_call("commander_switch_formation %d", formation);
-}
 int32_t next_squad_member(int32_t current) {
     placeholder_call("next_squad_member %d", current);
     return 0;
@@ -123,19 +101,10 @@ void new_air_strike(const int32_t* position, int32_t unused) {
     placeholder_call("new_air_strike %d %d %d %d", position[0], position[1], position[2], unused);
 }
 int32_t last_ai_aircraft() { return placeholder_world.ai_aircraft; }
-int32_t wingman_commander() { return placeholder_world.commander; }
 int32_t squad_leader_view() { return 0; }
-int32_t designated_helicopter() { return 0; }
-int32_t commander_route_length() { return 0; }
-const int32_t* commander_route_point(int32_t) { return nullptr; }
-
-// Stand-ins for the helicopter's AI widget and the target and radar lists:
-// the widget's field only; the rest recorded.
-void setup_aiwidget(ClassRecord* object_class, int32_t offset) {
-    if (object_class == nullptr) stop("unable to setup widget %s:%d", __FILE__, __LINE__);
-    if (!declare_field(object_class, "AIWIDGET", offset))
-        stop("Unique name %s is already assigned in %s check %s:%d)", "AIWIDGET", object_class->name, __FILE__,
-             __LINE__);
+int32_t new_allyheli_commander() {
+    placeholder_call("new_allyheli_commander");
+    return 0;
 }
 
 // Stand-in for the squad debug log: lines recorded; the override starts NONE.

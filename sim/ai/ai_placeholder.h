@@ -9,10 +9,10 @@ struct Matrix;
 
 #include "sim/ai/voice_messages.h"  // the radio voice queue, for its callers
 #include "sim/ai/eniheli.h"         // the enemy helicopters, their tables and target list
+#include "sim/ai/radio.h"           // the radio commands and the commander, for their callers
 
 struct Symbol;
 
-int init_Command_class();
 int init_Allyheli_Command_class();
 int init_Sarge_class();
 int init_Grunit_class();
@@ -61,46 +61,18 @@ void draw_threat_debug_overlay();
 void kill_unit(Symbol* name, int32_t value);
 
 // ---- AI forces ----------------------------------------------------------------------
-void set_radio_channel(int32_t channel);
-void command_set_lead_pair(int32_t pair);
-void command_start_engines();
-void radio_broadcast_wait();
-void radio_broadcast_follow_briefing();
-void radio_broadcast_help_pair_x(int32_t pair);
-void radio_broadcast_follow_me();
-void radio_broadcast_ignore_non_threat();
-void radio_broadcast_suppress_current_tgt();
-void radio_broadcast_engage_players_tgt();
-void radio_broadcast_engage_priority_level(int32_t level);
-void radio_broadcast_status_request();
-void radio_broadcast_pair_location();
 void radio_allyheli_position();
-void leader_goto_next_acp();
-void leader_goto_prev_acp();
-void leader_goto_final_acp();
-void commander_switch_formation(int32_t formation);
 int32_t next_squad_member(int32_t current);
 int32_t next_sarge(int32_t current);
 void new_f15_flyby(int32_t side, int32_t unused);
 void new_air_strike(const int32_t* position, int32_t unused);
 int32_t last_ai_aircraft();   // the AI aircraft created last, 0 none
-int32_t wingman_commander();  // the wingman commander object, 0 none
 // The squad leader the outside view follows while that view is switched on, else 0.
 int32_t squad_leader_view();
-// The helicopter the wingman commander designates while the player's is dead, 0 none.
-int32_t designated_helicopter();
-// The commander's route list: its length, and point i (39 fields, the
-// point's number last), none outside the list.
-int32_t commander_route_length();
-const int32_t* commander_route_point(int32_t i);
+// The allied helicopters' commander for a mission set-up (bound to
+// "Allyheli_Commander"); none is made yet: 0, recorded.
+int32_t new_allyheli_commander();
 
-// ---- the helicopter's AI widget until it is built: the field only (no
-// messages), so `setup_ai`, `do_ai` ... answer 0 and wingmen stand still.
-struct ClassRecord;
-struct AiWidgetData {
-    int32_t words[64];
-};
-void setup_aiwidget(ClassRecord* object_class, int32_t offset);
 // The squad debug log (a line about a unit) and the AI override setting
 // (0 IGNORE, 1 SEE, 2 NONE).
 void squad_debug_line(int32_t unit, const char* text);

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/ai/eniheli_links.h"
+#include "sim/ai/aimodes.h"
+#include "sim/ai/command.h"
 
 struct ClassRecord;
 struct FilePath;

@@ -64,9 +64,6 @@ struct EniheliData {
     ShadowWidgetData shadow;
     AiWidgetData ai;
     FlierData flier;
-    AiParams params;
-    AiOrders orders;
-    int32_t mode;
 };
 
 EniheliData* eniheli_data(int32_t id);
@@ -109,5 +106,3 @@ intptr_t eniheli_update_letter(int32_t id, intptr_t letter, intptr_t length, int
 intptr_t eniheli_broadcast_ghost_update(int32_t id, intptr_t player, intptr_t, intptr_t, intptr_t);
 void eniheli_apply_type(int32_t id);
 void eniheli_move_element(EniheliData& e);
-// The AI widget's choice and perform step until the widget runs it.
-intptr_t eniheli_run_ai(int32_t id);

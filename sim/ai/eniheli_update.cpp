@@ -98,27 +98,35 @@ Steer route_steer(const AiOrders& o, int32_t speed, int32_t weave) {
 bool common_target(int32_t target) { return target != 0 && send1(target, sym("is_common")) != 0; }
 
 int32_t engage_order(const AiParams& p, const AiOrders& o) {
-    return o.engage[std::clamp(p.target_class, 0, 4)];
+    return o.engagement[std::clamp(p.target_class, 0, 4)];
 }
 
 // ---- priorities
 
-int32_t fly_to_priority(int32_t, const AiParams& p, const AiOrders& o) {
+int32_t fly_to_priority(int32_t, const AiParams* params, const AiOrders* orders) {
+    const AiParams& p = *params;
+    const AiOrders& o = *orders;
     return o.kind == 0 && p.leader ? 1000 : 500;
 }
-int32_t formation_priority(int32_t, const AiParams& p, const AiOrders& o) {
+int32_t formation_priority(int32_t, const AiParams* params, const AiOrders* orders) {
+    const AiParams& p = *params;
+    const AiOrders& o = *orders;
     return o.kind != 0 || p.leader ? 500 : 1000;
 }
-int32_t suppress_priority(int32_t id, const AiParams& p, const AiOrders& o) {
+int32_t suppress_priority(int32_t id, const AiParams* params, const AiOrders* orders) {
+    const AiParams& p = *params;
+    const AiOrders& o = *orders;
     const EniheliData* e = eniheli_data(id);
     if (e == nullptr || e->blind) return BLIND_PRIORITY;
-    return common_target(p.target) && engage_order(p, o) >= ORDER_SUPPRESS ? 1300 : 0;
+    return common_target(p.target) && engage_order(p, o) >= ENGAGE_SUPPRESS ? 1300 : 0;
 }
-int32_t avoid_priority(int32_t id, const AiParams& p, const AiOrders&) {
+int32_t avoid_priority(int32_t id, const AiParams* params, const AiOrders* orders) {
+    const AiParams& p = *params;
+    (void)orders;
     const EniheliData* e = eniheli_data(id);
-    if (e == nullptr || e->blind || p.missile == 0) return 0;
-    const BaseData* m = base_data(p.missile);
-    const AMobileData* mm = amobile_data(p.missile);
+    if (e == nullptr || e->blind || p.incoming_missile == 0) return 0;
+    const BaseData* m = base_data(p.incoming_missile);
+    const AMobileData* mm = amobile_data(p.incoming_missile);
     if (m == nullptr) return 0;
     const BaseData& at = at_of(*e);
     const int32_t distance = approx_length_3d({m->x - at.x, m->y - at.y, m->z - at.z});
@@ -129,25 +137,27 @@ int32_t avoid_priority(int32_t id, const AiParams& p, const AiOrders&) {
     if (speed == 0) return 0;  // never arrives
     return distance / speed < (100 - p.skill) * 200 / 100 + 200 ? 1600 : 0;
 }
-int32_t fight_priority(int32_t id, const AiParams& p, const AiOrders& o) {
+int32_t fight_priority(int32_t id, const AiParams* params, const AiOrders* orders) {
+    const AiParams& p = *params;
+    const AiOrders& o = *orders;
     const EniheliData* e = eniheli_data(id);
     if (e == nullptr || e->blind || !common_target(p.target)) return 0;
     if (!slot_armed(e->slot[0]) && !slot_armed(e->slot[1])) return 0;
-    return engage_order(p, o) == ORDER_ENGAGE ? 1500 : 0;
+    return engage_order(p, o) == ENGAGE_ENGAGE ? 1500 : 0;
 }
 
 // ---- performs
 
 intptr_t fly_to_perform(int32_t id) {
     const EniheliData* e = eniheli_data(id);
-    return e != nullptr ? fly(id, route_steer(e->orders, e->orders.speed, 0)) : 0;
+    return e != nullptr ? fly(id, route_steer(e->ai.orders, e->ai.orders.speed, 0)) : 0;
 }
 
 intptr_t formation_perform(int32_t id) {
     const EniheliData* e = eniheli_data(id);
     if (e == nullptr) return 0;
     Steer s;
-    formation_steer(*e, e->orders, s);
+    formation_steer(*e, e->ai.orders, s);
     return fly(id, s);
 }
 
@@ -161,10 +171,10 @@ int32_t fire_slot(const EniheliData& e, int64_t squared) {
 intptr_t suppress_perform(int32_t id) {
     EniheliData* e = eniheli_data(id);
     if (e == nullptr) return 0;
-    const AiOrders& o = e->orders;
+    const AiOrders& o = e->ai.orders;
     const EniheliGroup* g = e->group >= 0 ? &eniheli_group(e->group) : nullptr;
     Steer s;
-    if (e->params.leader && g != nullptr) {
+    if (e->ai.params.leader && g != nullptr) {
         s = route_steer(o, o.speed, 1);
     } else if (formation_steer(*e, o, s)) {
         s.weave = 1;
@@ -191,7 +201,7 @@ intptr_t avoid_perform(int32_t id) {
         const int64_t x = int64_t{at.x} + int64_t{m->mobile.words[MOBILE_VELOCITY_WORD]} * 1000;
         const int64_t z = int64_t{at.z} + int64_t{m->mobile.words[MOBILE_VELOCITY_WORD + 2]} * 1000;
         s.has_dest = s.has_face = true;
-        set_point(s.dest, static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)), e->orders.height,
+        set_point(s.dest, static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)), e->ai.orders.height,
                   static_cast<int32_t>(std::clamp<int64_t>(z, INT32_MIN, INT32_MAX)));
         std::copy(s.dest, s.dest + 3, s.face);
         s.weave = 1;
@@ -224,14 +234,14 @@ intptr_t fight_perform(int32_t id) {
         const int64_t x = int64_t{target->x} + int64_t{away.x} * stand_off * 1024 / 4096;
         const int64_t z = int64_t{target->z} + int64_t{away.z} * stand_off * 1024 / 4096;
         steer.has_dest = steer.has_face = true;
-        set_point(steer.dest, static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)), e->orders.height,
+        set_point(steer.dest, static_cast<int32_t>(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)), e->ai.orders.height,
                   static_cast<int32_t>(std::clamp<int64_t>(z, INT32_MIN, INT32_MAX)));
         std::copy(steer.dest, steer.dest + 3, steer.face);
         return fly(id, steer);
     }
     // In range: hold here, face the target, keep it in sight.
     const int32_t above_ground = at.y - e->ground;
-    int32_t height = e->orders.height;
+    int32_t height = e->ai.orders.height;
     if (at.y < target->y) {
         height = target->y - at.y + above_ground;
     } else if (!terrain_line_of_sight({at.x, at.y, at.z}, {target->x, target->y, target->z})) {
@@ -344,7 +354,7 @@ void eniheli_fill_params_and_orders(int32_t id, EniheliData& e, AiParams& p, AiO
     p.target_class = e.target != 0 ? THREAT : NO_SIGNIF;
     p.previous_target = e.previous_target;
     p.previous_class = e.previous_target != 0 ? THREAT : NO_SIGNIF;
-    p.missile = e.missile;
+    p.incoming_missile = e.missile;
     o.kind = 0;
     const EniheliGroup* g = e.group >= 0 && e.group < ENIHELI_GROUPS ? &eniheli_group(e.group) : nullptr;
     int32_t member = -1;
@@ -356,7 +366,7 @@ void eniheli_fill_params_and_orders(int32_t id, EniheliData& e, AiParams& p, AiO
         o.height = ENIHELI_FREE_HEIGHT;
         o.speed = ENIHELI_FREE_SPEED;
         o.formation = 0;
-        std::fill(o.engage, o.engage + 5, ORDER_ENGAGE);
+        std::fill(o.engagement, o.engagement + 5, ENGAGE_ENGAGE);
         return;
     }
     const EniheliAcp& point = g->route[static_cast<size_t>(g->current)];
@@ -366,13 +376,13 @@ void eniheli_fill_params_and_orders(int32_t id, EniheliData& e, AiParams& p, AiO
     o.speed = point.speed;
     o.formation = member == 0 ? 0 : 1;
     if (member != 0) {
-        std::copy(g->reference.point, g->reference.point + 3, o.reference_point);
+        std::copy(g->reference.trail, g->reference.trail + 3, o.reference);
         std::copy(g->reference.velocity, g->reference.velocity + 3, o.reference_velocity);
         o.heading = g->reference.heading;
         const auto& slot = g->formation[static_cast<size_t>(member)];
         std::copy(slot.begin(), slot.end(), o.slot);
     }
-    std::fill(o.engage, o.engage + 5, point.attack ? ORDER_ENGAGE : ORDER_SUPPRESS);
+    std::fill(o.engagement, o.engagement + 5, point.attack ? ENGAGE_ENGAGE : ENGAGE_SUPPRESS);
 }
 
 intptr_t eniheli_get_ai_params_and_orders(int32_t id, intptr_t params, intptr_t orders, intptr_t, intptr_t) {
@@ -401,7 +411,7 @@ intptr_t eniheli_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     if (e->dying) {
         if (send1(id, sym("dying_routine")) != 0) send1(id, sym("kill"));
     } else {
-        eniheli_run_ai(id);
+        send1(id, sym("do_ai"));
         const int32_t position[3] = {at.x, at.y, at.z};
         e->rotor_sound = set_object_sound(e->rotor_sound, id, get_sound_sample("rotors_e.wav"), 4, sfx_master_volume,
                                           5, position, 1);

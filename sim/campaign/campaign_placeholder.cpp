@@ -24,6 +24,7 @@ int init_NewsGUI_class() { return 1; }
 
 int get_campaign_outcome() { return 0; }
 int32_t get_pilot_skill(int32_t) { return 100; }
+int32_t get_crew_skill(int32_t) { return 100; }
 void end_campaign_mission(int32_t) {}
 void free_repair_list() {}
 int32_t campaign_clock_flag = 0;

@@ -305,7 +305,7 @@ intptr_t vortak_post_load(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
 
 intptr_t vortak_create(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     class_chain_send1(class_a_mobile, id);
-    send2(id, vortak_msg.setup_ai, 0);
+    send2(id, vortak_msg.setup_ai, reinterpret_cast<intptr_t>(wingman_mode_table()));
     send1(id, vortak_msg.inform_avoidance_handler);
     if (VortakData* v = data_of(id)) {
         v->hydraulic_countdown = VORTAK_HYDRAULIC_SUPPLY;
@@ -735,6 +735,7 @@ int init_vortak_class() {
     declare_method(c, "breakbit", 3, vortak_breakbit);
     declare_method(c, "vk_hit", 4, vortak_vk_hit);
     setup_aiwidget(c, static_cast<int32_t>(offsetof(VortakData, ai)));
+    init_ai_modes();
     add_message_widget(c, static_cast<int32_t>(offsetof(VortakData, messages)));
     setup_shadwidg(c, static_cast<int32_t>(offsetof(VortakData, shadow)));
     declare_vortak_views(c);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "sim/ai/acps.h"
+#include "sim/ai/aimodes.h"
 #include "sim/ai/ai_placeholder.h"
 #include "sim/heli/easy_heli.h"
 #include "sim/heli/flier.h"
@@ -190,6 +191,7 @@ struct VortakData {
     int32_t repel_time;  // ms
     uint8_t last_update_letter[VORTAK_UPDATE_LETTER_SIZE];
     int32_t spool_rest;  // engine level x spool time not yet added (whole frames of ms)
+    WingmanRecord wingman;  // kept by the commander and the AI modes; not saved
 };
 
 // One row of the part table.

@@ -92,6 +92,12 @@ void get_crew_abilities(int32_t helicopter, int32_t* abilities);
 // The skill 0..100 of a helicopter's pilot (100 outside a campaign).
 int32_t get_pilot_skill(int32_t helicopter);
 void record_crew_downed(int32_t helicopter, int32_t pilot_killed, int32_t gunner_killed);
+// The crew rating 0..100 of a helicopter (100 outside a campaign).
+int32_t get_crew_skill(int32_t helicopter);
+// The number of the flight's last completed route point, -1 before the first.
+extern int32_t completed_route_point;
+// (unused, helicopter): the helicopter has come home.
+void set_heli_returned(int32_t unused, int32_t helicopter);
 // The mission's enemy quality 1, 2 or 3 (1 until the mission sets it).
 void inform_enemy_quality(int32_t quality);
 int32_t enemy_quality();

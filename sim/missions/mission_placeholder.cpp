@@ -2,11 +2,15 @@
 // answer success, set-ups succeed, queries and flags are 0.
 #include "sim/missions/mission_placeholder.h"
 
+#include <cstdlib>
+
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
+#include "sim/ai/ai_placeholder.h"
+#include "sim/ai/command.h"
 #include "sim/ai/threat.h"
 #include "sim/common/game_setup.h"
 #include "sim/common/mode_state.h"
@@ -35,6 +39,10 @@ void clear_instant_enemies() {}
 int32_t briefing_origin = 0;
 int32_t campaign_lost_mark = 0;
 int32_t instant_action_flag = 0;
+int32_t completed_route_point = -1;
+void set_heli_returned(int32_t unused, int32_t helicopter) {
+    placeholder_call("set_heli_returned %d %d", unused, helicopter);
+}
 std::string mission_code = "DA2";
 
 void check_inst_action() { placeholder_call("check_inst_action"); }
@@ -113,6 +121,19 @@ void inform_mission_god_of_colt(int32_t colt) {
     if (const int32_t mission = mission_object()) send2(mission, getsym("inform_mission_god_of_colt"), colt);
 }
 
+namespace {
+// A lit city light within twice its range of the point on every axis.
+int32_t city_light_near(int32_t x, int32_t y, int32_t z) {
+    const CityLightZone& zone = city_light_zone;
+    if (zone.active == 0) return 0;
+    const int64_t reach = zone.half_size;  // already twice the light's range
+    return std::llabs(int64_t{x} - zone.x) < reach && std::llabs(int64_t{y} - zone.y) < reach &&
+                   std::llabs(int64_t{z} - zone.z) < reach
+               ? 1
+               : 0;
+}
+}  // namespace
+
 int32_t new_mission() {
     if (current_mission != 0) delete_object(current_mission);
     const int32_t id = new_object(class_mission);
@@ -125,6 +146,12 @@ int32_t new_mission() {
     // The threat model's object, when the game has made its class (a tool or
     // test that runs the mission alone has not).
     if (class_threat != nullptr) attach_object(new_threater());
+    // The wingman commander next, before the world file's helicopters ask
+    // it for their slots.
+    completed_route_point = -1;
+    command_city_light_near = city_light_near;
+    if (class_command != nullptr) attach_object(new_commander());
+    new_allyheli_commander();
     create_light_manager();
     return id;
 }

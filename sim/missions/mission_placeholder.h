@@ -58,8 +58,9 @@ int32_t mission_object();
 MissionData* mission_data(int32_t id);
 
 // Makes the mission object for a mission set-up (a previous one is deleted):
-// its clock starts at mission_start_time; the Threat ("Threater") is made and
-// attached with it once its class exists. The new id.
+// its clock starts at mission_start_time; the Threat ("Threater") and then
+// the wingman commander ("Commander") are made and attached with it once
+// their classes exist, and no route point is completed yet. The new id.
 int32_t new_mission();
 // (unused, kind): kind 4 (abort) ends the mission at once, storing its
 // elapsed time (1 when none, or without a mission object) in

@@ -38,5 +38,6 @@ void clear_letter_receivers();
 void register_ghost_letter_receivers();    // 10, 11, 12, 33, 34 (sim/objects/)
 void register_weapon_letter_receivers();   // 23, 24, 25, 26, 29 (sim/weapons/)
 void register_heli_letter_receivers();     // 35 (sim/heli/)
+void register_command_letter_receivers();  // 46 (sim/ai/)
 void register_scenery_letter_receivers();  // 17, 20, 27, 28, 45 (sim/scenery/)
 void register_ai_letter_receivers();       // 19, 60 (sim/ai/)

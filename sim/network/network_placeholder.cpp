@@ -118,6 +118,10 @@ const char* canned_chat_line(int32_t n) {
 }
 
 // Stand-in for the radio text widget: its field only.
+void message_to_player(int32_t helicopter, int32_t addressee, int32_t text, int32_t extra) {
+    placeholder_call("message_to_player %d %d %d %d", helicopter, addressee, text, extra);
+}
+
 void add_message_widget(ClassRecord* object_class, int32_t offset) {
     if (object_class == nullptr) stop("unable to setup widget %s:%d", __FILE__, __LINE__);
     if (!declare_field(object_class, "MESSAGE_WIDGET", offset))

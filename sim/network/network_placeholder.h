@@ -75,6 +75,9 @@ struct MessageWidgetData {
     int32_t words[16];
 };
 void add_message_widget(ClassRecord* object_class, int32_t offset);
+// A radio text line to the player: (player's helicopter, addressee or text
+// code, text code, extra value); recorded.
+void message_to_player(int32_t helicopter, int32_t addressee, int32_t text, int32_t extra);
 // Set by the player's helicopter when a convoy reports it has arrived.
 extern int32_t convoy_arrived;
 

@@ -172,6 +172,7 @@ void read_data_tables() {
     register_ghost_letter_receivers();
     register_weapon_letter_receivers();
     register_heli_letter_receivers();
+    register_command_letter_receivers();
     register_scenery_letter_receivers();
     register_ai_letter_receivers();
 }

@@ -44,13 +44,13 @@ protected:
     }
     intptr_t perform(int32_t id, AiMode mode) {
         EniheliData& d = e(id);
-        eniheli_fill_params_and_orders(id, d, d.params, d.orders);
+        eniheli_fill_params_and_orders(id, d, d.ai.params, d.ai.orders);
         return eniheli_modes[mode].perform(id);
     }
     int32_t score(int32_t id, AiMode mode) {
         EniheliData& d = e(id);
-        eniheli_fill_params_and_orders(id, d, d.params, d.orders);
-        return eniheli_modes[mode].priority(id, d.params, d.orders);
+        eniheli_fill_params_and_orders(id, d, d.ai.params, d.ai.orders);
+        return eniheli_modes[mode].priority(id, &d.ai.params, &d.ai.orders);
     }
     void place(int32_t id, int32_t x, int32_t y, int32_t z) {
         BaseData* at = base_data(id);
@@ -121,6 +121,20 @@ TEST_F(EniheliTest, TheLeaderAdvancesAlongTheRoute) {
     EXPECT_EQ(e(leader).route_distance, 0);
 }
 
+TEST_F(EniheliTest, TheUpdateFliesTheRouteThroughTheAiWidget) {
+    read_routes(routes_text({group_text(1, {{1000, 2000, 50, 20, 0, "OFF"}})}));
+    const int32_t id = heli(0, 0, 1);
+    ASSERT_NE(ai_widget_data(id), nullptr);
+    send1(id, getsym("update"));  // leaves STAND_BY through TAKE_OFF
+    EXPECT_EQ(ai_widget_data(id)->current_mode, TAKE_OFF);
+    send1(id, getsym("update"));
+    EXPECT_EQ(ai_widget_data(id)->current_mode, FLY_TO);
+    ASSERT_EQ(flown.size(), 1u);
+    EXPECT_EQ(flown[0].d[0], 1000 * M);
+    EXPECT_EQ(flown[0].d[2], 2000 * M);
+    EXPECT_EQ(flown[0].speed, 100);
+}
+
 TEST_F(EniheliTest, AnEmptyRouteStopsAtTheFirstUpdate) {
     read_routes(routes_text({group_text(1, {})}));
     const int32_t id = heli(0, 0, 1);
@@ -144,13 +158,13 @@ TEST_F(EniheliTest, GroupsTakeSixAndHandOverTheLead) {
     EXPECT_EQ(g.members[4], ids[5]);
     EXPECT_EQ(g.members[5], 0);
     EXPECT_EQ(g.reference.leader[0], 100 * M);
-    EXPECT_EQ(g.reference.point[0], 100 * M);
-    EXPECT_EQ(g.reference.point[2], -20480);
+    EXPECT_EQ(g.reference.trail[0], 100 * M);
+    EXPECT_EQ(g.reference.trail[2], -20480);
     EniheliData& lead = e(ids[1]);
     eniheli_route_step(ids[1], lead, 2);
-    eniheli_fill_params_and_orders(ids[1], lead, lead.params, lead.orders);
-    EXPECT_EQ(lead.params.leader, 1);
-    EXPECT_EQ(lead.orders.formation, 0);
+    eniheli_fill_params_and_orders(ids[1], lead, lead.ai.params, lead.ai.orders);
+    EXPECT_EQ(lead.ai.params.leader, 1);
+    EXPECT_EQ(lead.ai.orders.formation, 0);
 }
 
 // The target list before a choice: entries {object index, priority, attackers}.
@@ -233,7 +247,7 @@ TEST_F(EniheliTest, OrdersForLeaderMemberAndUngrouped) {
     EXPECT_EQ(o.height, 50 * M);
     EXPECT_EQ(o.speed, 100);
     EXPECT_EQ(o.formation, 0);
-    EXPECT_EQ(o.engage[4], ORDER_ENGAGE);
+    EXPECT_EQ(o.engagement[4], ENGAGE_ENGAGE);
     p = {}, o = {};
     eniheli_fill_params_and_orders(member, e(member), p, o);
     EXPECT_EQ(p.leader, 0);
@@ -242,10 +256,10 @@ TEST_F(EniheliTest, OrdersForLeaderMemberAndUngrouped) {
     EXPECT_EQ(o.formation, 1);
     EXPECT_EQ(o.slot[0], 90);
     EXPECT_EQ(o.slot[1], 30);
-    EXPECT_EQ(o.reference_point[2], -20480);
+    EXPECT_EQ(o.reference[2], -20480);
     p = {}, o = {};
     eniheli_fill_params_and_orders(other, e(other), p, o);
-    EXPECT_EQ(o.engage[0], ORDER_SUPPRESS) << "attack OFF: suppress";
+    EXPECT_EQ(o.engagement[0], ENGAGE_SUPPRESS) << "attack OFF: suppress";
     p = {}, o = {};
     p.leader = 7;
     eniheli_fill_params_and_orders(alone, e(alone), p, o);
@@ -255,7 +269,7 @@ TEST_F(EniheliTest, OrdersForLeaderMemberAndUngrouped) {
     EXPECT_EQ(o.height, 25600);
     EXPECT_EQ(o.speed, 500);
     EXPECT_EQ(o.formation, 0);
-    EXPECT_EQ(o.engage[2], ORDER_ENGAGE);
+    EXPECT_EQ(o.engagement[2], ENGAGE_ENGAGE);
     // Ungrouped without a target: formation mode, a command without a destination.
     EXPECT_EQ(score(alone, FOLLOW_FORMATION), 1000);
     EXPECT_EQ(score(alone, FLY_TO), 500);

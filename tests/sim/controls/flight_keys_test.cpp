@@ -340,7 +340,8 @@ TEST_F(FlightKeysTest, HelicopterRecordKeys) {
 }
 
 TEST_F(FlightKeysTest, CallsIntoOtherModules) {
-    // The chaff key's side is tested with the helicopter's chaff (countermeasures_test).
+    // The chaff key's side is tested with the helicopter's chaff (countermeasures_test),
+    // the radio keys' with the radio (radio_test).
     recorder("Vortak1");
     struct Case {
         intptr_t (*handler)(intptr_t, int32_t);
@@ -350,10 +351,6 @@ TEST_F(FlightKeysTest, CallsIntoOtherModules) {
     };
     const Case cases[] = {
         {key_move_drop_cam, 1, 1, "move_dropcam 1"},
-        {key_radio_channel, 3, 1, "set_radio_channel 3"},
-        {key_broadcast_engage_priority, 4, 1, "radio_broadcast_engage_priority_level 4"},
-        {key_switch_formation, 2, 1, "commander_switch_formation 2"},
-        {key_leader_final_acp, 0, 1, "leader_goto_final_acp"},
         {key_net_message, 1, 1, "start_chat_entry 1"},
     };
     for (const Case& c : cases) {
