@@ -398,6 +398,7 @@ intptr_t eniheli_get_ai_params_and_orders(int32_t id, intptr_t params, intptr_t 
 intptr_t eniheli_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     EniheliData* e = eniheli_data(id);
     if (e == nullptr) stop("unsafe data at %s:%d\n", __FILE__, __LINE__);
+    if (e->amobile.ghost) return 0;  // a ghost moves by its owner's letters only
     eniheli_route_step(id, *e, frame_delta);
     if (e->group >= 0) {
         EniheliGroup& g = eniheli_group(e->group);

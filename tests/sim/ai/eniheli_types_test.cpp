@@ -144,6 +144,10 @@ TEST_F(EniheliTypesTest, MalformedRoutesStopWithTheirText) {
          "Attack mode should be ON or OFF, not <on>"},
         {"lower case off", routes_text({group_text(1, {{1, 2, 3, 4, 0, "off"}})}),
          "Attack mode should be ON or OFF, not <off>"},
+        {"a position beyond 32 bits in world units", routes_text({group_text(1, {{2097152, 2, 3, 4, 0, "ON"}})}),
+         "Value <2097152> after <Pos \\(x,z\\):> out of range in T.eni"},
+        {"a wait beyond 32 bits in centiseconds", routes_text({group_text(1, {{1, 2, 3, 4, 21474837, "ON"}})}),
+         "Value <21474837> after <Wait Time:> out of range in T.eni"},
         {"a wrong header", "\"Eniheli ACP data: Version 2\"\n",
          "Found <Eniheli ACP data: Version 2> not <Eniheli ACP data: Version 1> when reading file <T.eni>"},
     };
