@@ -132,7 +132,7 @@ int32_t new_eniheli_ghost(const uint8_t* letter, int32_t length) {
                                                static_cast<int32_t>(get16(letter + SOUND_B)) << 10);
     }
     set_object_extents(id);
-    // Moved by update_ghost from network play, never by the AI's update.
+    // Moved by update_ghost from network play; its own update leaves a ghost alone.
     attach_object(id);
     video_record_object(id);
     a.silence_time = ENIHELI_GHOST_SILENCE;

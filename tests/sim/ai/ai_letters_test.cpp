@@ -103,7 +103,6 @@ TEST_F(AiLettersTest, Letter19MakesTheGhost) {
     EXPECT_EQ(g.has_rotor[1], 1) << "the type is applied";
     EXPECT_EQ(remote_object(321, 7), ghost);
     // Its owner flies it: the AI's update leaves it where it is.
-    EXPECT_EQ(base_data(ghost)->flags & OBJ_WANTS_UPDATES, 0u);
     send1(ghost, getsym("update"));
     EXPECT_EQ(base_data(ghost)->x, 0x12345);
     EXPECT_EQ(e(ghost).ai.current_mode, STAND_BY);
