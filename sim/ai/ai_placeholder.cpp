@@ -16,15 +16,11 @@ int init_Sarge_class() { return 1; }
 int init_Grall_class() { return 1; }
 int init_Grartil_class() { return 1; }
 int init_Grartic_class() { return 1; }
-int init_Eniheli_class() { return 1; }
 int init_Man_class() { return 1; }
 int init_Allyheli_class() { return 1; }
 
-void read_eniheli_data() {}
 void read_allyheli_data() {}
-void free_eniheli_types() {}
 void free_allyheli_types() {}
-void free_eniheli_acps() {}
 void free_allyheli_acps() {}
 
 int build_pathnet() { return 1; }
@@ -82,16 +78,12 @@ void free_pathnet() {
 }
 
 void draw_threat_debug_overlay() { placeholder_call("draw_threat_debug_overlay"); }
-void free_eniheli_targets() { placeholder_call("free_eniheli_targets"); }
 
 void kill_unit(Symbol*, int32_t) {}
 
 
 // Stand-in for the AI forces' debug services, recorded.
 void radio_allyheli_position() { placeholder_call("radio_allyheli_position"); }
-void add_eniheli_target(int32_t helicopter, int32_t priority) {
-    placeholder_call("add_eniheli_target %d %d", helicopter, priority);
-}
 int32_t next_squad_member(int32_t current) {
     placeholder_call("next_squad_member %d", current);
     return 0;
@@ -105,9 +97,6 @@ int32_t new_allyheli_commander() {
     placeholder_call("new_allyheli_commander");
     return 0;
 }
-
-// Stand-in for the enemy helicopters' target list: recorded.
-void remove_eniheli_target(int32_t helicopter) { placeholder_call("remove_eniheli_target %d", helicopter); }
 
 // Stand-in for the squad debug log: lines recorded; the override starts NONE.
 void squad_debug_line(int32_t unit, const char* text) { placeholder_call("squad_debug_line %d %s", unit, text); }

@@ -8,6 +8,7 @@
 struct Matrix;
 
 #include "sim/ai/voice_messages.h"  // the radio voice queue, for its callers
+#include "sim/ai/eniheli.h"         // the enemy helicopters, their tables and target list
 #include "sim/ai/radio.h"           // the radio commands and the commander, for their callers
 #include "sim/ai/aircraft.h"        // aircraft, fly-bys and bombers, for their callers
 #include "sim/ai/bomber.h"
@@ -19,16 +20,12 @@ int init_Sarge_class();
 int init_Grall_class();
 int init_Grartil_class();
 int init_Grartic_class();
-int init_Eniheli_class();
 int init_Man_class();
 int init_Allyheli_class();
 
 // Unit type tables and route lists.
-void read_eniheli_data();
 void read_allyheli_data();
-void free_eniheli_types();
 void free_allyheli_types();
-void free_eniheli_acps();
 void free_allyheli_acps();
 
 // The road path network (0 when it cannot be built).
@@ -55,15 +52,13 @@ void delete_pnet_link(PnetLink* link);
 const std::vector<PnetLink*>& pnet_links();
 void free_pathnet();
 
-// The threat model's debug overlay, and the return's clean-up.
+// The threat model's debug overlay.
 void draw_threat_debug_overlay();
-void free_eniheli_targets();
 
 void kill_unit(Symbol* name, int32_t value);
 
 // ---- AI forces ----------------------------------------------------------------------
 void radio_allyheli_position();
-void add_eniheli_target(int32_t helicopter, int32_t priority);
 int32_t next_squad_member(int32_t current);
 int32_t next_sarge(int32_t current);
 // The mission is told that an air strike's bomber finished its runs.
@@ -74,8 +69,6 @@ int32_t squad_leader_view();
 // "Allyheli_Commander"); none is made yet: 0, recorded.
 int32_t new_allyheli_commander();
 
-// The enemy helicopters' target list.
-void remove_eniheli_target(int32_t helicopter);
 // The squad debug log (a line about a unit) and the AI override setting
 // (0 IGNORE, 1 SEE, 2 NONE).
 void squad_debug_line(int32_t unit, const char* text);

@@ -2,6 +2,10 @@
 // mission start, without the groups, scoring and commander checks that
 // later modules bring.
 #include "sim/screens/utahgui_placeholder.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
 #include "sim/common/placeholder_log.h"
 
 #include "dunmoss/graphics/graphics.h"
@@ -16,6 +20,8 @@
 #include "dunmoss/scene/view_window.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/worldfile.h"
+#include "dunmoss/files/user_files.h"
+#include "sim/ai/eniheli.h"
 #include "sim/controls/controls.h"
 #include "sim/heli/ticker.h"
 #include "sim/environment/sky_data.h"
@@ -104,6 +110,24 @@ int32_t lesson_time(int32_t lesson) {
     return LESSON_TIMES[static_cast<size_t>(lesson - 1)];
 }
 
+namespace {
+
+// The enemy helicopters' routes of the flight ("<code>.eni" beside its
+// world), with their state copy in the user directory's "camp"; before the
+// world is read, whose helicopters join the groups.
+void read_flight_routes(const char* code) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s.eni", code);
+    const std::string camp = user_directory().empty() ? std::string() : user_directory() + "camp/";
+    std::error_code error;
+    if (!camp.empty()) std::filesystem::create_directories(camp, error);
+    FilePath* copy = camp.empty() || error ? nullptr : fileio_new_path(camp.c_str(), nullptr);
+    init_eniheli_acps(name, mission_path, copy);
+    if (copy != nullptr) fileio_free_path(copy);
+}
+
+}  // namespace
+
 intptr_t utahgui_fly_mission(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     UtahGuiData* d = utahgui_data(id);
     if (d == nullptr) return 0;
@@ -126,6 +150,7 @@ intptr_t utahgui_fly_mission(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t)
                chosen == FLIGHT_LESSON ? lesson_time(d->lesson) : flight.time);
     const std::string route_file = std::string(flight.code) + ".acp";
     init_mission_acps(route_file.c_str(), mission_path, mission_path);
+    read_flight_routes(flight.code);
     change_io_map("gui.iom", "flight.iom");
     bind_flight_controls();
     whole_screen_clip();

@@ -175,6 +175,7 @@ void read_data_tables() {
     register_heli_letter_receivers();
     register_command_letter_receivers();
     register_scenery_letter_receivers();
+    register_ai_letter_receivers();
 }
 
 void intern_shell_messages() {

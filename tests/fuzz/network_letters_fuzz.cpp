@@ -37,6 +37,7 @@ void set_up() {
         register_weapon_letter_receivers();
         register_heli_letter_receivers();
         register_scenery_letter_receivers();
+        register_ai_letter_receivers();
         mark_object_ids();
         return true;
     }();

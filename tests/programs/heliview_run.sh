@@ -8,7 +8,8 @@
 # helicopter stands, differs from the same place seen from 3 km away (the
 # helicopter too small to show), in many pixels and with shades of its own;
 # cut by a level plane 1.5 m above the ground (as at a water surface) the
-# airframe loses its lower part; no sanitizer report.
+# airframe loses its lower part; an enemy gunship placed beside it is drawn
+# too; no sanitizer report.
 set -u
 . "$(dirname "$0")/program_start.sh"
 program_start "$1" "$3"
@@ -27,6 +28,10 @@ timeout 600 "$tool" "$data" "$work/heli_cut.png" --engines --frames 150 --cut 1.
 check "heliview draws the helicopter cut (got $?)" $?
 timeout 600 "$tool" "$data" "$work/far.png" --eye 0 2000 -2000 --frames 5 >"$work/far.log" 2>&1
 check "heliview draws it from afar (got $?)" $?
+timeout 600 "$tool" "$data" "$work/gunship.png" --gunship --eye 14 4 6 --frames 20 >"$work/gunship.log" 2>&1
+check "heliview draws an enemy gunship (got $?)" $?
+grep -q "START .* shown=[1-9]" "$work/gunship.log" && ! grep -q "no gunship" "$work/gunship.log"
+check "the gunship was made" $?
 ! grep -q "ERROR: \(AddressSanitizer\|LeakSanitizer\)\|runtime error:" "$work"/*.log
 check "no sanitizer report" $?
 

@@ -5,7 +5,7 @@
 // a PNG.
 //
 //   heliview <data directory> <out.png> [--eye X Y Z] [--frames N] [--engines]
-//            [--cut METRES]
+//            [--cut METRES] [--gunship]
 //
 // The eye is given in metres in the helicopter's axes (x right, y up, z
 // ahead; default 9 4 -14: behind, above and to the right) and looks at the
@@ -14,7 +14,9 @@
 // the lever down, so the rotors turn. --cut draws the helicopter cut by a
 // level plane that many metres above the ground under it, as it is drawn
 // at a water surface (the frame draws before the helicopter's update, which
-// sets its own plane again). The exit code is 0 when the grab was
+// sets its own plane again). --gunship places an enemy gunship 30 m ahead of
+// and 20 m beside the player's helicopter, facing it, and shows the gunship
+// instead. The exit code is 0 when the grab was
 // written, 2 for bad arguments, 1 when the flight or the grab failed.
 #include <unistd.h>
 
@@ -36,6 +38,7 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "platform/messages.h"
+#include "sim/ai/eniheli.h"
 #include "sim/common/flight_axes.h"
 #include "sim/common/mode_state.h"
 #include "sim/shell/game_modes.h"
@@ -51,7 +54,7 @@ constexpr int32_t KEY_E = 'E';
 int usage(const char* why) {
     std::fprintf(stderr,
                  "heliview: %s\nusage: heliview <data directory> <out.png> [--eye X Y Z] [--frames N] [--engines] "
-                 "[--cut METRES]\n",
+                 "[--cut METRES] [--gunship]\n",
                  why);
     return 2;
 }
@@ -124,6 +127,7 @@ int main(int argc, char** argv) {
     int frames = 60;
     bool engines = false;
     bool cut = false;
+    bool gunship = false;
     double cut_m = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--eye") == 0 && i + 3 < argc) {
@@ -133,6 +137,8 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--cut") == 0 && i + 1 < argc) {
             cut = true;
             cut_m = std::atof(argv[++i]);
+        } else if (std::strcmp(argv[i], "--gunship") == 0) {
+            gunship = true;
         } else if (std::strcmp(argv[i], "--engines") == 0) {
             engines = true;
         } else if (named < 2) {
@@ -151,9 +157,17 @@ int main(int argc, char** argv) {
     mode_change_flag = REQUEST_TRAINING;
     change_game_update();
     const int32_t player = player_helicopter();
+    int32_t shown = player;
+    if (gunship && world_data(player) != nullptr) {
+        const BaseData& p = world_data(player)->base;
+        const int32_t place[3] = {p.x + 20 * 1024, p.y, p.z + 30 * 1024};
+        const int32_t face[3] = {p.x, p.y, p.z};
+        shown = new_eniheli("GUNSHIP", place, face);
+        if (shown == 0) std::fprintf(stderr, "heliview: no gunship could be made\n"), shown = player;
+    }
     ClassRecord* eye_class = derive_class(class_world, "Heliview");
     const int32_t eye = new_object(eye_class);
-    std::printf("START player=%d eye=%d mode=%d\n", player, eye, game_update);
+    std::printf("START player=%d shown=%d eye=%d mode=%d\n", player, shown, eye, game_update);
     ControlT = 32767;  // the lever down
     int32_t drawn = 0;
     for (; drawn < frames && game_update == GAME_MODE_FLIGHT && !quit_flag; ++drawn) {
@@ -165,7 +179,7 @@ int main(int argc, char** argv) {
             send_key(KEY_E, false);
             send_key(KEY_CTRL, false);
         }
-        const WorldData* heli = world_data(player);
+        const WorldData* heli = world_data(shown);
         WorldData* view = world_data(eye);
         if (heli == nullptr || view == nullptr) break;
         const Vector centre{heli->base.x, heli->base.y, heli->base.z};

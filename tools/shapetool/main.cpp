@@ -10,6 +10,7 @@
 // shapetool range <directory>        the weapons range's targets and wrecks
 // shapetool units <directory>        the ground units' hulls and wrecks
 // shapetool air <directory>          the aircraft and the flat shadows
+// shapetool gunship <directory>      the enemy gunship's parts, wreck and shadow
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "tools/shapetool/air_shapes.h"
 #include "tools/shapetool/heli_shapes.h"
 #include "tools/shapetool/range_shapes.h"
+#include "tools/shapetool/gunship_shapes.h"
 #include "tools/shapetool/shape_model.h"
 #include "tools/shapetool/unit_shapes.h"
 
@@ -155,5 +157,6 @@ int main(int argc, char** argv) {
     if (command == "range" && argc == 3) return write_set(argv[2], rangekit::range_shape_files());
     if (command == "units" && argc == 3) return write_set(argv[2], unitkit::unit_shape_files());
     if (command == "air" && argc == 3) return write_set(argv[2], airkit::air_shape_files());
+    if (command == "gunship" && argc == 3) return write_set(argv[2], gunshipkit::gunship_shape_files());
     return usage("bad arguments");
 }

@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "platform/input_double.h"
 #include "shell_fixture.h"
+#include "sim/ai/eniheli.h"
 #include "sim/ai/radar_mix.h"
 #include "sim/ai/voice_messages.h"
 #include "sim/controls/controls.h"
@@ -492,6 +493,7 @@ TEST_F(FlightFrameTest, ReturnToTheGuiDeletesTheMissionWorldAndStaleNames) {
     mission_started = 1;
     mode_change_flag = REQUEST_RETURN_TO_GUI;
     placeholder_calls().clear();
+    add_eniheli_target(player_, 1);
     change_game_update();
 
     for (int32_t id : {player_, threater, scenery}) EXPECT_EQ(object_record(id), nullptr) << id;
@@ -505,7 +507,8 @@ TEST_F(FlightFrameTest, ReturnToTheGuiDeletesTheMissionWorldAndStaleNames) {
     EXPECT_EQ(list_count(world_list()), 0);
     EXPECT_EQ(repeat_grid().blocks_per_side, 0) << "the repeat grid goes";
     EXPECT_EQ(clusters_placed, 0);
-    EXPECT_EQ(placeholder_calls(), (Lines{"free_eniheli_targets"}));
+    EXPECT_EQ(placeholder_calls(), (Lines{}));
+    EXPECT_TRUE(eniheli_targets().empty()) << "the enemy helicopters' target list goes";
     EXPECT_EQ(radar_heli_count(), 0) << "the radar display's helicopters go";
 
     // A new object given a freed id answers to no old name.
