@@ -1,9 +1,11 @@
 // The wingman commander's instance record and what its files share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sim/ai/acps.h"
+#include "sim/ai/aimodes.h"
 #include "sim/ai/command.h"
 #include "sim/objects/a_mobile.h"
 
@@ -42,6 +44,13 @@ enum : int32_t {
 };
 // Order kinds.
 enum : int32_t { KIND_ROUTE = 0, KIND_LAND = 1, KIND_WAIT = 2, KIND_BYPASS = 3 };
+static_assert(ORDER_WORDS == AI_ORDER_WORDS);
+static_assert(offsetof(AiOrders, formation) == ORDER_FORMATION * sizeof(int32_t));
+static_assert(offsetof(AiOrders, reference_velocity) == ORDER_REF_VX * sizeof(int32_t));
+static_assert(offsetof(AiOrders, slot) == ORDER_OFFSET * sizeof(int32_t));
+static_assert(offsetof(AiOrders, engagement) == ORDER_ENGAGEMENT * sizeof(int32_t));
+static_assert(KIND_BYPASS == AI_ORDER_BYPASS && command_values::ORDER_ENGAGE == ENGAGE_ENGAGE &&
+              command_values::ORDER_IGNORE == ENGAGE_IGNORE && command_values::ORDER_SUPPRESS == ENGAGE_SUPPRESS);
 
 // The AI's parameter record, as words.
 enum : int32_t {
@@ -57,6 +66,8 @@ enum : int32_t {
     PARAM_PREVIOUS_MISSILE = 9,
     PARAM_WORDS = 10,
 };
+static_assert(PARAM_WORDS == AI_PARAM_WORDS);
+static_assert(offsetof(AiParams, previous_missile) == PARAM_PREVIOUS_MISSILE * sizeof(int32_t));
 
 // A slot's radio order: its timer (cs, 0 = no expiry), the order code and
 // one engagement override per significance class (0 = none).
