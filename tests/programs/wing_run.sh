@@ -4,13 +4,16 @@
 # wing.txt, the world "mission\utah\WING.dat" with its route "WING.acp" over
 # the training area's plateau): the player and three wingmen parked 40 m
 # apart; Ctrl+E, Ctrl+F5 and Ctrl+F10 start the engines, the player lifts
-# off to about 15 m and engages the route autopilot (Alt+1), which flies it
-# to the route's first point, 40 m above the ground 1 km north. Run twice
-# with one seed. Checked: both runs reach their end with the same
-# trajectory hash; the wingmen stand on the plateau (not under it); the
-# player's engines run; it climbs above 12.5 m; the autopilot engages and
-# holds it at the point's height, on its way to the first point; no
-# sanitizer report. The grab is wing_route.png.
+# off to about 15 m and engages the route autopilot (Alt+1), which flies
+# the route 40 m above the ground; Ctrl+F7, Ctrl+W hold the second pair,
+# Ctrl+F5, Ctrl+B send it back. Run twice with one seed. Checked: both runs
+# reach their end with the same trajectory hash; the wingmen stand on the
+# plateau (not under it); all four engines start; the wingmen rise
+# straight up and are above 20 m when the autopilot engages; the route
+# points complete in order; the held pair stays within 30 m while Vortak2
+# follows, and rejoins; at the landing point the wingmen set down on their
+# positions and stop their engines; no sanitizer report. The grabs are
+# wing_route.png and wing_landing.png.
 set -u
 . "$(dirname "$0")/program_start.sh"
 program_start "$1" "$2"
@@ -52,35 +55,71 @@ check("the flight reaches its end", end is not None and len(states) > 60)
 check("one seed, one flight: equal trajectory hashes",
       end is not None and end2 is not None and end["hash"] == end2["hash"],
       f"{end and end['hash']} / {end2 and end2['hash']}")
-labels = ("parked", "running", "climbed", "engaged", "route", "route_on", "end")
+labels = ("parked", "running", "climbed", "engaged", "route", "hold_start", "hold_end", "rejoin", "end")
 for label in labels:
     check(f"checkpoint {label}", label in checks)
+num = lambda s, k: int(s[k])
+wing = lambda s, n: [int(v) for v in s[f"Vortak{n}"].split(",")] if f"Vortak{n}" in s else None
 if all(l in checks for l in labels):
-    num = lambda s, k: int(s[k])
-    wing = lambda s, n: [int(v) for v in s[f"Vortak{n}"].split(",")]
     parked = checks["parked"]
     # Each wingman: x, z, height above the ground, engine state.
+    home = {}
     for n in (2, 3, 4):
         x, z, agl, engines = wing(parked, n)
+        home[n] = (x, z)
         check(f"Vortak{n} parked on the ground, {40 * (n - 1)} m east of the player",
               0 <= agl <= 2048 and abs(x - num(parked, "x") - 40960 * (n - 1)) < 1024 and engines == 0,
               parked[f"Vortak{n}"])
-    check("the player's engines run", checks["running"]["engine_state"] == "2", str(checks["running"]))
+    check("Ctrl+F10 starts the wingmen's engines with the player's",
+          all(wing(checks["running"], n)[3] >= 1 for n in (2, 3, 4)), str(checks["running"]))
+    check("all four engines run after the climb",
+          checks["climbed"]["engine_state"] == "2" and all(wing(checks["climbed"], n)[3] == 2 for n in (2, 3, 4)))
     check("the player climbs above 12.5 m", num(checks["climbed"], "agl") >= 12800, checks["climbed"]["agl"])
     check("Alt+1 engages the route autopilot", checks["engaged"]["autopilot"] == "1")
-    point = (19000 * 1024, 7000 * 1024)
-    for label in ("route_on", "end"):
-        c = checks[label]
-        near = abs(num(c, "x") - point[0]) + abs(num(c, "z") - point[1])
-        check(f"{label}: the autopilot holds the point's height (40 m) near the first point",
-              c["autopilot"] == "1" and 30 * 1024 < num(c, "agl") < 50 * 1024 and near < 204800, str(c))
-    flown = [s for s in states if int(s["t"]) >= 26000]
-    check("under the autopilot it never comes below 12 m",
-          flown and all(int(s["agl"]) > 12 * 1024 for s in flown), str(min(int(s["agl"]) for s in flown) if flown else "-"))
+    # The wingmen lift straight up over their places until above 20 m.
+    for n in (2, 3, 4):
+        low = [s for s in states if wing(s, n) and wing(s, n)[3] == 2 and wing(s, n)[2] < 20480 and int(s["t"]) < 40000]
+        drift = max((abs(wing(s, n)[0] - home[n][0]) + abs(wing(s, n)[1] - home[n][1]) for s in low), default=0)
+        check(f"Vortak{n} rises straight up below 20 m", drift < 10240, f"{drift / 1024:.1f} m")
+    check("the wingmen are above 20 m when the autopilot engages",
+          all(wing(checks["engaged"], n)[2] > 20480 for n in (2, 3, 4)), str(checks["engaged"]))
+    # The route points complete in order, the landing point last.
+    done = [int(s["completed"]) for s in states]
+    order = [c for i, c in enumerate(done) if i == 0 or c != done[i - 1]]
+    check("route points 0, 1, 2 and the landing point complete in order", order == [-1, 0, 1, 2, 3], str(order))
+    under = [s for s in states if int(s["t"]) >= 26000]
+    check("under the autopilot the player holds about the points' 40 m",
+          under and all(12 * 1024 < int(s["agl"]) < 60 * 1024 for s in under[40:]),
+          str(min(int(s["agl"]) for s in under[40:]) if under else "-"))
+    # Ctrl+F7, Ctrl+W: the second pair holds (after 4 s to stop) for the
+    # rest of the 20 s while Vortak2 follows the player; Ctrl+F5, Ctrl+B
+    # sends it back.
+    held = [s for s in states if 50000 <= int(s["t"]) <= 66000]
+    for n in (3, 4):
+        at = wing(held[0], n) if held else None
+        spread = max((abs(wing(s, n)[0] - at[0]) + abs(wing(s, n)[1] - at[1]) for s in held), default=-1)
+        check(f"Vortak{n} holds within 30 m for the hold", held and spread < 30720, f"{spread / 1024:.1f} m")
+    follow = wing(held[-1], 2) if held else None
+    check("Vortak2 follows the player meanwhile", held and abs(follow[0] - wing(held[0], 2)[0]) +
+          abs(follow[1] - wing(held[0], 2)[1]) > 300 * 1024)
+    back = wing(checks["rejoin"], 3)
+    check("the second pair rejoins after Ctrl+B",
+          abs(back[0] - wing(checks["hold_end"], 3)[0]) + abs(back[1] - wing(checks["hold_end"], 3)[1]) > 200 * 1024)
+    # At the landing point each wingman sets down on its landing position
+    # (slot k: 19900 + 40 k m east, 6000 m north) and stops its engines.
+    for n in (2, 3, 4):
+        x, z, agl, engines = wing(checks["end"], n)
+        lx, lz = (19900 + 40 * (n - 1)) * 1024, 6000 * 1024
+        check(f"Vortak{n} lands on its position and stops its engines",
+              agl <= 2048 and abs(x - lx) < 10240 and abs(z - lz) < 10240 and engines in (0, 3), str((x, z, agl, engines)))
 check("grab wing_route.png written", os.path.exists(os.path.join(work, "grabs1", "wing_route.png")))
 sys.exit(1 if failures else 0)
 PY
 check "wing checks" $?
-if [ -n "$pngs" ] && [ -e "$work/grabs1/wing_route.png" ]; then cp "$work/grabs1/wing_route.png" "$pngs/"; fi
+if [ -n "$pngs" ]; then
+    for png in wing_route.png wing_landing.png; do
+        if [ -e "$work/grabs1/$png" ]; then cp "$work/grabs1/$png" "$pngs/"; fi
+    done
+fi
 if [ "$failures" -ne 0 ]; then grep -v "^STATE" "$work/wing1.log" | tail -30; fi
 exit "$failures"

@@ -82,6 +82,7 @@
 #include "sim/heli/chasecam.h"
 #include "sim/heli/ticker.h"
 #include "sim/heli/vortak.h"
+#include "sim/heli/vortak_placeholder.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/objects/emitters.h"
 #include "sim/screens/utahgui_placeholder.h"
@@ -367,7 +368,8 @@ void report_state(const char* kind, const std::string& label, int32_t player) {
                     v->engine_state, v->engine_level, v->rotor_level, v->state_of_life, v->broken_parts, v->target,
                     v->flares_left, v->chaff_left);
     }
-    std::printf(" camera=%d mode=%d autopilot=%d", get_chasecam_mode(), game_update, autopilot_state);
+    std::printf(" camera=%d mode=%d autopilot=%d completed=%d", get_chasecam_mode(), game_update, autopilot_state,
+                completed_route_point);
     // The wingmen: where each stands, its height above the ground and its engines.
     for (int n = 2; n <= 6; ++n) {
         char name[16];

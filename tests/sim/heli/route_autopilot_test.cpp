@@ -4,6 +4,7 @@
 #include "sim/heli/route_autopilot.h"
 
 #include "sim/ai/acps.h"
+#include "sim/ai/command.h"
 #include "sim/heli/vortak_views.h"
 #include "vortak_fixture.h"
 
@@ -72,6 +73,10 @@ protected:
     }
     void TearDown() override {
         placeholder_world.commander = 0;
+        if (class_command != nullptr) {
+            retired().push_back(class_command);
+            class_command = nullptr;
+        }
         tutorial_landing = 0;
         free_acp_list();
         retired().push_back(commander_class_);
@@ -84,7 +89,14 @@ protected:
         data(id).state_of_life = VORTAK_ALIVE;
         return id;
     }
-    void with_commander() { placeholder_world.commander = new_object(commander_class_); }
+    // The flight's commander, answering the autopilot's question as the test sets.
+    void with_commander() {
+        ASSERT_EQ(init_Command_class(), 1);
+        declare_method(class_command, "give_me_auto_pilot_info", 3, answer_autopilot_info);
+        const int32_t id = new_object(class_command);
+        getsym("Commander")->value = make_object_value(id);
+        placeholder_world.commander = id;
+    }
 
     ClassRecord* commander_class_ = nullptr;
 };
