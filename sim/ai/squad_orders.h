@@ -108,7 +108,7 @@ struct SquadFormation {
 // run: a later call with the table loaded does nothing. Fatal when missing.
 void load_formations(const char* file_name);
 // Reads an open formation file into the table, replacing it.
-void read_formations(FileHandle* file, const char* file_name);
+void read_squad_formations(FileHandle* file, const char* file_name);
 int32_t squad_formation_count();
 const SquadFormation* squad_formation(int32_t index);  // none out of range
 // The index of the formation of that name (any case); -1 when none.

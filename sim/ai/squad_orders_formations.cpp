@@ -68,7 +68,7 @@ void read_offsets(FileHandle* file, const char* file_name, SquadFormation& f) {
 
 }  // namespace
 
-void read_formations(FileHandle* file, const char* file_name) {
+void read_squad_formations(FileHandle* file, const char* file_name) {
     formations.clear();
     loaded = true;
     expect_word(file, "SARGE_FORMATIONS_VERSION", "formation.sat file should start with - SARGE_FORMATIONS_VERSION");
@@ -95,7 +95,7 @@ void load_formations(const char* file_name) {
     if (loaded) return;
     FileHandle* file = sfopen(data_path, file_name, "r");
     if (file == nullptr) stop("couldn't find %s\n", file_name);
-    read_formations(file, file_name);
+    read_squad_formations(file, file_name);
     sfclose(file);
 }
 

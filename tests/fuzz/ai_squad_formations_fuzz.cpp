@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     objects_fuzz::run_reader("ai_squad_formations", "formatn.saf", data, size, [](FileHandle* file) {
-        read_formations(file, "formatn.saf");
+        read_squad_formations(file, "formatn.saf");
         if (squad_formation_count() > SQUAD_FORMATIONS_MAX) std::abort();
         for (int32_t i = 0; i < squad_formation_count(); ++i) {
             const SquadFormation* f = squad_formation(i);

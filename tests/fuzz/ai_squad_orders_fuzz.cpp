@@ -18,7 +18,7 @@ void load_some_formations() {
         "FORMATION charge_formation FORMATION_CATAGORY MAN MAN_END 1 OFFSETS 0 0\n";
     fuzz::write_file(f.dir + "formatn.saf", text, std::strlen(text));
     FileHandle* file = sfopen(f.path, "formatn.saf", "r");
-    read_formations(file, "formatn.saf");
+    read_squad_formations(file, "formatn.saf");
     sfclose(file);
 }
 

@@ -78,7 +78,7 @@ protected:
     void read_formation_text(const std::string& text) {
         write("f.saf", text);
         FileHandle* file = sfopen(path_, "f.saf", "r");
-        read_formations(file, "f.saf");
+        read_squad_formations(file, "f.saf");
         sfclose(file);
     }
     test_files::TempDir temp_{"squad_orders"};
