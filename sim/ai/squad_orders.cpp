@@ -4,7 +4,6 @@
 // "Job" entries and a COMBAT_ACTIVITY entry).
 #include <strings.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -295,7 +294,7 @@ void read_old_job(Reader& r, SquadOrder& order) {
 
 void read_older_format(Reader& r, const Word& first) {
     const long count = std::strtol(first.data(), nullptr, 10);
-    if (count < 0 || count > OLD_JOBS_MAX) stop("bad ordnum <%d>", static_cast<int>(std::clamp(count, -1L, 99999L)));
+    if (count < 0 || count > OLD_JOBS_MAX) stop("bad ordnum <%ld>", count);
     SquadOrders& s = *r.squad;
     for (long i = 0; i < count; ++i) read_old_job(r, s.orders[s.job_count++]);
     s.contingency_action = s.job_count;
