@@ -13,7 +13,6 @@
 
 int init_Command_class() { return 1; }
 int init_Allyheli_Command_class() { return 1; }
-int init_Sarge_class() { return 1; }
 int init_Grall_class() { return 1; }
 int init_Grartil_class() { return 1; }
 int init_Grartic_class() { return 1; }
@@ -118,14 +117,6 @@ void commander_switch_formation(int32_t formation) {
 void add_eniheli_target(int32_t helicopter, int32_t priority) {
     placeholder_call("add_eniheli_target %d %d", helicopter, priority);
 }
-int32_t next_squad_member(int32_t current) {
-    placeholder_call("next_squad_member %d", current);
-    return 0;
-}
-int32_t next_sarge(int32_t current) {
-    placeholder_call("next_sarge %d", current);
-    return 0;
-}
 void new_f15_flyby(int32_t side, int32_t unused) { placeholder_call("new_f15_flyby %d %d", side, unused); }
 void new_air_strike(const int32_t* position, int32_t unused) {
     placeholder_call("new_air_strike %d %d %d %d", position[0], position[1], position[2], unused);
@@ -147,8 +138,7 @@ void setup_aiwidget(ClassRecord* object_class, int32_t offset) {
 }
 void remove_eniheli_target(int32_t helicopter) { placeholder_call("remove_eniheli_target %d", helicopter); }
 
-// Stand-in for the squad debug log: lines recorded; the override starts NONE.
-void squad_debug_line(int32_t unit, const char* text) { placeholder_call("squad_debug_line %d %s", unit, text); }
+// The AI override setting starts NONE.
 int32_t ai_override = 2;
 
 // Stand-ins for the units' weapon range and engagement: what a test set.
@@ -157,26 +147,9 @@ int32_t placeholder_engaging_unit = 0;
 int32_t unit_weapon_range(int32_t) { return placeholder_unit_range; }
 int32_t unit_is_engaging(int32_t unit) { return unit != 0 && unit == placeholder_engaging_unit ? 1 : 0; }
 
-// Stand-ins for the squad leader's services to its units: recorded.
-void sarge_update_contacts(int32_t sarge, int32_t unit, int32_t range, int32_t side) {
-    placeholder_call("sarge_update_contacts %d %d %d %d", sarge, unit, range, side);
-}
-void remove_squad_member(int32_t sarge, int32_t unit) { placeholder_call("remove_squad_member %d %d", sarge, unit); }
-// The stand-in's squad: the ground units naming that leader, by id.
-int32_t squad_next_member(int32_t sarge, int32_t after) {
-    if (sarge == 0) return 0;
-    for (int32_t id = std::max(after, 0) + 1; id <= highest_object_id(); ++id) {
-        const GrunitData* unit = grunit_data(id);
-        if (unit != nullptr && unit->sarge == sarge) return id;
-    }
-    return 0;
-}
-void post_squad_event(int32_t sarge, int32_t event) { placeholder_call("post_squad_event %d %d", sarge, event); }
-void charge_step(int32_t sarge, int32_t unit) { placeholder_call("charge_step %d %d", sarge, unit); }
-void scout_step(int32_t sarge, int32_t unit) { placeholder_call("scout_step %d %d", sarge, unit); }
-int32_t dodge_step(int32_t sarge, int32_t unit) {
-    placeholder_call("dodge_step %d %d", sarge, unit);
-    return 0;
+// Stand-in for infantry's transit: recorded.
+void man_set_in_transit(int32_t unit, int32_t in_transit) {
+    placeholder_call("man_set_in_transit %d %d", unit, in_transit);
 }
 void grall_read_old_param_file(int32_t unit, FileHandle*, const char* first_word) {
     placeholder_call("grall_read_old_param_file %d %s", unit, first_word);

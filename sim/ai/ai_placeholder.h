@@ -13,7 +13,6 @@ struct Symbol;
 
 int init_Command_class();
 int init_Allyheli_Command_class();
-int init_Sarge_class();
 int init_Grall_class();
 int init_Grartil_class();
 int init_Grartic_class();
@@ -83,8 +82,6 @@ void leader_goto_prev_acp();
 void leader_goto_final_acp();
 void commander_switch_formation(int32_t formation);
 void add_eniheli_target(int32_t helicopter, int32_t priority);
-int32_t next_squad_member(int32_t current);
-int32_t next_sarge(int32_t current);
 void new_f15_flyby(int32_t side, int32_t unused);
 void new_air_strike(const int32_t* position, int32_t unused);
 int32_t last_ai_aircraft();   // the AI aircraft created last, 0 none
@@ -107,9 +104,7 @@ struct AiWidgetData {
 void setup_aiwidget(ClassRecord* object_class, int32_t offset);
 // The enemy helicopters' target list.
 void remove_eniheli_target(int32_t helicopter);
-// The squad debug log (a line about a unit) and the AI override setting
-// (0 IGNORE, 1 SEE, 2 NONE).
-void squad_debug_line(int32_t unit, const char* text);
+// The AI override setting (0 IGNORE, 1 SEE, 2 NONE).
 extern int32_t ai_override;
 
 // ---- what the co-pilot/gunner asks of a ground unit or enemy helicopter
@@ -121,19 +116,11 @@ int32_t unit_is_engaging(int32_t unit);
 extern int32_t placeholder_unit_range;
 extern int32_t placeholder_engaging_unit;
 
-// ---- the squad leader's services to its units until it is built (recorded).
+// ---- infantry until it is built: a man waits out of sight for his squad's
+// popup (in transit) or leaves it (recorded).
 struct FileHandle;
-// Contacts the unit scans for its squad within the range (world units).
-void sarge_update_contacts(int32_t sarge, int32_t unit, int32_t range, int32_t side);
-void remove_squad_member(int32_t sarge, int32_t unit);
-// The squad's next member after `after` (0: the first); 0 at the end.
-int32_t squad_next_member(int32_t sarge, int32_t after);
-void post_squad_event(int32_t sarge, int32_t event);
-// The unit's task point becomes its next charge point, spoke point or dodge
-// point (the stand-ins leave it); dodge_step answers 1 when the unit was
-// within 100 m of its saved point.
-void charge_step(int32_t sarge, int32_t unit);
-void scout_step(int32_t sarge, int32_t unit);
-int32_t dodge_step(int32_t sarge, int32_t unit);
+void man_set_in_transit(int32_t unit, int32_t in_transit);
+// The squad leader's services and debug stepping (sim/ai/sarge.h).
+#include "sim/ai/sarge_services.h"
 // The armed vehicles' older parameter format, read from its first word on.
 void grall_read_old_param_file(int32_t unit, FileHandle* file, const char* first_word);

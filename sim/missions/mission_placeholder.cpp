@@ -178,6 +178,7 @@ void add_mission_heli(int32_t helicopter) { placeholder_call("add_mission_heli %
 void record_kill(int32_t object, int32_t killer) { placeholder_call("record_kill %d %d", object, killer); }
 void check_reach_point(int32_t unit) { placeholder_call("check_reach_point %d", unit); }
 void record_unit_pickup(int32_t unit) { placeholder_call("record_unit_pickup %d", unit); }
+void record_squad_pickup(int32_t squad) { placeholder_call("record_squad_pickup %d", squad); }
 // Stand-in for the mission's scoring texts until "miss_end.dat" is read: text
 // 0 is the line every result ends with, 1..16 the results.
 namespace {
