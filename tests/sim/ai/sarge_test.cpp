@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dunmoss/files/tokens.h"
+#include "dunmoss/world/worldfile.h"
 #include "dunmoss/runtime/symbols.h"
 #include "sim/ai/ai_placeholder.h"
 #include "sim/ai/sarge.h"
@@ -537,6 +538,64 @@ TEST_F(SargeTest, APopupWithAMissingSymbolKillsTheMen) {
     EXPECT_EQ(s().in_transit, 0);
     EXPECT_NE(base_data(a)->flags & OBJ_DYING, 0u);
     retired().push_back(man);
+}
+
+TEST_F(SargeTest, WorldKeysBindMenInTransitWhoPopUpAtTheirPoint) {
+    write("data/alpha.sao", "SARGE_ORDERS_VERSION 1\nACTION DEFEND\nCONTINGENCY UNDER_FIRE\nACTION DEFEND\n");
+    ClassRecord* man = derive_class(class_grunit, "Man");
+    const int32_t a = unit(), b = unit();
+    set_object_class(a, man);
+    std::strcpy(data(a).sarge_name, "Alpha");
+    std::strcpy(data(b).sarge_name, "alpha");
+    data(a).max_speed = data(b).max_speed = 50;
+    set_object_class(b, man);
+    const int32_t id = new_object(class_sarge);
+    RecordBody body{};
+    const std::string text = ":SargeData 7 alpha :MyOrders alpha :Poppos 100 0 200";
+    body.size = static_cast<int32_t>(text.size());
+    std::memcpy(body.text, text.data(), text.size());
+    send2(id, getsym("fd_read"), reinterpret_cast<intptr_t>(&body));
+    attach_object(id);
+    SargeData& sq = *sarge_data(id);
+    EXPECT_EQ(sq.member_count, 2) << "names match in any case";
+    EXPECT_EQ(sq.in_transit, 1);
+    EXPECT_EQ(base_data(a)->y, -102400);
+    EXPECT_EQ(calls("man_set_in_transit " + std::to_string(a) + " 1"), 1);
+    EXPECT_EQ(data(a).t.new_command, 1);
+    data(a).t.new_command = 0;
+    send1(id, getsym("update"));
+    EXPECT_EQ(data(a).t.new_command, 0) << "no job while in transit";
+    post_squad_event(id, CONTINGENCY_UNDER_FIRE);
+    send1(id, getsym("update"));
+    EXPECT_EQ(sq.in_transit, 0);
+    EXPECT_EQ(base_data(b)->x, 100);
+    EXPECT_EQ(base_data(b)->z, 200);
+    EXPECT_EQ(calls("man_set_in_transit " + std::to_string(b) + " 0"), 1);
+    EXPECT_EQ(data(b).t.bank[0], ORDER_DEFEND) << "the accepted action is shouted";
+    retired().push_back(man);
+}
+
+TEST_F(SargeTest, ACompletedJobTellsItsCompletionObject) {
+    static std::string heard;
+    ClassRecord* listener = create_class(sizeof(ClassRecord), "sarge_test_listener", sizeof(AMobileData), class_a_mobile);
+    declare_method(listener, "external_event", 3, [](int32_t, intptr_t type, intptr_t text, intptr_t, intptr_t) -> intptr_t {
+        heard = std::to_string(type) + " " + reinterpret_cast<const char*>(text);
+        return 1;
+    });
+    const int32_t l = make(listener);
+    Symbol* name = getsym("sarge_test_mission");
+    name->value.tag = TAG_OBJECT;
+    name->value.payload = l;
+    member();
+    orders({}, {});
+    std::strcpy(s().orders.orders[0].completion_message, "alpha_landed");
+    s().orders.orders[0].completion_symbol = name;
+    all_on(ORDER_STOP);
+    tick();
+    EXPECT_EQ(heard, "4 alpha_landed");
+    EXPECT_EQ(s().orders.current, 1);
+    EXPECT_EQ(s().orders.next, 0);
+    retired().push_back(listener);
 }
 
 }  // namespace
