@@ -16,6 +16,7 @@
 #include "sim/ai/ai_placeholder.h"
 #include "sim/ai/sarge.h"
 #include "sim/ai/sarge_local.h"
+#include "sim/common/event_messages.h"
 #include "sim/common/game_settings.h"
 #include "sim/common/placeholder_log.h"
 #include "tests/sim/ai/grunit_fixture.h"
@@ -448,6 +449,30 @@ TEST_F(SargeTest, DebugSteppingVisitsSquadsAndTheSelectedSquadsUnits) {
     EXPECT_EQ(next_squad_member(a), a);
     *sarge_selected_squad = 0;
     EXPECT_EQ(next_squad_member(0), 0);
+}
+
+TEST_F(SargeTest, TheSquadLogShowsTheSelectedSquadAndLeavesOthersOut) {
+    const int32_t a = member();
+    const int32_t other_squad = new_object(class_sarge);
+    const int32_t stranger = unit();
+    data(stranger).sarge = other_squad;
+    const int32_t scenery = make(class_a_mobile);
+    *sarge_selected_squad = sarge_;
+    struct Case {
+        const char* what;
+        int32_t about, colour, duration;
+    } cases[] = {
+        {"the selected squad", sarge_, 0, 2000},
+        {"one of its units", a, 0, 2000},
+        {"another squad", other_squad, 0, 0},
+        {"another squad's unit", stranger, 0, 0},
+        {"anything else", scenery, 0, 2000},
+        {"a line of kind 2", other_squad, 2, 3000},
+    };
+    ASSERT_NE(squad_debug_log, nullptr);
+    for (const Case& c : cases) EXPECT_EQ(squad_debug_log->duration(c.about, "x", c.colour), c.duration) << c.what;
+    *sarge_selected_squad = 0;
+    delete_object(other_squad);
 }
 
 TEST_F(SargeTest, SnapshotsRoundTripAndOutOfRangeValuesAreFatal) {
