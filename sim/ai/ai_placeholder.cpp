@@ -123,7 +123,6 @@ void new_air_strike(const int32_t* position, int32_t unused) {
 }
 int32_t last_ai_aircraft() { return placeholder_world.ai_aircraft; }
 int32_t wingman_commander() { return placeholder_world.commander; }
-int32_t squad_leader_view() { return 0; }
 int32_t designated_helicopter() { return 0; }
 int32_t commander_route_length() { return 0; }
 const int32_t* commander_route_point(int32_t) { return nullptr; }

@@ -86,8 +86,6 @@ void new_f15_flyby(int32_t side, int32_t unused);
 void new_air_strike(const int32_t* position, int32_t unused);
 int32_t last_ai_aircraft();   // the AI aircraft created last, 0 none
 int32_t wingman_commander();  // the wingman commander object, 0 none
-// The squad leader the outside view follows while that view is switched on, else 0.
-int32_t squad_leader_view();
 // The helicopter the wingman commander designates while the player's is dead, 0 none.
 int32_t designated_helicopter();
 // The commander's route list: its length, and point i (39 fields, the

@@ -34,10 +34,12 @@ namespace {
 int32_t own_selected_squad = 0;
 int32_t own_debug_force = 0;
 int32_t own_debug_step = 0;
+int32_t own_view_switch = 0;
 }  // namespace
 int32_t* sarge_selected_squad = &own_selected_squad;
 int32_t* sarge_debug_force = &own_debug_force;
 int32_t* sarge_debug_step = &own_debug_step;
+int32_t* sarge_view_switch = &own_view_switch;
 
 namespace {
 
@@ -717,6 +719,12 @@ int32_t next_squad_member(int32_t current) {
         const GrunitData* u = grunit_data(id);
         return u != nullptr && squad != 0 && u->sarge == squad;
     });
+}
+
+int32_t squad_leader_view() {
+    if (sarge_view_switch == nullptr || *sarge_view_switch == 0 || sarge_selected_squad == nullptr) return 0;
+    const int32_t squad = *sarge_selected_squad;
+    return sarge_data(squad) != nullptr && live(squad) ? squad : 0;
 }
 
 int32_t next_sarge(int32_t current) {

@@ -73,6 +73,8 @@ extern Event_message_handler* squad_debug_log;
 extern int32_t* sarge_selected_squad;
 extern int32_t* sarge_debug_force;
 extern int32_t* sarge_debug_step;
+// The squad-leader view's switch.
+extern int32_t* sarge_view_switch;
 
 // The instance of a Sarge; none otherwise.
 SargeData* sarge_data(int32_t id);

@@ -25,4 +25,7 @@ void squad_debug_line(int32_t unit, const char* text);
 // leader, after the given one in the world list (0 starts at the beginning).
 int32_t next_squad_member(int32_t current);
 int32_t next_sarge(int32_t current);
+// The selected squad while the squad-leader view is switched on, else 0:
+// the squad leader the outside view follows.
+int32_t squad_leader_view();
 int init_Sarge_class();

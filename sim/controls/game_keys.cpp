@@ -77,6 +77,7 @@ void reset_controls_state() {
     grunit_selected_unit = &key_switches.selected_grunit;
     sarge_debug_force = &key_switches.job_trigger;
     sarge_debug_step = &key_switches.debug_job;
+    sarge_view_switch = &key_switches.sarge_view;
     options_snapshot = OPTIONS_SNAPSHOT_START;
 }
 

@@ -447,6 +447,10 @@ TEST_F(SargeTest, DebugSteppingVisitsSquadsAndTheSelectedSquadsUnits) {
     *sarge_selected_squad = sarge_;
     EXPECT_EQ(next_squad_member(0), a);
     EXPECT_EQ(next_squad_member(a), a);
+    EXPECT_EQ(squad_leader_view(), 0) << "the view is switched off";
+    *sarge_view_switch = 1;
+    EXPECT_EQ(squad_leader_view(), sarge_);
+    *sarge_view_switch = 0;
     *sarge_selected_squad = 0;
     EXPECT_EQ(next_squad_member(0), 0);
 }
