@@ -12,7 +12,6 @@
 #include "sim/objects/a_mobile.h"
 
 int init_Allyheli_Command_class() { return 1; }
-int init_Sarge_class() { return 1; }
 int init_Grall_class() { return 1; }
 int init_Grartil_class() { return 1; }
 int init_Grartic_class() { return 1; }
@@ -84,22 +83,12 @@ void kill_unit(Symbol*, int32_t) {}
 
 // Stand-in for the AI forces' debug services, recorded.
 void radio_allyheli_position() { placeholder_call("radio_allyheli_position"); }
-int32_t next_squad_member(int32_t current) {
-    placeholder_call("next_squad_member %d", current);
-    return 0;
-}
-int32_t next_sarge(int32_t current) {
-    placeholder_call("next_sarge %d", current);
-    return 0;
-}
-int32_t squad_leader_view() { return 0; }
 int32_t new_allyheli_commander() {
     placeholder_call("new_allyheli_commander");
     return 0;
 }
 
-// Stand-in for the squad debug log: lines recorded; the override starts NONE.
-void squad_debug_line(int32_t unit, const char* text) { placeholder_call("squad_debug_line %d %s", unit, text); }
+// The AI override setting starts NONE.
 int32_t ai_override = 2;
 
 // Stand-ins for the units' weapon range and engagement: what a test set.
@@ -108,26 +97,9 @@ int32_t placeholder_engaging_unit = 0;
 int32_t unit_weapon_range(int32_t) { return placeholder_unit_range; }
 int32_t unit_is_engaging(int32_t unit) { return unit != 0 && unit == placeholder_engaging_unit ? 1 : 0; }
 
-// Stand-ins for the squad leader's services to its units: recorded.
-void sarge_update_contacts(int32_t sarge, int32_t unit, int32_t range, int32_t side) {
-    placeholder_call("sarge_update_contacts %d %d %d %d", sarge, unit, range, side);
-}
-void remove_squad_member(int32_t sarge, int32_t unit) { placeholder_call("remove_squad_member %d %d", sarge, unit); }
-// The stand-in's squad: the ground units naming that leader, by id.
-int32_t squad_next_member(int32_t sarge, int32_t after) {
-    if (sarge == 0) return 0;
-    for (int32_t id = std::max(after, 0) + 1; id <= highest_object_id(); ++id) {
-        const GrunitData* unit = grunit_data(id);
-        if (unit != nullptr && unit->sarge == sarge) return id;
-    }
-    return 0;
-}
-void post_squad_event(int32_t sarge, int32_t event) { placeholder_call("post_squad_event %d %d", sarge, event); }
-void charge_step(int32_t sarge, int32_t unit) { placeholder_call("charge_step %d %d", sarge, unit); }
-void scout_step(int32_t sarge, int32_t unit) { placeholder_call("scout_step %d %d", sarge, unit); }
-int32_t dodge_step(int32_t sarge, int32_t unit) {
-    placeholder_call("dodge_step %d %d", sarge, unit);
-    return 0;
+// Stand-in for infantry's transit: recorded.
+void man_set_in_transit(int32_t unit, int32_t in_transit) {
+    placeholder_call("man_set_in_transit %d %d", unit, in_transit);
 }
 void grall_read_old_param_file(int32_t unit, FileHandle*, const char* first_word) {
     placeholder_call("grall_read_old_param_file %d %s", unit, first_word);

@@ -16,7 +16,6 @@ struct Matrix;
 struct Symbol;
 
 int init_Allyheli_Command_class();
-int init_Sarge_class();
 int init_Grall_class();
 int init_Grartil_class();
 int init_Grartic_class();
@@ -59,19 +58,13 @@ void kill_unit(Symbol* name, int32_t value);
 
 // ---- AI forces ----------------------------------------------------------------------
 void radio_allyheli_position();
-int32_t next_squad_member(int32_t current);
-int32_t next_sarge(int32_t current);
 // The mission is told that an air strike's bomber finished its runs.
 void bomb_run_completed(int32_t bomber);
-// The squad leader the outside view follows while that view is switched on, else 0.
-int32_t squad_leader_view();
 // The allied helicopters' commander for a mission set-up (bound to
 // "Allyheli_Commander"); none is made yet: 0, recorded.
 int32_t new_allyheli_commander();
 
-// The squad debug log (a line about a unit) and the AI override setting
-// (0 IGNORE, 1 SEE, 2 NONE).
-void squad_debug_line(int32_t unit, const char* text);
+// The AI override setting (0 IGNORE, 1 SEE, 2 NONE).
 extern int32_t ai_override;
 
 // ---- what the co-pilot/gunner asks of a ground unit or enemy helicopter
@@ -83,19 +76,11 @@ int32_t unit_is_engaging(int32_t unit);
 extern int32_t placeholder_unit_range;
 extern int32_t placeholder_engaging_unit;
 
-// ---- the squad leader's services to its units until it is built (recorded).
+// ---- infantry until it is built: a man waits out of sight for his squad's
+// popup (in transit) or leaves it (recorded).
 struct FileHandle;
-// Contacts the unit scans for its squad within the range (world units).
-void sarge_update_contacts(int32_t sarge, int32_t unit, int32_t range, int32_t side);
-void remove_squad_member(int32_t sarge, int32_t unit);
-// The squad's next member after `after` (0: the first); 0 at the end.
-int32_t squad_next_member(int32_t sarge, int32_t after);
-void post_squad_event(int32_t sarge, int32_t event);
-// The unit's task point becomes its next charge point, spoke point or dodge
-// point (the stand-ins leave it); dodge_step answers 1 when the unit was
-// within 100 m of its saved point.
-void charge_step(int32_t sarge, int32_t unit);
-void scout_step(int32_t sarge, int32_t unit);
-int32_t dodge_step(int32_t sarge, int32_t unit);
+void man_set_in_transit(int32_t unit, int32_t in_transit);
+// The squad leader's services and debug stepping (sim/ai/sarge.h).
+#include "sim/ai/sarge_services.h"
 // The armed vehicles' older parameter format, read from its first word on.
 void grall_read_old_param_file(int32_t unit, FileHandle* file, const char* first_word);

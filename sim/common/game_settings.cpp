@@ -76,6 +76,8 @@ int read_game_settings() {
     return 1;
 }
 
+int32_t damage_capacity_aside = -1;
+
 int write_game_settings() {
     FilePath* path = fileio_working_path();
     UserFileWrite write;
@@ -84,7 +86,8 @@ int write_game_settings() {
     if (!file) stop("Failed to open game settings file for write");
     int ok = 1;
     for (int slot = 0; slot <= GS_STABILATOR; ++slot) {
-        const int32_t value = game_settings[static_cast<size_t>(slot)];
+        int32_t value = game_settings[static_cast<size_t>(slot)];
+        if (slot == GS_DAMAGE_CAPACITY && damage_capacity_aside >= 0) value = damage_capacity_aside;
         // Slots only ever hold table indices; anything else is written as the first keyword.
         const char* keyword = game_setting_values[value >= 0 && value < GS_VALUE_COUNT ? value : 0];
         ok &= sfwrite_string(file, keyword, WORD_SIZE);

@@ -40,6 +40,9 @@ enum GameSetting : int {
 
 extern std::array<int32_t, GS_SLOT_COUNT> game_settings;
 extern const char* const game_setting_values[GS_VALUE_COUNT];
+// The user's own damage capacity while the squads' AI override forces
+// another one in its slot; -1 when nothing is forced. Written in its place.
+extern int32_t damage_capacity_aside;
 
 // The enemy's strength: 1 WEAK, 2 NORMAL, 3 STRONG (NORMAL until a mission sets it).
 extern int32_t difficulty_level;

@@ -12,6 +12,8 @@
 #include "dunmoss/image/image.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
+#include "sim/ai/grunit.h"
+#include "sim/ai/sarge.h"
 #include "sim/controls/controls.h"
 #include "sim/common/mode_state.h"
 #include "dunmoss/graphics/graphics.h"
@@ -70,6 +72,12 @@ void reset_controls_state() {
     key_switches = {};
     key_switches.test_jump = 1;
     key_switches.los_check = 1;
+    // The squads' debug selection, order forcing and job step are the keys' own.
+    sarge_selected_squad = &key_switches.selected_sarge;
+    grunit_selected_unit = &key_switches.selected_grunit;
+    sarge_debug_force = &key_switches.job_trigger;
+    sarge_debug_step = &key_switches.debug_job;
+    sarge_view_switch = &key_switches.sarge_view;
     options_snapshot = OPTIONS_SNAPSHOT_START;
 }
 

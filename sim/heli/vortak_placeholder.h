@@ -82,6 +82,7 @@ void record_kill(int32_t object, int32_t killer);
 // stands; a unit the mission takes away (picked up).
 void check_reach_point(int32_t unit);
 void record_unit_pickup(int32_t unit);
+void record_squad_pickup(int32_t squad);
 // Instant action and the tutorial, for the scenery's destructible objects
 // and the ground units: set while an instant-action mission runs; the live
 // instant-action enemies (the kill of an enemy cultural object takes one

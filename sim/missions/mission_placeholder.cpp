@@ -215,6 +215,7 @@ void bomb_run_completed(int32_t bomber) {
     ++bomb_runs_completed;
     placeholder_call("bomb_run_completed %d", bomber);
 }
+void record_squad_pickup(int32_t squad) { placeholder_call("record_squad_pickup %d", squad); }
 // Stand-in for the mission's scoring texts until "miss_end.dat" is read: text
 // 0 is the line every result ends with, 1..16 the results.
 namespace {

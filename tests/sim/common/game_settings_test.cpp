@@ -67,6 +67,17 @@ TEST_F(GameSettingsTest, WrittenFileHasThirteenSlotsInSlotOrder) {
     EXPECT_FALSE(std::filesystem::exists(data_file("testout.gsf")));
 }
 
+TEST_F(GameSettingsTest, AForcedDamageCapacityIsWrittenAsTheUsersOwn) {
+    write_testin(FULL_FILE);
+    read_game_settings();
+    game_settings[GS_DAMAGE_CAPACITY] = GS_INVULNERABLE;
+    damage_capacity_aside = GS_SUPERTOUGH;
+    EXPECT_EQ(write_game_settings(), 1);
+    damage_capacity_aside = -1;
+    EXPECT_EQ(test_files::read_file(user_file("testout.gsf")).rfind("\"SUPERTOUGH\"\n", 0), 0u);
+    EXPECT_EQ(game_settings[GS_DAMAGE_CAPACITY], GS_INVULNERABLE) << "the game keeps the forced value";
+}
+
 TEST_F(GameSettingsTest, UnwritableUserDirectoryIsFatal) {
     test_files::write_file(temp_.path() / "plain", "x");
     setenv("VORTAK_USER_DIR", (temp_.path() / "plain").c_str(), 1);
