@@ -17,6 +17,7 @@ struct NetRecord {
     uint8_t bytes[64] = {};
     int kill_ghosts = 0;
     int32_t kill_ghost_id = 0;
+    std::vector<int32_t> killed_ghosts;  // every id asked for, in order
     int binds = 0;
     int32_t bind_remote = 0, bind_player = 0, bind_local = 0;
     // Every letter sent or batched, in order (the dropped ones not).

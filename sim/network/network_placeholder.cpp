@@ -86,6 +86,7 @@ int add_letter_to_batch(int32_t player, int32_t type, const uint8_t* letter, int
 int send_kill_ghost(int32_t id) {
     ++net_record.kill_ghosts;
     net_record.kill_ghost_id = id;
+    net_record.killed_ghosts.push_back(id);
     return 1;
 }
 

@@ -43,8 +43,18 @@
 //                            11 times); a PICK line says what was picked
 //   at <ms> check <label>    a CHECK line: the state now
 //   at <ms> grab <name>      the frame as <name> (PNG) in the --grabs directory
+//   launcher <guidance> <object> <dx> <dz>   a fixed ground launcher of side
+//                            0 (its rounds test every object) on the ground
+//                            dx, dz metres from the object, with that
+//                            sight ("guide.dat")
+//   at <ms> engage <object> <system>   the launcher runs its engagement
+//                            cycle at the object with that weapon system
+//                            ("wattrib.dat") from then on, while the object
+//                            lives ("none": it stops); an ENGAGE line for
+//                            each change of state, a SHOT line for each
+//                            round, shell or missile it fires
 //
-// Output: START, NAME, PICK, STATE, CHECK, EVENT, CALL, SOUND, TICKER and END lines (END carries the
+// Output: START, NAME, LAUNCHER, ENGAGE, SHOT, PICK, STATE, CHECK, EVENT, CALL, SOUND, TICKER and END lines (END carries the
 // trajectory hash: FNV-1a over the player's position and orientation of
 // every frame). The exit code is 0 when the scenario ran to its end or the
 // flight ended, 2 for a bad scenario or arguments.
@@ -88,6 +98,8 @@
 #include "sim/screens/utahgui_placeholder.h"
 #include "sim/shell/game_modes.h"
 #include "sim/terrain/terrain.h"
+#include "sim/weapons/ground_weapon.h"
+#include "sim/weapons/guidance.h"
 #include "tools/imagekit/png.h"
 
 namespace {
@@ -96,7 +108,7 @@ constexpr int32_t DEFAULT_FRAME_MS = 20;
 constexpr int32_t TRACE_SLOTS = 8;
 constexpr int32_t COMPONENTS = 21;
 
-enum class Action { set, press, release, key, hold, pick, check, grab };
+enum class Action { set, press, release, key, hold, pick, check, grab, engage };
 
 struct Step {
     int32_t at_ms;
@@ -113,6 +125,8 @@ struct Scenario {
     int32_t end_ms = 0;
     std::vector<std::string> traces, watches, sounds, names;
     std::vector<Step> steps;
+    std::string launcher_guidance, launcher_near;  // none: no launcher
+    int32_t launcher_dx = 0, launcher_dz = 0;
 };
 
 // Points of the airframe whose clearance above the ground each state line
@@ -176,6 +190,10 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
             ok = static_cast<bool>(words >> name);
             (word == "trace" ? s->traces : s->watches).push_back(name);
             ok = ok && s->traces.size() <= static_cast<size_t>(TRACE_SLOTS);
+        } else if (word == "launcher") {
+            ok = static_cast<bool>(words >> s->launcher_guidance >> s->launcher_near >> s->launcher_dx >>
+                                   s->launcher_dz) &&
+                 std::abs(s->launcher_dx) <= 20000 && std::abs(s->launcher_dz) <= 20000;
         } else if (word == "at") {
             Step step{};
             std::string what;
@@ -203,6 +221,11 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
                 step.action = Action::pick;
             } else if (what == "check") {
                 step.action = Action::check;
+            } else if (what == "engage") {
+                step.action = Action::engage;
+                std::string system;
+                ok = ok && static_cast<bool>(words >> system);
+                step.name += " " + system;
             } else if (what == "grab") {
                 step.action = Action::grab;
                 ok = ok && step.name.find('/') == std::string::npos;
@@ -486,6 +509,112 @@ void set_channel(const std::string& name, int32_t value) {
     if (name == "ControlT") ControlT = value;
 }
 
+// ---- the ground launcher -------------------------------------------------------
+
+struct Launcher {
+    int32_t id = 0;
+    int32_t guidance = -1;
+    int32_t system = -1;
+    int32_t target = 0;
+    std::string target_name;
+    Engagement engagement{};
+    GrWeaponTimers timers{};
+    int32_t missile = 0;
+    int32_t aim[3] = {};
+};
+Launcher launcher;
+GrLaunchers launchers_kept{};
+
+void shot_line(const char* kind, int32_t made) {
+    std::printf("SHOT t=%d %s launcher=%d target=%d made=%d\n", flight_ms, kind, launcher.id, launcher.target, made);
+}
+int32_t bullet_shot(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index) {
+    const int32_t made = launchers_kept.bullet(firer, position, matrix, weapon_index);
+    shot_line("round", made);
+    return made;
+}
+int32_t shell_shot(const int32_t* target, int32_t impact_time, int32_t value, int32_t voice) {
+    const int32_t made = launchers_kept.shell(target, impact_time, value, voice);
+    shot_line("shell", made);
+    return made;
+}
+int32_t missile_shot(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index,
+                     int32_t seeker_row, int32_t target, int32_t accuracy) {
+    const int32_t made = launchers_kept.missile(firer, position, matrix, weapon_index, seeker_row, target, accuracy);
+    shot_line("missile", made);
+    return made;
+}
+
+// A fixed launcher on the ground beside the object, of side 0.
+bool place_launcher(const Scenario& s) {
+    if (s.launcher_near.empty()) return true;
+    const int32_t near = live_object(s.launcher_near.c_str());
+    const BaseData* at = near != 0 ? base_data(near) : nullptr;
+    launcher.guidance = get_guidance_system(s.launcher_guidance.c_str());
+    if (at == nullptr || launcher.guidance < 0) return false;
+    launcher.id = new_object(class_a_world);
+    WorldData* w = world_data(launcher.id);
+    w->base.x = at->x + s.launcher_dx * 1024;
+    w->base.z = at->z + s.launcher_dz * 1024;
+    const int32_t ground = get_terrain_height(w->base.x, w->base.z);
+    w->base.y = (ground == NO_HEIGHT ? 0 : ground) + 2 * 1024;  // the sight above the ground
+    w->orientation = &w->matrix;
+    set_object_extents(launcher.id);
+    attach_object(launcher.id);
+    launchers_kept = gr_launchers;
+    gr_launchers = GrLaunchers{bullet_shot, shell_shot, missile_shot};
+    std::printf("LAUNCHER id=%d x=%d y=%d z=%d guidance=%s\n", launcher.id, w->base.x, w->base.y, w->base.z,
+                s.launcher_guidance.c_str());
+    return true;
+}
+
+bool target_lives(int32_t target) {
+    const BaseData* b = target != 0 && object_record(target) != nullptr ? base_data(target) : nullptr;
+    if (b == nullptr || (b->flags & OBJ_DYING) != 0) return false;
+    if (const VortakData* v = vortak_data(target)) return v->state_of_life == 0;
+    if (responds_to(target, getsym("still_alive"))) return send1(target, getsym("still_alive")) != 0;
+    return true;
+}
+
+void engage(const std::string& what) {
+    std::istringstream words(what);
+    std::string name, system;
+    words >> name >> system;
+    launcher.target = name == "none" ? 0 : live_object(name.c_str());
+    launcher.target_name = name;
+    launcher.system = launcher.target != 0 ? get_gr_weapon_system(system.c_str()) : -1;
+    reset_engagement(&launcher.engagement);
+    reset_gr_weapon_timers(&launcher.timers);
+    std::printf("ENGAGE t=%d %s system=%s target=%d state=%s\n", flight_ms, name.c_str(), system.c_str(),
+                launcher.target, engage_state_names[launcher.engagement.state]);
+}
+
+// One step of the launcher's cycle, aimed at the target as it stands.
+void run_launcher() {
+    if (launcher.id == 0 || launcher.target == 0) return;
+    if (!target_lives(launcher.target)) {
+        std::printf("ENGAGE t=%d %s target=%d down\n", flight_ms, launcher.target_name.c_str(), launcher.target);
+        launcher.target = 0;
+        return;
+    }
+    const GrWeaponSystem* s = gr_weapon_system(launcher.system);
+    if (s == nullptr) return;
+    if (s->fire == GrFireRoutine::artillery) {
+        const BaseData* t = base_data(launcher.target);
+        launcher.aim[0] = t->x, launcher.aim[1] = t->y, launcher.aim[2] = t->z;
+    } else {
+        int32_t flight_time = 0;
+        aim_gr_weapon(launcher.id, launcher.target, s->muzzle_speed, s->aim_at_ground, launcher.aim, &flight_time);
+    }
+    const int32_t before = launcher.engagement.state;
+    const int32_t ready = gr_weapon_ready(&launcher.timers, frame_delta);
+    run_engagement(launcher.id, launcher.target, &launcher.engagement, &launcher.timers, launcher.guidance,
+                   launcher.system, ready, &launcher.missile, launcher.aim);
+    if (launcher.engagement.state != before)
+        std::printf("ENGAGE t=%d %s target=%d state=%s\n", flight_ms, launcher.target_name.c_str(), launcher.target,
+                    engage_state_names[launcher.engagement.state]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -532,6 +661,7 @@ int main(int argc, char** argv) {
     const int32_t player = player_helicopter();
     std::printf("START seed=%u frame=%d player=%d mode=%d\n", scenario.seed, scenario.frame_ms, player, game_update);
     for (const std::string& name : scenario.names) std::printf("NAME %s id=%d\n", name.c_str(), live_object(name.c_str()));
+    if (!place_launcher(scenario)) return usage("no launcher: its object or sight is not there");
     report_calls({});
 
     SoundWatch sound_watch;
@@ -568,6 +698,7 @@ int main(int argc, char** argv) {
                 break;
             case Action::pick: pick_target(player, step.name); break;
             case Action::check: report_state("CHECK", step.name, player); break;
+            case Action::engage: engage(step.name); break;
             case Action::grab: break;  // after the frame
             }
         }
@@ -579,6 +710,8 @@ int main(int argc, char** argv) {
         ControlZ = channels[2];
         ControlT = channels[3];
         frame_ms = scenario.frame_ms;
+        frame_delta = scenario.frame_ms / 10;
+        run_launcher();
         frame_delta = scenario.frame_ms / 10;
         frames_per_second = 1000 / scenario.frame_ms;
         game_time += frame_delta;

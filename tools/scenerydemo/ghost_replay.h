@@ -5,6 +5,9 @@
 // As mirror, a second run feeds those letters at the same frames through
 // network play's letter table, steps the ghosts, and reports the
 // distance between the owner's position and its ghost's.
+// The scenes "radar" and "rearm" shoot the training world's radar and
+// friendly rearm site on the owner instead; the mirror shows their ghosts
+// dying into a wreck and breaking, grabbed at the same frames on both.
 #pragma once
 
 #include <cstdint>
@@ -22,3 +25,10 @@ using ReplayGrab = std::function<void(const char* name)>;
 // 0 when the run went through; otherwise the message is printed.
 int run_ghost_owner(const std::string& letters_file, const ReplayFrame& frame, const ReplayGrab& grab);
 int run_ghost_mirror(const std::string& letters_file, const ReplayFrame& frame, const ReplayGrab& grab);
+
+// True for a scenery scene's name ("radar", "rearm").
+bool is_ghost_scene(const std::string& scene);
+int run_scene_owner(const std::string& scene, const std::string& letters_file, const ReplayFrame& frame,
+                    const ReplayGrab& grab);
+int run_scene_mirror(const std::string& scene, const std::string& letters_file, const ReplayFrame& frame,
+                     const ReplayGrab& grab);

@@ -17,7 +17,9 @@
 // With --ghost-owner <letters file> it flies a helicopter in a turn over the
 // base instead, writing the ghost letters by frame (ghost_owner.pcx); with
 // --ghost-mirror <letters file> it feeds them to ghosts at the same frames
-// (ghost_mirror.pcx) and reports the owner-to-ghost distances.
+// (ghost_mirror.pcx) and reports the owner-to-ghost distances. With
+// --scene radar|rearm as well, the owner destroys the radar or breaks the
+// rearm site instead and both runs grab ghost_<scene>_<owner|mirror>_<k>.pcx.
 // The helicopter of the world file stands in as a plain moving object.
 #include <cstdio>
 #include <cstdlib>
@@ -85,7 +87,7 @@ constexpr int32_t FRAME_CS = 5;
 
 int usage(const char* why) {
     std::fprintf(stderr,
-                 "scenerydemo: %s\nusage: scenerydemo [--size WxH] [--ghost-owner|--ghost-mirror <letters file>] "
+                 "scenerydemo: %s\nusage: scenerydemo [--size WxH] [--ghost-owner|--ghost-mirror <letters file> [--scene turn|radar|rearm]] "
                  "<data directory> <output directory>\n",
                  why);
     return 2;
@@ -185,7 +187,7 @@ void hit_road(int32_t piece, int32_t x, int32_t z) {
 
 int main(int argc, char** argv) {
     int width = 640, height = 480;
-    std::string data_dir, out_dir, ghost_owner, ghost_mirror;
+    std::string data_dir, out_dir, ghost_owner, ghost_mirror, scene = "turn";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--size" && i + 1 < argc) {
@@ -194,6 +196,9 @@ int main(int argc, char** argv) {
             ghost_owner = argv[++i];
         } else if (a == "--ghost-mirror" && i + 1 < argc) {
             ghost_mirror = argv[++i];
+        } else if (a == "--scene" && i + 1 < argc) {
+            scene = argv[++i];
+            if (scene != "turn" && !is_ghost_scene(scene)) return usage("--scene is turn, radar or rearm");
         } else if (data_dir.empty()) {
             data_dir = a;
         } else if (out_dir.empty()) {
@@ -313,8 +318,13 @@ int main(int argc, char** argv) {
             save_screen_pcx(output, name);
             show_frame();
         };
-        const int result = ghost_owner.empty() ? run_ghost_mirror(ghost_mirror, draw, grab)
-                                               : run_ghost_owner(ghost_owner, draw, grab);
+        int result = 0;
+        if (scene == "turn")
+            result = ghost_owner.empty() ? run_ghost_mirror(ghost_mirror, draw, grab)
+                                         : run_ghost_owner(ghost_owner, draw, grab);
+        else
+            result = ghost_owner.empty() ? run_scene_mirror(scene, ghost_mirror, draw, grab)
+                                         : run_scene_owner(scene, ghost_owner, draw, grab);
         tidy_up();
         return result;
     }

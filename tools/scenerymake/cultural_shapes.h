@@ -1,8 +1,8 @@
 // The destructible scenery of the demo world, made in code (header only: the
 // tests load them): the seven helipads of the rearm sites (a concrete pad
 // with its side's marking, amber while in service, cratered when broken), a
-// radar whose dish turns about the mast ("radar_spin.fkf") and whose mast
-// folds over when it dies ("radar_fold.fkf"), a fuel dump and a missile
+// radar whose dish turns about the mast ("radspin.fkf") and whose mast
+// folds over when it dies ("radfold.fkf"), a fuel dump and a missile
 // launcher. Coordinates are file units (2048 a metre); y is up.
 #pragma once
 
@@ -138,8 +138,8 @@ inline std::vector<DemoFile> cultural_files() {
             {"Heli_blu.fsd", shapekit::write_fsd(helipad(MARK_WHITE, MARK_BLUE))},
             {"Heli_bs.fsd", shapekit::write_fsd(helipad(MARK_AMBER, MARK_BLUE))},
             {"radar.fsd", shapekit::write_fsd(radar())},
-            {"radar_spin.fkf", radar_spin()},
-            {"radar_fold.fkf", radar_fold()},
+            {"radspin.fkf", radar_spin()},
+            {"radfold.fkf", radar_fold()},
             {"fueldump.fsd", shapekit::write_fsd(fuel_dump())},
             {"launcher.fsd", shapekit::write_fsd(launcher())}};
 }

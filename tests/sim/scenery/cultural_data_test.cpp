@@ -41,7 +41,7 @@ TEST_F(CulturalDataTest, ShapesLoad) {
 TEST_F(CulturalDataTest, RadarDishTurnsThenMastFolds) {
     const int32_t id = make(class_cultural, 0, 0, 60 * METRE);
     world_data(id)->shape = get_shape("radar.fsd");
-    read_body(id, ":Type DSCS 1 :Strength 60 :fkf 2 NORMAL radar_spin.fkf DYING radar_fold.fkf :DeadShape wreck.fsd");
+    read_body(id, ":Type DSCS 1 :Strength 60 :fkf 2 NORMAL radspin.fkf DYING radfold.fkf :DeadShape wreck.fsd");
     base_data(id)->y = 0;
     AnimcultData& data = *animcult_data(id);
     ASSERT_EQ(data.animate.current->link->name, "NORMAL");
