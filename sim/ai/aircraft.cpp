@@ -320,7 +320,7 @@ int32_t new_f15_flyby(int32_t side, int32_t kind) {
     at.x = view_saturate(int64_t{p->x} + turned.x);
     at.z = view_saturate(int64_t{p->z} + turned.z);
     at.y = ground_height(at.x, at.z);
-    a->heading = heading_to(int64_t{p->x} - at.x, int64_t{p->z} - at.z);
+    a->heading = nose_heading_to(int64_t{p->x} - at.x, int64_t{p->z} - at.z);
     a->pitch = a->bank = 0;
     orient(*a);
     a->amobile.mobile.world.shape = get_shape(FLYBY_SHAPE);
@@ -362,7 +362,7 @@ int32_t ground_height(int32_t x, int32_t z) {
 
 int32_t wrap16(int64_t angle) { return static_cast<int16_t>(static_cast<uint16_t>(angle & 0xFFFF)); }
 
-int32_t heading_to(int64_t dx, int64_t dz) { return wrap16(atan2_angle(-dx, dz)); }
+int32_t nose_heading_to(int64_t dx, int64_t dz) { return wrap16(atan2_angle(-dx, dz)); }
 
 int64_t approx_horizontal(int64_t dx, int64_t dz) {
     const int64_t x = dx < 0 ? -dx : dx, z = dz < 0 ? -dz : dz;

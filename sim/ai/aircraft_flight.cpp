@@ -41,7 +41,7 @@ void on_ground(AircraftData& a) {
 // Turns the heading toward a point by at most `limit`; true once aligned.
 bool turn_toward(AircraftData& a, const int32_t* point, int64_t limit) {
     const BaseData& at = at_of(a);
-    const int32_t wanted = heading_to(int64_t{point[0]} - at.x, int64_t{point[2]} - at.z);
+    const int32_t wanted = nose_heading_to(int64_t{point[0]} - at.x, int64_t{point[2]} - at.z);
     const int32_t diff = wrap16(int64_t{wanted} - a.heading);
     if (std::abs(diff) <= limit) {
         a.heading = wanted;
@@ -148,7 +148,7 @@ void bomb(int32_t id, AircraftData& a, const AircraftType& t, FlightOrder& o) {
 int32_t runway_heading(const AircraftData& a, const FlightOrder& land) {
     if (a.plan == nullptr || a.plan->size() < 2) return a.heading;
     const FlightOrder& end = (*a.plan)[1];
-    return heading_to(int64_t{end.point[0]} - land.point[0], int64_t{end.point[2]} - land.point[2]);
+    return nose_heading_to(int64_t{end.point[0]} - land.point[0], int64_t{end.point[2]} - land.point[2]);
 }
 
 void land(int32_t id, AircraftData& a, const AircraftType& t, FlightOrder& o) {
@@ -250,7 +250,7 @@ bool steering_law(AircraftData& a, const AircraftType& t, const int32_t* point, 
     if (std::abs(a.bank) < STEER_BANK_LIMIT) {
         const BaseData& at = at_of(a);
         const int64_t limit = std::max<int64_t>(1, int64_t{t.turn_rate} * dt());
-        const int32_t bearing = wrap16(int64_t{heading_to(int64_t{point[0]} - at.x, int64_t{point[2]} - at.z)} - a.heading);
+        const int32_t bearing = wrap16(int64_t{nose_heading_to(int64_t{point[0]} - at.x, int64_t{point[2]} - at.z)} - a.heading);
         const int64_t turn = std::clamp<int64_t>(bearing, -limit, limit);
         const int64_t roll_rate = std::max(1, t.roll_rate), turn_rate = std::max(1, t.turn_rate);
         if (std::abs(a.bank) / roll_rate < std::abs(bearing) / turn_rate) {

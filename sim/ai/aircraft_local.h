@@ -38,7 +38,7 @@ int32_t ground_height(int32_t x, int32_t z);
 // Wraps an angle into -32768..32767.
 int32_t wrap16(int64_t angle);
 // The heading that points the nose from (x, z) toward (tx, tz).
-int32_t heading_to(int64_t dx, int64_t dz);
+int32_t nose_heading_to(int64_t dx, int64_t dz);
 int64_t approx_horizontal(int64_t dx, int64_t dz);
 
 // Remembers the AI aircraft made or read last (last_ai_aircraft).

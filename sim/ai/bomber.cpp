@@ -296,7 +296,7 @@ int32_t bomber_fly(int32_t, BomberData& b, const int32_t* point, int32_t height,
     } else {
         wanted_pitch = wrap16(atan2_angle(int64_t{point[1]} - at.y, std::max<int64_t>(1, distance)));
     }
-    const int32_t bearing = heading_to(dx, dz);
+    const int32_t bearing = nose_heading_to(dx, dz);
     const int32_t diff = wrap16(int64_t{bearing} - b.heading);
     const int32_t before[3] = {b.pitch, b.heading, b.bank};
     int32_t wanted_bank = 0;
@@ -332,7 +332,7 @@ int32_t new_bomber(int32_t profile, const int32_t* target, int32_t time) {
     const double length = std::hypot(static_cast<double>(dx), static_cast<double>(dz));
     const double ux = length > 0 ? static_cast<double>(dx) / length : 0.0;
     const double uz = length > 0 ? static_cast<double>(dz) / length : 1.0;
-    b->heading = length > 0 ? heading_to(dx, dz) : 0;
+    b->heading = length > 0 ? nose_heading_to(dx, dz) : 0;
     b->pitch = b->bank = 0;
     BaseData& at = b->amobile.mobile.world.base;
     at.x = view_saturate(target[0] - std::llround(ux * static_cast<double>(start)) + random_int(RANDOM_OFFSET));

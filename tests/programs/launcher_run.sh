@@ -6,7 +6,8 @@
 # its gun until the cutout dies with the launcher as the killer, then its
 # artillery at the truck until that dies with no killer (a shell has no
 # firer). On the training plateau it acquires the parked Vortak2 and fires
-# its gun, then its artillery, at it. Checked: both runs end with 0 and no
+# its gun until the helicopter dies with the launcher as the killer; the
+# artillery turned on it afterwards finds it down. Checked: both runs end with 0 and no
 # sanitizer report, the engagement states, the rounds and shells and the
 # kills. The grabs: launcher_gun.png, launcher_wreck.png (the truck
 # burning far up the range) and launcher_vortak.png.
@@ -70,7 +71,10 @@ check("plateau: Vortak2 acquired: search, found, track", ok, seen)
 rounds = [s for s in shots if s[2] == v2 and s[1] == "round" and s[3] > 0]
 shells = [s for s in shots if s[2] == v2 and s[1] == "shell" and s[3] > 0]
 check(f"plateau: bursts of rounds at Vortak2 ({len(rounds)})", len(rounds) >= 10)
-check(f"plateau: shells at Vortak2 ({len(shells)})", len(shells) >= 1)
+k = [x for x in kills if x[1] == v2]
+check("plateau: Vortak2 killed once by the launcher's rounds", len(k) == 1 and k[0][2] == launcher and rounds
+      and rounds[0][0] < k[0][0], f"{k} {rounds[:2]}")
+check(f"plateau: no shell at a helicopter already down ({len(shells)})", not shells and "Vortak2" in down)
 sys.exit(1 if failures else 0)
 PY
 check "the launcher's engagements, shots and kills" $?
