@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/files/tokens.h"
@@ -135,6 +136,8 @@ int init_mission_acps(const char* file_name, const FilePath* directory, const Fi
     const char* name = file_name != nullptr ? file_name : "";
     FileHandle* file = file_name != nullptr ? sfopen(directory, file_name, "r") : nullptr;
     if (file == nullptr) stop("init_mission_acps: unable to open source ACP file <%s>", name);
+    // Closed on every way out, a refusal of the file's contents included.
+    const std::unique_ptr<FileHandle, decltype(&sfclose)> closer(file, &sfclose);
     if (num_acps > 0) free_acp_list();
     RouteFile in{file, name};
     char header[HEADER_SIZE] = "";
@@ -151,7 +154,6 @@ int init_mission_acps(const char* file_name, const FilePath* directory, const Fi
         if (append_acp(read_point(in, i, count)) == nullptr) stop("init_mission_acps: unable to allocate acp memory");
     }
     read_landing(in, *acp_at(num_acps - 1));
-    sfclose(file);
     compute_leg_times();
     num_legs = num_acps;
     if (num_legs != 0) build_route_corridors();
