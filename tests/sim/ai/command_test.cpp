@@ -114,6 +114,17 @@ TEST_F(CommandTest, OrdersClimbFirstThenFlyTheRouteInFormation) {
     EXPECT_EQ(orders(ids[1])[ORDER_HEIGHT], 204800);
 }
 
+TEST_F(CommandTest, ACommanderMadeBeforeTheRouteTakesItsFormationsOnceTheRouteIsRead) {
+    commander();  // the mission makes it before the route file is read
+    three_legs();
+    const auto ids = flight(6);
+    for (int32_t id : ids) base_data(id)->y = 21 * METRE;
+    EXPECT_EQ(orders(ids[1])[ORDER_OFFSET + 1], 0);  // every slot on the leader
+    commander_read_route_formations();
+    EXPECT_EQ(orders(ids[1])[ORDER_OFFSET], 150);
+    EXPECT_EQ(orders(ids[1])[ORDER_OFFSET + 1], 30);
+}
+
 TEST_F(CommandTest, RoutePointNumberOutsideTheTableGivesNoFormation) {
     three_legs();
     const auto ids = flight(2);
