@@ -62,6 +62,10 @@ bool set_up() {
                         std::ofstream(dir / file) << shape;
         for (const char* name : {"vkcol.fsd", "vktrace.FSD", "tracer.FSD", "hel04.fsd", "hydra2.fsd", "stinger.fsd"})
             std::ofstream(dir / name) << shape;
+        // The shadows every helicopter casts, whole and less its broken parts.
+        for (const char* name : {"shad_bod.fsd", "shad_rot.fsd", "genshad.fsd"}) std::ofstream(dir / name) << shape;
+        for (int mask = 0; mask < 16; ++mask)
+            std::ofstream(dir / ("vkshad" + std::string(mask < 10 ? "0" : "") + std::to_string(mask) + ".fsd")) << shape;
         for (int size = 0; size < SHATTER_SIZE_CLASSES; ++size)
             std::ofstream(dir / ("default" + std::to_string(size) + ".sha")) << "0\n";
         for (const char* name : {"rotors.sha", "ground.sha"}) std::ofstream(dir / name) << "0\n";
