@@ -152,11 +152,12 @@ int32_t strongest_contact(const SargeData& s) {
     return best;
 }
 
+// The squad charges along the heading from its first member to the target.
 void charge_bearing(SargeData& s) {
     object_position(s.charge_target, s.charge_pos);
     int32_t first[3];
     s.charge_heading = object_position(first_member(s), first) && grunit_data(first_member(s)) != nullptr
-                           ? sarge_heading_between(s.charge_pos, first)
+                           ? sarge_heading_between(first, s.charge_pos)
                            : 0;
 }
 

@@ -387,11 +387,14 @@ TEST_F(SargeTest, DodgePointsAndTheChargeTowardTheStrongestContact) {
     shout_current_order(sarge_);
     EXPECT_EQ(s().charge_target, strong);
     EXPECT_EQ(u.t.bank[0], TASK_CHARGE_E);
-    EXPECT_EQ(std::abs(s().charge_heading), GRUNIT_HALF_TURN) << "from the target at +z to the member";
+    EXPECT_EQ(s().charge_heading, 0) << "from the member toward the target at +z";
     EXPECT_EQ(s().charge_pos[2], 800 * METRE);
+    const int32_t member_z = base_data(a)->z;
+    EXPECT_GT(u.t.task_point[2], member_z) << "the charge's places lie toward the target";
     const int32_t before[3] = {u.t.task_point[0], 0, u.t.task_point[2]};
     charge_step(sarge_, a);
     EXPECT_NEAR(grunit_approx(before, u.t.task_point), 100 * METRE, 40 * METRE);
+    EXPECT_GT(u.t.task_point[2], before[2]) << "each step goes on toward the target";
     EXPECT_EQ(u.course.corner_speed, sarge_speed(s()));
 }
 
