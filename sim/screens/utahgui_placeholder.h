@@ -3,7 +3,7 @@
 // training area, and "set_lesson" picks the lesson (1..6, each with its own
 // time of day); "set_flight" picks, for the next start only, a flight of its
 // own instead of the lesson (the weapons range, the lake's shore, the
-// wingmen's flight). Every flight reads its route "<code>.acp" beside its
+// wingmen's flight, the encounter with enemy air). Every flight reads its route "<code>.acp" beside its
 // world file.
 #pragma once
 
@@ -31,11 +31,13 @@ inline constexpr int32_t FLIGHT_LESSON = 0;
 inline constexpr int32_t FLIGHT_RANGE = 1;  // "mission\co\RANGE.dat"
 inline constexpr int32_t FLIGHT_LAKE = 2;   // "mission\co\LAKE.dat"
 inline constexpr int32_t FLIGHT_WING = 3;   // "mission\utah\WING.dat": the player with three wingmen
-inline constexpr std::array<TrainingFlight, 4> TRAINING_FLIGHTS = {{
+inline constexpr int32_t FLIGHT_ENCOUNTER = 4;  // "mission\co\ENCOUNT.dat": the flight against enemy air
+inline constexpr std::array<TrainingFlight, 5> TRAINING_FLIGHTS = {{
     {"DA2", TRAINING_AREA, 0},  // the lessons: their own times
     {"RANGE", 1, 1200},
     {"LAKE", 1, 1200},
     {"WING", TRAINING_AREA, 1200},
+    {"ENCOUNT", 1, 1200},
 }};
 
 struct UtahGuiData {

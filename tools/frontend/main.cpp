@@ -195,7 +195,7 @@ bool write_pictures(const fs::path& gui) {
     } buttons[] = {{"b_next", "SECOND SCREEN"}, {"b_quit", "QUIT"},     {"b_back", "BACK"},
                    {"b_fly", "FLY"},            {"b_les3", "LESSON 3"}, {"b_les5", "LESSON 5"},
                    {"b_plan", "PLANNER DEV"},   {"b_range", "RANGE"},
-                   {"b_wing", "WINGMEN"}};
+                   {"b_wing", "WINGMEN"},       {"b_enc", "ENCOUNTER"}};
     const struct {
         const char* suffix;
         Face face;

@@ -5,6 +5,10 @@
 // ground texture 16 among the far targets, its water 2 m below the plain.
 // The land uses only ground textures the area's surface classes leave
 // alone (2, 4, 7, 8, 12, 13): neither soft ground nor colour-tested water.
+// East of the area's edge (x = 25600 m) two more tiles (x to 38400 m): the
+// hills die down within 400 m to low ground round a level strip 1.5 km long
+// for a transport (x 26050..26350 m, z 9600..11100 m). The four tiles of the
+// area come out the same with or without them.
 // Written by `terrainmake <directory> --lake`.
 #pragma once
 
@@ -28,6 +32,11 @@ inline constexpr double LAKE_FIRING_X = 11800.0, LAKE_FIRING_Z = 9800.0;  // met
 inline constexpr double LAKE_LEVEL_X0 = 10800.0, LAKE_LEVEL_X1 = 14000.0;
 inline constexpr double LAKE_LEVEL_Z0 = 9000.0, LAKE_LEVEL_Z1 = 12800.0;
 inline constexpr int LAKE_GAP = 100;   // metres between heights
+inline constexpr int LAKE_TILES_X = 3, LAKE_TILES_Z = 2;
+// The edge of the area and the strip beyond it (metres).
+inline constexpr double LAKE_AREA_EDGE_X = 25600.0;
+inline constexpr double LAKE_STRIP_X = 26200.0, LAKE_STRIP_HALF_WIDTH = 150.0;
+inline constexpr double LAKE_STRIP_Z0 = 9600.0, LAKE_STRIP_Z1 = 11100.0;
 inline constexpr int LAKE_BLOCK = 4;   // heights a ground texture block spans
 
 // Ground textures of the land and the lake.
@@ -75,6 +84,7 @@ public:
             const double blend = t * t * (3 - 2 * t);
             h += blend * std::max(0.0, (fbm(x / 4000.0, z / 4000.0) - 0.3) * 520.0);
         }
+        if (x > LAKE_AREA_EDGE_X) h = LAKE_PLAIN + (h - LAKE_PLAIN) * east_relief(x, z);
         return static_cast<int16_t>(std::lround(h));
     }
 
@@ -110,6 +120,24 @@ public:
     }
 
 private:
+    static double smoothstep(double t) {
+        t = std::clamp(t, 0.0, 1.0);
+        return t * t * (3 - 2 * t);
+    }
+
+    // Beyond the area's edge: the share of the hills kept, a tenth 400 m
+    // out, none on the strip, rising again over 400 m round it.
+    static double east_relief(double x, double z) {
+        const double kept = 1.0 - 0.9 * smoothstep((x - LAKE_AREA_EDGE_X) / 400.0);
+        const double dx = std::max(std::fabs(x - LAKE_STRIP_X) - LAKE_STRIP_HALF_WIDTH, 0.0);
+        const double dz = std::max({LAKE_STRIP_Z0 - z, 0.0, z - LAKE_STRIP_Z1});
+        return kept * smoothstep(std::hypot(dx, dz) / 400.0);
+    }
+
+    static bool on_strip(double x, double z) {
+        return std::fabs(x - LAKE_STRIP_X) <= LAKE_STRIP_HALF_WIDTH && z >= LAKE_STRIP_Z0 && z <= LAKE_STRIP_Z1;
+    }
+
     static int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
     // The firing point's rise: a flat top 200 m across, sloping to the plain 450 m out.
@@ -129,6 +157,7 @@ private:
         const int i = bi * LAKE_BLOCK, j = bj * LAKE_BLOCK;
         const double x = (i + 2) * double(LAKE_GAP), z = (j + 2) * double(LAKE_GAP);
         if (std::hypot(x - LAKE_FIRING_X, z - LAKE_FIRING_Z) < 350.0) return LAKE_SCRUB;  // the rise
+        if (on_strip(x, z)) return LAKE_DIRT;
         // The range's floor ahead of the firing point.
         if (std::fabs(x - LAKE_FIRING_X) < 500.0 && z > LAKE_FIRING_Z && z < LAKE_FIRING_Z + 2000.0) return LAKE_DIRT;
         const int h = height(i + 2, j + 2);

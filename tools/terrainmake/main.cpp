@@ -2,7 +2,8 @@
 // T001000, T000001, T001001) from a seed; with --set6 it writes a 6 x 6 set
 // for the benchmarks; with --scenario the flight scenarios' level terrain
 // with its one hill (scenario_terrain.h) instead; with --lake the first
-// area's terrain with its range and lake (lake_terrain.h). One seed always
+// area's terrain with its range and lake and the strip beyond its east edge
+// (lake_terrain.h, six tiles). One seed always
 // gives the same bytes.
 //   terrainmake <directory> [seed] [--set6] [--scenario | --lake]
 #include <cstdio>
@@ -36,8 +37,8 @@ int main(int argc, char** argv) {
     }
     if (lake) {
         const terrain_files::LakeTerrain area{};
-        for (int tz = 0; tz < 2; ++tz)
-            for (int tx = 0; tx < 2; ++tx) area.write_tile(dir, tx, tz);
+        for (int tz = 0; tz < terrain_files::LAKE_TILES_Z; ++tz)
+            for (int tx = 0; tx < terrain_files::LAKE_TILES_X; ++tx) area.write_tile(dir, tx, tz);
         return 0;
     }
     terrain_files::DemoTerrain demo(seed);

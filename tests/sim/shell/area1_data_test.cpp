@@ -142,6 +142,38 @@ TEST_F(Area1Terrain, OnlyTheLakeIsWaterAndItLiesLevel) {
     EXPECT_GT(land, water);
 }
 
+// The tiles east of the area's edge leave the area's own four as they were
+// (their bytes' digest before the strip was added), meet them with no
+// cliff at the edge and lay the transport's strip level at the plain's
+// height, its dirt blocks along it.
+TEST(Area1Strip, TheEastTilesLeaveTheAreaAloneAndLayALevelStrip) {
+    test_files::TempDir dir{"area1strip"};
+    const LakeTerrain lake{};
+    uint64_t digest = 1469598103934665603ULL;
+    for (int tz = 0; tz < 2; ++tz) {
+        for (int tx = 0; tx < 2; ++tx) {
+            lake.write_tile(dir.path(), tx, tz);
+            for (const char* ext : {"FTD", "FTC", "FTS"}) {
+                std::ifstream file(dir.path() / terrain_files::tile_name(tx, tz, ext), std::ios::binary);
+                for (char c; file.get(c);) digest = (digest ^ static_cast<uint8_t>(c)) * 1099511628211ULL;
+            }
+        }
+    }
+    EXPECT_EQ(digest, 0x430171314e10a8adULL);
+    constexpr int EDGE = static_cast<int>(terrain_files::LAKE_AREA_EDGE_X) / terrain_files::LAKE_GAP;
+    for (int j = 0; j < 2 * terrain_files::N; ++j)
+        EXPECT_LE(std::abs(lake.height(EDGE + 1, j) - lake.height(EDGE, j)), 40) << j;
+    for (double z = terrain_files::LAKE_STRIP_Z0; z <= terrain_files::LAKE_STRIP_Z1; z += 100) {
+        for (double dx : {-100.0, 0.0, 100.0}) {
+            const int i = static_cast<int>((terrain_files::LAKE_STRIP_X + dx) / terrain_files::LAKE_GAP);
+            const int j = static_cast<int>(z / terrain_files::LAKE_GAP);
+            EXPECT_EQ(lake.height(i, j), terrain_files::LAKE_PLAIN) << dx << "," << z;
+            EXPECT_EQ(lake.type(i / terrain_files::LAKE_BLOCK, j / terrain_files::LAKE_BLOCK) & 0x1FF,
+                      terrain_files::LAKE_DIRT) << dx << "," << z;
+        }
+    }
+}
+
 // The ground set holds every texture the terrain lays, and its pages are
 // the sizes the area's tiling loads (page A 2048 x 1024 in tiles of 512).
 TEST(Area1Ground, TheSetHoldsEveryTextureInTheAreasTiling) {
