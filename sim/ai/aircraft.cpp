@@ -274,7 +274,11 @@ void run_flyby(int32_t id, AircraftData& a) {
         if (a.flyby_kind == 2 && mission_clock - a.last_launch > FLYBY_LAUNCH_GAP &&
             ahead_of(a, *p) > FLYBY_LAUNCH_AHEAD)
             launch_at(id, a, player);
-        if (approx_horizontal(int64_t{p->x} - at.x, int64_t{p->z} - at.z) > FLYBY_NEAR) a.flyby_phase = 2;
+        // Leaving starts once the player is behind: the approach measures
+        // in 3D and this horizontally, and on a slanting line the two differ
+        // enough that the jet would turn for home 1.4 km short of the pass.
+        if (ahead_of(a, *p) < 0 && approx_horizontal(int64_t{p->x} - at.x, int64_t{p->z} - at.z) > FLYBY_NEAR)
+            a.flyby_phase = 2;
     } else {
         const BaseData* viewer = base_data(viewer_object());
         const auto far_from = [&at](const BaseData* o) {

@@ -3,6 +3,8 @@
 // state.
 #include "aircraft_fixture.h"
 
+#include <climits>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -270,6 +272,35 @@ TEST_F(AircraftTest, FlyByJetsComeInPairsFromAlternateEndsPassAndLeave) {
     EXPECT_GT(phase_one, 0);
     EXPECT_TRUE(gone(jet)) << "the jet never left";
     make_player_helicopter(0);
+}
+
+// Whatever the player's heading, the jets close to the pass (within 100 m
+// of the player, who hovers) before they leave: on a slanting line the
+// horizontal measure of the pass phase exceeds the approach's 3D one.
+TEST_F(AircraftTest, FlyByJetsPassThePlayerOnEveryHeadingBeforeTheyLeave) {
+    flat_ground(300);
+    for (const int32_t heading : {0, 8192, -12000, 20000}) {
+        SCOPED_TRACE(heading);
+        const int32_t player = make(class_a_mobile, 12 * KM, 358400, 12 * KM);
+        WorldData* w = world_data(player);
+        w->orientation = &w->matrix;
+        matrix_from_angles(w->orientation, Angles{0, heading, 0});
+        make_player_helicopter(player);
+        set_viewer_object(player);
+        const int32_t jet = new_f15_flyby(1, 0);
+        ASSERT_NE(jet, 0);
+        int64_t closest = INT64_MAX;
+        for (int frames = 0; !gone(jet) && frames < 20000; ++frames) {
+            run(jet, 1);
+            if (gone(jet)) break;
+            const BaseData* at = base_data(jet);
+            closest = std::min(closest, static_cast<int64_t>(std::hypot(double(at->x) - 12 * KM, double(at->z) - 12 * KM)));
+        }
+        EXPECT_TRUE(gone(jet)) << "the jet never left";
+        EXPECT_LT(closest, 100 * 1024) << "the jet turned away before the pass";
+        make_player_helicopter(0);
+        delete_object(player);
+    }
 }
 
 TEST_F(AircraftTest, TheLastStageJetsFireHeavyMissilesAtMostEverySecond) {
