@@ -15,9 +15,14 @@
 // milliseconds of flight from the first flight frame:
 //   seed <n>                 the random seed (--seed overrides)
 //   flight <name>            the training screen's flight to start instead
-//                            of the lesson: "range" (the weapons range) or
-//                            "lake" (the lake's shore), both in the first area,
-//                            or "wing" (the training area with three wingmen)
+//                            of the lesson: "range" (the weapons range),
+//                            "lake" (the lake's shore) or "encounter" (the
+//                            flight against enemy air), all in the first
+//                            area, or "wing" (the training area with three
+//                            wingmen)
+//   damage <capacity>        the realism setting of damage: "realistic",
+//                            "supertough" or "invulnerable"
+//   shadows <setting>        the shadow setting: 0 none, 1 projected, 2 blobs
 //   frame <ms>               the fixed frame time, 10..150 (default 20)
 //   sample <ms>              a STATE line every so often (0: none)
 //   trace <message>          an EVENT line each time the player's class
@@ -47,14 +52,27 @@
 //                            0 (its rounds test every object) on the ground
 //                            dx, dz metres from the object, with that
 //                            sight ("guide.dat")
+//   at <ms> strike <object>  an air strike on the object's ground point, as
+//                            the mission orders one (new_air_strike, time 0);
+//                            a STRIKE line names the bomber
+//   at <ms> chase <object>   the chase camera follows the object ("aircraft":
+//                            the newest aircraft or bomber, "jet": the
+//                            newest fly-by jet)
 //   at <ms> engage <object> <system>   the launcher runs its engagement
 //                            cycle at the object with that weapon system
 //                            ("wattrib.dat") from then on, while the object
 //                            lives ("none": it stops); an ENGAGE line for
 //                            each change of state, a SHOT line for each
-//                            round, shell or missile it fires
+//                            round, shell or missile it fires; rounds,
+//                            shells and missiles of other firers (enemy
+//                            helicopters) give SHOT lines with firer=
 //
-// Output: START, NAME, LAUNCHER, ENGAGE, SHOT, PICK, STATE, CHECK, EVENT, CALL, SOUND, TICKER and END lines (END carries the
+// Each STATE and CHECK line also lists the enemy helicopters
+// (E<id>=x,z,height above the ground,alive), the target list of the enemy
+// helicopters (T<object>=attackers), aircraft (A<id>=routine,x,y,z,plan
+// steps left) and bombers (B<id>=x,y,z,runs left,attack state).
+//
+// Output: START, NAME, LAUNCHER, ENGAGE, SHOT, STRIKE, PICK, STATE, CHECK, EVENT, CALL, SOUND, TICKER and END lines (END carries the
 // trajectory hash: FNV-1a over the player's position and orientation of
 // every frame). The exit code is 0 when the scenario ran to its end or the
 // flight ended, 2 for a bad scenario or arguments.
@@ -88,7 +106,12 @@
 #include "sim/common/flight_axes.h"
 #include "sim/common/geometry.h"
 #include "sim/common/mode_state.h"
+#include "sim/common/game_settings.h"
 #include "sim/common/placeholder_log.h"
+#include "sim/common/user_config.h"
+#include "sim/ai/aircraft.h"
+#include "sim/ai/bomber.h"
+#include "sim/ai/eniheli.h"
 #include "sim/heli/chasecam.h"
 #include "sim/heli/ticker.h"
 #include "sim/heli/vortak.h"
@@ -108,7 +131,7 @@ constexpr int32_t DEFAULT_FRAME_MS = 20;
 constexpr int32_t TRACE_SLOTS = 8;
 constexpr int32_t COMPONENTS = 21;
 
-enum class Action { set, press, release, key, hold, pick, check, grab, engage };
+enum class Action { set, press, release, key, hold, pick, check, grab, engage, strike, chase };
 
 struct Step {
     int32_t at_ms;
@@ -127,6 +150,8 @@ struct Scenario {
     std::vector<Step> steps;
     std::string launcher_guidance, launcher_near;  // none: no launcher
     int32_t launcher_dx = 0, launcher_dz = 0;
+    int32_t damage = -1;   // the damage setting's value, -1 as the settings have it
+    int32_t shadows = -1;  // the shadow setting, -1 as the user's settings have it
 };
 
 // Points of the airframe whose clearance above the ground each state line
@@ -168,8 +193,19 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
             s->seed = static_cast<uint32_t>(v);
         } else if (word == "flight") {
             std::string name;
-            ok = static_cast<bool>(words >> name) && (name == "range" || name == "lake" || name == "wing");
-            s->flight = name == "range" ? FLIGHT_RANGE : name == "lake" ? FLIGHT_LAKE : FLIGHT_WING;
+            ok = static_cast<bool>(words >> name) &&
+                 (name == "range" || name == "lake" || name == "wing" || name == "encounter");
+            s->flight = name == "range"       ? FLIGHT_RANGE
+                        : name == "lake"      ? FLIGHT_LAKE
+                        : name == "encounter" ? FLIGHT_ENCOUNTER
+                                              : FLIGHT_WING;
+        } else if (word == "damage") {
+            std::string name;
+            ok = static_cast<bool>(words >> name) &&
+                 (name == "realistic" || name == "supertough" || name == "invulnerable");
+            s->damage = name == "realistic" ? GS_REALISTIC : name == "supertough" ? GS_SUPERTOUGH : GS_INVULNERABLE;
+        } else if (word == "shadows") {
+            ok = static_cast<bool>(words >> s->shadows) && s->shadows >= 0 && s->shadows <= 2;
         } else if (word == "frame") {
             ok = static_cast<bool>(words >> s->frame_ms) && s->frame_ms >= 10 && s->frame_ms <= 150 &&
                  s->frame_ms % 10 == 0;
@@ -226,6 +262,10 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
                 std::string system;
                 ok = ok && static_cast<bool>(words >> system);
                 step.name += " " + system;
+            } else if (what == "strike") {
+                step.action = Action::strike;
+            } else if (what == "chase") {
+                step.action = Action::chase;
             } else if (what == "grab") {
                 step.action = Action::grab;
                 ok = ok && step.name.find('/') == std::string::npos;
@@ -362,6 +402,30 @@ std::string components_text(int32_t player) {
     return text;
 }
 
+// The enemy helicopters, their target list, aircraft and bombers.
+void report_air() {
+    List* list = world_list();
+    for (ListNode* n = list != nullptr ? list->next : nullptr; n != nullptr && n != list; n = n->next) {
+        const auto id = static_cast<int32_t>(n->item);
+        const ObjectRecord* record = object_record(id);
+        const BaseData* at = record != nullptr ? base_data(id) : nullptr;
+        if (at == nullptr) continue;
+        if (record->object_class == class_eniheli) {
+            const int32_t under = get_terrain_height(at->x, at->z);
+            const bool alive = (at->flags & OBJ_DYING) == 0;
+            std::printf(" E%d=%d,%d,%d,%d", id, at->x, at->z, under == NO_HEIGHT ? INT32_MIN : at->y - under,
+                        alive ? 1 : 0);
+        } else if (const AircraftData* a = record->object_class == class_aircraft ? aircraft_data(id) : nullptr) {
+            std::printf(" A%d=%d,%d,%d,%d,%d", id, a->routine, at->x, at->y, at->z,
+                        a->plan != nullptr ? static_cast<int>(a->plan->size()) : -1);
+        } else if (const BomberData* b = record->object_class == class_bomber ? bomber_data(id) : nullptr) {
+            std::printf(" B%d=%d,%d,%d,%d,%d", id, at->x, at->y, at->z, b->runs_left, b->attack_state);
+        }
+    }
+    for (const EniheliTarget& t : eniheli_targets())
+        if (t.object != 0) std::printf(" T%d=%d", t.object, t.attackers);
+}
+
 // One line of the player's state.
 void report_state(const char* kind, const std::string& label, int32_t player) {
     const MobileData* m = instance_as<MobileData>(player);
@@ -405,6 +469,7 @@ void report_state(const char* kind, const std::string& label, int32_t player) {
         const int32_t under = get_terrain_height(at.x, at.z);
         std::printf(" %s=%d,%d,%d,%d", name, at.x, at.z, under == NO_HEIGHT ? INT32_MIN : at.y - under, w->engine_state);
     }
+    report_air();
     std::printf("\n");
 }
 
@@ -525,24 +590,35 @@ struct Launcher {
 Launcher launcher;
 GrLaunchers launchers_kept{};
 
-void shot_line(const char* kind, int32_t made) {
-    std::printf("SHOT t=%d %s launcher=%d target=%d made=%d\n", flight_ms, kind, launcher.id, launcher.target, made);
+// A shot of the scenario's launcher names it and its target; any other
+// firer's (the enemy helicopters') names the firer.
+void shot_line(const char* kind, int32_t firer, int32_t made) {
+    if (launcher.id != 0 && (firer == launcher.id || firer == 0))
+        std::printf("SHOT t=%d %s launcher=%d target=%d made=%d\n", flight_ms, kind, launcher.id, launcher.target, made);
+    else
+        std::printf("SHOT t=%d %s firer=%d made=%d\n", flight_ms, kind, firer, made);
 }
 int32_t bullet_shot(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index) {
     const int32_t made = launchers_kept.bullet(firer, position, matrix, weapon_index);
-    shot_line("round", made);
+    shot_line("round", firer, made);
     return made;
 }
 int32_t shell_shot(const int32_t* target, int32_t impact_time, int32_t value, int32_t voice) {
     const int32_t made = launchers_kept.shell(target, impact_time, value, voice);
-    shot_line("shell", made);
+    shot_line("shell", 0, made);
     return made;
 }
 int32_t missile_shot(int32_t firer, const int32_t* position, const Matrix* matrix, int32_t weapon_index,
                      int32_t seeker_row, int32_t target, int32_t accuracy) {
     const int32_t made = launchers_kept.missile(firer, position, matrix, weapon_index, seeker_row, target, accuracy);
-    shot_line("missile", made);
+    shot_line("missile", firer, made);
     return made;
+}
+
+// Every ground weapon system's shots pass through the lines above.
+void watch_shots() {
+    launchers_kept = gr_launchers;
+    gr_launchers = GrLaunchers{bullet_shot, shell_shot, missile_shot};
 }
 
 // A fixed launcher on the ground beside the object, of side 0.
@@ -561,8 +637,6 @@ bool place_launcher(const Scenario& s) {
     w->orientation = &w->matrix;
     set_object_extents(launcher.id);
     attach_object(launcher.id);
-    launchers_kept = gr_launchers;
-    gr_launchers = GrLaunchers{bullet_shot, shell_shot, missile_shot};
     std::printf("LAUNCHER id=%d x=%d y=%d z=%d guidance=%s\n", launcher.id, w->base.x, w->base.y, w->base.z,
                 s.launcher_guidance.c_str());
     return true;
@@ -587,6 +661,44 @@ void engage(const std::string& what) {
     reset_gr_weapon_timers(&launcher.timers);
     std::printf("ENGAGE t=%d %s system=%s target=%d state=%s\n", flight_ms, name.c_str(), system.c_str(),
                 launcher.target, engage_state_names[launcher.engagement.state]);
+}
+
+// An air strike on the object's ground point, as the mission orders one.
+void strike(const std::string& name) {
+    const int32_t object = live_object(name.c_str());
+    const BaseData* at = object != 0 ? base_data(object) : nullptr;
+    int32_t bomber = 0;
+    if (at != nullptr) {
+        const int32_t ground = get_terrain_height(at->x, at->z);
+        const int32_t point[3] = {at->x, ground == NO_HEIGHT ? at->y : ground, at->z};
+        bomber = new_air_strike(point, 0);
+    }
+    std::printf("STRIKE t=%d %s target=%d bomber=%d\n", flight_ms, name.c_str(), object, bomber);
+}
+
+// The newest live object of the class: the highest id among them.
+int32_t newest_of(const ClassRecord* wanted, int32_t routine) {
+    int32_t newest = 0;
+    List* list = world_list();
+    for (ListNode* n = list != nullptr ? list->next : nullptr; n != nullptr && n != list; n = n->next) {
+        const auto id = static_cast<int32_t>(n->item);
+        const ObjectRecord* record = object_record(id);
+        if (record == nullptr || record->object_class != wanted) continue;
+        const AircraftData* a = wanted == class_aircraft ? aircraft_data(id) : nullptr;
+        if (routine >= 0 && (a == nullptr || a->routine != routine)) continue;
+        newest = std::max(newest, id);
+    }
+    return newest;
+}
+
+void chase(const std::string& name) {
+    const int32_t object = name == "aircraft" ? last_ai_aircraft()
+                           : name == "jet"    ? newest_of(class_aircraft, 1)
+                                              : live_object(name.c_str());
+    const int32_t camera = get_chasecam();
+    send2(camera, getsym("camera_change_mode"), 1);
+    send2(camera, getsym("chase_this"), object);
+    std::printf("CHASE t=%d %s id=%d\n", flight_ms, name.c_str(), object);
 }
 
 // One step of the launcher's cycle, aimed at the target as it stands.
@@ -647,6 +759,9 @@ int main(int argc, char** argv) {
     random_table_built = 0;
     build_random_table();
     random_table_index = 0;
+    if (scenario.damage >= 0) game_settings[GS_DAMAGE_CAPACITY] = scenario.damage;
+    if (scenario.shadows >= 0) shadow_setting = scenario.shadows;
+    watch_shots();
     install_traces(class_by_name("Vortak"), scenario.traces);
     stand_in_for_threat_model(class_by_name("Vortak"));
 
@@ -699,6 +814,8 @@ int main(int argc, char** argv) {
             case Action::pick: pick_target(player, step.name); break;
             case Action::check: report_state("CHECK", step.name, player); break;
             case Action::engage: engage(step.name); break;
+            case Action::strike: strike(step.name); break;
+            case Action::chase: chase(step.name); break;
             case Action::grab: break;  // after the frame
             }
         }
