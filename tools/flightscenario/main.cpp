@@ -23,6 +23,7 @@
 //   damage <capacity>        the realism setting of damage: "realistic",
 //                            "supertough" or "invulnerable"
 //   shadows <setting>        the shadow setting: 0 none, 1 projected, 2 blobs
+//                            ("at <ms> shadows <setting>": from then on)
 //   frame <ms>               the fixed frame time, 10..150 (default 20)
 //   sample <ms>              a STATE line every so often (0: none)
 //   trace <message>          an EVENT line each time the player's class
@@ -131,7 +132,7 @@ constexpr int32_t DEFAULT_FRAME_MS = 20;
 constexpr int32_t TRACE_SLOTS = 8;
 constexpr int32_t COMPONENTS = 21;
 
-enum class Action { set, press, release, key, hold, pick, check, grab, engage, strike, chase };
+enum class Action { set, press, release, key, hold, pick, check, grab, engage, strike, chase, shadows };
 
 struct Step {
     int32_t at_ms;
@@ -266,6 +267,10 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
                 step.action = Action::strike;
             } else if (what == "chase") {
                 step.action = Action::chase;
+            } else if (what == "shadows") {
+                step.action = Action::shadows;
+                step.value = step.name == "0" ? 0 : step.name == "1" ? 1 : step.name == "2" ? 2 : -1;
+                ok = ok && step.value >= 0;
             } else if (what == "grab") {
                 step.action = Action::grab;
                 ok = ok && step.name.find('/') == std::string::npos;
@@ -816,6 +821,7 @@ int main(int argc, char** argv) {
             case Action::engage: engage(step.name); break;
             case Action::strike: strike(step.name); break;
             case Action::chase: chase(step.name); break;
+            case Action::shadows: shadow_setting = step.value; break;
             case Action::grab: break;  // after the frame
             }
         }
