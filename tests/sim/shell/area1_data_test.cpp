@@ -220,6 +220,46 @@ TEST_F(Area1Terrain, TheShoreWorldPutsTheHelicopterOnLandBeforeTheWater) {
     EXPECT_TRUE(on_lake(heli.x, heli.z + 150));  // the water 150 m ahead along the heading
 }
 
+// The encounter: the flight of four parked on level ground inside the
+// area, the gunships of group 1 about 4 km off, the transport on its strip
+// beyond the area's edge, the enemy post on the ground and `bomber_base`
+// 20 km from it (heights from the terrain's own generator: the strip lies
+// outside the window the fixture pages in).
+TEST(Area1Encounter, TheEncounterStandsOnItsGround) {
+    const LakeTerrain lake{};
+    const auto ground = [&lake](double x, double z) {
+        return lake.height(static_cast<int>(x / terrain_files::LAKE_GAP), static_cast<int>(z / terrain_files::LAKE_GAP));
+    };
+    std::map<std::string, WorldObject> by_name;
+    for (const WorldObject& o : read_world("ENCOUNT.dat")) by_name[o.name] = o;
+    const WorldObject& lead = by_name["Vortak1"];
+    for (int n = 1; n <= 4; ++n) {
+        const WorldObject& v = by_name["Vortak" + std::to_string(n)];
+        SCOPED_TRACE(v.name);
+        EXPECT_EQ(v.kind, "Vortak");
+        EXPECT_EQ(v.x, lead.x + 40 * (n - 1));
+        EXPECT_LT(v.x, terrain_files::LAKE_AREA_EDGE_X);
+        for (double d : {-20.0, 0.0, 20.0}) EXPECT_EQ(ground(v.x + d, v.z + d), v.y);
+    }
+    for (const char* name : {"Gunship1", "Gunship2"}) {
+        const WorldObject& g = by_name[name];
+        EXPECT_EQ(g.kind, "Eniheli") << name;
+        EXPECT_EQ(g.after(":EniheliGroup"), "1") << name;
+        EXPECT_NEAR(std::hypot(g.x - lead.x, g.z - lead.z), 4000, 100) << name;
+    }
+    const WorldObject& transport = by_name["transport"];
+    EXPECT_EQ(transport.kind, "Aircraft");
+    EXPECT_LE(std::fabs(transport.x - terrain_files::LAKE_STRIP_X), terrain_files::LAKE_STRIP_HALF_WIDTH);
+    EXPECT_GE(transport.z, terrain_files::LAKE_STRIP_Z0);
+    EXPECT_LE(transport.z, terrain_files::LAKE_STRIP_Z1);
+    EXPECT_EQ(ground(transport.x, transport.z), transport.y);
+    const WorldObject& post = by_name["enemy_post"];
+    EXPECT_EQ(post.after(":Type", 2), "1");
+    EXPECT_EQ(ground(post.x, post.z), post.y);
+    const WorldObject& base = by_name["bomber_base"];
+    EXPECT_NEAR(std::hypot(base.x - post.x, base.z - post.z), 20000, 500);
+}
+
 // The weapons range: the firing point on its rise, the targets in range
 // ahead on level ground, each with its wreck and its kill message, the
 // lake among the far ones.
