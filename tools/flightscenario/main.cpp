@@ -58,9 +58,9 @@
 //                            each change of state, a SHOT line for each
 //                            round, shell or missile it fires
 //
-// Output: START, NAME, LAUNCHER, ENGAGE, SHOT, PICK, LOOK, STATE, CHECK, EVENT, CALL, SOUND, TICKER and END lines (END carries the
-// trajectory hash: FNV-1a over the player's position and orientation of
-// every frame). The exit code is 0 when the scenario ran to its end or the
+// Output: START, NAME, LAUNCHER, ENGAGE, SHOT, PICK, LOOK, STATE, CHECK,
+// EVENT, CALL, SOUND, TICKER and END lines (END carries the trajectory hash:
+// FNV-1a over the player's position and orientation of every frame). The exit code is 0 when the scenario ran to its end or the
 // flight ended, 2 for a bad scenario or arguments.
 #include <unistd.h>
 
@@ -503,7 +503,8 @@ void pick_target(int32_t player, const std::string& name) {
 std::vector<std::pair<std::string, Vector>> named_places;
 
 void remember_place(const std::string& name, int32_t id) {
-    if (const BaseData* b = id != 0 ? base_data(id) : nullptr) named_places.emplace_back(name, Vector{b->x, b->y, b->z});
+    if (const BaseData* b = id != 0 ? base_data(id) : nullptr)
+        named_places.emplace_back(name, Vector{b->x, b->y, b->z});
 }
 
 // The named object while it lives, else the wreck (class Dead) left on the

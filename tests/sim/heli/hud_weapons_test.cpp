@@ -62,15 +62,15 @@ protected:
                 return true;
         return false;
     }
+    static bool line_in(const Call& c, uint32_t colour) {
+        if (c.kind != Call::LINE || c.vertices.empty()) return false;
+        const sColour& k = c.vertices[0].colour;
+        return (uint32_t{k.alpha} << 24 | uint32_t{k.red} << 16 | uint32_t{k.green} << 8 | k.blue) == colour;
+    }
     // Lines drawn in an element's colour.
     static int lines_in(const std::vector<Call>& calls, uint32_t colour) {
-        int n = 0;
-        for (const Call& c : calls) {
-            const sColour& k = c.vertices.empty() ? sColour{} : c.vertices[0].colour;
-            const uint32_t word = uint32_t{k.alpha} << 24 | uint32_t{k.red} << 16 | uint32_t{k.green} << 8 | k.blue;
-            n += c.kind == Call::LINE && word == colour;
-        }
-        return n;
+        return static_cast<int>(
+            std::count_if(calls.begin(), calls.end(), [&](const Call& c) { return line_in(c, colour); }));
     }
     // A point `metres` straight ahead of the helicopter.
     void ahead(int32_t metres, int32_t* out) {
@@ -225,9 +225,7 @@ TEST_F(HudWeaponsTest, TargetSymbolsCentreOnTheProjectedTarget) {
     const auto centre = [](const std::vector<Call>& calls, uint32_t colour, int32_t& x, int32_t& y) {
         int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
         for (const Call& c : calls) {
-            if (c.kind != Call::LINE || c.vertices.empty()) continue;
-            const sColour& k = c.vertices[0].colour;
-            if ((uint32_t{k.alpha} << 24 | uint32_t{k.red} << 16 | uint32_t{k.green} << 8 | k.blue) != colour) continue;
+            if (!line_in(c, colour)) continue;
             for (const DriverVertex& v : c.vertices) {
                 x0 = std::min(x0, v.x / 4), x1 = std::max(x1, v.x / 4);
                 y0 = std::min(y0, v.y / 4), y1 = std::max(y1, v.y / 4);
