@@ -205,7 +205,10 @@ intptr_t wpt_pnet_next(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     return data != nullptr ? data->next : 0;
 }
 
-std::vector<int32_t>* road_starts() { return start_list; }
+std::vector<int32_t>* road_starts() {
+    if (start_list == nullptr) start_list = new std::vector<int32_t>;
+    return start_list;
+}
 
 intptr_t wpt_pnet_previous(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     const WptData* data = wpt_data(id);
