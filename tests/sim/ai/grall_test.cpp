@@ -12,6 +12,7 @@
 #include "sim/ai/grall_local.h"
 #include "sim/network/letter_receivers.h"
 #include "sim/objects/letter_bytes.h"
+#include "sim/heli/vortak_placeholder.h"
 #include "sim/weapons/weapon.h"
 
 namespace {
@@ -157,6 +158,24 @@ TEST_F(GrallTest, TheTurretSlewsAtItsSpeedAndTheElevationHoldForbidsFire) {
     bool may = false;
     for (int i = 0; i < 40 && !may; ++i) may = grall_aim_at_target(id, v, angles, 10);
     EXPECT_TRUE(may);
+}
+
+// The fire routines take the unit's skill through the pointer it writes:
+// a vehicle of skill 1.5 fires at 1.5 times the shot interval.
+TEST_F(GrallTest, AVehicleFiresAtTheRateOfItsSkill) {
+    const int32_t id = vehicle();
+    g(id).grunit.skill = 1.5f;
+    gr_weapon_table[0].interval = 100;
+    gr_weapon_table[0].burst = 5;
+    const GrLaunchers saved = gr_launchers;
+    gr_launchers.bullet = [](int32_t, const int32_t*, const Matrix*, int32_t) { return int32_t{0}; };
+    const int32_t target = make(mover_, 0, 0, 500 * METRE);
+    GrWeaponTimers timers{};
+    int32_t aim[3] = {}, missile = 0;
+    EXPECT_EQ(fire_gr_gun(&timers, 0, id, target, aim, &missile, 0, 0), ENGAGE_TRACK);
+    gr_launchers = saved;
+    EXPECT_EQ(timers.shots, 1);
+    EXPECT_EQ(timers.shot_delay, static_cast<int32_t>(100 * enemy_quality() * 1.5));
 }
 
 TEST_F(GrallTest, PartsFollowTheirHostAndGoWithIt) {
