@@ -195,6 +195,8 @@ void update_parts(const GrallData& g) {
 
 intptr_t grall_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     GrallData* g = grall_data(id);
+    // A ghost is moved by update_ghost from network play, never by the AI.
+    if (g != nullptr && g->grunit.animate.amobile.ghost) return 0;
     if (g != nullptr && g->radar.active != 0) send1(id, grall_msg.update_radar);
     const intptr_t result = class_chain_send1(class_grunit, id);
     if ((g = grall_data(id)) != nullptr) update_parts(*g);

@@ -276,6 +276,14 @@ TEST_F(GrallTest, LettersFifteenAndSixteenRoundTrip) {
     EXPECT_EQ(g(ghost).turret_angle, -300);
     EXPECT_NE(grartic_data(g(ghost).turret_part), nullptr);
     EXPECT_NE(grartic_data(g(ghost).barrel_part), nullptr);
+    const int32_t x = base_data(ghost)->x;
+    order(ghost, TASK_GOTO_POINT, TASK_STOP);
+    data(ghost).t.task_point[0] = x + 100 * METRE;
+    data(ghost).max_speed = data(ghost).t.task_speed = 100;
+    frame_delta = 10;
+    for (int i = 0; i < 20; ++i) update(ghost);
+    frame_delta = 1;
+    EXPECT_EQ(base_data(ghost)->x, x) << "a ghost is not driven by its own update";
 
     struct Refused {
         const char* name;
