@@ -145,6 +145,17 @@ void finish_route(int32_t helicopter, bool returned) {
 
 // ---- formation references
 
+namespace {
+
+// The leader's own motion (world units a centisecond), as its flight writes
+// it each frame; the network copy is only filled for remote helicopters.
+void take_leader_velocity(int32_t leader, FormationReference& r) {
+    const MobileData* m = mobile_data(leader);
+    for (int i = 0; i < 3; ++i) r.velocity[i] = m != nullptr ? m->words[MOBILE_VELOCITY_WORD + i] : 0;
+}
+
+}  // namespace
+
 void init_formation_reference(int32_t leader, FormationReference& r) {
     const WorldData* w = world_data(leader);
     const BaseData* b = base_data(leader);
@@ -156,8 +167,7 @@ void init_formation_reference(int32_t leader, FormationReference& r) {
     r.trail[1] = b->y - turned.y;
     r.trail[2] = b->z - turned.z;
     r.heading = -atan2_angle(turned.x, turned.z);
-    const AMobileData* m = amobile_data(leader);
-    for (int i = 0; i < 3; ++i) r.velocity[i] = m != nullptr ? m->velocity[i] : 0;
+    take_leader_velocity(leader, r);
     r.leader[0] = b->x;
     r.leader[1] = b->y;
     r.leader[2] = b->z;
@@ -180,8 +190,7 @@ void update_formation_reference(int32_t leader, FormationReference& r) {
     r.trail[1] = b->y - step[1];
     r.trail[2] = b->z - step[2];
     r.heading = -atan2_angle(offset.x, offset.z);
-    const AMobileData* m = amobile_data(leader);
-    for (int i = 0; i < 3; ++i) r.velocity[i] = m != nullptr ? m->velocity[i] : 0;
+    take_leader_velocity(leader, r);
     r.leader[0] = b->x;
     r.leader[1] = b->y;
     r.leader[2] = b->z;

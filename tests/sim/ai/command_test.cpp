@@ -54,7 +54,10 @@ TEST_F(CommandTest, SlotsFollowTheNamesWhateverTheReadingOrder) {
 
 TEST_F(CommandTest, FormationReferenceTrailsTheLeader) {
     const int32_t leader = heli(1, 100, 50, 200);
-    amobile_data(leader)->velocity[2] = 300;
+    // The reference moves with the leader's own flight, not with the network
+    // copy of its velocity (kept only for remote helicopters).
+    mobile_data(leader)->words[MOBILE_VELOCITY_WORD + 2] = 300;
+    amobile_data(leader)->velocity[2] = -77;
     FormationReference r{};
     init_formation_reference(leader, r);
     EXPECT_EQ(r.trail[0], 100 * METRE);

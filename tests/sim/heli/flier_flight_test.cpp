@@ -303,6 +303,53 @@ TEST_F(FlierFlightTest, AnOrderFlownToItsEndHoldsThePoint) {
     EXPECT_EQ(m.words[MOBILE_VELOCITY_WORD + 2], f(id).velocity[2] * 10 / 1024);
 }
 
+// A point moving at a steady velocity, flown to with its velocity as the
+// order's target velocity and the nose along the motion (as a wingman flies
+// its slot): the helicopter closes from behind or from the side and then
+// keeps to the point, on a leg along an axis and on a diagonal one, from
+// behind, ahead and across the leg.
+TEST_F(FlierFlightTest, AHelicopterClosesOntoAMovingPointAndKeepsToIt) {
+    struct Case {
+        const char* name;
+        int32_t vx, vz;          // the point's velocity, world units a centisecond
+        int32_t start_x, start_z;  // the helicopter's start relative to the point
+    };
+    const Case cases[] = {
+        {"along z, from 160 m behind", 0, 512, 0, -160 * M},
+        {"along z, from 40 m to the side", 0, 512, 40 * M, 0},
+        {"along -x, from behind and to the side", -512, 0, 150 * M, 30 * M},
+        {"diagonal, from behind", 362, 362, -100 * M, -100 * M},
+        {"diagonal, slow, ahead of it", -250, 250, -60 * M, 60 * M},
+        {"diagonal, 40 m across the leg", 362, 362, 40 * M, -40 * M},
+        {"along z, 60 m ahead of it", 0, 512, 0, 60 * M},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t px = HERE, pz = HERE;
+        const int32_t id = make(static_cast<int32_t>(px + c.start_x), 40 * M, static_cast<int32_t>(pz + c.start_z));
+        const int32_t velocity[3] = {c.vx, 0, c.vz};
+        // The helicopter starts at the point's speed.
+        f(id).velocity[0] = c.vx * 1024 / 10, f(id).velocity[2] = c.vz * 1024 / 10;
+        int64_t worst = 0;
+        for (int k = 0; k < 3000; ++k) {  // 60 s
+            px += int64_t{c.vx} * frame_ms / 10, pz += int64_t{c.vz} * frame_ms / 10;
+            const int32_t point[3] = {static_cast<int32_t>(px), 40 * M, static_cast<int32_t>(pz)};
+            const int32_t face[3] = {static_cast<int32_t>(px + int64_t{c.vx} * 1000), 40 * M,
+                                     static_cast<int32_t>(pz + int64_t{c.vz} * 1000)};
+            FlierOrder order{};
+            order.dest = point;
+            order.face = face;
+            order.target_velocity = velocity;
+            order.climb = 1;
+            order.speed_limit = -1;
+            fly(id, order);
+            if (k >= 2000)
+                worst = std::max<int64_t>(worst, std::max(std::llabs(at(id).x - px), std::llabs(at(id).z - pz)));
+        }
+        EXPECT_LT(worst, 10 * M) << "over the last 20 s, metres: " << worst / M;
+    }
+}
+
 TEST_F(FlierFlightTest, AHelicopterWithoutAKnownTypeIsNotFlown) {
     const int32_t id = make(HERE, 50 * M, HERE, "NOSUCH");
     EXPECT_EQ(f(id).type, 0);
