@@ -819,10 +819,6 @@ void command_read_formations(CommandData& c) {
     }
 }
 
-void commander_read_route_formations() {
-    if (CommandData* c = command_data(wingman_commander())) command_read_formations(*c);
-}
-
 void init_commander(int32_t id) {
     CommandData* c = command_data(id);
     if (c == nullptr) return;
