@@ -350,6 +350,49 @@ TEST_F(FlierFlightTest, AHelicopterClosesOntoAMovingPointAndKeepsToIt) {
     }
 }
 
+// A wingman's slot 30 m behind and to the right of a leader flying north at
+// 50 m/s that turns east over 6 s: the slot swings with the leader's
+// heading, and the wingman, flying it with the leader's velocity, is back
+// within 10 m of it soon after the turn.
+TEST_F(FlierFlightTest, AWingmanRejoinsItsSlotAfterTheLeaderTurns) {
+    int64_t lx = HERE, lz = HERE;
+    int32_t heading = 0;  // the leader's motion: (-sin, cos) of the heading
+    const int32_t speed = 512;  // world units a centisecond
+    const auto slot_of = [&](int32_t angle, int32_t& sx, int32_t& sz) {
+        // 30 m at 150 degrees from the leader's heading.
+        const int32_t a = angle + 150 * 182;
+        sx = static_cast<int32_t>(lx - int64_t{30 * M} * sin_angle(a) / 4096);
+        sz = static_cast<int32_t>(lz + int64_t{30 * M} * cos_angle(a) / 4096);
+    };
+    int32_t sx = 0, sz = 0;
+    slot_of(heading, sx, sz);
+    const int32_t id = make(sx, 40 * M, sz - 50 * M);
+    f(id).velocity[2] = speed * 1024 / 10;
+    int64_t before = 0, after = 0;
+    const int turn_start = 1000, turn_end = 1300, frames = 2300;  // 20 ms frames
+    for (int k = 0; k < frames; ++k) {
+        if (k >= turn_start && k < turn_end) heading -= 16384 / (turn_end - turn_start);  // to the east
+        const int32_t velocity[3] = {static_cast<int32_t>(-int64_t{speed} * sin_angle(heading) / 4096), 0,
+                                     static_cast<int32_t>(int64_t{speed} * cos_angle(heading) / 4096)};
+        lx += int64_t{velocity[0]} * frame_ms / 10, lz += int64_t{velocity[2]} * frame_ms / 10;
+        slot_of(heading, sx, sz);
+        const int32_t point[3] = {sx, 40 * M, sz};
+        const int32_t face[3] = {sx + velocity[0] * 1000, 40 * M, sz + velocity[2] * 1000};
+        FlierOrder order{};
+        order.dest = point;
+        order.face = face;
+        order.target_velocity = velocity;
+        order.climb = 1;
+        order.speed_limit = -1;
+        fly(id, order);
+        const int64_t error = std::max(std::llabs(at(id).x - sx), std::llabs(at(id).z - sz));
+        if (k >= 700 && k < turn_start) before = std::max(before, error);
+        if (k >= turn_end + 750) after = std::max(after, error);
+    }
+    EXPECT_LT(before, 10 * M) << "metres: " << before / M;
+    EXPECT_LT(after, 10 * M) << "metres: " << after / M;
+}
+
 TEST_F(FlierFlightTest, AHelicopterWithoutAKnownTypeIsNotFlown) {
     const int32_t id = make(HERE, 50 * M, HERE, "NOSUCH");
     EXPECT_EQ(f(id).type, 0);
