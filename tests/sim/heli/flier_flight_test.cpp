@@ -22,6 +22,21 @@ protected:
                 terrain.window.heights[j * WINDOW_SAMPLES + i] = (i >= from || j >= from) ? metres : 0;
     }
     static int32_t on_ground(int32_t id) { return f(id).clearance + FLIER_GROUND_MARGIN; }
+    // One step toward a point at (x, 40 m, z) moving at `velocity` (world
+    // units a centisecond), the nose along the motion, as a wingman flies
+    // its slot.
+    static void follow(int32_t id, int32_t x, int32_t z, const int32_t velocity[3]) {
+        const int32_t point[3] = {x, 40 * M, z};
+        const int32_t face[3] = {static_cast<int32_t>(x + int64_t{velocity[0]} * 1000), 40 * M,
+                                 static_cast<int32_t>(z + int64_t{velocity[2]} * 1000)};
+        FlierOrder order{};
+        order.dest = point;
+        order.face = face;
+        order.target_velocity = velocity;
+        order.climb = 1;
+        order.speed_limit = -1;
+        fly(id, order);
+    }
 };
 
 // Runs move_axis on one axis toward a point `distance` away.
@@ -333,16 +348,7 @@ TEST_F(FlierFlightTest, AHelicopterClosesOntoAMovingPointAndKeepsToIt) {
         int64_t worst = 0;
         for (int k = 0; k < 3000; ++k) {  // 60 s
             px += int64_t{c.vx} * frame_ms / 10, pz += int64_t{c.vz} * frame_ms / 10;
-            const int32_t point[3] = {static_cast<int32_t>(px), 40 * M, static_cast<int32_t>(pz)};
-            const int32_t face[3] = {static_cast<int32_t>(px + int64_t{c.vx} * 1000), 40 * M,
-                                     static_cast<int32_t>(pz + int64_t{c.vz} * 1000)};
-            FlierOrder order{};
-            order.dest = point;
-            order.face = face;
-            order.target_velocity = velocity;
-            order.climb = 1;
-            order.speed_limit = -1;
-            fly(id, order);
+            follow(id, static_cast<int32_t>(px), static_cast<int32_t>(pz), velocity);
             if (k >= 2000)
                 worst = std::max<int64_t>(worst, std::max(std::llabs(at(id).x - px), std::llabs(at(id).z - pz)));
         }
@@ -376,15 +382,7 @@ TEST_F(FlierFlightTest, AWingmanRejoinsItsSlotAfterTheLeaderTurns) {
                                      static_cast<int32_t>(int64_t{speed} * cos_angle(heading) / 4096)};
         lx += int64_t{velocity[0]} * frame_ms / 10, lz += int64_t{velocity[2]} * frame_ms / 10;
         slot_of(heading, sx, sz);
-        const int32_t point[3] = {sx, 40 * M, sz};
-        const int32_t face[3] = {sx + velocity[0] * 1000, 40 * M, sz + velocity[2] * 1000};
-        FlierOrder order{};
-        order.dest = point;
-        order.face = face;
-        order.target_velocity = velocity;
-        order.climb = 1;
-        order.speed_limit = -1;
-        fly(id, order);
+        follow(id, sx, sz, velocity);
         const int64_t error = std::max(std::llabs(at(id).x - sx), std::llabs(at(id).z - sz));
         if (k >= 700 && k < turn_start) before = std::max(before, error);
         if (k >= turn_end + 750) after = std::max(after, error);
