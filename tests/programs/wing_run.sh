@@ -14,8 +14,8 @@
 # points complete in order; the held pair stays within 30 m while Vortak2
 # follows, and rejoins; at the landing point the wingmen set down on their
 # positions and stop their engines; no sanitizer report. The grabs are
-# wing_climb.png, wing_route.png, wing_formation.png (the chase camera drawn
-# back behind the flight), wing_hold.png and wing_landing.png.
+# wing_climb.png, wing_route.png, wing_formation.png (the orbit camera drawn
+# back to show the flight), wing_hold.png and wing_landing.png.
 set -u
 . "$(dirname "$0")/program_start.sh"
 program_start "$1" "$2"
