@@ -19,7 +19,9 @@
 //                            "lake" (the lake's shore), both in the first area,
 //                            or "wing" (the training area with three wingmen)
 //   frame <ms>               the fixed frame time, 10..150 (default 20)
-//   sample <ms>              a STATE line every so often (0: none)
+//   sample <ms>              a STATE line every so often (0: none), and a
+//                            WING line: each wingman's distance from its
+//                            formation slot, its AI mode and formation flag
 //   trace <message>          an EVENT line each time the player's class
 //                            handles the message (rotor_strike, start_dying ...)
 //   watch <prefix>           a CALL line for each stand-in call so named
@@ -54,9 +56,9 @@
 //                            each change of state, a SHOT line for each
 //                            round, shell or missile it fires
 //
-// Output: START, NAME, LAUNCHER, ENGAGE, SHOT, PICK, STATE, WING, CHECK, EVENT, CALL, SOUND, TICKER and END lines (END carries the
-// trajectory hash: FNV-1a over the player's position and orientation of
-// every frame). The exit code is 0 when the scenario ran to its end or the
+// Output: START, NAME, LAUNCHER, ENGAGE, SHOT, PICK, STATE, WING, CHECK,
+// EVENT, CALL, SOUND, TICKER and END lines (END carries the trajectory hash:
+// FNV-1a over the player's position and orientation of every frame). The exit code is 0 when the scenario ran to its end or the
 // flight ended, 2 for a bad scenario or arguments.
 #include <unistd.h>
 
