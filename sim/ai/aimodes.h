@@ -167,3 +167,7 @@ intptr_t return_self(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t);
 // One update of the helicopter's AI: scores, choice, the mode's routine;
 // answers the perform routine's answer (0 when nothing ran).
 intptr_t do_ai(int32_t id);
+// The slot that orders with the formation flag keep: the reference plus the
+// slot's offset turned by its bearing from the formation heading (x, z), at
+// the orders' height above the ground (y).
+void formation_slot_of(const AiOrders& orders, int32_t slot[3]);

@@ -190,6 +190,18 @@ intptr_t perform_fly_to(int32_t id) {
     return fly(id, d, d, 0, nullptr, 1, ai->orders.speed, 0);
 }
 
+}  // namespace
+
+void formation_slot_of(const AiOrders& o, int32_t slot[3]) {
+    std::array<int32_t, 2> offset{};
+    rotate_2d({0, metres_to_units(o.slot[1])}, offset, clamp32(int64_t{o.slot[0]} * DEGREE + (o.heading & 0xFFFF)));
+    slot[0] = clamp32(int64_t{o.reference[0]} + offset[0]);
+    slot[1] = o.height;
+    slot[2] = clamp32(int64_t{o.reference[2]} + offset[1]);
+}
+
+namespace {
+
 intptr_t perform_follow_formation(int32_t id) {
     const AiWidgetData* ai = widget(id);
     const BaseData* at = base_data(id);
@@ -201,10 +213,8 @@ intptr_t perform_follow_formation(int32_t id) {
         return fly(id, d, nullptr, 0, nullptr, 1, o.speed, 0);
     }
     const int32_t heading = o.heading & 0xFFFF;
-    std::array<int32_t, 2> offset{};
-    rotate_2d({0, metres_to_units(o.slot[1])}, offset, clamp32(int64_t{o.slot[0]} * DEGREE + heading));
-    const int32_t slot[3] = {clamp32(int64_t{o.reference[0]} + offset[0]), o.height,
-                             clamp32(int64_t{o.reference[2]} + offset[1])};
+    int32_t slot[3];
+    formation_slot_of(o, slot);
     if (std::abs(int64_t{at->x} - slot[0]) >= FAR_FROM_SLOT || std::abs(int64_t{at->z} - slot[2]) >= FAR_FROM_SLOT)
         return fly(id, slot, slot, 0, o.reference_velocity, 1, -1, 0);
     std::array<int32_t, 2> ahead{};

@@ -3,6 +3,7 @@
 // to the wingmen's AI and the player's autopilot.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
+#include "sim/ai/aimodes.h"
 #include "sim/ai/command_local.h"
 #include "sim/ai/formations.h"
 #include "sim/ai/voice_messages.h"
@@ -145,6 +147,17 @@ void finish_route(int32_t helicopter, bool returned) {
 
 // ---- formation references
 
+namespace {
+
+// The leader's own motion (world units a centisecond), as its flight writes
+// it each frame; the network copy is only filled for remote helicopters.
+void take_leader_velocity(int32_t leader, FormationReference& r) {
+    const MobileData* m = mobile_data(leader);
+    for (int i = 0; i < 3; ++i) r.velocity[i] = m != nullptr ? m->words[MOBILE_VELOCITY_WORD + i] : 0;
+}
+
+}  // namespace
+
 void init_formation_reference(int32_t leader, FormationReference& r) {
     const WorldData* w = world_data(leader);
     const BaseData* b = base_data(leader);
@@ -156,8 +169,7 @@ void init_formation_reference(int32_t leader, FormationReference& r) {
     r.trail[1] = b->y - turned.y;
     r.trail[2] = b->z - turned.z;
     r.heading = -atan2_angle(turned.x, turned.z);
-    const AMobileData* m = amobile_data(leader);
-    for (int i = 0; i < 3; ++i) r.velocity[i] = m != nullptr ? m->velocity[i] : 0;
+    take_leader_velocity(leader, r);
     r.leader[0] = b->x;
     r.leader[1] = b->y;
     r.leader[2] = b->z;
@@ -180,8 +192,7 @@ void update_formation_reference(int32_t leader, FormationReference& r) {
     r.trail[1] = b->y - step[1];
     r.trail[2] = b->z - step[2];
     r.heading = -atan2_angle(offset.x, offset.z);
-    const AMobileData* m = amobile_data(leader);
-    for (int i = 0; i < 3; ++i) r.velocity[i] = m != nullptr ? m->velocity[i] : 0;
+    take_leader_velocity(leader, r);
     r.leader[0] = b->x;
     r.leader[1] = b->y;
     r.leader[2] = b->z;
@@ -469,12 +480,49 @@ void update_pairs(CommandData& c, int32_t slot) {
         std::fill_n(o.overrides, COMMAND_CLASSES, 0);
 }
 
+// The flight as the program's trace shows it: each helicopter's engine
+// changes, each wingman's height above the ground, AI mode, order kind and
+// distance from its formation slot (-1 without one) once a second, and each
+// route point completed. Trace only; nothing of it is saved.
+struct FlightTrace {
+    int32_t helicopter[COMMAND_SLOTS];
+    int32_t engine_state[COMMAND_SLOTS];
+    int32_t since_report[COMMAND_SLOTS];  // ms
+    int32_t completed = -1;
+};
+FlightTrace flight_trace{};
+
+void trace_flight(int32_t slot, int32_t helicopter, const VortakData& v) {
+    FlightTrace& t = flight_trace;
+    if (t.helicopter[slot] != helicopter) {
+        t.helicopter[slot] = helicopter, t.engine_state[slot] = -1, t.since_report[slot] = 0;
+        t.completed = completed_route_point;
+    }
+    if (v.engine_state != t.engine_state[slot])
+        debug_trace("WING", "slot=%d helicopter=%d engines=%d", slot, helicopter, v.engine_state);
+    t.engine_state[slot] = v.engine_state;
+    if (completed_route_point != t.completed) debug_trace("WING", "completed=%d", completed_route_point);
+    t.completed = completed_route_point;
+    const AiWidgetData* ai = ai_widget_data(helicopter);
+    t.since_report[slot] += frame_ms;
+    if (ai == nullptr || helicopter == player_helicopter() || t.since_report[slot] < 1000) return;
+    t.since_report[slot] = 0;
+    const Vector at = position_of(helicopter);
+    int32_t place[3];
+    formation_slot_of(ai->orders, place);
+    const double error = std::hypot(static_cast<double>(at.x) - place[0], static_cast<double>(at.z) - place[2]) / 1024;
+    debug_trace("WING", "slot=%d height=%d mode=%d order=%d slot_error=%.0f", slot,
+                static_cast<int32_t>((int64_t{at.y} - v.ground_height) / 1024), ai->current_mode, ai->orders.kind,
+                ai->orders.formation != 0 ? error : -1.0);
+}
+
 void update_vortak_info(CommandData& c, int32_t helicopter) {
     VortakData* v = vortak_data(helicopter);
     const int32_t slot = command_slot_of(c, helicopter);
     if (v == nullptr || slot < 0) return;
     CommandHeli& h = c.heli[slot];
     h.no_target_ms = v->target != 0 ? 0 : h.no_target_ms + frame_ms;
+    trace_flight(slot, helicopter, *v);
     if (head_to_head()) return;
     if (num_acps > 0) h.distance = route_distance(helicopter, v->current_acp);
     if (coop_guest()) return;
@@ -808,10 +856,6 @@ void command_read_formations(CommandData& c) {
         if (f == nullptr) f = find_formation("TRANSIT");
         for (int32_t k = 0; k < COMMAND_SLOTS; ++k) copy_slot_offset(f, k, c.alt_formations[a][k]);
     }
-}
-
-void commander_read_route_formations() {
-    if (CommandData* c = command_data(wingman_commander())) command_read_formations(*c);
 }
 
 void init_commander(int32_t id) {

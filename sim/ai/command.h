@@ -47,9 +47,6 @@ int init_Command_class();
 // Fatal when the class is missing.
 int32_t new_commander();
 void init_commander(int32_t id);
-// The live commander takes its route formations again from the route list,
-// read after it was made; nothing without a commander.
-void commander_read_route_formations();
 // The commander bound to "Commander", 0 none.
 int32_t wingman_commander();
 

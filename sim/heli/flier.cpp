@@ -400,7 +400,13 @@ void move_axis(int32_t& velocity, int32_t& accel, int32_t jerk, int32_t distance
         aim = magnitude(table[i - 1].deceleration) * (relative > 0 ? -1 : 1);
         accel = saturate(aim);
     } else {
-        const int64_t wanted = magnitude(distance) < NEAR_DISTANCE ? int64_t{distance} * 1024 / 2000 : speed;
+        // Near the point: close the rest over two seconds on top of the
+        // point's own motion, so that a moving point is kept, not trailed.
+        int64_t wanted = magnitude(distance) < NEAR_DISTANCE ? g + int64_t{distance} * 1024 / 2000 : speed;
+        // The aim's share on this axis (capped, and led along the point's
+        // motion) may carry on past the point or hang back behind it; then
+        // the gap on this axis would never close. Close it as near the point.
+        if ((wanted - g) * sign_of(distance) < 0) wanted = g + int64_t{distance} * 1024 / 2000;
         const int64_t gap = wanted - velocity;
         aim = isqrt(static_cast<uint64_t>(2 * magnitude(gap) * magnitude(int64_t{jerk}))) * sign_of(gap);
     }

@@ -9,7 +9,6 @@
 #include "dunmoss/files/tokens.h"
 #include "dunmoss/runtime/fatal.h"
 #include "sim/ai/acps.h"
-#include "sim/ai/command.h"
 #include "sim/missions/mission_placeholder.h"
 
 char route_name[32] = "";
@@ -161,7 +160,5 @@ int init_mission_acps(const char* file_name, const FilePath* directory, const Fi
     open_destination_acp(STATE_COPY, state_directory);
     std::strcpy(sop_formation, "TRANSIT");
     std::strcpy(alt_sop_formation, "TRANSIT");
-    // A commander made before the route was read flies its formations.
-    commander_read_route_formations();
     return 1;
 }

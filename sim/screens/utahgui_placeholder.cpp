@@ -20,6 +20,7 @@
 #include "dunmoss/scene/view_window.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/worldfile.h"
+#include "dunmoss/files/fileio.h"
 #include "dunmoss/files/user_files.h"
 #include "sim/ai/eniheli.h"
 #include "sim/campaign/groups.h"
@@ -165,10 +166,15 @@ intptr_t utahgui_fly_mission(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t)
     const TrainingFlight& flight = TRAINING_FLIGHTS[static_cast<size_t>(chosen)];
     d->flight = FLIGHT_LESSON;  // the next start flies the lesson again
     mission_code = flight.code;
+    // The route is read with the flight's choice, before the mission makes
+    // its commander, which takes the route's formations when it is made.
+    const std::string route_file = std::string(flight.code) + ".acp";
+    FilePath* route_directory =
+        fileio_new_path(mission_directory_name(TRAINING_GAME_TYPE, flight.area).c_str(), fileio_current_root);
+    init_mission_acps(route_file.c_str(), route_directory, route_directory);
+    fileio_free_path(route_directory);
     setup_game(flight.area, 0, nullptr, TRAINING_GAME_TYPE,
                chosen == FLIGHT_LESSON ? lesson_time(d->lesson) : flight.time);
-    const std::string route_file = std::string(flight.code) + ".acp";
-    init_mission_acps(route_file.c_str(), mission_path, mission_path);
     read_flight_routes(flight.code);
     change_io_map("gui.iom", "flight.iom");
     bind_flight_controls();

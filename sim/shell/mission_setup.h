@@ -38,9 +38,6 @@ extern int32_t ir_view_set_up;
 
 // Area code of areas 1 to 4 ("co", "me", "ru", "utah"); none for another.
 const char* area_code(int32_t area);
-// The mission directory's name for a game type and area: "camp\co\mis",
-// "mission\utah"...; empty for an unknown type or area.
-std::string mission_directory_name(int32_t type, int32_t area);
 
 int setup_palettes();
 void load_effect_shapes();

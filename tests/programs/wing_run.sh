@@ -9,11 +9,13 @@
 # Ctrl+F5, Ctrl+B send it back. Run twice with one seed. Checked: both runs
 # reach their end with the same trajectory hash; the wingmen stand on the
 # plateau (not under it); all four engines start; the wingmen rise
-# straight up and are above 20 m when the autopilot engages; the route
+# straight up and are above 20 m when the autopilot engages; on straight
+# legs each wingman keeps within 40 m of its formation slot; the route
 # points complete in order; the held pair stays within 30 m while Vortak2
 # follows, and rejoins; at the landing point the wingmen set down on their
 # positions and stop their engines; no sanitizer report. The grabs are
-# wing_route.png and wing_landing.png.
+# wing_climb.png, wing_route.png, wing_formation.png (the orbit camera drawn
+# back to show the flight), wing_hold.png and wing_landing.png.
 set -u
 . "$(dirname "$0")/program_start.sh"
 program_start "$1" "$2"
@@ -38,7 +40,7 @@ def check(name, ok, detail=""):
     failures += 0 if ok else 1
 
 def read(name):
-    start, end, states, checks = None, None, [], {}
+    start, end, states, checks, slots = None, None, [], {}, {}
     for line in open(os.path.join(work, name), errors="replace"):
         kind, _, rest = line.strip().partition(" ")
         fields = dict(re.findall(r"(\w+)=(\S+)", rest))
@@ -46,10 +48,14 @@ def read(name):
         elif kind == "END": end = fields
         elif kind == "STATE": states.append(fields)
         elif kind == "CHECK": checks[rest.split()[1]] = fields
-    return start, end, states, checks
+        # WING: per wingman its distance from its slot, its AI mode and the
+        # formation flag of its orders.
+        elif kind == "WING": slots[int(fields["t"])] = {int(k[6:]): [int(v) for v in f.split(",")]
+                                                         for k, f in fields.items() if k.startswith("Vortak")}
+    return start, end, states, checks, slots
 
-start, end, states, checks = read("wing1.log")
-_, end2, _, _ = read("wing2.log")
+start, end, states, checks, slots = read("wing1.log")
+_, end2, _, _, _ = read("wing2.log")
 check("the flight starts with the player's helicopter", start is not None and start.get("mode") == "2")
 check("the flight reaches its end", end is not None and len(states) > 60)
 check("one seed, one flight: equal trajectory hashes",
@@ -87,10 +93,36 @@ if all(l in checks for l in labels):
     done = [int(s["completed"]) for s in states]
     order = [c for i, c in enumerate(done) if i == 0 or c != done[i - 1]]
     check("route points 0, 1, 2 and the landing point complete in order", order == [-1, 0, 1, 2, 3], str(order))
-    under = [s for s in states if int(s["t"]) >= 26000]
+    # (The avoidance pass may stack it higher while a wingman passes under it.)
+    under = sorted(int(s["agl"]) for s in states if int(s["t"]) >= 66000)
     check("under the autopilot the player holds about the points' 40 m",
-          under and all(12 * 1024 < int(s["agl"]) < 60 * 1024 for s in under[40:]),
-          str(min(int(s["agl"]) for s in under[40:]) if under else "-"))
+          under and 35 * 1024 < under[len(under) // 2] < 45 * 1024 and 12 * 1024 < under[0] and under[-1] < 100 * 1024,
+          f"{under[0]}..{under[len(under) // 2]}..{under[-1]}" if under else "-")
+    # On straight legs (the player's heading and speed steady over the last
+    # 8 s under the autopilot) each wingman flying its slot stays within
+    # 40 m of it once it has reached it; the held pair counts again once it
+    # is back in its slot after Ctrl+B.
+    by_t = {int(s["t"]): s for s in states}
+    speed = lambda s: sum(int(v) ** 2 for v in s["v"].split(",")[::2]) ** 0.5
+    def straight(t):
+        recent = [s for u, s in by_t.items() if t - 8000 <= u <= t]
+        h, v = int(by_t[t]["heading"]), speed(by_t[t])
+        return all(s["autopilot"] == "1" and abs((int(s["heading"]) - h + 32768) % 65536 - 32768) < 546 and
+                   abs(speed(s) - v) < 0.05 * v for s in recent)
+    engaged_t = int(checks["engaged"]["t"])
+    hold_t, back_t = int(checks["hold_start"]["t"]) - 1000, int(checks["hold_end"]["t"])
+    for n in (2, 3, 4):
+        seen, worst, reached, away = 0, 0, False, False
+        for t in sorted(slots):
+            if t < engaged_t or t not in by_t or n not in slots[t]: continue
+            error, mode, formation = slots[t][n]
+            if n in (3, 4) and t >= hold_t and not away: away, reached = True, False
+            if away and t < back_t: continue
+            reached = reached or error < 40960
+            if not reached or mode != 3 or formation != 1 or not straight(t): continue
+            seen, worst = seen + 1, max(worst, error)
+        check(f"Vortak{n} within 40 m of its slot on straight legs", seen >= 5 and worst < 40960,
+              f"{seen} samples, worst {worst / 1024:.1f} m")
     # Ctrl+F7, Ctrl+W: the second pair holds (after 4 s to stop) for the
     # rest of the 20 s while Vortak2 follows the player; Ctrl+F5, Ctrl+B
     # sends it back.
@@ -112,12 +144,13 @@ if all(l in checks for l in labels):
         lx, lz = (19900 + 40 * (n - 1)) * 1024, 6000 * 1024
         check(f"Vortak{n} lands on its position and stops its engines",
               agl <= 2048 and abs(x - lx) < 10240 and abs(z - lz) < 10240 and engines in (0, 3), str((x, z, agl, engines)))
-check("grab wing_route.png written", os.path.exists(os.path.join(work, "grabs1", "wing_route.png")))
+for png in ("wing_climb.png", "wing_route.png", "wing_formation.png", "wing_hold.png", "wing_landing.png"):
+    check(f"grab {png} written", os.path.exists(os.path.join(work, "grabs1", png)))
 sys.exit(1 if failures else 0)
 PY
 check "wing checks" $?
 if [ -n "$pngs" ]; then
-    for png in wing_route.png wing_landing.png; do
+    for png in wing_climb.png wing_route.png wing_formation.png wing_hold.png wing_landing.png; do
         if [ -e "$work/grabs1/$png" ]; then cp "$work/grabs1/$png" "$pngs/"; fi
     done
 fi

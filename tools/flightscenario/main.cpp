@@ -25,7 +25,9 @@
 //   shadows <setting>        the shadow setting: 0 none, 1 projected, 2 blobs
 //                            ("at <ms> shadows <setting>": from then on)
 //   frame <ms>               the fixed frame time, 10..150 (default 20)
-//   sample <ms>              a STATE line every so often (0: none)
+//   sample <ms>              a STATE line every so often (0: none), and a
+//                            WING line: each wingman's distance from its
+//                            formation slot, its AI mode and formation flag
 //   trace <message>          an EVENT line each time the player's class
 //                            handles the message (rotor_strike, start_dying ...)
 //   watch <prefix>           a CALL line for each stand-in call so named
@@ -78,13 +80,14 @@
 // steps left) and bombers (B<id>=x,y,z,runs left,attack state).
 //
 // Output: START, NAME, LAUNCHER, ENGAGE, SHOT, STRIKE, CHASE, PICK, LOOK,
-// STATE, CHECK, EVENT, CALL, SOUND, TICKER and END lines (END carries the
+// STATE, WING, CHECK, EVENT, CALL, SOUND, TICKER and END lines (END carries the
 // trajectory hash: FNV-1a over the player's position and orientation of
 // every frame). The exit code is 0 when the scenario ran to its end or the
 // flight ended, 2 for a bad scenario or arguments.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cinttypes>
 #include <cstdio>
@@ -109,6 +112,7 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "platform/messages.h"
+#include "sim/ai/aimodes.h"
 #include "sim/common/flight_axes.h"
 #include "sim/common/geometry.h"
 #include "sim/common/mode_state.h"
@@ -482,6 +486,25 @@ void report_state(const char* kind, const std::string& label, int32_t player) {
         std::printf(" %s=%d,%d,%d,%d", name, at.x, at.z, under == NO_HEIGHT ? INT32_MIN : at.y - under, w->engine_state);
     }
     report_air();
+    std::printf("\n");
+}
+
+// Each wingman's distance from its formation slot (world units, horizontal),
+// its AI mode and its orders' formation flag.
+void report_wingmen(int flight_ms) {
+    std::printf("WING t=%d", flight_ms);
+    for (int n = 2; n <= 6; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Vortak%d", n);
+        const int32_t id = live_object(name);
+        const AiWidgetData* ai = ai_widget_data(id);
+        const BaseData* at = base_data(id);
+        if (ai == nullptr || at == nullptr) continue;
+        int32_t slot[3];
+        formation_slot_of(ai->orders, slot);
+        const double error = std::hypot(double(at->x) - slot[0], double(at->z) - slot[2]);
+        std::printf(" %s=%.0f,%d,%d", name, error, ai->current_mode, ai->orders.formation);
+    }
     std::printf("\n");
 }
 
@@ -917,6 +940,7 @@ int main(int argc, char** argv) {
         }
         if (scenario.sample_ms > 0 && flight_ms >= next_sample) {
             report_state("STATE", "", player);
+            report_wingmen(flight_ms);
             next_sample += scenario.sample_ms;
         }
         flight_ms += scenario.frame_ms;

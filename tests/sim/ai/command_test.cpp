@@ -54,7 +54,10 @@ TEST_F(CommandTest, SlotsFollowTheNamesWhateverTheReadingOrder) {
 
 TEST_F(CommandTest, FormationReferenceTrailsTheLeader) {
     const int32_t leader = heli(1, 100, 50, 200);
-    amobile_data(leader)->velocity[2] = 300;
+    // The reference moves with the leader's own flight, not with the network
+    // copy of its velocity (kept only for remote helicopters).
+    mobile_data(leader)->words[MOBILE_VELOCITY_WORD + 2] = 300;
+    amobile_data(leader)->velocity[2] = -77;
     FormationReference r{};
     init_formation_reference(leader, r);
     EXPECT_EQ(r.trail[0], 100 * METRE);
@@ -114,13 +117,15 @@ TEST_F(CommandTest, OrdersClimbFirstThenFlyTheRouteInFormation) {
     EXPECT_EQ(orders(ids[1])[ORDER_HEIGHT], 204800);
 }
 
-TEST_F(CommandTest, ACommanderMadeBeforeTheRouteTakesItsFormationsOnceTheRouteIsRead) {
-    commander();  // the mission makes it before the route file is read
-    three_legs();
+TEST_F(CommandTest, TheCommanderTakesTheRoutesFormationsWhenItIsMade) {
+    three_legs();  // the route is read when the flight is chosen, before the mission makes the commander
     const auto ids = flight(6);
     for (int32_t id : ids) base_data(id)->y = 21 * METRE;
-    EXPECT_EQ(orders(ids[1])[ORDER_OFFSET + 1], 0);  // every slot on the leader
-    commander_read_route_formations();
+    // Slot 1 of the route's points: TRANSIT (unnamed), then WEDGE.
+    EXPECT_EQ(std::vector<int32_t>(cmd().route_formations[1][0], cmd().route_formations[1][0] + 2),
+              (std::vector<int32_t>{150, 30}));
+    EXPECT_EQ(std::vector<int32_t>(cmd().route_formations[1][1], cmd().route_formations[1][1] + 2),
+              (std::vector<int32_t>{135, 40}));
     EXPECT_EQ(orders(ids[1])[ORDER_OFFSET], 150);
     EXPECT_EQ(orders(ids[1])[ORDER_OFFSET + 1], 30);
 }

@@ -22,6 +22,21 @@ protected:
                 terrain.window.heights[j * WINDOW_SAMPLES + i] = (i >= from || j >= from) ? metres : 0;
     }
     static int32_t on_ground(int32_t id) { return f(id).clearance + FLIER_GROUND_MARGIN; }
+    // One step toward a point at (x, 40 m, z) moving at `velocity` (world
+    // units a centisecond), the nose along the motion, as a wingman flies
+    // its slot.
+    static void follow(int32_t id, int32_t x, int32_t z, const int32_t velocity[3]) {
+        const int32_t point[3] = {x, 40 * M, z};
+        const int32_t face[3] = {static_cast<int32_t>(x + int64_t{velocity[0]} * 1000), 40 * M,
+                                 static_cast<int32_t>(z + int64_t{velocity[2]} * 1000)};
+        FlierOrder order{};
+        order.dest = point;
+        order.face = face;
+        order.target_velocity = velocity;
+        order.climb = 1;
+        order.speed_limit = -1;
+        fly(id, order);
+    }
 };
 
 // Runs move_axis on one axis toward a point `distance` away.
@@ -301,6 +316,79 @@ TEST_F(FlierFlightTest, AnOrderFlownToItsEndHoldsThePoint) {
     // The host's velocity is the widget's in units a centisecond.
     const MobileData& m = *mobile_data(id);
     EXPECT_EQ(m.words[MOBILE_VELOCITY_WORD + 2], f(id).velocity[2] * 10 / 1024);
+}
+
+// A point moving at a steady velocity, flown to with its velocity as the
+// order's target velocity and the nose along the motion (as a wingman flies
+// its slot): the helicopter closes from behind or from the side and then
+// keeps to the point, on a leg along an axis and on a diagonal one, from
+// behind, ahead and across the leg.
+TEST_F(FlierFlightTest, AHelicopterClosesOntoAMovingPointAndKeepsToIt) {
+    struct Case {
+        const char* name;
+        int32_t vx, vz;          // the point's velocity, world units a centisecond
+        int32_t start_x, start_z;  // the helicopter's start relative to the point
+    };
+    const Case cases[] = {
+        {"along z, from 160 m behind", 0, 512, 0, -160 * M},
+        {"along z, from 40 m to the side", 0, 512, 40 * M, 0},
+        {"along -x, from behind and to the side", -512, 0, 150 * M, 30 * M},
+        {"diagonal, from behind", 362, 362, -100 * M, -100 * M},
+        {"diagonal, slow, ahead of it", -250, 250, -60 * M, 60 * M},
+        {"diagonal, 40 m across the leg", 362, 362, 40 * M, -40 * M},
+        {"along z, 60 m ahead of it", 0, 512, 0, 60 * M},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int64_t px = HERE, pz = HERE;
+        const int32_t id = make(static_cast<int32_t>(px + c.start_x), 40 * M, static_cast<int32_t>(pz + c.start_z));
+        const int32_t velocity[3] = {c.vx, 0, c.vz};
+        // The helicopter starts at the point's speed.
+        f(id).velocity[0] = c.vx * 1024 / 10, f(id).velocity[2] = c.vz * 1024 / 10;
+        int64_t worst = 0;
+        for (int k = 0; k < 3000; ++k) {  // 60 s
+            px += int64_t{c.vx} * frame_ms / 10, pz += int64_t{c.vz} * frame_ms / 10;
+            follow(id, static_cast<int32_t>(px), static_cast<int32_t>(pz), velocity);
+            if (k >= 2000)
+                worst = std::max<int64_t>(worst, std::max(std::llabs(at(id).x - px), std::llabs(at(id).z - pz)));
+        }
+        EXPECT_LT(worst, 10 * M) << "over the last 20 s, metres: " << worst / M;
+    }
+}
+
+// A wingman's slot 30 m behind and to the right of a leader flying north at
+// 50 m/s that turns east over 6 s: the slot swings with the leader's
+// heading, and the wingman, flying it with the leader's velocity, is back
+// within 10 m of it soon after the turn.
+TEST_F(FlierFlightTest, AWingmanRejoinsItsSlotAfterTheLeaderTurns) {
+    int64_t lx = HERE, lz = HERE;
+    int32_t heading = 0;  // the leader's motion: (-sin, cos) of the heading
+    const int32_t speed = 512;  // world units a centisecond
+    const auto slot_of = [&](int32_t angle, int32_t& sx, int32_t& sz) {
+        // 30 m at 150 degrees from the leader's heading.
+        const int32_t a = angle + 150 * 182;
+        sx = static_cast<int32_t>(lx - int64_t{30 * M} * sin_angle(a) / 4096);
+        sz = static_cast<int32_t>(lz + int64_t{30 * M} * cos_angle(a) / 4096);
+    };
+    int32_t sx = 0, sz = 0;
+    slot_of(heading, sx, sz);
+    const int32_t id = make(sx, 40 * M, sz - 50 * M);
+    f(id).velocity[2] = speed * 1024 / 10;
+    int64_t before = 0, after = 0;
+    const int turn_start = 1000, turn_end = 1300, frames = 2300;  // 20 ms frames
+    for (int k = 0; k < frames; ++k) {
+        if (k >= turn_start && k < turn_end) heading -= 16384 / (turn_end - turn_start);  // to the east
+        const int32_t velocity[3] = {static_cast<int32_t>(-int64_t{speed} * sin_angle(heading) / 4096), 0,
+                                     static_cast<int32_t>(int64_t{speed} * cos_angle(heading) / 4096)};
+        lx += int64_t{velocity[0]} * frame_ms / 10, lz += int64_t{velocity[2]} * frame_ms / 10;
+        slot_of(heading, sx, sz);
+        follow(id, sx, sz, velocity);
+        const int64_t error = std::max(std::llabs(at(id).x - sx), std::llabs(at(id).z - sz));
+        if (k >= 700 && k < turn_start) before = std::max(before, error);
+        if (k >= turn_end + 750) after = std::max(after, error);
+    }
+    EXPECT_LT(before, 10 * M) << "metres: " << before / M;
+    EXPECT_LT(after, 10 * M) << "metres: " << after / M;
 }
 
 TEST_F(FlierFlightTest, AHelicopterWithoutAKnownTypeIsNotFlown) {
