@@ -15,7 +15,6 @@ int init_Allyheli_Command_class() { return 1; }
 int init_Grall_class() { return 1; }
 int init_Grartil_class() { return 1; }
 int init_Grartic_class() { return 1; }
-int init_Man_class() { return 1; }
 int init_Allyheli_class() { return 1; }
 
 void read_allyheli_data() {}
@@ -97,10 +96,6 @@ int32_t placeholder_engaging_unit = 0;
 int32_t unit_weapon_range(int32_t) { return placeholder_unit_range; }
 int32_t unit_is_engaging(int32_t unit) { return unit != 0 && unit == placeholder_engaging_unit ? 1 : 0; }
 
-// Stand-in for infantry's transit: recorded.
-void man_set_in_transit(int32_t unit, int32_t in_transit) {
-    placeholder_call("man_set_in_transit %d %d", unit, in_transit);
-}
 void grall_read_old_param_file(int32_t unit, FileHandle*, const char* first_word) {
     placeholder_call("grall_read_old_param_file %d %s", unit, first_word);
 }

@@ -19,7 +19,6 @@ int init_Allyheli_Command_class();
 int init_Grall_class();
 int init_Grartil_class();
 int init_Grartic_class();
-int init_Man_class();
 int init_Allyheli_class();
 
 // Unit type tables and route lists.
@@ -76,10 +75,9 @@ int32_t unit_is_engaging(int32_t unit);
 extern int32_t placeholder_unit_range;
 extern int32_t placeholder_engaging_unit;
 
-// ---- infantry until it is built: a man waits out of sight for his squad's
-// popup (in transit) or leaves it (recorded).
+// Infantry (init_Man_class, man_set_in_transit), for its callers.
+#include "sim/ai/man.h"
 struct FileHandle;
-void man_set_in_transit(int32_t unit, int32_t in_transit);
 // The squad leader's services and debug stepping (sim/ai/sarge.h).
 #include "sim/ai/sarge_services.h"
 // The armed vehicles' older parameter format, read from its first word on.
