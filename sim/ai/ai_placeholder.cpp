@@ -11,7 +11,6 @@
 #include "sim/common/placeholder_log.h"
 #include "sim/objects/a_mobile.h"
 
-int init_Allyheli_Command_class() { return 1; }
 int init_Grall_class() { return 1; }
 int init_Grartil_class() { return 1; }
 int init_Grartic_class() { return 1; }
@@ -19,7 +18,6 @@ int init_Allyheli_class() { return 1; }
 
 void read_allyheli_data() {}
 void free_allyheli_types() {}
-void free_allyheli_acps() {}
 
 int build_pathnet() { return 1; }
 
@@ -80,12 +78,6 @@ void draw_threat_debug_overlay() { placeholder_call("draw_threat_debug_overlay")
 void kill_unit(Symbol*, int32_t) {}
 
 
-// Stand-in for the AI forces' debug services, recorded.
-void radio_allyheli_position() { placeholder_call("radio_allyheli_position"); }
-int32_t new_allyheli_commander() {
-    placeholder_call("new_allyheli_commander");
-    return 0;
-}
 
 // The AI override setting starts NONE.
 int32_t ai_override = 2;

@@ -15,7 +15,6 @@ struct Matrix;
 
 struct Symbol;
 
-int init_Allyheli_Command_class();
 int init_Grall_class();
 int init_Grartil_class();
 int init_Grartic_class();
@@ -24,7 +23,6 @@ int init_Allyheli_class();
 // Unit type tables and route lists.
 void read_allyheli_data();
 void free_allyheli_types();
-void free_allyheli_acps();
 
 // The road path network (0 when it cannot be built).
 int build_pathnet();
@@ -56,12 +54,8 @@ void draw_threat_debug_overlay();
 void kill_unit(Symbol* name, int32_t value);
 
 // ---- AI forces ----------------------------------------------------------------------
-void radio_allyheli_position();
 // The mission is told that an air strike's bomber finished its runs.
 void bomb_run_completed(int32_t bomber);
-// The allied helicopters' commander for a mission set-up (bound to
-// "Allyheli_Commander"); none is made yet: 0, recorded.
-int32_t new_allyheli_commander();
 
 // The AI override setting (0 IGNORE, 1 SEE, 2 NONE).
 extern int32_t ai_override;
@@ -75,7 +69,9 @@ int32_t unit_is_engaging(int32_t unit);
 extern int32_t placeholder_unit_range;
 extern int32_t placeholder_engaging_unit;
 
-// Infantry (init_Man_class, man_set_in_transit), for its callers.
+// Infantry (init_Man_class, man_set_in_transit) and the allied
+// helicopters' commander, for their callers.
+#include "sim/ai/allyheli.h"
 #include "sim/ai/man.h"
 struct FileHandle;
 // The squad leader's services and debug stepping (sim/ai/sarge.h).
