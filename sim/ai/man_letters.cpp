@@ -35,9 +35,6 @@ namespace {
 // Letter 21 (the first 103 bytes laid out as letter 10).
 constexpr int POSITION = 10;
 constexpr int MATRIX = 22;
-constexpr int SOUND_A = 70;
-constexpr int SOUND_B = 72;
-constexpr int SAMPLE = 74;
 constexpr int SHAPE = 82;
 constexpr int FLAGS = 95;
 constexpr int RESERVED = 99;
@@ -85,18 +82,6 @@ void read_ghost_set(int32_t id, const char* set) {
         return;
     }
     grall_read_param_file(id, file.c_str());
-}
-
-void ghost_sound(int32_t id, const uint8_t* letter, CommonRecord& common) {
-    char sample[GHOST_SAMPLE_NAME_SIZE + 5] = {};
-    const auto* end = static_cast<const uint8_t*>(std::memchr(letter + SAMPLE, 0, GHOST_SAMPLE_NAME_SIZE));
-    const size_t length = end != nullptr ? static_cast<size_t>(end - (letter + SAMPLE)) : GHOST_SAMPLE_NAME_SIZE;
-    if (length == 0) return;
-    std::memcpy(sample, letter + SAMPLE, length);
-    std::memcpy(sample + length, ".wav", 5);
-    if (const int index = get_sound_sample(sample); index != 0)
-        common.ambient = new_ambient_sound(id, index, 1.0f, static_cast<int32_t>(get16(letter + SOUND_A)) << 10,
-                                           static_cast<int32_t>(get16(letter + SOUND_B)) << 10);
 }
 
 }  // namespace
@@ -176,7 +161,7 @@ int32_t new_man_ghost(const uint8_t* letter, int32_t length) {
     attach_object(id);
     video_record_object(id);
     m->grunit.animate.amobile.silence_time = MAN_GHOST_SILENCE;
-    ghost_sound(id, letter, common);
+    if (ObjectSound* sound = ai_ghost_sound(id, letter)) common.ambient = sound;
     bind_remote_id(a.remote_id, a.owning_player, id);
     return id;
 }

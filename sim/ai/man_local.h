@@ -6,7 +6,12 @@
 
 #include "sim/ai/man.h"
 
+struct ObjectSound;
 struct Symbol;
+
+// The object sound a ghost letter 19 or 21 names (sample base name at 74,
+// distances in metres at 70 and 72); none when it names none or no sample.
+ObjectSound* ai_ghost_sound(int32_t id, const uint8_t* letter);
 
 struct ManMessages {
     Symbol* update;

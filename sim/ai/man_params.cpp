@@ -44,14 +44,9 @@ std::string base_name(const std::string& path) {
     return name;
 }
 
-int32_t param_int(FileHandle* file, const char* keyword) {
-    int value = 0;
-    if (!sfread_int(file, &value)) stop("param file value missing for <%s> : file %s ", keyword, name_of(file));
-    return value;
-}
-
+int32_t param_int(FileHandle* file, const char* keyword) { return grunit_param_int(file, keyword); }
 void param_word(FileHandle* file, const char* keyword, char* out, int size) {
-    if (!sfread_token(file, out, size)) stop("param file value missing for <%s> : file %s ", keyword, name_of(file));
+    grunit_param_word(file, keyword, out, size);
 }
 
 void read_fkf(int32_t id, ManData& m, FileHandle* file) {

@@ -2,7 +2,7 @@
 // the letter's type (a type without a receiver is read as one of the
 // registered types, by its value), the rest are the letter's bytes of any
 // length, from player 7. A moving, a standing, a cultural and a rearm site
-// ghost of player 7 (object ids 1 to 4), local objects and a local
+// ghost and a man of player 7 (object ids 1 to 5), local objects and a local
 // helicopter stand ready for the letters that name one. A letter makes or
 // changes a ghost, an effect, a projectile (rockets fly with their trails)
 // or a flare, rearms the local helicopter it names and no other object, or
@@ -19,6 +19,8 @@
 #include "sim/network/network_placeholder.h"
 #include "sim/objects/ghosts.h"
 #include "sim/objects/letter_bytes.h"
+#include "sim/ai/man.h"
+#include "tests/fuzz/ai_grunit_fuzz.h"
 #include "tests/fuzz/heli_fuzz.h"
 #include "tests/fuzz/scenery_cultural_fuzz.h"
 #include "tests/fuzz/weapons_fuzz.h"
@@ -32,6 +34,7 @@ void set_up() {
         const fuzz::Files& f = cultural_fuzz::set_up("network_letters");
         weapons_fuzz::add_weapons(f);
         heli_fuzz::write_vortak_files(f);
+        grunit_fuzz::add_men(f);
         init_vortak_class();
         register_ghost_letter_receivers();
         register_weapon_letter_receivers();
@@ -64,6 +67,16 @@ int32_t make_objects() {
         put_letter_header(letter, NEW_REARM_SITE_GHOST_LETTER, PEER, 4);
         receive_letter(letter, REARM_SITE_LETTER_LENGTH);
     }
+    // A man of the peer's, announced with his animation set.
+    const int32_t man = new_object(class_man);
+    world_data(man)->shape = get_shape("crate.fsd");
+    grall_read_param_file(man, "man.dat");
+    uint8_t announcement[MAN_GHOST_LETTER_LENGTH];
+    if (fill_man_letter(man, announcement)) {
+        put_letter_header(announcement, MAN_GHOST_LETTER, PEER, 5);
+        receive_letter(announcement, MAN_GHOST_LETTER_LENGTH);
+    }
+    delete_object(man);
     const char body[] = ":Type VORTAK 2 ";
     return heli_fuzz::read_vortak("Vortak2", body, sizeof body - 1);
 }

@@ -201,6 +201,20 @@ TEST_F(ManTest, AManInTransitWaitsOutOfSight) {
     EXPECT_EQ(m(id).grunit.t.new_command, 0);
 }
 
+TEST_F(ManTest, DefendTurnsTheBodyToTheTargetAndDropsALostOne) {
+    const int32_t id = man();
+    const int32_t target = make(class_a_mobile, 100 * METRE, 0, 0);  // a quarter turn off his heading
+    m(id).target = target;
+    m(id).grunit.engage.state = ENGAGE_TRACK;
+    EXPECT_EQ(send1(id, getsym("defend")), 1);
+    EXPECT_NE(grunit_turn(m(id).grunit), 0) << "turning to the target";
+    EXPECT_EQ(m(id).target, target);
+    kill_object(target);
+    send1(id, getsym("defend"));
+    EXPECT_EQ(m(id).target, 0) << "a dying target is dropped";
+    EXPECT_NE(m(id).grunit.engage.state, ENGAGE_TRACK) << "the engagement starts over";
+}
+
 TEST_F(ManTest, ObituariesClearTargetAndMissile) {
     const int32_t id = man();
     m(id).target = 77, m(id).missile = 78;
