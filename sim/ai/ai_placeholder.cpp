@@ -16,8 +16,6 @@ int init_Grartil_class() { return 1; }
 int init_Grartic_class() { return 1; }
 int init_Allyheli_class() { return 1; }
 
-void read_allyheli_data() {}
-void free_allyheli_types() {}
 
 int build_pathnet() { return 1; }
 

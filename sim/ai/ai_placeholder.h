@@ -20,9 +20,6 @@ int init_Grartil_class();
 int init_Grartic_class();
 int init_Allyheli_class();
 
-// Unit type tables and route lists.
-void read_allyheli_data();
-void free_allyheli_types();
 
 // The road path network (0 when it cannot be built).
 int build_pathnet();

@@ -1,7 +1,8 @@
-// The allied route from outside text: byte 0 picks the mission's ".ali"
-// file (read, then its copy "acps.ali" written and read back) or a state
-// copy read alone. Either gives a route a commander with two members walks
-// for a few frames, or ends in a fatal message, without a fault.
+// The allied helicopters' files from outside text: byte 0 picks the type
+// file "allyheli.dat", the mission's ".ali" file (read, then its copy
+// "acps.ali" written and read back) or a state copy read alone. A route is
+// walked for a few frames by a commander with two members; every file is
+// read or ends in a fatal message, without a fault.
 #include <cstring>
 
 #include "dunmoss/runtime/clock.h"
@@ -57,8 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ClassRecord* heli = set_up(f);
     if (size == 0) return 0;
     try {
-        if (fuzz::write_file(f.dir + "fuzz.ali", data + 1, size - 1)) {
-            if (data[0] & 1) {
+        if (data[0] % 3 == 2) {
+            if (fuzz::write_file(f.dir + "types.dat", data + 1, size - 1)) read_allyheli_types(f.path, "types.dat");
+        } else if (fuzz::write_file(f.dir + "fuzz.ali", data + 1, size - 1)) {
+            if (data[0] % 3 == 1) {
                 read_allyheli_acps("fuzz.ali", f.path);
             } else {
                 init_ally_acps("fuzz.ali", f.path, f.path);
@@ -69,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const objects_fuzz::ReaderStopped&) {
     }
     free_allyheli_acps();
+    free_allyheli_types();
     objects_fuzz::clear_animated();
     return 0;
 }

@@ -5,6 +5,8 @@
 // helicopter and the radio's position report.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -472,6 +474,81 @@ TEST_F(AllyheliCommandTest, TheRadioReportsTheLeadersBearingAndDistance) {
         EXPECT_EQ(voices, (std::vector<Voice>{{73, -1, 0}, k.expected})) << k.x << " " << k.z;
     }
     getsym("Vortak1")->value = make_int_value(0);
+}
+
+}  // namespace
+
+namespace {
+
+using objects_test::ObjectsFixture;
+
+// One type of the type file; the file with its header round some types.
+std::string type_body(int index, const std::string& name = "TRANSPORT_WITH_A_LONG_NAME",
+                      const std::string& tail = "\"No\"", const std::string& side = "GOOD SIDE", int centre = 1500) {
+    return " \"Allyheli Type " + std::to_string(index) + "\" \"Name Of Allyheli Type(Max 8 chars):\" \"" + name +
+           "\" \"Catagory Of Allyheli:\" \"HELICOPTER\" \"Strength(kp):\" 250"
+           " \"Shape:\" \"a_shape_name_longer_than_thirty_two_characters.fsd\""
+           " \"Height Of Centre(mm):\" " + std::to_string(centre) +
+           " \"Landed Backward Pitch Angle(degs):\" 3 \"Dead Shape:\" \"d.fsd\" \"Shadow:\" \"s.fsd\""
+           " \"Rotor 1 Shape Name('NONE' if not got):\" \"r.fsd\" \"Rotor 1 x,y,z Offsets(mm):\" 0 2400 -600"
+           " \"Is Rotor 1 Tail?(Yes/No):\" " + tail +
+           " \"Rotor 2 Shape Name('NONE' if not got):\" \"NONE\" \"Rotor 2 x,y,z Offsets(mm):\" 1 2 3"
+           " \"Is Rotor 2 Tail?(Yes/No):\" \"Yes\" \"Auto Flier Type:\" \"GUNSHIP\""
+           " \"'GOOD SIDE','BAD SIDE' or 'NEUTRAL'?:\" \"" + side + "\"";
+}
+std::string type_file(const std::vector<std::string>& bodies) {
+    std::string text = "\"Allyheli Type Data File v1\" \"Number Of Allyheli Types:\" " + std::to_string(bodies.size());
+    for (const std::string& b : bodies) text += b;
+    return text;
+}
+
+class AllyheliTypesTest : public ObjectsFixture {
+protected:
+    void TearDown() override {
+        free_allyheli_types();
+        ObjectsFixture::TearDown();
+    }
+};
+
+TEST_F(AllyheliTypesTest, TypesAreReadWithNamesOfAnyLength) {
+    write("data/allyheli.dat", type_file({type_body(1)}));
+    read_allyheli_data();
+    const AllyheliType* t = find_allyheli_type("TRANSPORT_WITH_A_LONG_NAME");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->shape, "a_shape_name_longer_than_thirty_two_characters.fsd");
+    EXPECT_EQ(t->strength, 250);
+    EXPECT_EQ(t->side, 2);
+    EXPECT_EQ(t->landed_pitch, 3 * 182);
+    EXPECT_EQ(t->rotor_offset[1][2], 3);
+    EXPECT_EQ(t->rotor_is_tail[0], 0);
+    EXPECT_EQ(t->rotor_is_tail[1], 1);
+    EXPECT_EXIT(read_allyheli_data(), fatal_exit, "allyheli_details not a NULL list at start of read_allyheli_data");
+}
+
+TEST_F(AllyheliTypesTest, TheShippedFileReads) {
+    std::ifstream in(std::string(VORTAK_SOURCE_DIR) + "/data/data/allyheli.dat");
+    write("data/allyheli.dat", std::string(std::istreambuf_iterator<char>(in), {}));
+    read_allyheli_data();
+    ASSERT_EQ(allyheli_types().size(), 1u);
+    EXPECT_EQ(allyheli_types()[0].side, 2);
+}
+
+TEST_F(AllyheliTypesTest, BadTypeFilesAreFatal) {
+    struct Case {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {type_file({type_body(1, "A", "\"Maybe\"")}), "Is Tail should be Yes or No, not <Maybe>,in allyheli.dat"},
+        {type_file({type_body(1, "A", "\"No\"", "OUR SIDE")}), "Incorrect side <OUR SIDE> for <A> in allyheli.dat"},
+        {type_file({type_body(1, "A", "\"No\"", "GOOD SIDE", -1)}), "Invalid Height Of Centre for A"},
+        {type_file({type_body(1, "A"), type_body(2, "A")}), "Used <A> more than once for Allyheli Type in allyheli.dat"},
+        {type_file({type_body(2, "A")}), "Found <Allyheli Type 2> not <Allyheli Type 1>"},
+    };
+    for (const Case& c : cases) {
+        write("data/allyheli.dat", c.text);
+        EXPECT_EXIT(read_allyheli_data(), fatal_exit, c.message) << c.text;
+    }
+    EXPECT_EXIT(read_allyheli_types(data_path, "none.dat"), fatal_exit, "Unable to open allyheli.dat data file");
 }
 
 }  // namespace
