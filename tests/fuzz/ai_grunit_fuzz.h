@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstring>
+#include <string>
+
+#include "dunmoss/files/tokens.h"
 
 #include "dunmoss/runtime/symbols.h"
 #include "sim/ai/grunit.h"
@@ -58,6 +61,21 @@ inline void add_men(const fuzz::Files& f) {
         return true;
     }();
     (void)done;
+}
+
+// The Animate part of a snapshot of a new object of the class (after the
+// class name): the well-formed start that state fuzzing builds on.
+inline std::string animate_part(const fuzz::Files& f, ClassRecord* c) {
+    const int32_t id = new_object(c);
+    FileHandle* out = sfopen(f.path, "part.txt", "w");
+    class_send2(class_animate, id, getsym("save_state"), reinterpret_cast<intptr_t>(out));
+    sfclose(out);
+    delete_object(id);
+    FileHandle* in = sfopen(f.path, "part.txt", "r");
+    std::string text;
+    for (int ch = sfgetc(in); ch >= 0; ch = sfgetc(in)) text += static_cast<char>(ch);
+    sfclose(in);
+    return text.substr(text.find('\n') + 1);
 }
 
 // A few frames of the unit in a squad of its own (a stand-in leader).

@@ -10,19 +10,6 @@
 
 namespace {
 
-std::string animate_part(const fuzz::Files& f) {
-    const int32_t id = new_object(class_man);
-    FileHandle* out = sfopen(f.path, "part.txt", "w");
-    class_send2(class_animate, id, getsym("save_state"), reinterpret_cast<intptr_t>(out));
-    sfclose(out);
-    delete_object(id);
-    FileHandle* in = sfopen(f.path, "part.txt", "r");
-    std::string text;
-    for (int c = sfgetc(in); c >= 0; c = sfgetc(in)) text += static_cast<char>(c);
-    sfclose(in);
-    return text.substr(text.find('\n') + 1);  // after the class name
-}
-
 // Frames, then a killing hit and the frames of his death.
 void live_and_die(int32_t id) {
     grunit_fuzz::run_frames(id);
@@ -49,7 +36,7 @@ int32_t read_entry(const fuzz::Files& f) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::Files& f = grunit_fuzz::set_up("ai_man");
     grunit_fuzz::add_men(f);
-    static const std::string prefix = animate_part(f);
+    static const std::string prefix = grunit_fuzz::animate_part(f, class_man);
     if (size == 0) return 0;
     const char* text = reinterpret_cast<const char*>(data + 1);
     try {
