@@ -16,6 +16,7 @@
 #include "dunmoss/world/world.h"
 #include "sim/ai/eniheli_local.h"
 #include "sim/ai/grall.h"
+#include "sim/ai/man_local.h"
 #include "sim/common/mode_state.h"
 #include "sim/heli/matrix_angles.h"
 #include "sim/network/letter_receivers.h"
@@ -57,6 +58,19 @@ void send_ai_letter(int32_t player, const uint8_t* letter, int32_t length, int32
 }
 
 }  // namespace
+
+ObjectSound* ai_ghost_sound(int32_t id, const uint8_t* letter) {
+    char sample[GHOST_SAMPLE_NAME_SIZE + 5] = {};
+    const auto* end = static_cast<const uint8_t*>(std::memchr(letter + SAMPLE, 0, GHOST_SAMPLE_NAME_SIZE));
+    const size_t length = end != nullptr ? static_cast<size_t>(end - (letter + SAMPLE)) : GHOST_SAMPLE_NAME_SIZE;
+    if (length == 0) return nullptr;
+    std::memcpy(sample, letter + SAMPLE, length);
+    std::memcpy(sample + length, ".wav", 5);
+    const int index = get_sound_sample(sample);
+    if (index == 0) return nullptr;
+    return new_ambient_sound(id, index, 1.0f, static_cast<int32_t>(get16(letter + SOUND_A)) << 10,
+                             static_cast<int32_t>(get16(letter + SOUND_B)) << 10);
+}
 
 bool fill_eniheli_letter(int32_t id, uint8_t* letter) {
     EniheliData* e = eniheli_data(id);
@@ -122,16 +136,7 @@ int32_t new_eniheli_ghost(const uint8_t* letter, int32_t length) {
     e->group = -1;
     eniheli_apply_type(id);
     if (shape[0] != '\0') w.shape = get_shape(shape);
-    char sample[GHOST_SAMPLE_NAME_SIZE + 5] = {};
-    const auto* end = static_cast<const uint8_t*>(std::memchr(letter + SAMPLE, 0, GHOST_SAMPLE_NAME_SIZE));
-    const size_t sample_length = end != nullptr ? static_cast<size_t>(end - (letter + SAMPLE)) : GHOST_SAMPLE_NAME_SIZE;
-    if (sample_length > 0) {
-        std::memcpy(sample, letter + SAMPLE, sample_length);
-        std::memcpy(sample + sample_length, ".wav", 5);
-        if (const int index = get_sound_sample(sample); index != 0)
-            e->rotor_sound = new_ambient_sound(id, index, 1.0f, static_cast<int32_t>(get16(letter + SOUND_A)) << 10,
-                                               static_cast<int32_t>(get16(letter + SOUND_B)) << 10);
-    }
+    if (ObjectSound* sound = ai_ghost_sound(id, letter)) e->rotor_sound = sound;
     set_object_extents(id);
     // Moved by update_ghost from network play; its own update leaves a ghost alone.
     attach_object(id);
@@ -240,4 +245,6 @@ void register_ai_letter_receivers() {
     register_letter_receiver(AI_HELI_UPDATE_LETTER, ai_heli_update_letter);
     register_letter_receiver(GRALL_NEW_GHOST_LETTER, new_grall_ghost);
     register_letter_receiver(GRALL_UPDATE_LETTER, grall_update_letter);
+    register_letter_receiver(MAN_GHOST_LETTER, new_man_ghost);
+    register_letter_receiver(MAN_UPDATE_LETTER, man_update_letter);
 }

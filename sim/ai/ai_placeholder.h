@@ -15,14 +15,7 @@ struct Matrix;
 
 struct Symbol;
 
-int init_Allyheli_Command_class();
-int init_Man_class();
 int init_Allyheli_class();
-
-// Unit type tables and route lists.
-void read_allyheli_data();
-void free_allyheli_types();
-void free_allyheli_acps();
 
 #include "sim/ai/pathnet.h"  // the road path network, for the road code and the mission set-up
 
@@ -34,12 +27,8 @@ void draw_threat_debug_overlay();
 void kill_unit(Symbol* name, int32_t kill_time);
 
 // ---- AI forces ----------------------------------------------------------------------
-void radio_allyheli_position();
 // The mission is told that an air strike's bomber finished its runs.
 void bomb_run_completed(int32_t bomber);
-// The allied helicopters' commander for a mission set-up (bound to
-// "Allyheli_Commander"); none is made yet: 0, recorded.
-int32_t new_allyheli_commander();
 
 // The AI override setting (0 IGNORE, 1 SEE, 2 NONE).
 extern int32_t ai_override;
@@ -53,10 +42,11 @@ int32_t unit_is_engaging(int32_t unit);
 extern int32_t placeholder_unit_range;
 extern int32_t placeholder_engaging_unit;
 
-// ---- infantry until it is built: a man waits out of sight for his squad's
-// popup (in transit) or leaves it (recorded).
+// Infantry (init_Man_class, man_set_in_transit) and the allied
+// helicopters' commander, for their callers.
+#include "sim/ai/allyheli.h"
+#include "sim/ai/man.h"
 struct FileHandle;
-void man_set_in_transit(int32_t unit, int32_t in_transit);
 // The squad leader's services and debug stepping (sim/ai/sarge.h).
 #include "sim/ai/sarge_services.h"
 #include "sim/ai/grall.h"  // armed vehicles, their parts and artillery, for their callers

@@ -64,5 +64,8 @@ intptr_t grunit_read_parameter(int32_t id, intptr_t file, intptr_t keyword, intp
 intptr_t grunit_save_state(int32_t id, intptr_t file, intptr_t, intptr_t, intptr_t);
 intptr_t grunit_load_state(int32_t id, intptr_t file, intptr_t, intptr_t, intptr_t);
 intptr_t grunit_detail_debug_overlay(int32_t id, intptr_t x, intptr_t y, intptr_t, intptr_t);
+// A parameter keyword's value; fatal when it is missing.
+int32_t grunit_param_int(FileHandle* file, const char* keyword);
+void grunit_param_word(FileHandle* file, const char* keyword, char* out, int size);
 // The A_mobile damage value (":GrData"'s second number; 10 after reset).
 inline int32_t& grunit_damage_value(GrunitData& unit) { return grunit_world(unit).spare[0]; }

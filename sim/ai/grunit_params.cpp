@@ -139,6 +139,11 @@ void entry_name(FileHandle* file, const char* keyword, char* out, int size) {
 
 }  // namespace
 
+int32_t grunit_param_int(FileHandle* file, const char* keyword) { return param_int(file, keyword); }
+void grunit_param_word(FileHandle* file, const char* keyword, char* out, int size) {
+    param_word(file, keyword, out, size);
+}
+
 intptr_t grunit_read_parameter(int32_t id, intptr_t handle, intptr_t keyword_text, intptr_t, intptr_t) {
     GrunitData* u = grunit_data(id);
     auto* file = reinterpret_cast<FileHandle*>(handle);

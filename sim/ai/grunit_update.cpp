@@ -110,7 +110,7 @@ void animation_step(int32_t id, GrunitData& unit) {
     else if (anim == ANIM_WALK && speed == 0) next = ANIM_STAND;
     else if (anim == ANIM_WALK && speed > unit.run_speed) next = ANIM_RUN;
     else if (anim == ANIM_RUN && speed <= unit.run_speed) next = ANIM_WALK;
-    if (next != 0) send5(id, grunit_msg.change_anim, next, 2, 0, 0);
+    if (next != 0) send4(id, grunit_msg.change_anim, next, 2, 0);
 }
 
 void move_step(GrunitData& unit) {

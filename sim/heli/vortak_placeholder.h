@@ -83,6 +83,10 @@ void record_kill(int32_t object, int32_t killer);
 void check_reach_point(int32_t unit);
 void record_unit_pickup(int32_t unit);
 void record_squad_pickup(int32_t squad);
+// The allied helicopters: the downed one put down (its rescue records
+// completed); every allied helicopter of the mission's list returned.
+void record_heli_pickups();
+void set_allies_returned();
 // Instant action and the tutorial, for the scenery's destructible objects
 // and the ground units: set while an instant-action mission runs; the live
 // instant-action enemies (the kill of an enemy cultural object takes one

@@ -157,7 +157,7 @@ int32_t new_mission() {
     completed_route_point = -1;
     command_city_light_near = city_light_near;
     if (class_command != nullptr) attach_object(new_commander());
-    new_allyheli_commander();
+    if (const int32_t allies = new_allyheli_commander(); allies != 0) attach_object(allies);
     create_light_manager();
     return id;
 }
@@ -217,6 +217,8 @@ void bomb_run_completed(int32_t bomber) {
     placeholder_call("bomb_run_completed %d", bomber);
 }
 void record_squad_pickup(int32_t squad) { placeholder_call("record_squad_pickup %d", squad); }
+void record_heli_pickups() { placeholder_call("record_heli_pickups"); }
+void set_allies_returned() { placeholder_call("set_allies_returned"); }
 // Stand-in for the mission's scoring texts until "miss_end.dat" is read: text
 // 0 is the line every result ends with, 1..16 the results.
 namespace {

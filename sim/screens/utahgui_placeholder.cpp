@@ -22,6 +22,7 @@
 #include "dunmoss/world/worldfile.h"
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/files/user_files.h"
+#include "sim/ai/allyheli.h"
 #include "sim/ai/eniheli.h"
 #include "sim/campaign/groups.h"
 #include "sim/controls/controls.h"
@@ -114,9 +115,9 @@ int32_t lesson_time(int32_t lesson) {
 
 namespace {
 
-// The enemy helicopters' routes of the flight ("<code>.eni" beside its
-// world), with their state copy in the user directory's "camp"; before the
-// world is read, whose helicopters join the groups.
+// The enemy and allied helicopters' routes of the flight ("<code>.eni" and
+// "<code>.ali" beside its world), with their state copies in the user
+// directory's "camp"; before the world is read, whose helicopters join them.
 void read_flight_routes(const char* code) {
     char name[32];
     std::snprintf(name, sizeof name, "%s.eni", code);
@@ -125,6 +126,8 @@ void read_flight_routes(const char* code) {
     if (!camp.empty()) std::filesystem::create_directories(camp, error);
     FilePath* copy = camp.empty() || error ? nullptr : fileio_new_path(camp.c_str(), nullptr);
     init_eniheli_acps(name, mission_path, copy);
+    std::snprintf(name, sizeof name, "%s.ali", code);
+    init_ally_acps(name, mission_path, copy);
     if (copy != nullptr) fileio_free_path(copy);
 }
 

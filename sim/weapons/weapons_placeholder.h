@@ -25,6 +25,19 @@ void load_brownout_shapes();
 
 // Weapons and effects.
 
+// Ropes until they are built: (top point, bottom point, tautness 0..100)
+// make a plain unattached object whose ends are kept; set_rope_ends moves
+// them (nothing for rope 0). rope_ends answers the kept ends, none for an
+// unknown rope.
+struct RopeEnds {
+    int32_t top[3];
+    int32_t bottom[3];
+    int32_t tautness;
+};
+int32_t new_rope(const int32_t* top, const int32_t* bottom, int32_t tautness);
+int32_t set_rope_ends(int32_t rope, const int32_t* top, const int32_t* bottom, int32_t tautness);
+const RopeEnds* rope_ends(int32_t rope);
+
 // Heat sources until they are built: logged.
 struct ShapeLOD;
 void add_heat_source(const int32_t* position, ShapeLOD* shape, float size);

@@ -6,27 +6,9 @@
 #include "dunmoss/files/tokens.h"
 #include "tests/fuzz/ai_grunit_fuzz.h"
 
-namespace {
-
-// The Animate part of a unit's snapshot.
-std::string animate_part(const fuzz::Files& f) {
-    const int32_t id = new_object(class_grunit);
-    FileHandle* out = sfopen(f.path, "part.txt", "w");
-    class_send2(class_animate, id, getsym("save_state"), reinterpret_cast<intptr_t>(out));
-    sfclose(out);
-    delete_object(id);
-    FileHandle* in = sfopen(f.path, "part.txt", "r");
-    std::string text;
-    for (int c = sfgetc(in); c >= 0; c = sfgetc(in)) text += static_cast<char>(c);
-    sfclose(in);
-    return text.substr(text.find('\n') + 1);  // after the class name
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::Files& f = grunit_fuzz::set_up("ai_grunit_state");
-    static const std::string prefix = animate_part(f);
+    static const std::string prefix = grunit_fuzz::animate_part(f, class_grunit);
     static Symbol* load_state = getsym("load_state");
     static Symbol* save_state = getsym("save_state");
     std::string text = prefix;

@@ -4,7 +4,7 @@
 // length, from player 7. A moving, a standing, a cultural and a rearm site
 // ghost of player 7 (object ids 1 to 4), local objects and a local
 // helicopter stand ready for the letters that name one, and an armed
-// vehicle of player 7 (id 5) with its turret. A letter makes or
+// vehicle (id 5) with its turret and a man (id 6) of player 7. A letter makes or
 // changes a ghost, an effect, a projectile (rockets fly with their trails)
 // or a flare, rearms the local helicopter it names and no other object, or
 // is refused; never a fatal stop (a peer must not end the game), an
@@ -21,6 +21,8 @@
 #include "sim/network/network_placeholder.h"
 #include "sim/objects/ghosts.h"
 #include "sim/objects/letter_bytes.h"
+#include "sim/ai/man.h"
+#include "tests/fuzz/ai_grunit_fuzz.h"
 #include "tests/fuzz/heli_fuzz.h"
 #include "tests/fuzz/scenery_cultural_fuzz.h"
 #include "tests/fuzz/weapons_fuzz.h"
@@ -34,6 +36,7 @@ void set_up() {
         const fuzz::Files& f = cultural_fuzz::set_up("network_letters");
         weapons_fuzz::add_weapons(f);
         heli_fuzz::write_vortak_files(f);
+        grunit_fuzz::add_men(f);
         init_vortak_class();
         init_Grunit_class();
         init_Grall_class();
@@ -77,6 +80,16 @@ int32_t make_objects() {
     std::memcpy(armed + 103, "crate.fsd", 10);
     std::memcpy(armed + 116, "NULL", 5);
     receive_letter(armed, GRALL_NEW_GHOST_LETTER_LENGTH);
+    // A man of the peer's, announced with his animation set.
+    const int32_t man = new_object(class_man);
+    world_data(man)->shape = get_shape("crate.fsd");
+    grall_read_param_file(man, "man.dat");
+    uint8_t announcement[MAN_GHOST_LETTER_LENGTH];
+    if (fill_man_letter(man, announcement)) {
+        put_letter_header(announcement, MAN_GHOST_LETTER, PEER, 6);
+        receive_letter(announcement, MAN_GHOST_LETTER_LENGTH);
+    }
+    delete_object(man);
     const char body[] = ":Type VORTAK 2 ";
     return heli_fuzz::read_vortak("Vortak2", body, sizeof body - 1);
 }

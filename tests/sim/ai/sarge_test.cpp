@@ -574,13 +574,17 @@ TEST_F(SargeTest, APopupWithAMissingSymbolKillsTheMen) {
 
 TEST_F(SargeTest, WorldKeysBindMenInTransitWhoPopUpAtTheirPoint) {
     write("data/alpha.sao", "SARGE_ORDERS_VERSION 1\nACTION DEFEND\nCONTINGENCY UNDER_FIRE\nACTION DEFEND\n");
-    ClassRecord* man = derive_class(class_grunit, "Man");
-    const int32_t a = unit(), b = unit();
-    set_object_class(a, man);
+    // Men need their default weapon and guidance systems.
+    gr_weapon_table.assign(1, GrWeaponSystem{});
+    std::strcpy(gr_weapon_table[0].name, "mangun");
+    GuidanceSystem guide = guidance_table[0];
+    std::strcpy(guide.name, "manguide");
+    guidance_table.push_back(guide);
+    ASSERT_EQ(init_Man_class(), 1);
+    ClassRecord* man = class_man;
+    const int32_t a = unit(0, 0, man), b = unit(0, 0, man);
     std::strcpy(data(a).sarge_name, "Alpha");
     std::strcpy(data(b).sarge_name, "alpha");
-    data(a).max_speed = data(b).max_speed = 50;
-    set_object_class(b, man);
     const int32_t id = new_object(class_sarge);
     RecordBody body{};
     const std::string text = ":SargeData 7 alpha :MyOrders alpha :Poppos 100 0 200";
@@ -592,7 +596,7 @@ TEST_F(SargeTest, WorldKeysBindMenInTransitWhoPopUpAtTheirPoint) {
     EXPECT_EQ(sq.member_count, 2) << "names match in any case";
     EXPECT_EQ(sq.in_transit, 1);
     EXPECT_EQ(base_data(a)->y, -102400);
-    EXPECT_EQ(calls("man_set_in_transit " + std::to_string(a) + " 1"), 1);
+    EXPECT_EQ(man_data(a)->in_transit, 1);
     EXPECT_EQ(data(a).t.new_command, 1);
     data(a).t.new_command = 0;
     send1(id, getsym("update"));
@@ -602,9 +606,10 @@ TEST_F(SargeTest, WorldKeysBindMenInTransitWhoPopUpAtTheirPoint) {
     EXPECT_EQ(sq.in_transit, 0);
     EXPECT_EQ(base_data(b)->x, 100);
     EXPECT_EQ(base_data(b)->z, 200);
-    EXPECT_EQ(calls("man_set_in_transit " + std::to_string(b) + " 0"), 1);
+    EXPECT_EQ(man_data(b)->in_transit, 0);
     EXPECT_EQ(data(b).t.bank[0], ORDER_DEFEND) << "the accepted action is shouted";
     retired().push_back(man);
+    gr_weapon_table.clear();
 }
 
 TEST_F(SargeTest, ACompletedJobTellsItsCompletionObject) {
