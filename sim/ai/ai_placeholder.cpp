@@ -76,8 +76,6 @@ void free_pathnet() {
     links = nullptr;
 }
 
-void draw_threat_debug_overlay() { placeholder_call("draw_threat_debug_overlay"); }
-
 void kill_unit(Symbol*, int32_t) {}
 
 

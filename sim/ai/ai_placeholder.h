@@ -51,9 +51,6 @@ void delete_pnet_link(PnetLink* link);
 const std::vector<PnetLink*>& pnet_links();
 void free_pathnet();
 
-// The threat model's debug overlay.
-void draw_threat_debug_overlay();
-
 void kill_unit(Symbol* name, int32_t value);
 
 // ---- AI forces ----------------------------------------------------------------------

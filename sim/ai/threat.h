@@ -129,3 +129,12 @@ void threat_remove_active_squad(int32_t squad);
 void write_results_file(int32_t threater, const char* file_name);
 // The results record's text (as "result.dat" and the snapshot hold it).
 int write_threat_results(FileHandle* file, ThreatResults& results);
+
+// ---- the debug overlay ---------------------------------------------------------------
+
+// The controls' "target_info" switch (the overlay's own while none is bound).
+extern int32_t* threat_debug_switch;
+// Each flight frame, while the switch is on: brackets under the enemy's
+// moving units with their positions, the distance of those off screen,
+// and the selected squad's overlay (`detail_debug_overlay` at 20, 60).
+void draw_threat_debug_overlay();
