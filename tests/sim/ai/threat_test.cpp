@@ -355,7 +355,9 @@ TEST_F(ThreatTest, TheOverlayStepAsksTheSelectedSquadForItsOverlayWhileTheSwitch
         on = c.on, selected = c.selected;
         draw_threat_debug_overlay();
         ASSERT_EQ(squad_overlays.size(), c.asked) << c.what;
-        if (c.asked != 0) EXPECT_EQ(squad_overlays[0], (std::pair<intptr_t, intptr_t>{20, 60})) << c.what;
+        if (c.asked != 0) {
+            EXPECT_EQ(squad_overlays[0], (std::pair<intptr_t, intptr_t>{20, 60})) << c.what;
+        }
     }
     threat_debug_switch = saved_switch;
     sarge_selected_squad = saved_squad;
