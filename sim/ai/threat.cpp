@@ -298,8 +298,9 @@ bool walk_targets_in_range(const Vector& at, int32_t range, int32_t selector, Ma
         if (objects == nullptr) continue;
         for (ListNode* n = objects->next; n != objects && !stopped; n = n->next) {
             const auto id = static_cast<int32_t>(n->item);
+            if (!match(id)) continue;
             const BaseData* base = base_data(id);
-            if (base == nullptr || !match(id)) continue;
+            if (base == nullptr) continue;
             if (send1(id, msg.is_mobile) != 0) {
                 if (!mobile_candidate(id)) continue;
             } else if (send1(id, msg.is_world) == 0) {
