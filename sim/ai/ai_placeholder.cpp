@@ -13,8 +13,6 @@
 
 int init_Allyheli_class() { return 1; }
 
-void draw_threat_debug_overlay() { placeholder_call("draw_threat_debug_overlay"); }
-
 // The AI override setting starts NONE.
 int32_t ai_override = 2;
 

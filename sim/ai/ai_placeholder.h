@@ -19,9 +19,6 @@ int init_Allyheli_class();
 
 #include "sim/ai/pathnet.h"  // the road path network, for the road code and the mission set-up
 
-// The threat model's debug overlay.
-void draw_threat_debug_overlay();
-
 // A unit's kill time (centiseconds, at least 1) kept on its name unless it
 // has one; defined with the unit groups (sim/campaign/groups.cpp).
 void kill_unit(Symbol* name, int32_t kill_time);

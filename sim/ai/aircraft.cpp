@@ -214,9 +214,9 @@ int32_t player_speed(int32_t player) {
 
 int32_t flyby_altitude(const BaseData& p) { return std::max(p.y + FLYBY_ABOVE, FLYBY_FLOOR); }
 
+// The roar lives with the other effect samples ("wavs\fx").
 void play_flyby_sound(int32_t id, const BaseData& at) {
-    static int handle = 0;
-    if (handle <= 0) handle = sstage_open_file_replay(FLYBY_SOUND, 0);
+    const int handle = get_sound_sample(FLYBY_SOUND);
     if (handle <= 0) return;
     const int32_t position[3] = {at.x, at.y, at.z};
     play_object_sound(id, handle, 0, sfx_master_volume, 4, position);

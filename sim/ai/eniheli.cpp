@@ -11,6 +11,7 @@
 #include "dunmoss/maths/vector.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
+#include "dunmoss/scene/ray.h"
 #include "dunmoss/scene/shape.h"
 #include "dunmoss/scene/view.h"
 #include "dunmoss/world/objects.h"
@@ -254,13 +255,26 @@ intptr_t eniheli_load_state(int32_t id, intptr_t file, intptr_t, intptr_t, intpt
     return id;
 }
 
+// The ray against the parts drawn (body, rotor 1, rotor 2) until one is hit;
+// with no part drawn, a start within 8 m of the helicopter counts as a hit.
 intptr_t eniheli_collide_check(int32_t id, intptr_t start, intptr_t direction, intptr_t length, intptr_t) {
     EniheliData* e = eniheli_data(id);
     const auto* point = reinterpret_cast<const Vector*>(start);
+    const auto* along = reinterpret_cast<const Vector*>(direction);
     if (e == nullptr || point == nullptr) return 0;
-    (void)direction;
-    (void)length;
-    // Without elements to test: near enough counts as a hit.
+    bool tested = false;
+    if (along != nullptr) {
+        Vector unit = *along;
+        vector_normalise(unit);
+        for (EniheliPart& part : e->parts.part) {
+            if (part.element == nullptr) continue;
+            tested = true;
+            Vector hit{};
+            const int32_t got = ray_test_element(part.element, *point, unit, static_cast<int32_t>(length), hit, nullptr, 0);
+            if (got != 0) return got;
+        }
+    }
+    if (tested) return 0;
     const BaseData& at = at_of(*e);
     const Vector offset{at.x - point->x, at.y - point->y, at.z - point->z};
     return approx_length_3d(offset) < COLLIDE_NEAR ? 1 : 0;

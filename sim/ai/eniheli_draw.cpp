@@ -14,6 +14,7 @@
 #include "dunmoss/world/world.h"
 #include "sim/ai/eniheli_local.h"
 #include "sim/heli/drawbits.h"
+#include "sim/heli/vortak.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ int draw_parts(ViewElement* element, int32_t, int32_t) {
         } else {
             part.element->matrix = w.orientation;
         }
-        cull_draw_instance(part.element);
+        if (e->water_clip != 0) cull_draw_clipped_instance(part.element, e->clip_plane);
+        else cull_draw_instance(part.element);
     }
     matrix_pop();
     return 1;
@@ -92,6 +94,7 @@ intptr_t eniheli_draw(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     const int64_t up = (int64_t{eye.x} - w.base.x) * m.m[3] + (int64_t{eye.y} - w.base.y) * m.m[4] +
                        (int64_t{eye.z} - w.base.z) * m.m[5];
     e->parts.order = up / 4096 > ABOVE ? BODY_FIRST : ROTORS_FIRST;
+    eniheli_set_water_clip(*e);
     const Vector position{w.base.x, w.base.y, w.base.z};
     if (e->element == nullptr) {
         e->element = new_custom_element(draw_parts, position, w.orientation, w.radius, DRAWBITS_ELEMENT_VALUE,
@@ -104,6 +107,16 @@ intptr_t eniheli_draw(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     const bool smooth = (w.render_flags & ELEMENT_SMOOTH) != 0;
     for (EniheliPart& part : e->parts.part) place_part(id, *e, part, smooth);
     return 0;
+}
+
+// As the player's helicopter: over surface classes 1 and 2 (water, mud) and
+// under 10 m above the ground height, nothing below the surface is drawn.
+void eniheli_set_water_clip(EniheliData& e) {
+    const BaseData& at = e.amobile.mobile.world.base;
+    const int32_t surface = get_terrain_class(at.x, at.z);
+    e.water_clip = (surface == 1 || surface == 2) && int64_t{at.y} - e.ground < ENIHELI_SINK_DEPTH ? 1 : 0;
+    e.clip_plane[0] = 0, e.clip_plane[1] = 4096, e.clip_plane[2] = 0;
+    e.clip_plane[3] = -e.ground;
 }
 
 // Moved with the helicopter each update.

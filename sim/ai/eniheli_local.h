@@ -58,6 +58,10 @@ struct EniheliData {
     EniheliParts parts;
     int32_t blind;
     ViewElement* element;  // the custom element the parts are drawn through
+    // Low over water or mud the parts are cut at the surface: the plane
+    // (normal x, y, z with 4096 = 1.0, offset) while `water_clip` is set.
+    int32_t water_clip;
+    int32_t clip_plane[4];
     ObjectSound* rotor_sound;
     // The widgets.
     DataWidget data_widget;
@@ -73,6 +77,7 @@ inline constexpr int32_t ENIHELI_FREE_HEIGHT = 25600;  // ungrouped: 25 m
 inline constexpr int32_t ENIHELI_FREE_SPEED = 500;
 inline constexpr int32_t ENIHELI_FIRE_CONE = 3640;     // 20 degrees
 inline constexpr int32_t ENIHELI_BLOCKED_RAISE = 10240;
+inline constexpr int32_t ENIHELI_SINK_DEPTH = 10240;  // cut at the surface below 10 m over water
 
 // The target list entry of an object, -1 none.
 int32_t eniheli_target_entry(int32_t object);
@@ -106,3 +111,5 @@ intptr_t eniheli_update_letter(int32_t id, intptr_t letter, intptr_t length, int
 intptr_t eniheli_broadcast_ghost_update(int32_t id, intptr_t player, intptr_t, intptr_t, intptr_t);
 void eniheli_apply_type(int32_t id);
 void eniheli_move_element(EniheliData& e);
+// Sets or clears the water cut for the helicopter's place and ground height.
+void eniheli_set_water_clip(EniheliData& e);

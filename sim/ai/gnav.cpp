@@ -242,6 +242,18 @@ void cut_loop(Tmap* map) {
     }
 }
 
+struct TexelCentre {
+    int64_t x, z;
+};
+
+// An object's square (half width about its position) over the texel.
+bool overlaps_texel(int32_t id, const void* context) {
+    const auto& centre = *static_cast<const TexelCentre*>(context);
+    const WorldData* w = world_data(id);
+    return w != nullptr && std::llabs(centre.x - w->base.x) - HALF_TEXEL < w->half_width &&
+           std::llabs(centre.z - w->base.z) - HALF_TEXEL < w->half_width;
+}
+
 }  // namespace
 
 int32_t world_to_texel(int32_t world) {
@@ -264,19 +276,18 @@ void init_tmap(Tmap* map, int32_t texel_size) {
 int32_t texel_blocked(int32_t texel_x, int32_t texel_z) {
     const int32_t threater = live_object("Threater");
     if (threater == 0) return 0;
-    const int64_t cx = texel_centre(texel_x), cz = texel_centre(texel_z);
-    const Vector at{static_cast<int32_t>(cx), 0, static_cast<int32_t>(cz)};
+    const TexelCentre centre{texel_centre(texel_x), texel_centre(texel_z)};
+    const Vector at{static_cast<int32_t>(centre.x), 0, static_cast<int32_t>(centre.z)};
+    // The threat model's own walk tests each object's square before asking
+    // the object anything: most of a crowded block misses the texel.
+    if (threat_data(threater) != nullptr)
+        return any_target_in_range(at, BLOCK_SEARCH_RANGE, BLOCK_SIDE0, overlaps_texel, &centre) ? 1 : 0;
     List* objects = list_new();
     send5(threater, getsym("get_targets_in_range"), reinterpret_cast<intptr_t>(&at), BLOCK_SEARCH_RANGE, BLOCK_SIDE0,
           reinterpret_cast<intptr_t>(objects));
     int32_t blocked = 0;
-    for (ListNode* n = objects->next; n != objects && blocked == 0; n = n->next) {
-        const WorldData* w = world_data(static_cast<int32_t>(n->item));
-        if (w == nullptr) continue;
-        if (std::llabs(cx - w->base.x) - HALF_TEXEL < w->half_width &&
-            std::llabs(cz - w->base.z) - HALF_TEXEL < w->half_width)
-            blocked = 1;
-    }
+    for (ListNode* n = objects->next; n != objects && blocked == 0; n = n->next)
+        blocked = overlaps_texel(static_cast<int32_t>(n->item), &centre) ? 1 : 0;
     list_free(objects);
     return blocked;
 }

@@ -283,20 +283,22 @@ bool mobile_candidate(int32_t id) {
     return true;
 }
 
-intptr_t threat_get_targets_in_range(int32_t, intptr_t position, intptr_t range, intptr_t selector, intptr_t result) {
+// The objects get_targets_in_range offers, in its order, until `visit`
+// answers true (the answer is then true). `match` runs first on each object
+// filed in range, before the message tests that cost the most.
+template <typename Match, typename Visit>
+bool walk_targets_in_range(const Vector& at, int32_t range, int32_t selector, Match&& match, Visit&& visit) {
     if (selector < BLOCK_SIDE0 || selector > BLOCK_ALL) stop("Bad side in get_targets_in_range");
-    const auto* at = reinterpret_cast<const Vector*>(position);
-    auto* out = reinterpret_cast<List*>(result);
-    if (at == nullptr || out == nullptr) return 0;
     List* block_list = list_new();
-    get_blocks_in_range(at->x, at->z, static_cast<int32_t>(range), block_list);
+    get_blocks_in_range(at.x, at.z, range, block_list);
     const auto limit = static_cast<int32_t>(range / 128);
-    int32_t found = 0;
-    for (ListNode* b = block_list->next; b != block_list; b = b->next) {
-        List* objects = get_objs_on_block(static_cast<int32_t>(b->item), static_cast<int32_t>(selector));
+    bool stopped = false;
+    for (ListNode* b = block_list->next; b != block_list && !stopped; b = b->next) {
+        List* objects = get_objs_on_block(static_cast<int32_t>(b->item), selector);
         if (objects == nullptr) continue;
-        for (ListNode* n = objects->next; n != objects; n = n->next) {
+        for (ListNode* n = objects->next; n != objects && !stopped; n = n->next) {
             const auto id = static_cast<int32_t>(n->item);
+            if (!match(id)) continue;
             const BaseData* base = base_data(id);
             if (base == nullptr) continue;
             if (send1(id, msg.is_mobile) != 0) {
@@ -305,13 +307,26 @@ intptr_t threat_get_targets_in_range(int32_t, intptr_t position, intptr_t range,
                 continue;  // neither: not a game object to offer
             }
             Vector d{};
-            if (vector_delta_length_coarse(*at, position_of(*base), d) < limit) {
-                list_append(id, out);
-                ++found;
-            }
+            if (vector_delta_length_coarse(at, position_of(*base), d) < limit) stopped = visit(id);
         }
     }
     list_free(block_list);
+    return stopped;
+}
+
+intptr_t threat_get_targets_in_range(int32_t, intptr_t position, intptr_t range, intptr_t selector, intptr_t result) {
+    if (selector < BLOCK_SIDE0 || selector > BLOCK_ALL) stop("Bad side in get_targets_in_range");
+    const auto* at = reinterpret_cast<const Vector*>(position);
+    auto* out = reinterpret_cast<List*>(result);
+    if (at == nullptr || out == nullptr) return 0;
+    int32_t found = 0;
+    walk_targets_in_range(
+        *at, static_cast<int32_t>(range), static_cast<int32_t>(selector), [](int32_t) { return true; },
+        [&](int32_t id) {
+            list_append(id, out);
+            ++found;
+            return false;
+        });
     return found;
 }
 
@@ -352,6 +367,11 @@ ThreatData* threat_data(int32_t id) {
     const ObjectRecord* record = object_record(id);
     if (record == nullptr || class_threat == nullptr) return nullptr;
     return class_is_a(record->object_class, class_threat) ? instance_as<ThreatData>(id) : nullptr;
+}
+
+bool any_target_in_range(const Vector& at, int32_t range, int32_t selector, TargetMatch match, const void* context) {
+    return walk_targets_in_range(
+        at, range, selector, [&](int32_t id) { return match(id, context); }, [](int32_t) { return true; });
 }
 
 void* get_player_heli_data() { return object_data(player_helicopter()); }

@@ -118,6 +118,11 @@ void* get_player_heli_data();
 // Makes, initialises and returns the Threat ("Threater" names it).
 int32_t new_threater();
 void init_threater(int32_t id);
+// Whether some object that `get_targets_in_range` would offer at `at` also
+// passes `match`. The match is tried first on every object filed in range,
+// so a cheap one (no messages) spares the offer's own tests for the rest.
+using TargetMatch = bool (*)(int32_t id, const void* context);
+bool any_target_in_range(const Vector& at, int32_t range, int32_t selector, TargetMatch match, const void* context);
 // (observer, target, range, easy flag, elevation value, air check): 1 when
 // the observer can detect the target.
 int32_t can_detect(int32_t observer, int32_t target, int32_t range, int32_t easy, int32_t horizon, int32_t air_check);
@@ -129,3 +134,12 @@ void threat_remove_active_squad(int32_t squad);
 void write_results_file(int32_t threater, const char* file_name);
 // The results record's text (as "result.dat" and the snapshot hold it).
 int write_threat_results(FileHandle* file, ThreatResults& results);
+
+// ---- the debug overlay ---------------------------------------------------------------
+
+// The controls' "target_info" switch (the overlay's own while none is bound).
+extern int32_t* threat_debug_switch;
+// Each flight frame, while the switch is on: brackets under the enemy's
+// moving units with their positions, the distance of those off screen,
+// and the selected squad's overlay (`detail_debug_overlay` at 20, 60).
+void draw_threat_debug_overlay();

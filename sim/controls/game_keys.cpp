@@ -15,6 +15,7 @@
 #include "dunmoss/world/objects.h"
 #include "sim/ai/grunit.h"
 #include "sim/ai/sarge.h"
+#include "sim/ai/threat.h"
 #include "sim/controls/controls.h"
 #include "sim/common/mode_state.h"
 #include "dunmoss/graphics/graphics.h"
@@ -73,8 +74,10 @@ void reset_controls_state() {
     key_switches = {};
     key_switches.test_jump = 1;
     key_switches.los_check = 1;
-    // The squads' debug selection, order forcing and job step are the keys' own.
+    // The squads' debug selection, order forcing and job step, and the threat
+    // overlay's switch, are the keys' own.
     sarge_selected_squad = &key_switches.selected_sarge;
+    threat_debug_switch = &key_switches.threat_debug;
     grunit_selected_unit = &key_switches.selected_grunit;
     sarge_debug_force = &key_switches.job_trigger;
     sarge_debug_step = &key_switches.debug_job;

@@ -1,7 +1,8 @@
 // objectsdata: the game objects' demo data, written into a data tree:
 //   data/obj_list.dat, data/grthreat.dat, data/amb_snd.dat, data/utahsnds.dat
-//   wavs/fx/*.wav   the shared effect samples, the ambient samples and the
-//                   area ambience, synthesised here and ADPCM encoded
+//   wavs/fx/*.wav   the shared effect samples (the jets' roar among them),
+//                   the ambient samples and the area ambience, synthesised
+//                   here and ADPCM encoded
 //   wavs/pilot1..12, wavs/cpg1..13, wavs/allyheli, wavs/tower, wavs/apr,
 //   wavs/instructor  the voice folders (empty until voice samples exist)
 //
@@ -79,7 +80,7 @@ const Sample effects[] = {
     {"hithard.wav", {0.3, 200, 0.7, 0, true, 35}},  {"hitsoft.wav", {0.3, 400, 0.5, 0, true, 36}},
     {"land1.wav", {0.4, 90, 0.6, 0, true, 37}},     {"splash.wav", {0.8, 1500, 0.9, 0, true, 38}},
     {"machgun.wav", {0.5, 300, 0.7, 20, true, 39}}, {"tankfire.wav", {0.9, 60, 0.85, 0, true, 40}},
-    {"f15.wav", {2.0, 500, 0.6, 0, true, 41}},      {"aa_lock.wav", {0.5, 1200, 0.0, 8, false, 42}},
+    {"aa_lock.wav", {0.5, 1200, 0.0, 8, false, 42}},
     {"bang1.wav", {0.6, 80, 0.9, 0, true, 43}},     {"bang3.wav", {0.8, 70, 0.9, 0, true, 44}},
 };
 
@@ -197,6 +198,8 @@ int main(int argc, char** argv) {
     bool ok = write_text(data / "obj_list.dat", obj_list_text()) && write_text(data / "grthreat.dat", grthreat_text()) &&
               write_text(data / "amb_snd.dat", amb_snd_text()) && write_text(data / "utahsnds.dat", area_text());
     for (const Sample& s : effects) ok = ok && write_sample(fx, s.name, s.voice);
+    // The fly-by jets' roar.
+    ok = ok && write_text(fx / "f15.wav", soundkit::encode_adpcm_wav(soundkit::jet_roar(), EFFECT_RATE));
     for (const Ambient& a : ambients) ok = ok && write_sample(fx, a.file, a.voice);
     for (const Sample& s : area_samples) ok = ok && write_sample(fx, s.name, s.voice);
     if (!ok) {

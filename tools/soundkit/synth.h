@@ -46,6 +46,30 @@ inline std::vector<int16_t> engine_loop() {
     return out;
 }
 
+// A jet passing low: three seconds of filtered roar that swells to its
+// loudest a little before the middle and dies away, with a turbine whine
+// falling from 2.2 to 1.1 kHz as it goes by. A one-shot.
+inline std::vector<int16_t> jet_roar() {
+    constexpr double SECONDS = 3.0;
+    const int n = static_cast<int>(SECONDS * EFFECT_RATE);
+    std::vector<int16_t> out(static_cast<size_t>(n));
+    Noise noise;
+    noise.state = 4115;
+    double low = 0, lower = 0, phase = 0;
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / EFFECT_RATE;
+        const double pass = (t - 1.2) / 0.55;  // the closest point at 1.2 s
+        const double swell = std::exp(-pass * pass) * std::min(1.0, i / 200.0) * std::min(1.0, (n - i) / 2000.0);
+        low += 0.25 * (noise.next() - low);
+        lower += 0.08 * (low - lower);
+        const double whine_hz = 1100.0 + 1100.0 / (1.0 + std::exp(4.0 * (t - 1.2)));
+        phase += tau() * whine_hz / EFFECT_RATE;
+        const double v = swell * (1.4 * low + 2.2 * lower + 0.12 * std::sin(phase));
+        out[static_cast<size_t>(i)] = to_pcm(0.8 * v);
+    }
+    return out;
+}
+
 // Blade slaps at 5 a second over a low hum, one second, looping.
 inline std::vector<int16_t> rotor_beat() {
     std::vector<int16_t> out(EFFECT_RATE);

@@ -3,13 +3,16 @@
 // state.
 #include "aircraft_fixture.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 
+#include "dunmoss/sound/sstage_local.h"
 #include "sim/ai/ai_placeholder.h"
 #include "sim/heli/vortak_placeholder.h"
+#include "sim/objects/emitters.h"
 
 namespace {
 
@@ -17,6 +20,18 @@ using namespace aircraft_test;
 
 class AircraftTest : public AircraftFixture {
 protected:
+    void SetUp() override {
+        AircraftFixture::SetUp();
+        write("wavs/fx/f15.wav", soundkit::encode_adpcm_wav(std::vector<int16_t>(2000, 800), 22050));
+    }
+    // The sound instances of the jet's roar.
+    static int roars(int32_t jet) {
+        const int sample = get_sound_sample("f15.wav");
+        int n = 0;
+        for (const sSound_instance* r : sstage.instances.records)
+            n += r != nullptr && r->owner == jet && sample > 0 && r->sample == sample;
+        return n;
+    }
     FlightPlan plan_of(const std::string& text) {
         write("data/p.fpo", text);
         FileHandle* in = sfopen(data_path, "p.fpo", "r");
@@ -263,13 +278,15 @@ TEST_F(AircraftTest, FlyByJetsComeInPairsFromAlternateEndsPassAndLeave) {
     for (int32_t id : jets)
         if (id != jet) delete_object(id);
     run(jet, 1);
-    int phase_one = -1, frames = 0;
+    int phase_one = -1, frames = 0, most_roars = 0;
     while (!gone(jet) && frames < 20000) {
         run(jet, 1);
         ++frames;
         if (phase_one < 0 && air(jet).flyby_phase == 1) phase_one = frames;
+        most_roars = std::max(most_roars, roars(jet));
     }
     EXPECT_GT(phase_one, 0);
+    EXPECT_EQ(most_roars, 1) << "the side-1 jet roars once, from the effects folder";
     EXPECT_TRUE(gone(jet)) << "the jet never left";
     make_player_helicopter(0);
 }

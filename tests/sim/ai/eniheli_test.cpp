@@ -1,6 +1,8 @@
 // The enemy helicopter: its group's route, leadership, target choice, the
 // AI records it fills, its modes' steering and the attack run, hits and
 // kill, the ray test, incoming missiles and the snapshot.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -8,6 +10,7 @@
 #include "dunmoss/files/tokens.h"
 #include "eniheli_fixture.h"
 #include "sim/common/placeholder_log.h"
+#include "sim/heli/vortak.h"
 
 namespace {
 
@@ -421,17 +424,61 @@ TEST_F(EniheliTest, HitsOnceDyingChangeNothing) {
     EXPECT_EQ(kills, 1);
 }
 
-TEST_F(EniheliTest, TheRayTestFallsBackToEightMetres) {
+TEST_F(EniheliTest, TheRayTestsTheDrawnPartsElseEightMetres) {
     const int32_t id = heli(0, 0);
-    const int32_t y = base_data(id)->y;
-    const Vector direction{0, 0, 4096};
-    for (const auto& [z, want] : {std::pair{8191, 1}, std::pair{8192, 0}, std::pair{-100, 1}}) {
-        const Vector point{0, y, z};
-        EXPECT_EQ(send4(id, getsym("collide_check"), reinterpret_cast<intptr_t>(&point),
-                        reinterpret_cast<intptr_t>(&direction), 1000),
-                  want)
-            << z;
+    const BaseData& at = *base_data(id);
+    const auto from = [&](int32_t x, int32_t y, int32_t z) { return Vector{at.x + x, at.y + y, at.z + z}; };
+    const Vector north{0, 0, 4096}, long_north{0, 0, 40960}, east{4096, 0, 0};
+    struct Case {
+        const char* what;
+        Vector start, direction;
+        intptr_t want;  // -1: the hit 20 m along (negative on a back face)
+    };
+    const auto check = [&](const Case& c) {
+        const intptr_t got = send4(id, getsym("collide_check"), reinterpret_cast<intptr_t>(&c.start),
+                                   reinterpret_cast<intptr_t>(&c.direction), 30 * M);
+        if (c.want == -1) EXPECT_NEAR(std::abs(got), 20 * M, M / 8) << c.what;
+        else EXPECT_EQ(got, c.want) << c.what;
+    };
+    // Nothing drawn yet: within 8 m by the approximate distance.
+    for (const Case& c : {Case{"8191 away", from(0, 0, -8191), north, 1}, Case{"8192 away", from(0, 0, -8192), north, 0},
+                          Case{"just behind", from(0, 0, 100), north, 1}})
+        check(c);
+    // Drawn: the body's triangle (x, y 0..2000 in the plane z = 0) decides.
+    send1(id, getsym("draw"));
+    ASSERT_NE(e(id).parts.part[0].element, nullptr);
+    for (const Case& c : {Case{"20 m short, onto the body", from(500, 500, -20 * M), north, -1},
+                          Case{"any length of direction", from(500, 500, -20 * M), long_north, -1},
+                          Case{"3 m beside it, missed", from(-3 * M, 500, -1000), north, 0},
+                          Case{"near but looking away", from(500, 500, 100), east, 0}})
+        check(c);
+}
+
+int32_t probed_surface = 0;
+int32_t probe_surface(int32_t, int32_t) { return probed_surface; }
+
+TEST_F(EniheliTest, LowOverWaterThePartsAreCutAtTheSurface) {
+    const int32_t id = heli(0, 0);
+    EniheliData& d = e(id);
+    d.ground = 3000;
+    struct Case {
+        int32_t surface, above;  // surface class, height over the ground
+        int32_t clip;
+    };
+    const Case cases[] = {{1, 0, 1},     {2, 10239, 1}, {1, 10240, 0}, {2, -5000, 1},
+                          {0, 0, 0},     {3, 0, 0},     {1, 50 * M, 0}};
+    terrain_class_probe = probe_surface;
+    for (const Case& c : cases) {
+        probed_surface = c.surface;
+        base_data(id)->y = d.ground + c.above;
+        send1(id, getsym("draw"));
+        EXPECT_EQ(d.water_clip, c.clip) << c.surface << " " << c.above;
+        if (c.clip != 0) {
+            const int32_t plane[4] = {0, 4096, 0, -3000};
+            EXPECT_TRUE(std::equal(plane, plane + 4, d.clip_plane)) << "the plane lies at the ground height";
+        }
     }
+    terrain_class_probe = nullptr;
 }
 
 TEST_F(EniheliTest, DestroyLeavesGroupAndTarget) {

@@ -4,6 +4,7 @@
 // +z up the page, with the vehicle's texel at (0, 0) marked 'V'.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
@@ -429,6 +430,51 @@ TEST_F(GnavGroundTest, PlacedObjectsBlockTexelsTheyOverlap) {
     world_data(building)->half_width = 5 * METRE;
     getsym("Threater")->value = make_int_value(0);
     EXPECT_EQ(texel_blocked(0, 0), 0) << "without the threat model nothing is known to block";
+}
+
+// What the planner asked before: every object the threat model offers
+// round the texel's centre, then that object's square over the texel.
+int32_t blocked_by_offer(int32_t tx, int32_t tz) {
+    const int64_t cx = texel_centre(tx), cz = texel_centre(tz);
+    const Vector at{static_cast<int32_t>(cx), 0, static_cast<int32_t>(cz)};
+    List* offered = list_new();
+    send5(live_object("Threater"), getsym("get_targets_in_range"), reinterpret_cast<intptr_t>(&at), 51200, BLOCK_SIDE0,
+          reinterpret_cast<intptr_t>(offered));
+    int32_t blocked = 0;
+    for (ListNode* n = offered->next; n != offered; n = n->next) {
+        const WorldData* w = world_data(static_cast<int32_t>(n->item));
+        const int64_t half = TMAP_TEXEL_SIZE / 2;
+        if (std::llabs(cx - w->base.x) - half < w->half_width && std::llabs(cz - w->base.z) - half < w->half_width)
+            blocked = 1;
+    }
+    list_free(offered);
+    return blocked;
+}
+
+TEST_F(GnavGroundTest, TheBlockTestAnswersAsTheThreatModelsOfferDid) {
+    // Scenery and moving objects of side 0 from half a metre to 80 m wide, some
+    // squares reaching texels whose centre lies beyond the 50 m search, and
+    // enemies that never block.
+    uint32_t seed = 7;
+    const auto next = [&seed](int32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int32_t>((seed >> 8) % static_cast<uint32_t>(range));
+    };
+    for (int i = 0; i < 120; ++i) {
+        const int32_t x = (next(400) - 200) * METRE, z = (next(400) - 200) * METRE;
+        const int32_t side = i % 10 == 9 ? 1 : 0;
+        const int32_t id = unit(i % 3 == 0 ? mover_ : stander_, side, x, 0, z);
+        world_data(id)->half_width = i % 7 == 0 ? (40 + next(40)) * METRE : (1 + next(12)) * METRE / 2;
+    }
+    int blocked = 0, free_texels = 0;
+    for (int32_t tz = -40; tz <= 40; ++tz)
+        for (int32_t tx = -40; tx <= 40; ++tx) {
+            const int32_t want = blocked_by_offer(tx, tz);
+            ASSERT_EQ(texel_blocked(tx, tz), want) << tx << "," << tz;
+            (want != 0 ? blocked : free_texels) += 1;
+        }
+    EXPECT_GT(blocked, 100);
+    EXPECT_GT(free_texels, 100);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // The Threat's queries: objects of a side within a range, detection by a
 // sensor, the helicopters' threat lists and assignments, the radar list,
 // the best target, squad activity, and its making by the mission.
+#include <utility>
+#include <vector>
+
 #include "dunmoss/world/world_local.h"
 #include "sim/ai/los.h"
 #include "sim/ai/ai_placeholder.h"
+#include "sim/ai/sarge.h"
 #include "sim/environment/time_of_day.h"
 #include "sim/missions/mission_placeholder.h"
 #include "sim/terrain/terrain.h"
@@ -318,6 +322,46 @@ TEST_F(ThreatTest, TheMissionMakesAndAttachesTheThreat) {
     EXPECT_NE(get_objs_on_block(0, BLOCK_ALL), nullptr) << "the grid of the area set before";
     kill_all_objects();
     delete_object(mission);
+}
+
+// The squad asked for its overlay, as the overlay step sends it.
+std::vector<std::pair<intptr_t, intptr_t>> squad_overlays;
+intptr_t record_overlay(int32_t, intptr_t x, intptr_t y, intptr_t, intptr_t) {
+    squad_overlays.emplace_back(x, y);
+    return 1;
+}
+
+TEST_F(ThreatTest, TheOverlayStepAsksTheSelectedSquadForItsOverlayWhileTheSwitchIsOn) {
+    ClassRecord* squads = derive_class(class_a_mobile, "OverlaySquad");
+    declare_method(squads, "detail_debug_overlay", 3, record_overlay);
+    const int32_t squad = make(squads), gone = make(squads);
+    delete_object(gone);
+    int32_t on = 0, selected = 0;
+    int32_t* const saved_switch = threat_debug_switch;
+    int32_t* const saved_squad = sarge_selected_squad;
+    threat_debug_switch = &on;
+    sarge_selected_squad = &selected;
+    struct Case {
+        const char* what;
+        int32_t on, selected;
+        size_t asked;
+    };
+    const Case cases[] = {{"switch off", 0, squad, 0},
+                          {"no squad selected", 1, 0, 0},
+                          {"the selected squad, once", 1, squad, 1},
+                          {"a selected squad since deleted", 1, gone, 0}};
+    for (const Case& c : cases) {
+        squad_overlays.clear();
+        on = c.on, selected = c.selected;
+        draw_threat_debug_overlay();
+        ASSERT_EQ(squad_overlays.size(), c.asked) << c.what;
+        if (c.asked != 0) {
+            EXPECT_EQ(squad_overlays[0], (std::pair<intptr_t, intptr_t>{20, 60})) << c.what;
+        }
+    }
+    threat_debug_switch = saved_switch;
+    sarge_selected_squad = saved_squad;
+    retired().push_back(squads);
 }
 
 }  // namespace
