@@ -224,7 +224,7 @@ void set_allies_returned() { placeholder_call("set_allies_returned"); }
 namespace {
 constexpr const char* RESULT_TEXTS[17] = {
     " - press Escape to leave the mission",
-    "Your helicopter is down.",
+    "Helicopter down.",
     "All primary targets destroyed.",
     "Mission failed: the convoy was lost.",
     "The landing zone has been overrun.",

@@ -163,7 +163,7 @@ if heli:
     dead = [s for s in hill["states"] if s["alive"] == "0"]
     check("hill: dead within 3072 of the ground", dead and num(dead[0], "agl") <= 3072,
           str(dead[0]) if dead else "never dead")
-    check("hill: result text 1", any(text.startswith("Your helicopter is down.") for t, text in hill["ticker"]))
+    check("hill: result text 1", any(text.startswith("Helicopter down.") for t, text in hill["ticker"]))
 sys.exit(1 if failures else 0)
 PY
 check "scenario checks" $?
