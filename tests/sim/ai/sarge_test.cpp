@@ -276,6 +276,41 @@ TEST_F(SargeTest, AnEndedContingencyPostsItsContinue) {
     EXPECT_EQ(s().orders.current, 3) << "the CONTINUE's action follows at once";
 }
 
+// The end of a danger (its timer run out, or the last contact gone) while
+// no contingency runs, or while another one does, starts nothing: the squad
+// stays on its job or its action.
+TEST_F(SargeTest, TheEndOfADangerStartsNoContingency) {
+    struct Case {
+        bool regrouping;  // the CONTINUE's action runs when the danger ends
+    } cases[] = {{false}, {true}};
+    for (const Case& c : cases) {
+        for_each_member(s(), [&](int32_t m) { list_remove(m, s().members); });
+        s().member_count = 0;
+        member();
+        SquadEvent close = event(CONTINGENCY_UNIT_CLOSE, 1500 * METRE);
+        std::strcpy(close.second_name, "regroup");
+        orders({close, event(CONTINGENCY_CONTINUE, 0, "regroup")}, {ORDER_DEFEND, ORDER_STOP});
+        s().orders.current = 0, s().orders.next = 1;
+        s().active = s().pending = SquadEvent{};
+        s().orders.contingency_action = 0;
+        if (c.regrouping) {
+            post_squad_event_record(sarge_, event(CONTINGENCY_CONTINUE, 0, "regroup"));
+            tick();
+            ASSERT_EQ(s().orders.current, 3);
+        } else {
+            tick();
+        }
+        const int32_t running = s().orders.current;
+        SquadEvent end = event(CONTINGENCY_UNIT_CLOSE);
+        end.end_flag = 1;
+        post_squad_event_record(sarge_, end);
+        tick();
+        EXPECT_EQ(s().orders.current, running) << c.regrouping;
+        EXPECT_EQ(s().orders.contingency_action, c.regrouping ? 3 : 0) << c.regrouping;
+        EXPECT_EQ(s().active.type, c.regrouping ? CONTINGENCY_CONTINUE : CONTINGENCY_NONE) << c.regrouping;
+    }
+}
+
 TEST_F(SargeTest, ContactsAgeOutAndADeadPlayerHelicopterIsDropped) {
     const int32_t a = member();
     orders({}, {});
