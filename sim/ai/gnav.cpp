@@ -15,6 +15,7 @@
 #include "dunmoss/world/worldfile.h"
 #include "sim/common/mode_state.h"
 #include "sim/ai/threat.h"
+#include "sim/terrain/terrain.h"
 
 TexelBlockedTest gnav_blocked_test = texel_blocked;
 
@@ -265,7 +266,10 @@ int32_t texel_blocked(int32_t texel_x, int32_t texel_z) {
     const int32_t threater = live_object("Threater");
     if (threater == 0) return 0;
     const int64_t cx = texel_centre(texel_x), cz = texel_centre(texel_z);
-    const Vector at{static_cast<int32_t>(cx), 0, static_cast<int32_t>(cz)};
+    // The search is a sphere: centred on the ground there, not at sea level,
+    // or nothing standing on ground higher than the search range is found.
+    const int32_t ground = get_terrain_height(static_cast<int32_t>(cx), static_cast<int32_t>(cz));
+    const Vector at{static_cast<int32_t>(cx), ground == NO_HEIGHT ? 0 : ground, static_cast<int32_t>(cz)};
     List* objects = list_new();
     send5(threater, getsym("get_targets_in_range"), reinterpret_cast<intptr_t>(&at), BLOCK_SEARCH_RANGE, BLOCK_SIDE0,
           reinterpret_cast<intptr_t>(objects));
