@@ -478,6 +478,33 @@ TEST_F(SargeTest, DodgePointsAndTheChargeTowardTheStrongestContact) {
     EXPECT_EQ(u.course.corner_speed, sarge_speed(s()));
 }
 
+// The charge heads for its target whichever way it lies: its places and
+// each step lie on the target's side of the member.
+TEST_F(SargeTest, TheChargeHeadsForATargetOnAnySide) {
+    const int32_t a = member(0, 0);
+    orders({}, {});
+    GrunitData& u = data(a);
+    struct Case {
+        int32_t x, z;  // the target, metres from the member
+    } cases[] = {{800, 0}, {-800, 0}, {0, -800}, {600, 600}, {-600, 200}};
+    for (const Case& c : cases) {
+        for (ListNode* n = s().contacts->next; n != s().contacts; n = n->next) delete reinterpret_cast<SargeContact*>(n->item);
+        list_free(s().contacts);
+        s().contacts = list_new();
+        const int32_t target = make(class_a_mobile, c.x * METRE, 0, c.z * METRE);
+        list_append(reinterpret_cast<ListItem>(new SargeContact{target, 40, 0, 0, game_time, 0}), s().contacts);
+        s().orders.orders[0] = order(ORDER_CHARGE_E, ORDER_STOP, "charge");
+        s().orders.current = 0;
+        shout_current_order(sarge_);
+        ASSERT_EQ(s().charge_target, target);
+        const auto toward = [&](const int32_t* p) { return int64_t{p[0]} * c.x + int64_t{p[2]} * c.z; };
+        EXPECT_GT(toward(u.t.task_point), 0) << c.x << "," << c.z << " place";
+        const int32_t before[3] = {u.t.task_point[0], 0, u.t.task_point[2]};
+        charge_step(sarge_, a);
+        EXPECT_GT(toward(u.t.task_point), toward(before)) << c.x << "," << c.z << " step";
+    }
+}
+
 TEST_F(SargeTest, GroundDataEntriesBindMembersByExactNameAndCapTheSpeed) {
     write("data/alpha.sao", "SARGE_ORDERS_VERSION 1\nACTION DEFEND\n");
     const int32_t a = unit(), b = unit(), other = unit();
