@@ -130,6 +130,8 @@ void BM_HitTests(benchmark::State& state) {
     set_up();
     const int projectiles = static_cast<int>(state.range(0));
     const int objects = static_cast<int>(state.range(1));
+    // The third argument 0 keeps the scan to its walk of the lists.
+    state.SetLabel(hit_scan_packed(state.range(2) != 0) ? "packed scan" : "list walk");
     const std::vector<int32_t> targets = place_objects(objects, BLOCK_CENTRE, BLOCK_CENTRE, 8 * M);
     std::vector<int32_t> shots;
     for (int k = 0; k < projectiles; ++k) {
@@ -152,8 +154,14 @@ void BM_HitTests(benchmark::State& state) {
         std::count_if(shots.begin(), shots.end(), [](int32_t id) { return (base_data(id)->flags & OBJ_DYING) == 0; }));
     for (const int32_t id : shots) delete_object(id);
     remove_objects(targets);
+    hit_scan_packed(true);
 }
-BENCHMARK(BM_HitTests)->Args({200, 500})->Args({50, 100})->Args({500, 2000})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HitTests)
+    ->Args({200, 500, 1})
+    ->Args({50, 100, 1})
+    ->Args({500, 2000, 1})
+    ->Args({200, 500, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_Blast(benchmark::State& state) {
     set_up();

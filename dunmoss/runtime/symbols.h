@@ -8,6 +8,7 @@ enum : int32_t {
     TAG_SELF = 4,  // a symbol that stands for itself (t and ")")
     TAG_SYMBOL = 8,
     TAG_OBJECT = 128,
+    TAG_GROUP = 2048,  // a unit group's record (the game's groups)
     TAG_CLASS = 4096,
 };
 

@@ -15,6 +15,7 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "sim/ai/eniheli_local.h"
+#include "sim/ai/grall.h"
 #include "sim/common/mode_state.h"
 #include "sim/heli/matrix_angles.h"
 #include "sim/network/letter_receivers.h"
@@ -237,4 +238,6 @@ intptr_t eniheli_update_ghost(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t
 void register_ai_letter_receivers() {
     register_letter_receiver(ENIHELI_GHOST_LETTER, new_eniheli_ghost);
     register_letter_receiver(AI_HELI_UPDATE_LETTER, ai_heli_update_letter);
+    register_letter_receiver(GRALL_NEW_GHOST_LETTER, new_grall_ghost);
+    register_letter_receiver(GRALL_UPDATE_LETTER, grall_update_letter);
 }

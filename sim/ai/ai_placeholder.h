@@ -16,9 +16,6 @@ struct Matrix;
 struct Symbol;
 
 int init_Allyheli_Command_class();
-int init_Grall_class();
-int init_Grartil_class();
-int init_Grartic_class();
 int init_Man_class();
 int init_Allyheli_class();
 
@@ -27,34 +24,14 @@ void read_allyheli_data();
 void free_allyheli_types();
 void free_allyheli_acps();
 
-// The road path network (0 when it cannot be built).
-int build_pathnet();
-// The road path network: its distances (world units) and links. A link runs
-// along the waypoint chain from a waypoint without a previous one; making it
-// sends each waypoint of the chain "pnet_join" (link), which answers the
-// next waypoint (0 at the end). The links made are kept in order.
-struct PnetLink {
-    void* start_node;
-    void* end_node;
-    int32_t start_waypoint;
-    int32_t end_waypoint;
-    int32_t link_value;
-};
-struct PathnetDistances {
-    int32_t cut_reach, split_minimum, crater_half;
-};
-extern PathnetDistances pathnet_distances;
-void init_pathnet();
-PnetLink* create_pnet_link(int32_t waypoint);  // none when the waypoint has a previous one
-void delete_pnet_link(PnetLink* link);
-// The links alive, oldest first; freed by free_pathnet.
-const std::vector<PnetLink*>& pnet_links();
-void free_pathnet();
+#include "sim/ai/pathnet.h"  // the road path network, for the road code and the mission set-up
 
 // The threat model's debug overlay.
 void draw_threat_debug_overlay();
 
-void kill_unit(Symbol* name, int32_t value);
+// A unit's kill time (centiseconds, at least 1) kept on its name unless it
+// has one; defined with the unit groups (sim/campaign/groups.cpp).
+void kill_unit(Symbol* name, int32_t kill_time);
 
 // ---- AI forces ----------------------------------------------------------------------
 void radio_allyheli_position();
@@ -82,5 +59,4 @@ struct FileHandle;
 void man_set_in_transit(int32_t unit, int32_t in_transit);
 // The squad leader's services and debug stepping (sim/ai/sarge.h).
 #include "sim/ai/sarge_services.h"
-// The armed vehicles' older parameter format, read from its first word on.
-void grall_read_old_param_file(int32_t unit, FileHandle* file, const char* first_word);
+#include "sim/ai/grall.h"  // armed vehicles, their parts and artillery, for their callers

@@ -49,7 +49,7 @@ static_assert(offsetof(AiOrders, formation) == ORDER_FORMATION * sizeof(int32_t)
 static_assert(offsetof(AiOrders, reference_velocity) == ORDER_REF_VX * sizeof(int32_t));
 static_assert(offsetof(AiOrders, slot) == ORDER_OFFSET * sizeof(int32_t));
 static_assert(offsetof(AiOrders, engagement) == ORDER_ENGAGEMENT * sizeof(int32_t));
-static_assert(KIND_BYPASS == AI_ORDER_BYPASS && command_values::ORDER_ENGAGE == ENGAGE_ENGAGE &&
+static_assert(static_cast<int>(KIND_BYPASS) == static_cast<int>(AI_ORDER_BYPASS) && command_values::ORDER_ENGAGE == ENGAGE_ENGAGE &&
               command_values::ORDER_IGNORE == ENGAGE_IGNORE && command_values::ORDER_SUPPRESS == ENGAGE_SUPPRESS);
 
 // The AI's parameter record, as words.

@@ -343,6 +343,7 @@ void eniheli_choose_target(EniheliData& e, const std::function<int32_t(int32_t)>
         chosen = best;
     }
     e.target = chosen >= 0 ? list[static_cast<size_t>(chosen)].object : 0;
+    if (e.target != 0 && e.target != e.previous_target) debug_trace("ENIHELI", "engages target=%d", e.target);
 }
 
 void eniheli_fill_params_and_orders(int32_t id, EniheliData& e, AiParams& p, AiOrders& o) {

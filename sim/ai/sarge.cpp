@@ -112,8 +112,6 @@ int32_t symbol_object(const Symbol* symbol) {
     return live(id) ? id : 0;
 }
 
-bool is_grunit(int32_t id) { return grunit_data(id) != nullptr; }
-
 // Lines about the selected squad and its units, and about objects that are
 // neither squad leaders nor ground units, stay; the rest are not shown.
 int32_t log_duration(int32_t number, const char*, int32_t colour) {

@@ -212,7 +212,7 @@ bool instructor_speaking() {
 
 // The flight's helicopter of a slot by its name, Vortak1..Vortak6; 0 none.
 int32_t flight_helicopter(int32_t slot) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "Vortak%d", slot + 1);
     return live_object(name);
 }

@@ -242,10 +242,15 @@ int get_screen_coord(const Vector& point, int32_t* x, int32_t* y, int32_t* dista
     if (view.z <= graphics_state.near_distance) return 0;
     const int32_t divisor = view_projection.zoom1024;
     if (divisor == 0) stop("get screen coord zero pdiv");
-    const int32_t depth = view.z / divisor;
-    if (depth <= 0) return 0;
-    *x = view_projection.centre_x + view.x / depth;
-    *y = view_projection.centre_y - view.y / depth;
+    if (view.z / divisor <= 0) return 0;
+    // As the view projects: the divisor gives quarter pixels over the whole
+    // depth, placed from the middle of the centre pixel.
+    const auto quarter = [&](int32_t across) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{across} * divisor / view.z, -(int64_t{1} << 28),
+                                                        int64_t{1} << 28));
+    };
+    *x = static_cast<int32_t>((int64_t{view_projection.centre_qx} + quarter(view.x)) >> 2);
+    *y = static_cast<int32_t>((int64_t{view_projection.centre_qy} - quarter(view.y)) >> 2);
     const int32_t width = graphics_state.config.width, height = graphics_state.config.height;
     return *x >= 80 && *x <= width - 80 && *y >= 80 && *y <= height - 80;
 }

@@ -10,6 +10,7 @@
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/files/user_files.h"
 #include "dunmoss/image/image.h"
+#include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
 #include "sim/ai/grunit.h"
@@ -229,8 +230,9 @@ intptr_t key_jump_player(intptr_t, int32_t) {
 }
 
 intptr_t key_warning_aircraft(intptr_t, int32_t) {
-    new_f15_flyby(1, 0);
-    new_f15_flyby(0, 0);
+    const int32_t first = new_f15_flyby(1, 0);
+    const int32_t second = new_f15_flyby(0, 0);
+    debug_trace("AIR", "fly-by jets %d %d", first, second);
     return 0;
 }
 
@@ -239,7 +241,7 @@ intptr_t key_call_bomber(intptr_t, int32_t) {
     if (heli == nullptr) return 0;
     int32_t position[3] = {*heli->x, get_terrain_height(*heli->x, *heli->z), *heli->z};
     if (position[1] == INT32_MIN) position[1] = 0;  // outside the loaded terrain
-    new_air_strike(position, 0);
+    debug_trace("AIR", "bomber %d", new_air_strike(position, 0));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "dunmoss/runtime/clock.h"
+#include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
@@ -182,6 +183,7 @@ intptr_t key_cessna_chase_cam(intptr_t, int32_t) {
     const int32_t camera = get_chasecam();
     send2(camera, camera_message("camera_change_mode"), 1);
     send2(camera, camera_message("chase_this"), last_ai_aircraft());
+    debug_trace("CAMERA", "follows aircraft %d", last_ai_aircraft());
     return 0;
 }
 

@@ -70,15 +70,6 @@ int32_t sun_y() { return sun_state().direction.y; }
 
 bool cloud_shadows_possible() { return render_switches.cloud_shadows && active_fog; }
 
-const SetColourTable& table_of(int which) {
-    switch (which) {
-    case 0: return sky_colours.horizon;
-    case 1: return sky_colours.ground;
-    case 2: return sky_colours.sky;
-    default: return sky_colours.sky_fog;
-    }
-}
-
 void copy_working_rows(int weather) {
     const size_t set = static_cast<size_t>(sky.sky_set);
     const auto w = static_cast<size_t>(weather);

@@ -38,7 +38,7 @@
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/objects/common.h"
 
-HudState hud_state = {1, HUD_GREEN, 0, 0, {}, {}, {}, 0};
+HudState hud_state = {1, HUD_GREEN, 0, 0, {}, {}, {}, 0, {}};
 std::array<uint32_t, HUD_COLOUR_COUNT> hud_colour_table = [] {
     std::array<uint32_t, HUD_COLOUR_COUNT> t{};
     t.fill(HUD_GREEN);

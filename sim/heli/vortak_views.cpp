@@ -307,7 +307,7 @@ intptr_t vortak_set_acp(int32_t id, intptr_t number, intptr_t, intptr_t, intptr_
 intptr_t vortak_get_current_wingman(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     const int32_t slot = flight_slot(id);
     if (slot > 5) return 0;
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "Vortak%d", (slot ^ 1) + 1);
     const int32_t partner = live_object(name);
     return vortak_data(partner) != nullptr ? partner : 0;

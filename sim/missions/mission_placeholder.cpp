@@ -33,6 +33,7 @@ int init_SitRepGUI_class() { return 1; }
 
 void compute_leg_times() { placeholder_call("compute_leg_times"); }
 void build_route_corridors() { placeholder_call("build_route_corridors"); }
+int test_route_corridors(const int32_t*, int) { return 1; }
 int open_destination_acp(const char* file_name, const FilePath*) {
     placeholder_call("open_destination_acp %s", file_name != nullptr ? file_name : "");
     return 1;

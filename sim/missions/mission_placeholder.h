@@ -26,6 +26,9 @@ int init_SitRepGUI_class();
 // logged; the state copy answers 1 and writes nothing.
 void compute_leg_times();
 void build_route_corridors();
+// Whether a position (world units) lies in the route's corridors (loose:
+// the wider test); every position does until the corridors are built.
+int test_route_corridors(const int32_t position[3], int loose);
 struct FilePath;
 int open_destination_acp(const char* file_name, const FilePath* directory);
 // Default object scores; 0 on failure.

@@ -12,6 +12,7 @@
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/files/tokens.h"
 #include "dunmoss/graphics/graphics.h"
+#include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
 #include "dunmoss/scene/projection.h"
@@ -312,7 +313,7 @@ intptr_t common_kill(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     CommonRecord* common = common_record(id);
     const BaseData* base = base_data(id);
     if (common != nullptr && base != nullptr) {
-        if (base->symbolic_name != nullptr && base->symbolic_name != sym_nil) kill_unit(base->symbolic_name, 1);
+        if (base->symbolic_name != nullptr && base->symbolic_name != sym_nil) kill_unit(base->symbolic_name, std::max(game_time, 1));
         remove_from_threat_lists(id);
         if (common->shatter != nullptr && shatter_switch) shatter_object(id, common->shatter);
         GhostFields ghost{};

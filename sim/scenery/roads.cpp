@@ -187,14 +187,27 @@ intptr_t wpt_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     return class_chain_send1(class_minimal, id);
 }
 
-// The path network joins the waypoint to a link: the next waypoint.
-intptr_t wpt_pnet_join(int32_t id, intptr_t link, intptr_t, intptr_t, intptr_t) {
+// The path network joins the waypoint to a link at a distance along its
+// road (none forgets the link): the next waypoint.
+intptr_t wpt_pnet_join(int32_t id, intptr_t link, intptr_t distance, intptr_t, intptr_t) {
     WptData* data = wpt_data(id);
     if (data == nullptr) return 0;
     auto* joined = reinterpret_cast<PnetLink*>(link);
     data->link = joined;
-    if (joined != nullptr && joined->start_waypoint == id) joined->link_value = data->link_value;
+    if (joined == nullptr) return data->next;
+    data->chain_distance = static_cast<int32_t>(distance);
+    if (joined->start_waypoint == id) joined->link_value = data->link_value;
     return data->next;
+}
+
+intptr_t wpt_pnet_next(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    const WptData* data = wpt_data(id);
+    return data != nullptr ? data->next : 0;
+}
+
+std::vector<int32_t>* road_starts() {
+    if (start_list == nullptr) start_list = new std::vector<int32_t>;
+    return start_list;
 }
 
 intptr_t wpt_pnet_previous(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
@@ -593,6 +606,7 @@ int init_groundob_class() {
 int init_wpt_class() {
     init_pathnet();
     if (start_list == nullptr) start_list = new std::vector<int32_t>;
+    pathnet_road_starts = road_starts;
     class_wpt = create_class(sizeof(ClassRecord), "Wpt", sizeof(WptData), class_minimal);
     ClassRecord* c = class_wpt;
     declare_method(c, "save_state", 2, wpt_save_state);
@@ -600,7 +614,8 @@ int init_wpt_class() {
     declare_method(c, "fd_read", 2, wpt_fd_read);
     declare_method(c, "reset", 1, wpt_reset);
     declare_method(c, "destroy", 1, wpt_destroy);
-    declare_method(c, "pnet_join", 2, wpt_pnet_join);
+    declare_method(c, "pnet_join", 3, wpt_pnet_join);
+    declare_method(c, "pnet_next", 1, wpt_pnet_next);
     declare_method(c, "pnet_previous", 1, wpt_pnet_previous);
     return 1;
 }

@@ -22,6 +22,7 @@
 #include "dunmoss/world/worldfile.h"
 #include "dunmoss/files/user_files.h"
 #include "sim/ai/eniheli.h"
+#include "sim/campaign/groups.h"
 #include "sim/controls/controls.h"
 #include "sim/heli/ticker.h"
 #include "sim/environment/sky_data.h"
@@ -128,6 +129,24 @@ void read_flight_routes(const char* code) {
 
 }  // namespace
 
+namespace {
+
+// The mission's unit groups: the three lists of the mission directory, each
+// one that is there.
+void read_mission_groups() {
+    free_groups();
+    const std::pair<const char*, int32_t> lists[] = {
+        {"friends.lst", GROUP_FRIEND}, {"enemies.lst", GROUP_ENEMY}, {"neutrals.lst", GROUP_NEUTRAL}};
+    for (const auto& [name, side] : lists) {
+        FileHandle* file = mission_path != nullptr ? sfopen(mission_path, name, "r") : nullptr;
+        if (file == nullptr) continue;
+        sfclose(file);
+        read_groups_file(name, mission_path, side);
+    }
+}
+
+}  // namespace
+
 intptr_t utahgui_fly_mission(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     UtahGuiData* d = utahgui_data(id);
     if (d == nullptr) return 0;
@@ -154,8 +173,11 @@ intptr_t utahgui_fly_mission(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t)
     change_io_map("gui.iom", "flight.iom");
     bind_flight_controls();
     whole_screen_clip();
-    start_loading_bar(count_world_objects(mission_path, world_file_name), "loading2.sur", LOADING_BAR_COUNTED);
+    read_mission_groups();
+    start_loading_bar(count_world_objects(mission_path, world_file_name) + count_group_units(), "loading2.sur",
+                      LOADING_BAR_COUNTED);
     load_worldfile(mission_path, world_file_name, nullptr);
+    load_group_units();
     load_populate_file("populate.dat", mission_path);
     setup_cluster();
     const int32_t player = player_helicopter();

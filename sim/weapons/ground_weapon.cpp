@@ -78,11 +78,12 @@ void sound_at(int32_t unit, int sample) {
     play_object_sound(unit, sample, 4, sfx_master_volume, 4, position);
 }
 
-// The unit's quality factor: its `ineptitude` answer as a float, 1.0 from
-// units that keep none.
+// The unit's quality factor: the float its `ineptitude` writes through the
+// pointer it is given (the units' skill), 1.0 from units that keep none.
 float quality_of(int32_t unit) {
     if (!responds_to(unit, msg().ineptitude)) return 1.0f;
-    const auto bits = static_cast<uint32_t>(send1(unit, msg().ineptitude));
+    uint32_t bits = 0;
+    if (send2(unit, msg().ineptitude, reinterpret_cast<intptr_t>(&bits)) == 0) return 1.0f;
     float q = 0;
     std::memcpy(&q, &bits, sizeof q);
     if (q == 0.0f || !std::isfinite(q)) stop("failed fire_gr_weapon %d", unit);

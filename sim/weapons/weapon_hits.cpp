@@ -4,6 +4,12 @@
 #include "sim/weapons/weapon_hits.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <cstdlib>
 
 #include "dunmoss/maths/matrix.h"
@@ -186,6 +192,7 @@ struct HitBest {
 // same order of preference (the first of equal distances wins), with the
 // objects out of range (any component beyond it: the approximate length is
 // at least the largest component) passed over before the rest of the sums.
+// The packed scan below answers the same for every ray it takes.
 void nearest_on_list(int32_t origin, int32_t skip, const HitRay& ray, const List* list, int32_t limit, HitBest& best) {
     for (const ListNode* node = list->next; node != list; node = node->next) {
         const auto id = static_cast<int32_t>(node->item);
@@ -213,7 +220,141 @@ void nearest_on_list(int32_t origin, int32_t skip, const HitRay& ray, const List
     }
 }
 
+// The packed scan: the candidates of every list gathered in list order into
+// columns, their distances to the ray computed four at a time in one
+// branch-free AVX2 loop, then the first strictly nearest within range
+// picked. Doubles hold every intermediate of an object within range exactly (direction
+// components within 2^12, offsets within 2^31: every term under 2^48), and
+// the shifts of the integer sums are floors, so each distance is the one the
+// integer sums give. Beyond the range a distance may be inexact: the range
+// is tested exactly, in integers, on the few that would win.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VORTAK_HIT_SCAN_PACKED 1
+
+constexpr int64_t PACKED_DIRECTION_LIMIT = 4096;
+constexpr size_t PACKED_PAD = 4;  // doubles in an AVX2 register
+constexpr double PER_1024 = 1.0 / 1024.0;
+
+struct PackedCandidates {
+    std::vector<int32_t> id, x, y, z, radius;
+    std::vector<double> distance;
+    size_t count = 0;
+    void grow(size_t size) {
+        for (std::vector<int32_t>* column : {&id, &x, &y, &z, &radius}) column->resize(size);
+        distance.resize(size);
+    }
+};
+
+// The columns are padded to whole lanes; the padding's distances are not read.
+void gather_candidates(int32_t origin, int32_t skip, const std::vector<List*>& lists, PackedCandidates& c) {
+    size_t n = 0;
+    for (const List* list : lists) {
+        if (list == nullptr) continue;
+        for (const ListNode* node = list->next; node != list; node = node->next) {
+            const auto id = static_cast<int32_t>(node->item);
+            if (id == origin || id == skip) continue;
+            const WorldData* data = instance_as<WorldData>(id);
+            if (data == nullptr) continue;
+            if (n + PACKED_PAD > c.id.size()) c.grow(std::max<size_t>(256, 2 * c.id.size()));
+            c.id[n] = id;
+            c.x[n] = data->base.x;
+            c.y[n] = data->base.y;
+            c.z[n] = data->base.z;
+            c.radius[n] = data->radius;
+            ++n;
+        }
+    }
+    c.count = n;
+    for (size_t pad = n; pad % PACKED_PAD != 0; ++pad) c.x[pad] = c.y[pad] = c.z[pad] = c.radius[pad] = 0;
+}
+
+#define AVX2_TARGET __attribute__((target("avx2")))
+
+AVX2_TARGET inline __m256d wide_load(const int32_t* p) {
+    return _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+AVX2_TARGET inline __m256d wide_length(__m256d x, __m256d y, __m256d z) {
+    const __m256d sign = _mm256_set1_pd(-0.0), quarter = _mm256_set1_pd(0.25);
+    const __m256d a = _mm256_andnot_pd(sign, x), b = _mm256_andnot_pd(sign, y), c = _mm256_andnot_pd(sign, z);
+    const __m256d largest = _mm256_max_pd(a, _mm256_max_pd(b, c));
+    const __m256d smallest = _mm256_min_pd(a, _mm256_min_pd(b, c));
+    const __m256d middle = _mm256_sub_pd(_mm256_sub_pd(_mm256_add_pd(_mm256_add_pd(a, b), c), largest), smallest);
+    return _mm256_add_pd(_mm256_add_pd(largest, _mm256_floor_pd(_mm256_mul_pd(middle, quarter))),
+                         _mm256_floor_pd(_mm256_mul_pd(smallest, quarter)));
+}
+
+AVX2_TARGET void packed_distances_avx2(const HitRay& ray, PackedCandidates& c) {
+    const __m256d ox = _mm256_set1_pd(static_cast<double>(ray.x)), oy = _mm256_set1_pd(static_cast<double>(ray.y)),
+                  oz = _mm256_set1_pd(static_cast<double>(ray.z));
+    const __m256d rx = _mm256_set1_pd(static_cast<double>(ray.dx)), ry = _mm256_set1_pd(static_cast<double>(ray.dy)),
+                  rz = _mm256_set1_pd(static_cast<double>(ray.dz));
+    const __m256d scale = _mm256_set1_pd(PER_1024), zero = _mm256_setzero_pd();
+    for (size_t i = 0; i < c.count; i += 4) {
+        const __m256d dx = _mm256_sub_pd(wide_load(&c.x[i]), ox);
+        const __m256d dy = _mm256_sub_pd(wide_load(&c.y[i]), oy);
+        const __m256d dz = _mm256_sub_pd(wide_load(&c.z[i]), oz);
+        const __m256d dot =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(rx, dx), _mm256_mul_pd(ry, dy)), _mm256_mul_pd(rz, dz));
+        const __m256d t = _mm256_mul_pd(_mm256_floor_pd(_mm256_mul_pd(dot, scale)), scale);
+        const __m256d ex = _mm256_sub_pd(dx, _mm256_floor_pd(_mm256_mul_pd(rx, t)));
+        const __m256d ey = _mm256_sub_pd(dy, _mm256_floor_pd(_mm256_mul_pd(ry, t)));
+        const __m256d ez = _mm256_sub_pd(dz, _mm256_floor_pd(_mm256_mul_pd(rz, t)));
+        const __m256d d = _mm256_max_pd(zero, _mm256_sub_pd(wide_length(ex, ey, ez), wide_load(&c.radius[i])));
+        _mm256_storeu_pd(&c.distance[i], d);
+    }
+}
+
+#undef AVX2_TARGET
+
+void nearest_packed(const HitRay& ray, const std::vector<List*>& lists, int32_t origin, int32_t skip, int32_t limit,
+                    HitBest& best) {
+    thread_local PackedCandidates c;
+    gather_candidates(origin, skip, lists, c);
+    packed_distances_avx2(ray, c);
+    const double bound = limit;
+    double nearest = static_cast<double>(best.distance);
+    for (size_t i = 0; i < c.count; ++i) {
+        if (!(c.distance[i] < bound && c.distance[i] < nearest)) continue;
+        const int64_t dx = int64_t{c.x[i]} - ray.x, dy = int64_t{c.y[i]} - ray.y, dz = int64_t{c.z[i]} - ray.z;
+        if (approx_length(dx, dy, dz) > ray.range) continue;
+        const int64_t t = (ray.dx * dx + ray.dy * dy + ray.dz * dz) >> 10;
+        nearest = c.distance[i];
+        best.id = c.id[i];
+        best.distance = static_cast<int64_t>(nearest);
+        best.x = ray.x + ((ray.dx * t) >> 10);
+        best.y = ray.y + ((ray.dy * t) >> 10);
+        best.z = ray.z + ((ray.dz * t) >> 10);
+    }
+}
+
+bool packs(const HitRay& ray) {
+    return std::llabs(ray.dx) <= PACKED_DIRECTION_LIMIT && std::llabs(ray.dy) <= PACKED_DIRECTION_LIMIT &&
+           std::llabs(ray.dz) <= PACKED_DIRECTION_LIMIT;
+}
+
+#endif
+
+// The packed scan runs where the processor has AVX2 (and the ray's
+// direction keeps its sums exact); elsewhere, or when a test or benchmark
+// asks, the lists are walked one object at a time.
+bool packed_scan_wanted = true;
+
+bool packed_scan_available() {
+#ifdef VORTAK_HIT_SCAN_PACKED
+    static const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    return avx2;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
+
+bool hit_scan_packed(bool wanted) {
+    packed_scan_wanted = wanted;
+    return wanted && packed_scan_available();
+}
 
 int32_t nearest_on_lists(int32_t origin, int32_t skip, const Vector& direction, const std::vector<List*>& lists,
                          int32_t range, int32_t limit, Vector* point) {
@@ -230,8 +371,15 @@ int32_t nearest_on_lists(int32_t origin, int32_t skip, const Vector& direction, 
     vector_times_matrix(Vector{0, 0, 1024}, forward, &along);
     const HitRay ray{from->x, from->y, from->z, forward.x, forward.y, forward.z, range};
     HitBest best;
-    for (const List* list : lists)
-        if (list != nullptr) nearest_on_list(origin, skip, ray, list, limit, best);
+#ifdef VORTAK_HIT_SCAN_PACKED
+    if (packed_scan_wanted && packed_scan_available() && packs(ray)) {
+        nearest_packed(ray, lists, origin, skip, limit, best);
+    } else
+#endif
+    {
+        for (const List* list : lists)
+            if (list != nullptr) nearest_on_list(origin, skip, ray, list, limit, best);
+    }
     if (best.id != 0 && point != nullptr) *point = Vector{saturate(best.x), saturate(best.y), saturate(best.z)};
     return best.id;
 }

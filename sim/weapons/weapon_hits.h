@@ -48,5 +48,10 @@ std::vector<List*> hit_candidate_lists(int32_t side, const Vector& from, const V
 // nearer than `limit` to it, skipping the object and `skip`; 0 when none.
 int32_t nearest_on_lists(int32_t origin, int32_t skip, const Vector& direction, const std::vector<List*>& lists,
                          int32_t range, int32_t limit, Vector* point);
+// The scan packs its candidates into columns and computes their distances
+// four at a time where the processor has AVX2, else walks the lists one
+// object at a time; the answers are the same. Tests and benchmarks turn the
+// packed scan off to reach the walk. True when the packed scan is now in use.
+bool hit_scan_packed(bool wanted);
 // The viewer is the chase camera.
 bool viewer_is_chasecam();

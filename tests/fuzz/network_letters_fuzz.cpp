@@ -3,7 +3,8 @@
 // registered types, by its value), the rest are the letter's bytes of any
 // length, from player 7. A moving, a standing, a cultural and a rearm site
 // ghost of player 7 (object ids 1 to 4), local objects and a local
-// helicopter stand ready for the letters that name one. A letter makes or
+// helicopter stand ready for the letters that name one, and an armed
+// vehicle of player 7 (id 5) with its turret. A letter makes or
 // changes a ghost, an effect, a projectile (rockets fly with their trails)
 // or a flare, rearms the local helicopter it names and no other object, or
 // is refused; never a fatal stop (a peer must not end the game), an
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "dunmoss/runtime/clock.h"
+#include "sim/ai/grall.h"
 #include "sim/common/mode_state.h"
 #include "sim/heli/countermeasures.h"
 #include "sim/network/letter_receivers.h"
@@ -33,6 +35,9 @@ void set_up() {
         weapons_fuzz::add_weapons(f);
         heli_fuzz::write_vortak_files(f);
         init_vortak_class();
+        init_Grunit_class();
+        init_Grall_class();
+        init_Grartic_class();
         register_ghost_letter_receivers();
         register_weapon_letter_receivers();
         register_heli_letter_receivers();
@@ -64,6 +69,14 @@ int32_t make_objects() {
         put_letter_header(letter, NEW_REARM_SITE_GHOST_LETTER, PEER, 4);
         receive_letter(letter, REARM_SITE_LETTER_LENGTH);
     }
+    // An armed vehicle of the peer with its turret (id 5).
+    uint8_t armed[GRALL_NEW_GHOST_LETTER_LENGTH] = {};
+    put_letter_header(armed, GRALL_NEW_GHOST_LETTER, PEER, 5);
+    for (int i = 0; i < 3; ++i) armed[22 + 16 * i + 1] = 0x10;
+    std::memcpy(armed + 82, "crate.fsd", 10);
+    std::memcpy(armed + 103, "crate.fsd", 10);
+    std::memcpy(armed + 116, "NULL", 5);
+    receive_letter(armed, GRALL_NEW_GHOST_LETTER_LENGTH);
     const char body[] = ":Type VORTAK 2 ";
     return heli_fuzz::read_vortak("Vortak2", body, sizeof body - 1);
 }

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # flight_run.sh <vortak> <data dir> [<directory for the PNG grabs>]
-# vortak from the data tree, headless: a scripted player flies the training
-# lesson FLIGHT_RUN_COUNT times (5 unless set; the build's "flight_soak"
-# target flies it 20 times). Each flight: "Fly" on maingui, "Fly" on
+# vortak from the data tree, headless: a scripted player first flies the
+# encounter ("ENCOUNTER" on lessonsgui, the first area): engines, a climb,
+# the enemy gunships pick their targets (the trace's "ENIHELI:" lines),
+# Ctrl+Shift+W brings two fly-by jets, Ctrl+Shift+B a bomber that Shift+F3
+# follows (its "AIR:" and "CAMERA:" lines). It flies it first so that the
+# memory figures of every return hold the shapes of both areas. Then it
+# flies the training lesson FLIGHT_RUN_COUNT times (5 unless set; the
+# build's "flight_soak" target flies it 20 times). Each lesson flight: "Fly" on maingui, "Fly" on
 # lessonsgui, the loading bar, the helicopter on the ground with its engines
 # off, Ctrl+E starts them. The first flight waits out the spool-up (2 s of
 # hold and 12.5 s), pulls the collective full up (9) to climb, holds it near
@@ -26,11 +31,35 @@ flights=${FLIGHT_RUN_COUNT:-5}
 # shape: nothing of the helicopter is drawn.
 shadow_data
 
-# Buttons: maingui "FLY" (320, 150), Quit (320, 300); lessonsgui "FLY"
-# (320, 220), "LESSON 3" (320, 300), "LESSON 5" (320, 360).
+# Buttons: maingui "FLY" (320, 150), Quit (320, 300); lessonsgui
+# "ENCOUNTER" (320, 40), "FLY" (320, 220), "LESSON 3" (320, 300), "LESSON 5"
+# (320, 360).
+returns=$((flights + 1))
 {
     echo "wait 6000"
     echo "grab $work/frontend.bmp"
+    echo "click 320 150"
+    echo "wait 1500"
+    echo "click 320 40"
+    echo "wait 10000"
+    echo "press Ctrl"
+    echo "key E"
+    echo "release Ctrl"
+    echo "wait 17000"
+    echo "key 9"
+    echo "wait 2500"
+    echo "key 4"
+    echo "press Ctrl"
+    echo "press Shift"
+    echo "key W"
+    echo "wait 1000"
+    echo "key B"
+    echo "release Ctrl"
+    echo "wait 1000"
+    echo "key F3"
+    echo "release Shift"
+    echo "wait 3000"
+    leave_flight_steps
     for i in $(seq 1 "$flights"); do
         echo "click 320 150"
         echo "wait 1500"
@@ -85,7 +114,7 @@ shadow_data
     echo "click 320 300"
 } >"$work/play.txt"
 
-VORTAK_INPUT_SCRIPT=$work/play.txt timeout $((300 + 60 * flights)) "$vortak" -W -aoss >"$work/play.log" 2>&1
+VORTAK_INPUT_SCRIPT=$work/play.txt timeout $((360 + 60 * flights)) "$vortak" -W -aoss >"$work/play.log" 2>&1
 status=$?
 [ -n "${FLIGHT_RUN_LOG:-}" ] && cp "$work/play.log" "$FLIGHT_RUN_LOG"
 check "scripted flights end through Quit with 0 (got $status)" "$status"
@@ -96,13 +125,13 @@ check "no sanitizer report" $?
 # lessonsgui (still current when the flight returns to it) and maingui.
 grep -o "GUI: screen [a-z_]*" "$work/play.log" | tr '\n' ' ' >"$work/screens.txt"
 expected="GUI: screen maingui "
-for _ in $(seq 1 "$flights"); do expected+="GUI: screen lessonsgui GUI: screen maingui "; done
+for _ in $(seq 1 "$returns"); do expected+="GUI: screen lessonsgui GUI: screen maingui "; done
 [ "$(cat "$work/screens.txt")" = "$expected" ]
-check "screens in order over $flights flights" $?
+check "screens in order over $returns flights" $?
 
 grep -o "FLIGHT: returned .*" "$work/play.log" >"$work/returns.txt"
-[ "$(wc -l <"$work/returns.txt")" -eq "$flights" ]
-check "$flights returns from flight reported" $?
+[ "$(wc -l <"$work/returns.txt")" -eq "$returns" ]
+check "$returns returns from flight reported" $?
 # A leak grows the figures at every return. One return on a loaded machine
 # may catch a build or a sound still under way, so either of the last two
 # returns must hold what the 1st or the 2nd held.
@@ -122,9 +151,9 @@ check "the first returns and the last hold the same: $first / $last" $?
 # The helicopter of each flight: placed on the ground with its engines off,
 # started by Ctrl+E; the first flight's engines run after the spool-up.
 grep -o "HELI: .*" "$work/play.log" >"$work/heli.txt"
-[ "$(grep -c "HELI: placed engines=0 landed=1" "$work/heli.txt")" -eq "$flights" ]
-check "$flights helicopters placed on the ground, engines off: $(grep -m1 placed "$work/heli.txt")" $?
-[ "$(grep -c "HELI: engines=1 " "$work/heli.txt")" -eq "$flights" ]
+[ "$(grep -c "HELI: placed engines=0 landed=1" "$work/heli.txt")" -eq "$returns" ]
+check "$returns helicopters placed on the ground, engines off: $(grep -m1 placed "$work/heli.txt")" $?
+[ "$(grep -c "HELI: engines=1 " "$work/heli.txt")" -eq "$returns" ]
 check "Ctrl+E starts the engines in each flight" $?
 grep -q "HELI: engines=2 " "$work/heli.txt"
 check "the first flight's engines run after the spool-up" $?
@@ -136,17 +165,29 @@ else
     check "the first flight leaves the ground, climbs 5 m or more and touches down again" $?
 fi
 
-# The cameras of the first flight: chase, fly-by and orbit outside, then
-# the cockpit with the helicopter as the viewer.
-grep -o "CAMERA: mode=[0-9]* target=[0-9]* outside=[01]" "$work/play.log" | sed 's/ target=[0-9]*//' | head -4 |
+# The encounter: its gunships pick their targets; Ctrl+Shift+W brings two
+# jets, Ctrl+Shift+B a bomber and Shift+F3 follows it.
+sed -n '1,/FLIGHT: returned/p' "$work/play.log" >"$work/encounter.txt"
+grep -q "ENIHELI: engages target=[1-9]" "$work/encounter.txt"
+check "the encounter's gunships engage the flight: $(grep -m1 "ENIHELI:" "$work/encounter.txt")" $?
+grep -q "AIR: fly-by jets [1-9][0-9]* [1-9]" "$work/encounter.txt"
+check "Ctrl+Shift+W brings two jets: $(grep -m1 "AIR: fly-by" "$work/encounter.txt")" $?
+bomber=$(grep -o -m1 "AIR: bomber [0-9]*" "$work/encounter.txt" | grep -o "[0-9]*$")
+[ "${bomber:-0}" -gt 0 ] && grep -q "CAMERA: follows aircraft $bomber\b" "$work/encounter.txt"
+check "Ctrl+Shift+B calls a bomber (${bomber:-none}) that Shift+F3 follows" $?
+
+# The cameras of the first lesson flight: chase, fly-by and orbit outside,
+# then the cockpit with the helicopter as the viewer.
+sed '1,/FLIGHT: returned/d' "$work/play.log" | grep -o "CAMERA: mode=[0-9]* target=[0-9]* outside=[01]" |
+    sed 's/ target=[0-9]*//' | head -4 |
     tr '\n' ' ' >"$work/cameras.txt"
 [ "$(cat "$work/cameras.txt")" = "CAMERA: mode=1 outside=1 CAMERA: mode=2 outside=1 CAMERA: mode=3 outside=1 CAMERA: mode=0 outside=0 " ]
 check "F3, F4, F5 and F2 choose the chase, fly-by, orbit and cockpit views: $(cat "$work/cameras.txt")" $?
 
 # The ground of each flight is reported.
 grep -o "GROUND: .*" "$work/play.log" >"$work/ground.txt"
-[ "$(wc -l <"$work/ground.txt")" -eq "$flights" ]
-check "$flights flights report their ground" $?
+[ "$(wc -l <"$work/ground.txt")" -eq "$returns" ]
+check "$returns flights report their ground" $?
 
 # Grabs: BMPs of 640 x 480; written as PNG when asked.
 PYTHONPATH=$programs python3 - "$work" "$pngs" <<'PY'

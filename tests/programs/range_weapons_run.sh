@@ -6,16 +6,19 @@
 # on the cutout and the truck, rockets on the bunker, a laser-guided missile
 # locked before launch and one locked after launch on the tanks, the
 # air-to-air missile on the parked helicopter after its lock tone, a flare
-# and chaff. Checked: the run ends with 0 and no sanitizer report; each pick
-# finds its target; the cutout and the truck die while the gun fires, the
-# bunker under the rockets and the helicopter under the air-to-air missile,
-# each with Vortak1 as the killer; the stores spent (gun bursts, rockets,
+# and chaff, and the enemy camera on a tank's wreck. Checked: the run ends
+# with 0 and no sanitizer report; each pick finds its target; the cutout
+# and the truck die while the gun fires, the bunker under the rockets, each
+# tank under its laser-guided missile and the helicopter under the
+# air-to-air missile, each with Vortak1 as the killer; the camera finds the
+# first tank's wreck; the stores spent (gun bursts, rockets,
 # the two missiles in their lock modes, the air-to-air missile at the
 # helicopter), the lock tone on and off; a flare and a chaff cartridge
 # gone. The grabs: range_gun.png (the gun's kill burning on the range),
 # range_rockets.png (the rocket cue and the rockets' trails), range_lobl.png
 # and range_loal.png (the missile modes), range_aa_lock.png (the lock on the
-# parked helicopter) and range_tank.png (a tank from the enemy camera).
+# parked helicopter), range_tank.png (the second tank from the enemy
+# camera as its missile comes) and range_wreck.png (the first tank's wreck).
 set -u
 . "$(dirname "$0")/run_common.sh"
 program_start "$1" "$2"
@@ -36,7 +39,7 @@ def check(name, ok, detail=""):
     print(("ok   " if ok else "FAIL ") + name + ("" if ok or not detail else ": " + detail))
     failures += 0 if ok else 1
 
-ids, picks, kills, checks, lines = {}, {}, [], {}, []
+ids, picks, kills, checks, looks, lines = {}, {}, [], {}, {}, []
 for line in open(sys.argv[1], errors="replace"):
     line = line.strip()
     lines.append(line)
@@ -45,6 +48,7 @@ for line in open(sys.argv[1], errors="replace"):
     if kind == "NAME": ids[rest.split()[0]] = int(fields["id"])
     elif kind == "PICK": picks[rest.split()[1]] = fields
     elif kind == "CHECK": checks[rest.split()[1]] = fields
+    elif kind == "LOOK": looks[rest.split()[1]] = fields
     elif kind == "CALL" and rest.split()[1] == "record_kill":
         t, _, victim, killer = rest.split()
         kills.append((int(t[2:]), int(victim), int(killer)))
@@ -56,9 +60,14 @@ def killed(name, start, end):
     return [k for k in kills if k[1] == ids.get(name) and start <= k[0] < end]
 for name, weapon, start, end in (("range_cutout", "the gun", 20000, 25000), ("range_truck", "the gun", 25000, 30000),
                                  ("range_bunker", "rockets", 31000, 40000),
-                                 ("range_heli", "the air-to-air missile", 62000, 77000)):
+                                 ("range_tank_1", "the missile locked before launch", 40000, 52500),
+                                 ("range_tank_2", "the missile locked after launch", 52500, 64500),
+                                 ("range_heli", "the air-to-air missile", 64500, 80000)):
     k = killed(name, start, end)
     check(f"{name} dies under {weapon}, killed by Vortak1", len(k) == 1 and k[0][2] == player, str(k))
+wreck = looks.get("range_tank_1", {})
+check("the enemy camera finds the first tank's wreck", wreck.get("live") == "0" and wreck.get("id", "0") != "0" and
+      wreck.get("camera", "0") != "0", str(wreck))
 check("no target dies twice", len({k[1] for k in kills}) == len(kills), str(kills))
 text = "\n".join(lines)
 for what, pattern in (("gun bursts", r"vrtkwpns: \d+: burst of 10, weapon 0"),
@@ -78,7 +87,7 @@ sys.exit(1 if failures else 0)
 PY
 check "the range's kills, stores and countermeasures" $?
 
-for name in range_gun range_rockets range_lobl range_loal range_aa_lock range_tank; do
+for name in range_gun range_rockets range_lobl range_loal range_aa_lock range_tank range_wreck; do
     [ -s "$work/grabs/$name.png" ]
     check "the grab $name.png" $?
     if [ -n "$pngs" ] && [ -s "$work/grabs/$name.png" ]; then cp "$work/grabs/$name.png" "$pngs/"; fi

@@ -16,9 +16,11 @@
 #   fly_steps <lesson screen button y>
 #       input lines: "FLY" on the main page (320, 150), then the training
 #       screen's button at (320, y) ("FLY" 220, "RANGE" 160).
-#   quit_steps
+#   leave_flight_steps
 #       input lines: Escape raises the abort box, "Y" returns to the
-#       training screen, Escape to the main page, Quit (320, 300).
+#       training screen, Escape to the main page.
+#   quit_steps
+#       leave_flight_steps, then Quit (320, 300).
 #   run_vortak <seconds>
 #       vortak -W -aoss on the input script $work/play.txt, its output in
 #       $work/play.log; checked: the exit code 0 and no sanitizer report.
@@ -60,13 +62,17 @@ fly_steps() {
     echo "click 320 $1"
 }
 
-quit_steps() {
+leave_flight_steps() {
     echo "key Escape"
     echo "wait 2000"
     echo "text Y"
     echo "wait 3000"
     echo "key Escape"
     echo "wait 1500"
+}
+
+quit_steps() {
+    leave_flight_steps
     echo "move 320 300"
     echo "wait 1000"
     echo "click 320 300"

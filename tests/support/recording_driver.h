@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dunmoss/graphics/font.h"
@@ -21,6 +22,14 @@ struct Call {
     int32_t x = 0, y = 0;
     sColour colour{};
 };
+
+inline Call make_call(Call::Kind kind, std::vector<DriverVertex> vertices = {}, sSurface* texture = nullptr) {
+    Call c;
+    c.kind = kind;
+    c.vertices = std::move(vertices);
+    c.texture = texture;
+    return c;
+}
 
 inline constexpr int TEXT_ADVANCE = 8;
 
@@ -56,7 +65,7 @@ inline sFont& font() {
                 all.back().x + TEXT_ADVANCE * static_cast<int>(all.back().text.size()) == x) {
                 all.back().text += static_cast<char>(code);
             } else {
-                Call t{Call::TEXT, {}};
+                Call t = make_call(Call::TEXT);
                 t.text = std::string(1, static_cast<char>(code));
                 t.x = x;
                 t.y = y;
@@ -80,22 +89,22 @@ inline void install(int width = 640, int height = 480) {
     kept() = {};
     graphics_state.driver_kept = &kept();
     graphics_ops.draw_3d_polygon = [](int n, const DriverVertex* v) {
-        calls().push_back({Call::POLYGON, std::vector<DriverVertex>(v, v + n)});
+        calls().push_back(make_call(Call::POLYGON, std::vector<DriverVertex>(v, v + n)));
         return 1;
     };
     graphics_ops.draw_3d_line = [](const DriverVertex* a, const DriverVertex* b) {
-        calls().push_back({Call::LINE, {*a, *b}});
+        calls().push_back(make_call(Call::LINE, {*a, *b}));
     };
     graphics_ops.draw_3d_points = [](int n, const DriverVertex* v) {
-        calls().push_back({Call::POINTS, std::vector<DriverVertex>(v, v + n)});
+        calls().push_back(make_call(Call::POINTS, std::vector<DriverVertex>(v, v + n)));
     };
     graphics_ops.set_texture = [](sSurface* s, int) {
         kept().current_texture = s;
-        calls().push_back({Call::TEXTURE, {}, s});
+        calls().push_back(make_call(Call::TEXTURE, {}, s));
         return 1;
     };
     graphics_ops.set_translucency = [] {
-        Call c{Call::BLEND, {}};
+        Call c = make_call(Call::BLEND);
         c.blend = graphics_state.translucency_mode;
         calls().push_back(c);
     };

@@ -49,6 +49,10 @@
 //                            11 times); a PICK line says what was picked
 //   at <ms> check <label>    a CHECK line: the state now
 //   at <ms> grab <name>      the frame as <name> (PNG) in the --grabs directory
+//   at <ms> look <object>    the enemy camera (F8's) on the named object,
+//                            or once it is dead on its wreck where it
+//                            stood (F8 itself goes round the living only);
+//                            a LOOK line says which (live=0: the wreck)
 //   launcher <guidance> <object> <dx> <dz>   a fixed ground launcher of side
 //                            0 (its rounds test every object) on the ground
 //                            dx, dz metres from the object, with that
@@ -73,7 +77,8 @@
 // helicopters (T<object>=attackers), aircraft (A<id>=routine,x,y,z,plan
 // steps left) and bombers (B<id>=x,y,z,runs left,attack state).
 //
-// Output: START, NAME, LAUNCHER, ENGAGE, SHOT, STRIKE, PICK, STATE, CHECK, EVENT, CALL, SOUND, TICKER and END lines (END carries the
+// Output: START, NAME, LAUNCHER, ENGAGE, SHOT, STRIKE, CHASE, PICK, LOOK,
+// STATE, CHECK, EVENT, CALL, SOUND, TICKER and END lines (END carries the
 // trajectory hash: FNV-1a over the player's position and orientation of
 // every frame). The exit code is 0 when the scenario ran to its end or the
 // flight ended, 2 for a bad scenario or arguments.
@@ -132,7 +137,7 @@ constexpr int32_t DEFAULT_FRAME_MS = 20;
 constexpr int32_t TRACE_SLOTS = 8;
 constexpr int32_t COMPONENTS = 21;
 
-enum class Action { set, press, release, key, hold, pick, check, grab, engage, strike, chase, shadows };
+enum class Action { set, press, release, key, hold, pick, check, grab, engage, look, strike, chase, shadows };
 
 struct Step {
     int32_t at_ms;
@@ -256,6 +261,8 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
                 }
             } else if (what == "pick") {
                 step.action = Action::pick;
+            } else if (what == "look") {
+                step.action = Action::look;
             } else if (what == "check") {
                 step.action = Action::check;
             } else if (what == "engage") {
@@ -563,6 +570,54 @@ void pick_target(int32_t player, const std::string& name) {
     std::printf("PICK t=%d %s id=%d target=%d\n", flight_ms, name.c_str(), wanted, target);
 }
 
+// Where each named object stood at the start.
+std::vector<std::pair<std::string, Vector>> named_places;
+
+void remember_place(const std::string& name, int32_t id) {
+    if (const BaseData* b = id != 0 ? base_data(id) : nullptr)
+        named_places.emplace_back(name, Vector{b->x, b->y, b->z});
+}
+
+// The named object while it lives, else the wreck (class Dead) left on the
+// spot where it stood; 0 when there is neither.
+int32_t object_or_wreck(const std::string& name) {
+    if (const int32_t id = live_object(name.c_str())) return id;
+    const auto place = std::find_if(named_places.begin(), named_places.end(),
+                                    [&](const auto& p) { return p.first == name; });
+    const ClassRecord* dead = class_by_name("Dead");
+    List* list = world_list();
+    if (place == named_places.end() || dead == nullptr || list == nullptr) return 0;
+    constexpr int64_t REACH = 2 * 1024;
+    for (ListNode* n = list->next; n != list; n = n->next) {
+        const auto id = static_cast<int32_t>(n->item);
+        const ObjectRecord* record = object_record(id);
+        const BaseData* b = record != nullptr && record->object_class == dead ? base_data(id) : nullptr;
+        if (b != nullptr && std::llabs(int64_t{b->x} - place->second.x) <= REACH &&
+            std::llabs(int64_t{b->z} - place->second.z) <= REACH)
+            return id;
+    }
+    return 0;
+}
+
+// The enemy camera on the object or its wreck: the view the camera's mode 7
+// gives of the object it picked.
+void look_at(int32_t player, const std::string& name) {
+    const int32_t object = object_or_wreck(name);
+    const int32_t camera = get_chasecam();
+    ChasecamData* c = chasecam_data(camera);
+    if (object != 0 && c != nullptr) {
+        c->mode = CHASE_ENEMIES;
+        c->target = object;
+        c->padlock = player;
+        c->changed = 1;
+        send1(camera, getsym("fly_offset"));
+        send1(camera, getsym("become_viewer"));
+        send1(camera, getsym("update_viewpos"));
+    }
+    std::printf("LOOK t=%d %s id=%d live=%d camera=%d\n", flight_ms, name.c_str(), object,
+                object != 0 && object == live_object(name.c_str()) ? 1 : 0, c != nullptr ? camera : 0);
+}
+
 // Enter goes with the main keyboard's scan code (a keyboard tells its two
 // Enter keys apart by it; the flight map's "Return" is the main one).
 void send_key(int32_t code, bool down) {
@@ -780,7 +835,10 @@ int main(int argc, char** argv) {
     change_game_update();
     const int32_t player = player_helicopter();
     std::printf("START seed=%u frame=%d player=%d mode=%d\n", scenario.seed, scenario.frame_ms, player, game_update);
-    for (const std::string& name : scenario.names) std::printf("NAME %s id=%d\n", name.c_str(), live_object(name.c_str()));
+    for (const std::string& name : scenario.names) {
+        std::printf("NAME %s id=%d\n", name.c_str(), live_object(name.c_str()));
+        remember_place(name, live_object(name.c_str()));
+    }
     if (!place_launcher(scenario)) return usage("no launcher: its object or sight is not there");
     report_calls({});
 
@@ -817,6 +875,7 @@ int main(int argc, char** argv) {
                 keys_to_release.push_back(step.value);
                 break;
             case Action::pick: pick_target(player, step.name); break;
+            case Action::look: look_at(player, step.name); break;
             case Action::check: report_state("CHECK", step.name, player); break;
             case Action::engage: engage(step.name); break;
             case Action::strike: strike(step.name); break;

@@ -11,6 +11,7 @@
 // shapetool units <directory>        the ground units' hulls and wrecks
 // shapetool air <directory>          the aircraft and the flat shadows
 // shapetool gunship <directory>      the enemy gunship's parts, wreck and shadow
+// shapetool aaa <directory>          the anti-aircraft gun's hull, turret, barrel and wreck
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "tools/shapetool/air_shapes.h"
 #include "tools/shapetool/heli_shapes.h"
 #include "tools/shapetool/range_shapes.h"
+#include "tools/shapetool/aaa_shapes.h"
 #include "tools/shapetool/gunship_shapes.h"
 #include "tools/shapetool/shape_model.h"
 #include "tools/shapetool/unit_shapes.h"
@@ -158,5 +160,6 @@ int main(int argc, char** argv) {
     if (command == "units" && argc == 3) return write_set(argv[2], unitkit::unit_shape_files());
     if (command == "air" && argc == 3) return write_set(argv[2], airkit::air_shape_files());
     if (command == "gunship" && argc == 3) return write_set(argv[2], gunshipkit::gunship_shape_files());
+    if (command == "aaa" && argc == 3) return write_set(argv[2], aaakit::aaa_shape_files());
     return usage("bad arguments");
 }

@@ -638,7 +638,9 @@ TEST_F(SurFiles, SurfacesReloadAfterTheirPathAndRootAreFreed) {
         EXPECT_EQ(s->load(s, s->load_data), 1);
         EXPECT_EQ(memory_pixel(s, 0, 3, 3).index, before.index);
         EXPECT_TRUE(same_colour(memory_pixel(s, 0, 3, 3).colour, before.colour));
-        if (is_SUR_surface(s)) EXPECT_EQ(reload_SUR_surface(s), 1);
+        if (is_SUR_surface(s)) {
+            EXPECT_EQ(reload_SUR_surface(s), 1);
+        }
         free_SUR_surface(s);
     }
     EXPECT_EQ(listed(), 0);

@@ -432,6 +432,46 @@ TEST(SquadOrdersData, ShippedFormationsAndDefaultOrders) {
         EXPECT_EQ(s.contingencies[0].type, CONTINGENCY_UNIT_CLOSE) << name;
         EXPECT_EQ(s.orders[1].type, ORDER_LIMITED_STOP) << name;
     }
+    // The encounter's squads: each file's jobs, then its contingencies in
+    // priority order with their values and actions.
+    struct Contingency {
+        int32_t type, value, action;
+    };
+    struct Squad {
+        const char* name;
+        std::vector<int32_t> jobs;
+        std::vector<Contingency> contingencies;
+    };
+    const Squad squads[] = {
+        {"alpha",
+         {ORDER_TREK_FORMATION, ORDER_GOTO_FORMATION, ORDER_STOP},
+         {{CONTINGENCY_UNIT_CLOSE, 800 * 1024, ORDER_LIMITED_GOTO}, {CONTINGENCY_SURVIVORS, 2, ORDER_LIMITED_STOP}}},
+        {"bravo",
+         {ORDER_SCOUT},
+         {{CONTINGENCY_UNIT_CLOSE, 1500 * 1024, ORDER_CHARGE_E}, {CONTINGENCY_CONTINUE, 0, ORDER_GOTO_FORMATION}}},
+    };
+    for (const Squad& q : squads) {
+        SCOPED_TRACE(q.name);
+        SquadOrders s{};
+        read_squad_orders(&s, q.name, {});
+        ASSERT_EQ(s.job_count, static_cast<int32_t>(q.jobs.size()));
+        for (size_t j = 0; j < q.jobs.size(); ++j) EXPECT_EQ(s.orders[j].type, q.jobs[j]) << j;
+        for (size_t c = 0; c < q.contingencies.size(); ++c) {
+            EXPECT_EQ(s.contingencies[c].type, q.contingencies[c].type) << c;
+            EXPECT_EQ(s.contingencies[c].value, q.contingencies[c].value) << c;
+            EXPECT_EQ(s.orders[static_cast<size_t>(s.job_count) + c].type, q.contingencies[c].action) << c;
+        }
+    }
+    SquadOrders alpha{};
+    read_squad_orders(&alpha, "alpha", {});
+    EXPECT_EQ(alpha.orders[2].when, 2000) << "a pause of 20 s";
+    EXPECT_EQ(alpha.orders[0].formation, find_squad_formation("line"));
+    SquadOrders bravo{};
+    read_squad_orders(&bravo, "bravo", {});
+    EXPECT_EQ(bravo.orders[0].rotation, 150 * SQUAD_UNITS_PER_DEGREE) << "RADIUS 150";
+    EXPECT_EQ(bravo.orders[0].facing, 4 * SQUAD_UNITS_PER_DEGREE) << "SPOKE_NUM 4";
+    EXPECT_STREQ(bravo.contingencies[0].second_name, "regroup");
+    EXPECT_STREQ(bravo.contingencies[1].name, "regroup");
     free_squad_formations();
     data_path = saved;
     fileio_tidyup();

@@ -169,7 +169,7 @@ TEST_P(Draw2DSoft, CornersOfDifferentColoursFillWithTheirMean) {
     const Point2D corners[] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
     const uint32_t colours[] = {0xFFFF0000u, 0xFFFF0000u, 0xFF0000FFu, 0xFF0000FFu};
     draw_polygon_2d(4, corners, colours);
-    for (const auto [x, y] : {std::pair{0, 0}, std::pair{10, 6}, std::pair{5, 3}}) {
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{10, 6}, std::pair{5, 3}}) {
         const Rgb p = rgb(x, y);
         EXPECT_NEAR(p.r, 0x7F, 8) << x << "," << y;
         EXPECT_NEAR(p.g, 0, 8);

@@ -5,6 +5,7 @@
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/scene/projection.h"
 #include "dunmoss/scene/view.h"
+#include "dunmoss/scene/view_draw.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/rt_random.h"
 #include "dunmoss/runtime/symbols.h"
@@ -179,8 +180,7 @@ TEST_F(GeometryTest, ScreenRingAndCoordinates) {
     view_state.viewer_position = {0, 0, 0};
     view_state.viewer_matrix = identity_matrix;
     graphics_state.near_distance = 256;
-    view_projection.centre_x = 320;
-    view_projection.centre_y = 240;
+    set_view_centre(320, 240);
     view_projection.zoom1024 = 16;
     int32_t distance = 0;
     EXPECT_EQ(get_screen_coord({0, 0, 1024000}, &x, &y, &distance), 1);
@@ -188,11 +188,46 @@ TEST_F(GeometryTest, ScreenRingAndCoordinates) {
     EXPECT_EQ(x, 320);
     EXPECT_EQ(y, 240);
     EXPECT_EQ(get_screen_coord({0, 0, -1024000}, &x, &y, &distance), 0);  // behind
-    EXPECT_EQ(get_screen_coord({20480000, 0, 1024000}, &x, &y, &distance), 0);  // off to the side
+    EXPECT_EQ(get_screen_coord({81920000, 0, 1024000}, &x, &y, &distance), 0);  // off to the side
     EXPECT_EQ(x, 640);
     view_projection.zoom1024 = 0;
     EXPECT_EXIT(get_screen_coord({0, 0, 1024000}, &x, &y, &distance), fatal_exit,
                 "get screen coord zero pdiv");
+    set_view_zoom(1.0f);
+}
+
+// The HUD places its symbols with get_screen_coord over the view that
+// project_point draws: both must put a point on the same pixel, off the
+// centre, near and far, whichever way the viewer turns.
+TEST_F(GeometryTest, ScreenCoordinatesMatchTheViewsProjection) {
+    constexpr int32_t M = 1024;
+    graphics_state.config.width = 640;
+    graphics_state.config.height = 480;
+    graphics_state.near_distance = 256;
+    graphics_state.far_distance = 20000 * M;
+    set_view_range(20000 * M);  // the game's view: far points shifted down
+    view_state.viewer_position = {5000 * M, 300 * M, 7000 * M};
+    matrix_from_angles(&view_state.viewer_matrix, Angles{-1820, 5461, 0});  // 10 degrees down, 30 right
+    set_view_zoom(1.0f);
+    set_view_centre(320, 240);
+    const struct {
+        Vector ahead;  // metres in the viewer's axes: across, up, along
+        int on_screen;
+    } cases[] = {
+        {{0, 0, 1000}, 1},      {{100, -50, 1000}, 1}, {{-200, 120, 1000}, 1}, {{40, -30, 3000}, 1},
+        {{-7, 6, 60}, 1},       {{30, 20, 100}, 1},    {{500, 0, 500}, 0},     {{0, -350, 500}, 0},
+    };
+    for (const auto& c : cases) {
+        Vector turned{};
+        vector_times_matrix(Vector{c.ahead.x * M, c.ahead.y * M, c.ahead.z * M}, turned, &view_state.viewer_matrix);
+        const Vector& eye = view_state.viewer_position;
+        const Vector point{eye.x + turned.x, eye.y + turned.y, eye.z + turned.z};
+        int32_t x = -1, y = -1, distance = 0, px = -1, py = -1;
+        EXPECT_EQ(get_screen_coord(point, &x, &y, &distance), c.on_screen) << c.ahead.x << " " << c.ahead.y;
+        project_point(point, &px, &py);
+        EXPECT_NEAR(x, px, 1) << c.ahead.x << " " << c.ahead.y << " " << c.ahead.z;
+        EXPECT_NEAR(y, py, 1) << c.ahead.x << " " << c.ahead.y << " " << c.ahead.z;
+    }
 }
 
 struct ObjectSystem : ::testing::Test {

@@ -7,6 +7,8 @@
 
 #include "dunmoss/scene/projection.h"
 #include "dunmoss/scene/view.h"
+#include "dunmoss/scene/view_draw.h"
+#include "sim/common/geometry.h"
 #include "sim/controls/controls.h"
 #include "sim/heli/hud.h"
 #include "support/recording_driver.h"
@@ -60,15 +62,15 @@ protected:
                 return true;
         return false;
     }
+    static bool line_in(const Call& c, uint32_t colour) {
+        if (c.kind != Call::LINE || c.vertices.empty()) return false;
+        const sColour& k = c.vertices[0].colour;
+        return (uint32_t{k.alpha} << 24 | uint32_t{k.red} << 16 | uint32_t{k.green} << 8 | k.blue) == colour;
+    }
     // Lines drawn in an element's colour.
     static int lines_in(const std::vector<Call>& calls, uint32_t colour) {
-        int n = 0;
-        for (const Call& c : calls) {
-            const sColour& k = c.vertices.empty() ? sColour{} : c.vertices[0].colour;
-            const uint32_t word = uint32_t{k.alpha} << 24 | uint32_t{k.red} << 16 | uint32_t{k.green} << 8 | k.blue;
-            n += c.kind == Call::LINE && word == colour;
-        }
-        return n;
+        return static_cast<int>(
+            std::count_if(calls.begin(), calls.end(), [&](const Call& c) { return line_in(c, colour); }));
     }
     // A point `metres` straight ahead of the helicopter.
     void ahead(int32_t metres, int32_t* out) {
@@ -204,6 +206,63 @@ TEST_F(HudWeaponsTest, TargetCaretAndChevrons) {
     EXPECT_EQ(lines_in(calls, CHEVRONS), 8);
     EXPECT_TRUE(has_line(calls, CX - 6, CY - 9, CX, CY - 15));
     EXPECT_TRUE(has_line(calls, CX + 9, CY + 6, CX + 15, CY));
+}
+
+// The target's symbols are drawn where the view draws the target: the
+// chevrons and the missile sight (the lock box when locked) centre on the
+// projected point, for a target off the view's centre.
+TEST_F(HudWeaponsTest, TargetSymbolsCentreOnTheProjectedTarget) {
+    constexpr uint32_t RETICLE = 0xFF405060u, CHEVRONS = 0xFF8090A0u;
+    hud_colour_table[HUDC_MISSILE_RETICLE] = RETICLE;
+    hud_colour_table[HUDC_CHEVRONS] = CHEVRONS;
+    graphics_state.near_distance = 256;
+    graphics_state.far_distance = 20000 * METRE;
+    set_view_range(20000 * METRE);
+    set_view_zoom(1.0f);
+    set_view_centre(CX, CY);
+    data(player_).gunner = new_object(gunner_class_);
+    // The middle of the lines drawn in a colour (screen pixels).
+    const auto centre = [](const std::vector<Call>& calls, uint32_t colour, int32_t& x, int32_t& y) {
+        int32_t x0 = INT32_MAX, x1 = INT32_MIN, y0 = INT32_MAX, y1 = INT32_MIN;
+        for (const Call& c : calls) {
+            if (!line_in(c, colour)) continue;
+            for (const DriverVertex& v : c.vertices) {
+                x0 = std::min(x0, v.x / 4), x1 = std::max(x1, v.x / 4);
+                y0 = std::min(y0, v.y / 4), y1 = std::max(y1, v.y / 4);
+            }
+        }
+        x = (x0 + x1) / 2, y = (y0 + y1) / 2;
+        return x0 <= x1;
+    };
+    struct Case {
+        const char* what;
+        int32_t weapon, loal, lock;
+        int32_t right, up, ahead;  // metres from the helicopter
+    };
+    const Case cases[] = {
+        {"the laser missile's lock box", WPN_MISSILE, 0, 1, 80, -40, 1000},
+        {"the lock-after-launch sight", WPN_MISSILE, 1, 0, -120, -60, 1500},
+        {"the air-to-air lock box", WPN_AIR, 0, 1, 150, 30, 900},
+    };
+    for (const Case& c : cases) {
+        w().current = c.weapon;
+        w().loal = c.loal;
+        w().lock = c.lock;
+        const BaseData* b = base_data(player_);
+        const int32_t at[3] = {b->x + c.right * METRE, b->y + c.up * METRE, b->z + c.ahead * METRE};
+        data(player_).target = gunner_target = target_at(at[0], at[1], at[2]);
+        int32_t px = 0, py = 0;
+        ASSERT_EQ(project_point(Vector{at[0], at[1], at[2]}, &px, &py), 1) << c.what;
+        ASSERT_GT(std::abs(px - CX), 10) << "off the centre: " << c.what;
+        const auto calls = frame();
+        int32_t x = 0, y = 0;
+        ASSERT_TRUE(centre(calls, CHEVRONS, x, y)) << c.what;
+        EXPECT_NEAR(x, px, 1) << "chevrons: " << c.what;
+        EXPECT_NEAR(y, py, 1) << "chevrons: " << c.what;
+        ASSERT_TRUE(centre(calls, RETICLE, x, y)) << c.what;
+        EXPECT_NEAR(x, px, 1) << c.what;
+        EXPECT_NEAR(y, py, 1) << c.what;
+    }
 }
 
 }  // namespace

@@ -301,9 +301,15 @@ TEST_F(Area1Terrain, TheRangeHasItsTargetsAheadOfTheFiringPoint) {
         const std::string group = obtype_group(type, 2);
         ++groups[group == "TANK" || group == "HELICOPTER" ? group : t.after(":Type")];
         const int armour = t.after(":Armour").empty() ? 0 : std::stoi(t.after(":Armour"));
-        if (group == "TANK") EXPECT_GT(armour, gun);
-        if (group == "HELICOPTER") EXPECT_NE(t.after(":Type"), "VORTAK");
-        if (t.after(":Type") == "SM_BUILD") EXPECT_LT(std::fabs(dx), 5.0);  // dead ahead
+        if (group == "TANK") {
+            EXPECT_GT(armour, gun);
+        }
+        if (group == "HELICOPTER") {
+            EXPECT_NE(t.after(":Type"), "VORTAK");
+        }
+        if (t.after(":Type") == "SM_BUILD") {
+            EXPECT_LT(std::fabs(dx), 5.0);  // dead ahead
+        }
         if (range >= 1400)
             for (double lx = 12000; lx < 13200; lx += 100)
                 for (double lz = 11200; lz < 12000; lz += 100)

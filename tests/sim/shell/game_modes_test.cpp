@@ -219,7 +219,9 @@ TEST_F(GameModesTest, DebriefRoutesByMissionType) {
         do_game_frame();
         EXPECT_EQ(sends(), c.sends) << "mission type " << c.mission_type;
         EXPECT_EQ(debrief_pending, 0);
-        if (c.mission_type == 5 || c.mission_type == 7) EXPECT_EQ(instant_action_flag, 0);
+        if (c.mission_type == 5 || c.mission_type == 7) {
+            EXPECT_EQ(instant_action_flag, 0);
+        }
         // The lost mark is used once, and only when it took effect.
         EXPECT_EQ(campaign_lost_mark, c.lost_mark != 0 && c.end_skip != 0 ? 1 : 0) << c.mission_type;
     }

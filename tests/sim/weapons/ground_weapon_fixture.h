@@ -43,7 +43,12 @@ inline intptr_t record_anim(int32_t id, intptr_t a, intptr_t b, intptr_t c, intp
     return 0;
 }
 inline intptr_t answer_hittable(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) { return hittable; }
-inline intptr_t answer_ineptitude(int32_t, intptr_t, intptr_t, intptr_t, intptr_t) { return ineptitude_bits; }
+// As the ground units answer: the bits written through the pointer, 1.
+inline intptr_t answer_ineptitude(int32_t, intptr_t out, intptr_t, intptr_t, intptr_t) {
+    if (out == 0) return 0;
+    std::memcpy(reinterpret_cast<void*>(out), &ineptitude_bits, sizeof ineptitude_bits);
+    return 1;
+}
 
 inline uint32_t float_bits(float f) {
     uint32_t bits = 0;
@@ -137,7 +142,7 @@ protected:
     }
     // A unit that answers `ineptitude` with the given float.
     void give_ineptitude(float q) {
-        declare_method(unit_class_, "ineptitude", 1, answer_ineptitude);
+        declare_method(unit_class_, "ineptitude", 2, answer_ineptitude);
         ineptitude_bits = float_bits(q);
     }
 

@@ -567,6 +567,45 @@ TEST_F(GuidedTest, WithoutTargetOrLockTheLaserMissileFliesStraight) {
     EXPECT_EQ(orientation(id), identity_matrix);
 }
 
+// Until the designation is held long enough the firing helicopter tells
+// its missiles every frame that there is no lock (set_lock (1, 0)), and a
+// missile without a lock flies straight on; the lock (set_lock (0, target))
+// must come while the target still lies ahead, or the missile passes it.
+TEST_F(GuidedTest, TheLockMustComeBeforeTheMissilePassesItsTarget) {
+    struct Case {
+        const char* what;
+        int32_t launch_mode;
+        int32_t lock_after;  // centiseconds after launch
+        bool hit;
+    };
+    const Case cases[] = {
+        {"locked before launch", LOCK_ON_TARGET, 0, true},
+        {"fired at its target a second before the lock", LOCK_ON_TARGET, 100, true},
+        {"locked after launch, a second out", LOCK_AFTER_LAUNCH, 100, true},
+        {"locked once the missile has passed", LOCK_ON_TARGET, 500, false},
+        {"locked after launch, once the missile has passed", LOCK_AFTER_LAUNCH, 500, false},
+    };
+    for (const Case& c : cases) {
+        kill_all_objects();
+        hits.clear();
+        const int32_t designator = object(heli_, 2, 0, 0, 0);
+        const int32_t victim = object(seeker_target_, 1, 60 * M, 0, 1500 * M);
+        const int32_t at[3] = {0, 25 * M, 0};
+        const int32_t id = launch_hellfire(designator, designator, at, &identity_matrix,
+                                           c.launch_mode == LOCK_ON_TARGET ? victim : 0, c.launch_mode);
+        ASSERT_NE(id, 0) << c.what;
+        for (int32_t t = 0; t < 1500 && !gone(id); ++t) {
+            const bool locked = t >= c.lock_after;
+            send3(id, getsym("set_lock"), locked ? LOCK_ON_TARGET : LOCK_AFTER_LAUNCH, locked ? victim : 0);
+            update(id);
+            if (!gone(id)) send1(id, world_messages.check_collide);  // the world's collision pass
+        }
+        const bool hit = std::any_of(hits.begin(), hits.end(), [&](const Hit& h) { return h.id == victim; });
+        EXPECT_EQ(hit, c.hit) << c.what;
+        remove_obj_from_block(victim, get_block_index(60 * M, 1500 * M), 1);
+    }
+}
+
 // ---- state -------------------------------------------------------------------
 
 TEST_F(GuidedTest, StateRoundTripsAndRefusesAnUnknownSeeker) {

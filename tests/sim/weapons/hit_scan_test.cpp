@@ -1,7 +1,10 @@
 // The hit test's scan of its candidate lists answers as the engine's line
 // test does list by list (the first of equal distances in a list, a later
-// list's only when strictly nearer): objects scattered over two blocks, some
-// on one spot, others beyond the range on one axis only, rays every way.
+// list's only when strictly nearer), packed and walking the lists, at the
+// ray's own limit and one unit either side of the nearest distance: objects
+// scattered over two blocks, some on one spot, others beyond the range on
+// one axis only or at the far ends of the height's span (where the packed
+// sums leave exact arithmetic), rays every way.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -16,7 +19,7 @@ class HitScanTest : public WeaponsFixture {};
 
 // The engine's answer over the lists, as the hit test used to ask it.
 int32_t engine_nearest(int32_t origin, int32_t skip, const Vector& direction, const std::vector<List*>& lists,
-                       int32_t range, int32_t limit, Vector* point) {
+                       int32_t range, int32_t limit, Vector* point, int32_t* nearest = nullptr) {
     Vector unit = direction;
     vector_normalise(unit);
     if (unit.x == 0 && unit.y == 0 && unit.z == 0) return 0;
@@ -35,6 +38,7 @@ int32_t engine_nearest(int32_t origin, int32_t skip, const Vector& direction, co
             *point = p;
         }
     }
+    if (nearest != nullptr) *nearest = best_distance;
     return best;
 }
 
@@ -53,6 +57,7 @@ TEST_F(HitScanTest, AnswersAsTheEngineLineTest) {
             const BaseData* before = base_data(ids.back());
             x = before->x, y = before->y, z = before->z;
         }
+        if (k % 50 == 7) y = k % 100 == 7 ? INT32_MAX - next(1000) : INT32_MIN + next(1000);
         const int32_t id = target(1, x, y, z);
         world_data(id)->radius = next(8) * M;
         ids.push_back(id);
@@ -62,23 +67,47 @@ TEST_F(HitScanTest, AnswersAsTheEngineLineTest) {
     const Vector to{5120 * M + 100 * M, 0, 2560 * M};
     const std::vector<List*> lists = hit_candidate_lists(0, from, to);
     ASSERT_EQ(lists.size(), 2u);
-    int hits = 0;
+    struct Ray {
+        Vector at, direction;
+        int32_t range, limit, skip;
+    };
+    std::vector<Ray> rays;
     for (int r = 0; r < 400; ++r) {
-        BaseData* o = base_data(origin);
-        o->x = 5120 * M + (next(300) - 150) * M;
-        o->z = 2560 * M + (next(300) - 150) * M;
+        const Vector at{5120 * M + (next(300) - 150) * M, 20 * M, 2560 * M + (next(300) - 150) * M};
         const Vector direction{next(2001) - 1000, next(401) - 200, next(2001) - 1000};
-        const int32_t range = (20 + next(300)) * M, limit = next(30) * M + 1;
-        const int32_t skip = r % 3 == 0 ? ids[static_cast<size_t>(next(300))] : 0;
-        Vector want{}, got{};
-        const int32_t expected = engine_nearest(origin, skip, direction, lists, range, limit, &want);
-        ASSERT_EQ(nearest_on_lists(origin, skip, direction, lists, range, limit, &got), expected) << "ray " << r;
-        if (expected != 0) {
-            ++hits;
-            EXPECT_EQ(got, want) << "ray " << r;
-        }
+        const int32_t range = r % 40 == 0 ? INT32_MAX : (20 + next(300)) * M, limit = next(30) * M + 1;
+        rays.push_back({at, direction, range, limit, r % 3 == 0 ? ids[static_cast<size_t>(next(300))] : 0});
     }
-    EXPECT_GT(hits, 100) << "most rays find something";
+    for (const bool packed : {true, false}) {
+        SCOPED_TRACE(hit_scan_packed(packed) ? "packed scan" : "list walk");
+        int hits = 0;
+        for (size_t r = 0; r < rays.size(); ++r) {
+            const Ray& ray = rays[r];
+            BaseData* o = base_data(origin);
+            o->x = ray.at.x;
+            o->z = ray.at.z;
+            // The ray's own limit, then limits on either side of the
+            // nearest distance: a distance one unit out changes the answer.
+            int32_t nearest = INT32_MAX;
+            Vector ignored{};
+            engine_nearest(origin, ray.skip, ray.direction, lists, ray.range, INT32_MAX, &ignored, &nearest);
+            std::vector<int32_t> limits{ray.limit};
+            if (nearest > 0 && nearest < INT32_MAX - 1) limits.insert(limits.end(), {nearest, nearest + 1});
+            for (const int32_t limit : limits) {
+                Vector want{}, got{};
+                const int32_t expected =
+                    engine_nearest(origin, ray.skip, ray.direction, lists, ray.range, limit, &want);
+                ASSERT_EQ(nearest_on_lists(origin, ray.skip, ray.direction, lists, ray.range, limit, &got), expected)
+                    << "ray " << r << " limit " << limit;
+                if (expected != 0) {
+                    ++hits;
+                    EXPECT_EQ(got, want) << "ray " << r << " limit " << limit;
+                }
+            }
+        }
+        EXPECT_GT(hits, 400) << "most rays find something";
+    }
+    hit_scan_packed(true);
     EXPECT_EQ(nearest_on_lists(origin, 0, Vector{0, 0, 0}, lists, 1000 * M, 100 * M, nullptr), 0) << "no direction";
 }
 
