@@ -15,6 +15,7 @@
 #include "dunmoss/world/worldfile.h"
 #include "sim/common/mode_state.h"
 #include "sim/ai/threat.h"
+#include "sim/terrain/terrain.h"
 
 TexelBlockedTest gnav_blocked_test = texel_blocked;
 
@@ -277,7 +278,10 @@ int32_t texel_blocked(int32_t texel_x, int32_t texel_z) {
     const int32_t threater = live_object("Threater");
     if (threater == 0) return 0;
     const TexelCentre centre{texel_centre(texel_x), texel_centre(texel_z)};
-    const Vector at{static_cast<int32_t>(centre.x), 0, static_cast<int32_t>(centre.z)};
+    // The search is a sphere: centred on the ground there, not at sea level,
+    // or nothing standing on ground higher than the search range is found.
+    const int32_t ground = get_terrain_height(static_cast<int32_t>(centre.x), static_cast<int32_t>(centre.z));
+    const Vector at{static_cast<int32_t>(centre.x), ground == NO_HEIGHT ? 0 : ground, static_cast<int32_t>(centre.z)};
     // The threat model's own walk tests each object's square before asking
     // the object anything: most of a crowded block misses the texel.
     if (threat_data(threater) != nullptr)

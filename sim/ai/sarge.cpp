@@ -497,7 +497,10 @@ bool handle_pending(int32_t id, SargeData& s) {
         }
         handled = true;
     }
-    if (!empty_event(s.pending)) {
+    // An end that ends nothing running is dropped: it would otherwise match
+    // its slot (a distance of 0 is close enough for any UNIT_CLOSE) and start
+    // the very contingency whose danger just ended, with no enemy about.
+    if (!empty_event(s.pending) && s.pending.end_flag == 0) {
         for (int32_t slot = 0; slot < SQUAD_CONTINGENCY_SLOTS; ++slot) {
             const SquadEvent& c = s.orders.contingencies[slot];
             if (empty_event(c)) continue;

@@ -74,6 +74,20 @@
 //                            shells and missiles of other firers (enemy
 //                            helicopters) give SHOT lines with firer=
 //
+// The squads' directives:
+//   at <ms> place <object> <x> <z>   the object (the parked player's
+//                            helicopter) stands on the ground there (metres)
+//   at <ms> hit <object> <damage>    the object takes a penetrating hit of
+//                            that damage from the player (vk_hit)
+//   at <ms> squad <name>     the squad so named becomes the selected debug
+//                            squad, its first member the selected unit, and
+//                            the chase camera takes the squad-leader view
+//   at <ms> walls <x> <z> <metres>   a WALLS line: the ground planner's
+//                            blocked texels in the square round x, z
+// STATE and CHECK lines list the squad leaders (S<id>=status,current
+// record,its order type,running contingency action,members,contacts) and
+// the ground units (U<id>=x,z,task,dead,in a blocked texel,leader).
+//
 // Each STATE and CHECK line also lists the enemy helicopters
 // (E<id>=x,z,height above the ground,alive), the target list of the enemy
 // helicopters (T<object>=attackers), aircraft (A<id>=routine,x,y,z,plan
@@ -122,6 +136,9 @@
 #include "sim/ai/aircraft.h"
 #include "sim/ai/bomber.h"
 #include "sim/ai/eniheli.h"
+#include "sim/ai/gnav.h"
+#include "sim/ai/grunit.h"
+#include "sim/ai/sarge.h"
 #include "sim/heli/chasecam.h"
 #include "sim/heli/ticker.h"
 #include "sim/heli/vortak.h"
@@ -141,7 +158,8 @@ constexpr int32_t DEFAULT_FRAME_MS = 20;
 constexpr int32_t TRACE_SLOTS = 8;
 constexpr int32_t COMPONENTS = 21;
 
-enum class Action { set, press, release, key, hold, pick, check, grab, engage, look, strike, chase, shadows };
+enum class Action { set, press, release, key, hold, pick, check, grab, engage, look, strike, chase, shadows,
+                    place, hit, squad, walls };
 
 struct Step {
     int32_t at_ms;
@@ -282,6 +300,22 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
                 step.action = Action::shadows;
                 step.value = step.name == "0" ? 0 : step.name == "1" ? 1 : step.name == "2" ? 2 : -1;
                 ok = ok && step.value >= 0;
+            } else if (what == "place") {
+                step.action = Action::place;
+                int32_t x = 0, z = 0;
+                ok = ok && static_cast<bool>(words >> x >> z) && x >= 0 && z >= 0 && x <= 64000 && z <= 64000;
+                step.name += " " + std::to_string(x) + " " + std::to_string(z);
+            } else if (what == "hit") {
+                step.action = Action::hit;
+                ok = ok && static_cast<bool>(words >> step.value) && step.value > 0;
+            } else if (what == "squad") {
+                step.action = Action::squad;
+            } else if (what == "walls") {
+                step.action = Action::walls;
+                int32_t x = 0, z = 0, half = 0;
+                ok = ok && static_cast<bool>(std::istringstream(step.name) >> x) && static_cast<bool>(words >> z >> half) &&
+                     x >= 0 && z >= 0 && half > 0 && half <= 300;
+                step.name += " " + std::to_string(z) + " " + std::to_string(half);
             } else if (what == "grab") {
                 step.action = Action::grab;
                 ok = ok && step.name.find('/') == std::string::npos;
@@ -442,6 +476,98 @@ void report_air() {
         if (t.object != 0) std::printf(" T%d=%d", t.object, t.attackers);
 }
 
+// ---- the squads ---------------------------------------------------------------
+
+// Each squad leader and ground unit of the world, as the STATE lines list them.
+void report_squads() {
+    List* list = world_list();
+    for (ListNode* n = list != nullptr ? list->next : nullptr; n != nullptr && n != list; n = n->next) {
+        const auto id = static_cast<int32_t>(n->item);
+        if (const SargeData* s = sarge_data(id)) {
+            const SquadOrders& o = s->orders;
+            const bool inside = o.current >= 0 && o.current < SQUAD_ORDER_RECORDS;
+            std::printf(" S%d=%d,%d,%d,%d,%d,%d", id, s->status, o.current, inside ? o.orders[o.current].type : -1,
+                        o.contingency_action, s->member_count, s->contacts != nullptr ? list_count(s->contacts) : 0);
+        } else if (const GrunitData* u = grunit_data(id)) {
+            const BaseData* at = base_data(id);
+            const int32_t blocked = texel_blocked(world_to_texel(at->x), world_to_texel(at->z));
+            std::printf(" U%d=%d,%d,%d,%d,%d,%d", id, at->x, at->z, u->t.task, u->dead, blocked, u->sarge);
+        }
+    }
+}
+
+// The object (the parked player's helicopter) on the ground at x, z metres.
+void place_object(const std::string& what) {
+    std::istringstream words(what);
+    std::string name;
+    int32_t x = 0, z = 0;
+    words >> name >> x >> z;
+    const int32_t id = live_object(name.c_str());
+    MobileData* m = id != 0 ? instance_as<MobileData>(id) : nullptr;
+    if (m != nullptr) {
+        BaseData& at = m->world.base;
+        const int32_t lift = std::max(at.y - get_terrain_height(at.x, at.z), 0);
+        at.x = x * 1024;
+        at.z = z * 1024;
+        const int32_t ground = get_terrain_height(at.x, at.z);
+        at.y = (ground == NO_HEIGHT ? 0 : ground) + lift;
+        if (VortakData* v = vortak_data(id)) {
+            v->start_position[0] = at.x, v->start_position[1] = at.y, v->start_position[2] = at.z;
+            if (ground != NO_HEIGHT) v->ground_height = ground;
+        }
+    }
+    std::printf("PLACE t=%d %s id=%d x=%d z=%d\n", flight_ms, name.c_str(), id, x, z);
+}
+
+// A penetrating hit from the player; on a kill, the wreck left where the
+// object stood (the newest other object there).
+void hit_object(const std::string& name, int32_t hit_damage, int32_t player) {
+    const int32_t id = live_object(name.c_str());
+    WorldData* w = id != 0 ? world_data(id) : nullptr;
+    const int32_t before = w != nullptr ? object_strength(*w) : 0;
+    const int32_t x = w != nullptr ? w->base.x : 0, z = w != nullptr ? w->base.z : 0;
+    const intptr_t killed = w != nullptr ? send4(id, getsym("vk_hit"), player, hit_damage, 1) : 0;
+    int32_t wreck = 0;
+    List* list = world_list();
+    for (ListNode* n = list != nullptr && killed != 0 ? list->next : nullptr; n != nullptr && n != list; n = n->next) {
+        const auto other = static_cast<int32_t>(n->item);
+        const BaseData* at = other != id ? base_data(other) : nullptr;
+        if (at != nullptr && at->x == x && at->z == z) wreck = std::max(wreck, other);
+    }
+    std::printf("HIT t=%d %s id=%d damage=%d strength=%d killed=%d wreck=%d\n", flight_ms, name.c_str(), id, hit_damage,
+                before, static_cast<int>(killed), wreck);
+}
+
+// The selected debug squad, its first member the selected unit; the
+// squad-leader view (chase modes 7 and 8) follows it.
+void select_squad(const std::string& name) {
+    const int32_t id = find_sarge_by_name(name.c_str());
+    const SargeData* s = sarge_data(id);
+    const int32_t unit =
+        s != nullptr && s->members != nullptr && s->members->next != s->members ? static_cast<int32_t>(s->members->next->item) : 0;
+    if (sarge_selected_squad != nullptr) *sarge_selected_squad = id;
+    if (grunit_selected_unit != nullptr) *grunit_selected_unit = unit;
+    if (sarge_view_switch != nullptr) *sarge_view_switch = id != 0 ? 1 : 0;
+    if (id != 0) send2(get_chasecam(), getsym("camera_change_mode"), CHASE_ENEMIES);
+    std::printf("SQUAD t=%d %s id=%d unit=%d camera=%d\n", flight_ms, name.c_str(), id, unit, get_chasecam_mode());
+}
+
+// The texels of a square round x, z (metres) as the ground planner finds
+// them: a WALLS line, rows from north to south, '#' blocked, '.' free.
+void report_walls(const std::string& what) {
+    std::istringstream words(what);
+    int32_t x = 0, z = 0, half = 0;
+    words >> x >> z >> half;
+    const int32_t cx = world_to_texel(x * 1024), cz = world_to_texel(z * 1024);
+    const int32_t n = half * 1024 / TMAP_TEXEL_SIZE;
+    std::string rows;
+    for (int32_t tz = cz + n; tz >= cz - n; --tz) {
+        if (!rows.empty()) rows += '/';
+        for (int32_t tx = cx - n; tx <= cx + n; ++tx) rows += texel_blocked(tx, tz) != 0 ? '#' : '.';
+    }
+    std::printf("WALLS t=%d x=%d z=%d texels=%d rows=%s\n", flight_ms, x, z, 2 * n + 1, rows.c_str());
+}
+
 // One line of the player's state.
 void report_state(const char* kind, const std::string& label, int32_t player) {
     const MobileData* m = instance_as<MobileData>(player);
@@ -486,6 +612,7 @@ void report_state(const char* kind, const std::string& label, int32_t player) {
         std::printf(" %s=%d,%d,%d,%d", name, at.x, at.z, under == NO_HEIGHT ? INT32_MIN : at.y - under, w->engine_state);
     }
     report_air();
+    report_squads();
     std::printf("\n");
 }
 
@@ -904,6 +1031,10 @@ int main(int argc, char** argv) {
             case Action::strike: strike(step.name); break;
             case Action::chase: chase(step.name); break;
             case Action::shadows: shadow_setting = step.value; break;
+            case Action::place: place_object(step.name); break;
+            case Action::hit: hit_object(step.name, step.value, player); break;
+            case Action::squad: select_squad(step.name); break;
+            case Action::walls: report_walls(step.name); break;
             case Action::grab: break;  // after the frame
             }
         }

@@ -13,7 +13,10 @@
 #include "dunmoss/runtime/fatal.h"
 #include "sim/ai/gnav.h"
 #include "sim/ai/threat_fixture.h"
+#include "sim/terrain/ground_shapes.h"
+#include "sim/terrain/terrain.h"
 #include "support/files.h"
+#include "tools/terrainmake/tile_write.h"
 
 namespace gnav_test {
 namespace {
@@ -475,6 +478,32 @@ TEST_F(GnavGroundTest, TheBlockTestAnswersAsTheThreatModelsOfferDid) {
         }
     EXPECT_GT(blocked, 100);
     EXPECT_GT(free_texels, 100);
+}
+
+// Buildings on ground 150 m up block their texels as they do at sea level:
+// the search round a texel starts on the ground there.
+TEST_F(GnavGroundTest, BuildingsOnHighGroundBlockTheirTexels) {
+    namespace fs = std::filesystem;
+    fs::create_directories(temp_.path() / "utah");
+    FilePath* terrain_path = fileio_new_path("utah", root_);
+    set_terrain_path(terrain_path);
+    for (int l = 0; l < 4; ++l) terrain.ring_sizes[l] = 12;
+    setup_terrain();
+    for (int tx = -1; tx <= 0; ++tx)
+        for (int tz = -1; tz <= 0; ++tz)
+            write("utah/" + terrain_files::tile_name(tx, tz, "FTD"),
+                  terrain_files::ftd_bytes(std::vector<int16_t>(128 * 128, 150), 100));
+    reset_terrain_window();
+    terrain.viewer_x = terrain.viewer_z = 0;
+    page_terrain_tiles();
+    ASSERT_EQ(get_terrain_height(0, 0), 150 * METRE);
+    const int32_t building = unit(stander_, 0, 0, 150 * METRE, 0);
+    world_data(building)->half_width = 5 * METRE;
+    EXPECT_EQ(texel_blocked(0, 0), 1);
+    EXPECT_EQ(texel_blocked(-1, -1), 1);
+    EXPECT_EQ(texel_blocked(3, 0), 0);
+    reset_terrain_window();
+    free_terrain();
 }
 
 }  // namespace

@@ -276,6 +276,41 @@ TEST_F(SargeTest, AnEndedContingencyPostsItsContinue) {
     EXPECT_EQ(s().orders.current, 3) << "the CONTINUE's action follows at once";
 }
 
+// The end of a danger (its timer run out, or the last contact gone) while
+// no contingency runs, or while another one does, starts nothing: the squad
+// stays on its job or its action.
+TEST_F(SargeTest, TheEndOfADangerStartsNoContingency) {
+    struct Case {
+        bool regrouping;  // the CONTINUE's action runs when the danger ends
+    } cases[] = {{false}, {true}};
+    for (const Case& c : cases) {
+        for_each_member(s(), [&](int32_t m) { list_remove(m, s().members); });
+        s().member_count = 0;
+        member();
+        SquadEvent close = event(CONTINGENCY_UNIT_CLOSE, 1500 * METRE);
+        std::strcpy(close.second_name, "regroup");
+        orders({close, event(CONTINGENCY_CONTINUE, 0, "regroup")}, {ORDER_DEFEND, ORDER_STOP});
+        s().orders.current = 0, s().orders.next = 1;
+        s().active = s().pending = SquadEvent{};
+        s().orders.contingency_action = 0;
+        if (c.regrouping) {
+            post_squad_event_record(sarge_, event(CONTINGENCY_CONTINUE, 0, "regroup"));
+            tick();
+            ASSERT_EQ(s().orders.current, 3);
+        } else {
+            tick();
+        }
+        const int32_t running = s().orders.current;
+        SquadEvent end = event(CONTINGENCY_UNIT_CLOSE);
+        end.end_flag = 1;
+        post_squad_event_record(sarge_, end);
+        tick();
+        EXPECT_EQ(s().orders.current, running) << c.regrouping;
+        EXPECT_EQ(s().orders.contingency_action, c.regrouping ? 3 : 0) << c.regrouping;
+        EXPECT_EQ(s().active.type, c.regrouping ? CONTINGENCY_CONTINUE : CONTINGENCY_NONE) << c.regrouping;
+    }
+}
+
 TEST_F(SargeTest, ContactsAgeOutAndADeadPlayerHelicopterIsDropped) {
     const int32_t a = member();
     orders({}, {});
@@ -441,6 +476,33 @@ TEST_F(SargeTest, DodgePointsAndTheChargeTowardTheStrongestContact) {
     EXPECT_NEAR(grunit_approx(before, u.t.task_point), 100 * METRE, 40 * METRE);
     EXPECT_GT(u.t.task_point[2], before[2]) << "each step goes on toward the target";
     EXPECT_EQ(u.course.corner_speed, sarge_speed(s()));
+}
+
+// The charge heads for its target whichever way it lies: its places and
+// each step lie on the target's side of the member.
+TEST_F(SargeTest, TheChargeHeadsForATargetOnAnySide) {
+    const int32_t a = member(0, 0);
+    orders({}, {});
+    GrunitData& u = data(a);
+    struct Case {
+        int32_t x, z;  // the target, metres from the member
+    } cases[] = {{800, 0}, {-800, 0}, {0, -800}, {600, 600}, {-600, 200}};
+    for (const Case& c : cases) {
+        for (ListNode* n = s().contacts->next; n != s().contacts; n = n->next) delete reinterpret_cast<SargeContact*>(n->item);
+        list_free(s().contacts);
+        s().contacts = list_new();
+        const int32_t target = make(class_a_mobile, c.x * METRE, 0, c.z * METRE);
+        list_append(reinterpret_cast<ListItem>(new SargeContact{target, 40, 0, 0, game_time, 0}), s().contacts);
+        s().orders.orders[0] = order(ORDER_CHARGE_E, ORDER_STOP, "charge");
+        s().orders.current = 0;
+        shout_current_order(sarge_);
+        ASSERT_EQ(s().charge_target, target);
+        const auto toward = [&](const int32_t* p) { return int64_t{p[0]} * c.x + int64_t{p[2]} * c.z; };
+        EXPECT_GT(toward(u.t.task_point), 0) << c.x << "," << c.z << " place";
+        const int32_t before[3] = {u.t.task_point[0], 0, u.t.task_point[2]};
+        charge_step(sarge_, a);
+        EXPECT_GT(toward(u.t.task_point), toward(before)) << c.x << "," << c.z << " step";
+    }
 }
 
 TEST_F(SargeTest, GroundDataEntriesBindMembersByExactNameAndCapTheSpeed) {
