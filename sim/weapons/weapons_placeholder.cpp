@@ -12,7 +12,6 @@ int init_Rotor_class() { return 1; }
 int init_BlstWave_class() { return 1; }
 int init_Brownout_class() { return 1; }
 int init_BSmoke_class() { return 1; }
-int init_Rope_class() { return 1; }
 int init_Winglite_class() { return 1; }
 int init_Irwhiteout_class() { return 1; }
 

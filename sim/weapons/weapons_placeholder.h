@@ -8,6 +8,7 @@
 #include "sim/weapons/bomb.h"
 #include "sim/weapons/explosion.h"
 #include "sim/weapons/flare.h"
+#include "sim/weapons/rope.h"
 #include "sim/weapons/sm_trail.h"
 
 struct Matrix;
@@ -16,7 +17,6 @@ int init_Rotor_class();
 int init_BlstWave_class();
 int init_Brownout_class();
 int init_BSmoke_class();
-int init_Rope_class();
 int init_Winglite_class();
 int init_Irwhiteout_class();
 
