@@ -8,7 +8,6 @@
 #include "dunmoss/world/world.h"
 #include "sim/common/placeholder_log.h"
 
-int init_Rotor_class() { return 1; }
 int init_BlstWave_class() { return 1; }
 int init_Brownout_class() { return 1; }
 int init_BSmoke_class() { return 1; }

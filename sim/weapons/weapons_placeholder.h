@@ -9,11 +9,11 @@
 #include "sim/weapons/explosion.h"
 #include "sim/weapons/flare.h"
 #include "sim/weapons/rope.h"
+#include "sim/weapons/rotor.h"
 #include "sim/weapons/sm_trail.h"
 
 struct Matrix;
 
-int init_Rotor_class();
 int init_BlstWave_class();
 int init_Brownout_class();
 int init_BSmoke_class();
