@@ -10,6 +10,7 @@
 #include "sim/weapons/flare.h"
 #include "sim/weapons/rope.h"
 #include "sim/weapons/rotor.h"
+#include "sim/weapons/winglite.h"
 #include "sim/weapons/sm_trail.h"
 
 struct Matrix;
@@ -17,7 +18,6 @@ struct Matrix;
 int init_BlstWave_class();
 int init_Brownout_class();
 int init_BSmoke_class();
-int init_Winglite_class();
 int init_Irwhiteout_class();
 
 // The rotor-wash dust shapes.
