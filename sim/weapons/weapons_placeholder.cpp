@@ -11,7 +11,6 @@
 int init_BlstWave_class() { return 1; }
 int init_Brownout_class() { return 1; }
 int init_BSmoke_class() { return 1; }
-int init_Irwhiteout_class() { return 1; }
 
 void load_brownout_shapes() {}
 

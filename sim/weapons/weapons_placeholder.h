@@ -8,6 +8,7 @@
 #include "sim/weapons/bomb.h"
 #include "sim/weapons/explosion.h"
 #include "sim/weapons/flare.h"
+#include "sim/weapons/ir_source.h"
 #include "sim/weapons/rope.h"
 #include "sim/weapons/rotor.h"
 #include "sim/weapons/winglite.h"
@@ -18,7 +19,6 @@ struct Matrix;
 int init_BlstWave_class();
 int init_Brownout_class();
 int init_BSmoke_class();
-int init_Irwhiteout_class();
 
 // The rotor-wash dust shapes.
 void load_brownout_shapes();
