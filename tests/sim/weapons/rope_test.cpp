@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "dunmoss/maths/trig.h"
+#include "tools/shapetool/rope_shapes.h"
 #include "weapons_fixture.h"
 
 namespace weapons_test {
@@ -120,7 +121,7 @@ class RopeObjectTest : public WeaponsFixture {
 protected:
     void SetUp() override {
         WeaponsFixture::SetUp();
-        write("shapes/rope.fsd", shapekit::write_fsd(quad(128)));
+        write("shapes/rope.fsd", shapekit::write_fsd(shapekit::rope_shape()));
         ASSERT_EQ(init_Rope_class(), 1);
     }
     void TearDown() override {
