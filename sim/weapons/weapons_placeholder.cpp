@@ -14,13 +14,8 @@ int init_BSmoke_class() { return 1; }
 
 void load_brownout_shapes() {}
 
-// Stand-in for heat sources, smoke columns and blast waves: nothing is
-// made; each call is logged.
-void add_heat_source(const int32_t* position, ShapeLOD*, float size) {
-    const int32_t zero[3] = {};
-    const int32_t* p = position != nullptr ? position : zero;
-    placeholder_call("add_heat_source %d %d %d %g", p[0], p[1], p[2], static_cast<double>(size));
-}
+// Stand-in for smoke columns and blast waves: nothing is made; each call
+// is logged.
 int32_t new_blstwave(int32_t object, const Matrix*, int32_t kind) {
     placeholder_call("new_blstwave %d %d", object, kind);
     return 0;

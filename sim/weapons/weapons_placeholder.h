@@ -25,9 +25,6 @@ void load_brownout_shapes();
 
 // Weapons and effects.
 
-// Heat sources until they are built: logged.
-struct ShapeLOD;
-void add_heat_source(const int32_t* position, ShapeLOD* shape, float size);
 // (object, matrix, kind 0 torus or 1 sphere): a blast wave when blast
 // effects are on.
 int32_t new_blstwave(int32_t object, const Matrix* matrix, int32_t kind);
