@@ -36,6 +36,7 @@
 #include "sim/ai/threat.h"
 #include "sim/objects/wrecks.h"
 #include "sim/weapons/vk_light.h"
+#include "sim/weapons/winglite.h"
 #include "sim/objects/emitters.h"
 #include "sim/terrain/terrain.h"
 #include "sim/heli/chasecam.h"
@@ -356,8 +357,10 @@ intptr_t vortak_reset(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     v->chaff_left = VORTAK_CHAFF_SLOTS;
     v->flares_left = VORTAK_CHAFF_SLOTS;
     v->chaff_active = 0;
-    // The wing lights are made by their class once it exists (ids 0 until then).
-    v->right_winglight = v->left_winglight = 0;
+    // Two wing lights blinking together: one phase for both.
+    const int32_t phase = next_random_value();
+    v->right_winglight = new_winglite(VORTAK_RIGHT_WINGLIGHT, VORTAK_WINGLIGHT_PERIOD, 0, phase);
+    v->left_winglight = new_winglite(VORTAK_LEFT_WINGLIGHT, VORTAK_WINGLIGHT_PERIOD, 0, phase);
     return id;
 }
 

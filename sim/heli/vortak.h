@@ -25,6 +25,9 @@ struct Symbol;
 
 inline constexpr int32_t VORTAK_FULL_LEVEL = 6000;       // engine and rotor levels
 inline constexpr int32_t VORTAK_SPIN_LEVEL = 3500;       // spinning rotor shapes from here
+inline constexpr int32_t VORTAK_RIGHT_WINGLIGHT[3] = {3000, 700, -1000};
+inline constexpr int32_t VORTAK_LEFT_WINGLIGHT[3] = {-3000, 700, -1000};
+inline constexpr int32_t VORTAK_WINGLIGHT_PERIOD = 50;  // cs on, then as long off
 inline constexpr int32_t VORTAK_SPOOL_UP_MS = 12500;     // 0 to full
 inline constexpr int32_t VORTAK_SPOOL_DOWN_MS = 14500;   // full to 0
 inline constexpr int32_t VORTAK_START_FUEL = 1184768;

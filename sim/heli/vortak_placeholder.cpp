@@ -70,10 +70,8 @@ void place_ground_marker(const int32_t* point) {
 void enter_cockpit_screen_mode() { placeholder_call("enter_cockpit_screen_mode"); }
 void leave_cockpit_screen_mode() { placeholder_call("leave_cockpit_screen_mode"); }
 
-// Stand-in for the cockpit's infrared view: off, with the least heat level.
+// Stand-in for the cockpit's infrared view: off.
 int32_t ir_view = 0;
-
-int32_t ir_minimum_heat_level() { return 255; }
 
 void set_cockpit_gesture(int32_t cockpit) { placeholder_call("set_cockpit_gesture %d", cockpit); }
 

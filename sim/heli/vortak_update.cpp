@@ -27,6 +27,8 @@
 #include "sim/heli/overlays_placeholder.h"
 #include "sim/heli/hud.h"
 #include "sim/heli/vortak_placeholder.h"
+#include "sim/heli/vortak_views.h"
+#include "sim/weapons/winglite.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/heli/ticker.h"
 #include "sim/objects/game_sounds.h"
@@ -442,6 +444,8 @@ intptr_t vortak_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     follow_target(id, *v);
     send1(v->cockpit, vortak_msg.special_update);
     send1(v->brownout, vortak_msg.special_update);
+    for (const int32_t light : {v->right_winglight, v->left_winglight})
+        update_winglite(light, Vector{world.base.x, world.base.y, world.base.z}, world.orientation, navigation_lights);
     if (((static_cast<uint32_t>(id) ^ static_cast<uint32_t>(clock_frames)) & 15) == 0)
         send1(id, vortak_msg.terr_block_update);
     if (player) {

@@ -29,6 +29,7 @@
 #include "sim/heli/vortak_local.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/terrain/terrain.h"
+#include "sim/weapons/winglite.h"
 
 const int32_t vortak_draw_orders[VORTAK_DRAW_ORDERS][33] = {
     {1, 5, 15, 9, 13, 11, 22, 25, 24, 23, 31, 27, 28, 29, 26, 30, 32, 0, 3, 7, 20, 4, 8, 6, 16, 18, 17, 19, 10, 12,
@@ -249,6 +250,16 @@ intptr_t vortak_get_height(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     int32_t ground = get_terrain_height(at.x, at.z);
     if (ground == NO_HEIGHT) ground = 0;
     return ((int64_t{at.y} - ground) * 328 / 100) >> 10;
+}
+
+// The wing lights drawn in the order of the parts: the left with part 8,
+// the right with part 9.
+intptr_t vortak_refresh_winglight(int32_t id, intptr_t part, intptr_t, intptr_t, intptr_t) {
+    const VortakData* v = data_of(id);
+    if (v == nullptr) return 0;
+    if (part == 8) refresh_object_state(v->left_winglight);
+    if (part == 9) refresh_object_state(v->right_winglight);
+    return 0;
 }
 
 intptr_t vortak_get_speed(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
@@ -508,6 +519,7 @@ void declare_vortak_views(ClassRecord* c) {
     declare_method(c, "auto_pilot", 2, vortak_auto_pilot);
     declare_method(c, "get_height", 1, vortak_get_height);
     declare_method(c, "get_speed", 1, vortak_get_speed);
+    declare_method(c, "refresh_winglight", 2, vortak_refresh_winglight);
     declare_method(c, "get_direction", 1, vortak_get_direction);
     declare_method(c, "select_cockpit", 2, vortak_select_cockpit);
     declare_method(c, "draw_ihadss", 2, vortak_draw_ihadss);

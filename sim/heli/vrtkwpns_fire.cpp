@@ -113,7 +113,7 @@ void gun_sound(VrtkwpnsData& w, const int32_t* muzzle) {
 }
 
 void ir_flash(const VrtkwpnsData& w) {
-    if (is_player(w)) add_heat_source(nullptr, nullptr, 1.0f);
+    if (is_player(w)) add_ir_source(nullptr, nullptr, 1.0f);
 }
 
 // One store of the weapon taken (normal ammunition) or refilled

@@ -137,7 +137,7 @@ int32_t new_explosion(const int32_t* position, const int32_t* velocity, const fl
     if (kind == EXPLOSION_LARGE) {
         data->size *= LARGE_SIZE_FACTOR;
         add_flash_light(Vector{position[0], position[1], position[2]}, EXPLOSION_FLASH_REACH);
-        add_heat_source(position, world.shape, data->size);
+        add_ir_source(position, world.shape, data->size);
     } else if (kind == EXPLOSION_CHAFF) {
         data->moving = 0;
     }

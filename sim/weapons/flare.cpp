@@ -291,7 +291,7 @@ int32_t new_flare(int32_t owner, const int32_t* position, const int32_t* velocit
     f.shape = world_data(state.id)->shape;
     f.colour = FLARE_TYPES[type].colour;
     f.owner = owner;
-    add_heat_source(position, nullptr, 1.0f);
+    add_ir_source(position, nullptr, 1.0f);
     state.flares.push_back(f);
     if (network_game_flag != 0 && broadcast != 0) {
         uint8_t letter[FLARE_LETTER_LENGTH];

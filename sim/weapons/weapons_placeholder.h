@@ -8,39 +8,23 @@
 #include "sim/weapons/bomb.h"
 #include "sim/weapons/explosion.h"
 #include "sim/weapons/flare.h"
+#include "sim/weapons/ir_source.h"
+#include "sim/weapons/rope.h"
+#include "sim/weapons/rotor.h"
+#include "sim/weapons/winglite.h"
 #include "sim/weapons/sm_trail.h"
 
 struct Matrix;
 
-int init_Rotor_class();
 int init_BlstWave_class();
 int init_Brownout_class();
 int init_BSmoke_class();
-int init_Rope_class();
-int init_Winglite_class();
-int init_Irwhiteout_class();
 
 // The rotor-wash dust shapes.
 void load_brownout_shapes();
 
 // Weapons and effects.
 
-// Ropes until they are built: (top point, bottom point, tautness 0..100)
-// make a plain unattached object whose ends are kept; set_rope_ends moves
-// them (nothing for rope 0). rope_ends answers the kept ends, none for an
-// unknown rope.
-struct RopeEnds {
-    int32_t top[3];
-    int32_t bottom[3];
-    int32_t tautness;
-};
-int32_t new_rope(const int32_t* top, const int32_t* bottom, int32_t tautness);
-int32_t set_rope_ends(int32_t rope, const int32_t* top, const int32_t* bottom, int32_t tautness);
-const RopeEnds* rope_ends(int32_t rope);
-
-// Heat sources until they are built: logged.
-struct ShapeLOD;
-void add_heat_source(const int32_t* position, ShapeLOD* shape, float size);
 // (object, matrix, kind 0 torus or 1 sphere): a blast wave when blast
 // effects are on.
 int32_t new_blstwave(int32_t object, const Matrix* matrix, int32_t kind);

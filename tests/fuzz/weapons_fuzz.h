@@ -10,6 +10,7 @@
 #include "sim/weapons/bomb.h"
 #include "sim/weapons/explosion.h"
 #include "sim/weapons/flare.h"
+#include "sim/weapons/rotor.h"
 #include "sim/weapons/sm_trail.h"
 #include "sim/weapons/weapon.h"
 #include "tests/fuzz/objects_anim_fuzz.h"
@@ -42,6 +43,7 @@ inline void add_weapons(const fuzz::Files& f) {
     init_Flashobj_class();
     init_Sm_trail_class();
     init_Flare_class();
+    init_Rotor_class();
 }
 
 inline const fuzz::Files& set_up(const char* target) {

@@ -29,6 +29,7 @@
 #include "tools/shapetool/air_shapes.h"
 #include "tools/shapetool/heli_shapes.h"
 #include "tools/shapetool/range_shapes.h"
+#include "tools/shapetool/rope_shapes.h"
 #include "tools/shapetool/aaa_shapes.h"
 #include "tools/shapetool/gunship_shapes.h"
 #include "tools/shapetool/shape_model.h"
@@ -40,7 +41,8 @@ int usage(const char* why) {
     std::fprintf(stderr,
                  "shapetool: %s\nusage: shapetool fsb <in.FSD> <out.FSB>\n"
                  "       shapetool fsd <in.FSB> <out.FSD>\n       shapetool demo <directory>\n"
-                 "       shapetool effects <directory>\n       shapetool scenery_lights <directory>\n",
+                 "       shapetool effects <directory>\n       shapetool scenery_lights <directory>\n"
+                 "       shapetool rope <directory>\n",
                  why);
     return 2;
 }
@@ -161,5 +163,6 @@ int main(int argc, char** argv) {
     if (command == "air" && argc == 3) return write_set(argv[2], airkit::air_shape_files());
     if (command == "gunship" && argc == 3) return write_set(argv[2], gunshipkit::gunship_shape_files());
     if (command == "aaa" && argc == 3) return write_set(argv[2], aaakit::aaa_shape_files());
+    if (command == "rope" && argc == 3) return write_set(argv[2], shapekit::rope_shape_files());
     return usage("bad arguments");
 }

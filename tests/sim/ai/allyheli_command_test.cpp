@@ -21,6 +21,7 @@
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/objects/objects_fixture.h"
+#include "sim/weapons/rope.h"
 #include "sim/weapons/weapons_placeholder.h"
 
 namespace {
@@ -101,6 +102,7 @@ protected:
         declare_method(flight_, "any_vortaks_within_range", 3,
                        [](int32_t, intptr_t, intptr_t, intptr_t, intptr_t) -> intptr_t { return flight_near; });
         getsym("Commander")->value = make_object_value(make(flight_));
+        ASSERT_EQ(init_Rope_class(), 1);
         ASSERT_EQ(init_Allyheli_Command_class(), 1);
         commander_ = new_allyheli_commander();
         ASSERT_NE(commander_, 0);
@@ -406,8 +408,8 @@ TEST_F(AllyheliCommandTest, TheCableLiftsTheDownedHelicopterAndPutsItDown) {
     EXPECT_GE(c().sway_amplitude[0], 364);
     EXPECT_LE(c().sway_amplitude[0], 727);
     ASSERT_NE(c().rope[0], 0);
-    ASSERT_NE(rope_ends(c().rope[0]), nullptr);
-    EXPECT_EQ(rope_ends(c().rope[0])->tautness, 100);
+    ASSERT_NE(rope_state(c().rope[0]), nullptr);
+    EXPECT_EQ(rope_state(c().rope[0])->tautness, 100);
     EXPECT_EQ(send1(commander_, getsym("get_carrier_id")), carrier);
     EXPECT_EQ(is_cable_helicopter(downed), 1);
     info(carrier);

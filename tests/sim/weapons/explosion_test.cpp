@@ -84,13 +84,19 @@ TEST_F(ExplosionTest, MovingAndChaff) {
 }
 
 TEST_F(ExplosionTest, LargeKindFlashesAndWarms) {
+    ASSERT_EQ(init_Irwhiteout_class(), 1);
     const int32_t id = explode(0, 0, 50 * M, EXPLOSION_LARGE);
     ASSERT_NE(id, 0);
     EXPECT_EQ(explode_data(id)->size, 8.0f);
     const ShapeLOD* shape = world_data(id)->shape;
     EXPECT_TRUE(shape == get_shape("BANG.FSD") || shape == get_shape("BANG2.FSD"));
-    ASSERT_EQ(placeholder_calls().size(), 1u);
-    EXPECT_EQ(placeholder_calls()[0], "add_heat_source 0 0 51200 8");
+    ASSERT_NE(ir_sources(), nullptr);
+    ASSERT_EQ(ir_sources()->size(), 1u);
+    const IrSource& heat = ir_sources()->front();
+    EXPECT_EQ((Vector{heat.position[0], heat.position[1], heat.position[2]}), (Vector{0, 0, 50 * M}));
+    EXPECT_EQ(heat.shape, shape);
+    EXPECT_EQ(heat.scale, 12.0f);
+    retired().push_back(class_irwhiteout);
     EXPECT_EQ(world_data(explode(0, 0, 50 * M, EXPLOSION_GROUND))->shape, get_shape("plume.FSD"))
         << "no ground colour: a plume";
     EXPECT_EXIT(explode(0, 0, 50 * M, 6), fatal_exit, "outside array val<6>, max<6>");

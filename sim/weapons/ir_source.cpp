@@ -1,0 +1,147 @@
+// The heat-source object: the list of sources, their ageing, and the
+// whiteout and background levels of each frame.
+#include "sim/weapons/ir_source.h"
+
+#include <algorithm>
+
+#include "dunmoss/runtime/clock.h"
+#include "dunmoss/scene/view.h"
+#include "dunmoss/world/objects.h"
+#include "dunmoss/world/world.h"
+#include "sim/common/geometry.h"
+#include "sim/common/mode_state.h"
+#include "sim/environment/view_detail.h"
+#include "sim/objects/a_mobile.h"
+
+ClassRecord* class_irwhiteout = nullptr;
+int32_t heat_effects_switch = 1;
+
+namespace {
+
+struct IrState {
+    int32_t id = 0;
+    std::list<IrSource> sources;
+    int32_t whiteout = 0;
+    int32_t background = 255;
+};
+IrState state;
+
+bool make_object() {
+    if (state.id != 0 && object_record(state.id) != nullptr) return true;
+    state.id = 0;
+    if (class_irwhiteout == nullptr) return false;
+    const int32_t id = new_object(class_irwhiteout);
+    if (id == 0 || world_data(id) == nullptr) return false;
+    state.id = id;
+    attach_object(id);
+    return true;
+}
+
+bool visible(const IrSource& s) {
+    if (s.positionless != 0) return viewer_object() != 0 && viewer_object() == player_helicopter();
+    int32_t x = 0, y = 0, distance = 0;
+    const int on_screen = get_screen_coord({s.position[0], s.position[1], s.position[2]}, &x, &y, &distance);
+    return on_screen != 0 && distance < IR_SOURCE_REACH;
+}
+
+int32_t whiteout_of(int32_t remaining) {
+    const int32_t fresh = IR_SOURCE_LIFE - IR_WHITEOUT_TIME;
+    if (remaining <= fresh) return 0;
+    return std::min<int32_t>((remaining - fresh) * 255 / IR_WHITEOUT_TIME, 255);
+}
+
+int32_t background_of(int32_t remaining) {
+    if (remaining > IR_RECOVERY_START) return 0;
+    return (IR_RECOVERY_START - remaining) * 255 / IR_RECOVERY_START;
+}
+
+void drop(IrSource& s) {
+    if (s.element != nullptr) remove_view_element(s.element);
+    s.element = nullptr;
+}
+
+intptr_t irwhiteout_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    if (id != state.id) return 0;
+    state.whiteout = 0;
+    state.background = 255;
+    Angles viewer{};
+    angles_from_matrix(&view_state.viewer_matrix, viewer);
+    Matrix billboard = identity_matrix;
+    matrix_set_angles(&billboard, Angles{viewer.pitch, viewer.heading, 0});
+    const int32_t step = frame_ms;
+    for (auto it = state.sources.begin(); it != state.sources.end();) {
+        IrSource& s = *it;
+        if (visible(s)) {
+            state.whiteout = std::max(state.whiteout, whiteout_of(s.remaining));
+            if (s.positionless == 0) state.background = std::min(state.background, background_of(s.remaining));
+        }
+        s.matrix = billboard;
+        s.remaining -= step;
+        if (s.remaining < 0) {
+            drop(s);
+            it = state.sources.erase(it);
+            continue;
+        }
+        if (s.positionless == 0 && s.element != nullptr)
+            move_view_element(s.element, {s.position[0], s.position[1], s.position[2]}, &s.matrix);
+        ++it;
+    }
+    return 0;
+}
+
+intptr_t irwhiteout_create(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    const intptr_t result = class_chain_send1(class_a_mobile, id);
+    state.sources.clear();
+    return result;
+}
+
+intptr_t irwhiteout_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    if (id == state.id) {
+        for (IrSource& s : state.sources) drop(s);
+        state.sources.clear();
+        state.id = 0;
+        state.whiteout = 0;
+        state.background = 255;
+    }
+    return class_chain_send1(class_a_mobile, id);
+}
+
+}  // namespace
+
+void add_ir_source(const int32_t* position, ShapeLOD* shape, float intensity) {
+    if (heat_effects_switch == 0 || !make_object()) return;
+    IrSource s{};
+    if (position != nullptr) {
+        std::copy(position, position + 3, s.position);
+    } else {
+        s.position[1] = -1;
+        s.positionless = 1;
+    }
+    s.remaining = IR_SOURCE_LIFE;
+    s.matrix = identity_matrix;
+    s.scale = intensity * 1.5f;
+    s.shape = shape;
+    state.sources.push_back(s);
+}
+
+int32_t irwhiteout_object() { return state.id != 0 && object_record(state.id) != nullptr ? state.id : 0; }
+const std::list<IrSource>* ir_sources() { return irwhiteout_object() != 0 ? &state.sources : nullptr; }
+int32_t ir_whiteout_level() { return state.whiteout; }
+int32_t ir_minimum_heat_level() { return state.background; }
+
+int32_t ir_source_cell(int32_t remaining) {
+    const int32_t age = IR_SOURCE_LIFE - remaining;
+    return std::min(IR_ATLAS_LAST_CELL + (age - IR_RECOVERY_START) * 16 / IR_RECOVERY_START, IR_ATLAS_LAST_CELL);
+}
+
+int init_Irwhiteout_class() {
+    class_irwhiteout = create_class(sizeof(ClassRecord), "Irwhiteout", sizeof(AMobileData), class_a_mobile);
+    ClassRecord* c = class_irwhiteout;
+    declare_method(c, "destroy", 1, irwhiteout_destroy);
+    declare_method(c, "create", 1, irwhiteout_create);
+    declare_method(c, "update", 1, irwhiteout_update);
+    declare_method(c, "broadcast_ghost_update", 2, nullptr);
+    declare_method(c, "inform_new_object", 2, nullptr);
+    state = IrState{};
+    return 1;
+}
