@@ -31,6 +31,7 @@
 #include "sim/common/user_config.h"
 #include "sim/environment/sky_data.h"
 #include "sim/heli/easy_heli.h"
+#include "sim/heli/sensor.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/overlays_placeholder.h"
 #include "sim/weapons/gun_impact.h"
@@ -129,7 +130,7 @@ int32_t wrap_angle(int32_t a) {
 
 void draw_shake(const VortakData* v, int32_t player, HudSwitches sw) {
     hud_state.shake_x = hud_state.shake_y = 0;
-    if (*sw.vibration == 0 || *sw.cockpit_state != 1 || viewer_object() != player || sensor_view_on != 0 ||
+    if (*sw.vibration == 0 || *sw.cockpit_state != 1 || viewer_object() != player || get_sensor_view() != 0 ||
         v->engine_state != ENGINES_RUNNING)
         return;
     const auto at = [](int32_t i) { return random_table[static_cast<size_t>(i % RANDOM_TABLE_SIZE)]; };

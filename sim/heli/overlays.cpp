@@ -25,6 +25,7 @@
 #include "sim/heli/hud.h"
 #include "sim/heli/overlays_placeholder.h"
 #include "sim/heli/ticker.h"
+#include "sim/heli/sensor.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/network/net_overlays_placeholder.h"
@@ -143,7 +144,7 @@ void draw_view_background() {
         set_view_centre(90, 339);
         set_view_zoom(2.0f);
         draw_artificial_horizon();
-        set_view_zoom(0.5f * (sensor_view_on != 0 ? get_sensor_zoom() : 1.0f));
+        set_view_zoom(0.5f * (get_sensor_view() != 0 ? static_cast<float>(get_sensor_zoom()) : 1.0f));
     }
     set_view_window();
     draw_horizon_band();
@@ -162,7 +163,7 @@ void draw_view_overlays() {
         draw_ir_heat_sources();
         draw_ir_bloom();
     }
-    if (cockpit_state() == 1 && own && sensor_view_on == 0) {
+    if (cockpit_state() == 1 && own && get_sensor_view() == 0) {
         draw_cockpit_lines();
         draw_radar_display_marks();
     }
@@ -181,7 +182,7 @@ void draw_view_overlays() {
 
 void draw_screen_overlays() {
     if (const int32_t target = chasecam_label_target()) draw_chase_target_label(target);
-    if (cockpit_state() == 2 && sensor_view_on == 0) draw_scockpit();
+    if (cockpit_state() == 2 && get_sensor_view() == 0) draw_scockpit();
     whole_screen_clip();
     const bool own = player_is_viewer();
     if (cockpit_panel_shown == 0 && own) draw_hud();
@@ -195,7 +196,7 @@ void draw_screen_overlays() {
 
 void draw_scockpit_dials() {
     set_draw_mode(SCENE_3D);
-    if (cockpit_state() == 2 && sensor_view_on == 0) draw_scockpit_needles();
+    if (cockpit_state() == 2 && get_sensor_view() == 0) draw_scockpit_needles();
 }
 
 void init_frame_counter() {

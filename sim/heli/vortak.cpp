@@ -29,6 +29,7 @@
 #include "sim/heli/countermeasures.h"
 #include "sim/heli/gunner.h"
 #include "sim/heli/head.h"
+#include "sim/heli/sensor.h"
 #include "sim/heli/ticker.h"
 #include "sim/heli/overlays_placeholder.h"
 #include "sim/ai/radar_mix.h"
@@ -267,9 +268,10 @@ intptr_t vortak_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_
     v->weapon_system = new_vrtkwpns(id);
     if (v->weapon_system != 0)
         send3(v->weapon_system, vortak_msg.initarm, mission_weapon_load[0], mission_weapon_load[1]);
-    // The sensor turret, cockpit and dust are made by their
-    // classes once those exist; until then their ids stay 0.
-    v->sensor = 0;
+    // The cockpit and dust are made by their classes once those exist;
+    // until then their ids stay 0.
+    v->sensor = new_sensor(id);
+    v->sensor_elevation = v->sensor_azimuth = 0;
     v->stored_count = 0;
     if (slot == 0) {
         autopilot_state = 0;

@@ -195,6 +195,8 @@ struct VortakData {
     int32_t repel_time;  // ms
     uint8_t last_update_letter[VORTAK_UPDATE_LETTER_SIZE];
     int32_t spool_rest;  // engine level x spool time not yet added (whole frames of ms)
+    int32_t sensor_elevation;  // the sensor turret's angles as the crew sets them (16-bit)
+    int32_t sensor_azimuth;
     WingmanRecord wingman;  // kept by the commander and the AI modes; not saved
 };
 

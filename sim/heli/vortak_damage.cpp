@@ -24,6 +24,7 @@
 #include "sim/objects/wrecks.h"
 #include "sim/objects/emitters.h"
 #include "sim/objects/game_sounds.h"
+#include "sim/heli/sensor.h"
 #include "sim/weapons/weapons_placeholder.h"
 
 // Columns: 0 the row's component; 1 light at level 1+; 2 points above which
@@ -123,7 +124,7 @@ void cascades(int32_t id, VortakData& v, int32_t c, int32_t before) {
             add_kp_to_component(id, COMP_GUN, component_stats[COMP_GUN][LEVEL3] + 1);
         break;
     case COMP_SENSOR_SIGHT:
-        send2(v.sensor, vortak_msg.update_sensor_damage, reinterpret_cast<intptr_t>(&r));
+        send3(v.sensor, vortak_msg.update_sensor_damage, reinterpret_cast<intptr_t>(&r), 0);
         break;
     case COMP_LEFT_WING:
     case COMP_RIGHT_WING:
@@ -310,8 +311,10 @@ void clear_component_damage(int32_t helicopter) {
     if (vortak_is_player(helicopter)) {
         clear_warning_lights();
         send1(helicopter, vortak_msg.reset_cockpit);
+        reset_sensor_failure();
     }
-    send2(v->sensor, vortak_msg.update_sensor_damage, reinterpret_cast<intptr_t>(&v->components[COMP_SENSOR_SIGHT]));
+    send3(v->sensor, vortak_msg.update_sensor_damage, reinterpret_cast<intptr_t>(&v->components[COMP_SENSOR_SIGHT]),
+          0);
     set_sound_damage_vortak_main_rotor(helicopter, 0);
 }
 

@@ -24,7 +24,6 @@
 int init_track_class() { return 1; }
 int init_rotate_class() { return 1; }
 int init_cockpit_class() { return 1; }
-int init_sensor_class() { return 1; }
 int init_dial_class() { return 1; }
 int init_dropcam_class() { return 1; }
 
@@ -44,12 +43,6 @@ void draw_artificial_horizon() { placeholder_call("draw_artificial_horizon"); }
 void draw_cockpit_dials() { placeholder_call("draw_cockpit_dials"); }
 void set_view_window() { placeholder_call("set_view_window"); }
 void update_ground_markers() { placeholder_call("update_ground_markers"); }
-int32_t sensor_view_on = 0;
-int32_t sensor_world_visible = 1;
-float get_sensor_zoom() {
-    placeholder_call("get_sensor_zoom");
-    return 1.0f;
-}
 int32_t hat_glance_option = 0;
 int32_t ir_draw_routines = 0;
 int32_t own_view_overlays = 0;

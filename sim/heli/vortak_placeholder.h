@@ -18,7 +18,6 @@ struct FilePath;
 int init_track_class();
 int init_rotate_class();
 int init_cockpit_class();
-int init_sensor_class();
 int init_dial_class();
 int init_dropcam_class();
 
@@ -42,10 +41,6 @@ void draw_artificial_horizon();
 void draw_cockpit_dials();
 void set_view_window();
 void update_ground_markers();
-// The sensor view: on/off, its zoom, and whether the outside world shows.
-extern int32_t sensor_view_on;
-extern int32_t sensor_world_visible;
-float get_sensor_zoom();
 // The hat-glance option (glances instead of head moves).
 extern int32_t hat_glance_option;
 // The draw-routine switch of the effects (1 while the IR view is on) and the

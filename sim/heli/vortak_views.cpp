@@ -25,6 +25,7 @@
 #include "sim/common/mode_state.h"
 #include "sim/heli/chasecam.h"
 #include "sim/heli/hud.h"
+#include "sim/heli/sensor.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_local.h"
 #include "sim/heli/vortak_placeholder.h"
@@ -120,6 +121,25 @@ void hand_back_from_flier(VortakData& v) {
     e.rates[2] = static_cast<float>(f.roll_rate) / 1024.0f;
 }
 
+namespace {
+
+// While the sensor view shows, the head keys turn the sensor turret instead
+// of the seat, within the turret's limits.
+void turn_sensor(VortakData& v, int32_t direction, int32_t step) {
+    int32_t& elevation = v.sensor_elevation;
+    int32_t& azimuth = v.sensor_azimuth;
+    switch (direction) {
+    case 0: elevation = std::min(elevation + step, SENSOR_ELEVATION_MAX); break;
+    case 1: elevation = std::max(elevation - step, SENSOR_ELEVATION_MIN); break;
+    case 2: azimuth = std::min(azimuth + step, SENSOR_AZIMUTH_LIMIT); break;
+    case 3: azimuth = std::max(azimuth - step, -SENSOR_AZIMUTH_LIMIT); break;
+    case 4: elevation = azimuth = 0; break;
+    default: break;
+    }
+}
+
+}  // namespace
+
 VortakSeat& player_seat(VortakData& v) { return v.pilot != 0 ? v.pilot_seat : v.gunner_seat; }
 int32_t player_head(const VortakData& v) { return v.pilot != 0 ? v.pilot_head : v.gunner_head; }
 
@@ -146,6 +166,10 @@ intptr_t vortak_move_head(int32_t id, intptr_t direction, intptr_t, intptr_t, in
     }
     last_frame = clock_frames;
     const int32_t step = frame_delta * head_rate / 100;
+    if (get_sensor_view(v->sensor) != 0) {
+        turn_sensor(*v, static_cast<int32_t>(direction), step);
+        return id;
+    }
     VortakSeat& seat = player_seat(*v);
     switch (direction) {
     case 0: seat.view_pitch = std::min(seat.view_pitch + step, HEAD_PITCH_UP); break;
@@ -206,8 +230,8 @@ intptr_t vortak_cockpit_light(int32_t, intptr_t a, intptr_t, intptr_t, intptr_t)
 intptr_t vortak_zoom(int32_t id, intptr_t direction, intptr_t, intptr_t, intptr_t) {
     const VortakData* v = data_of(id);
     if (v == nullptr) return 0;
-    if (sensor_view_on) return send2(v->sensor, msg.zoom, direction);
-    return sensor_view_on;
+    const int32_t shown = get_sensor_view(v->sensor);
+    return shown != 0 ? zoom_sensor(v->sensor, static_cast<int32_t>(direction)) : shown;
 }
 
 intptr_t vortak_add_to_missile_list(int32_t id, intptr_t missile, intptr_t, intptr_t, intptr_t) {
@@ -397,7 +421,7 @@ intptr_t vortak_update_viewpos(int32_t id, intptr_t, intptr_t, intptr_t, intptr_
     VortakData* v = data_of(id);
     if (v == nullptr) return 0;
     send1(v->sensor, msg.recalc_damage);
-    if (sensor_view_on) {
+    if (get_sensor_view(v->sensor) != 0) {
         cockpit_view_flag = 0;
         return send1(v->sensor, msg.update_viewpos) != 0 ? 1 : 0;
     }

@@ -43,6 +43,7 @@
 #include "sim/heli/hud.h"
 #include "sim/heli/shadow.h"
 #include "sim/heli/overlays.h"
+#include "sim/heli/sensor.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/shell/game_modes.h"
 #include "sim/common/game_setup.h"
@@ -158,6 +159,7 @@ void place_view(int32_t viewer) {
             move_viewer(at, w->orientation != nullptr ? w->orientation : &w->matrix);
         }
     };
+    ir_view = 0;  // the viewer's camera sets it again when it looks in thermal colours
     if (send1(viewer, update_viewpos) == 0) move_to_viewer(viewer);
     const WorldData* w = world_data(viewer);
     if (w == nullptr || first_flight_frame != 0) return;
@@ -185,7 +187,7 @@ void draw_instruments_only() {
 
 void simulate(int32_t viewer) {
     purge_threat_lists();
-    shadow_mode = shadow_mode_for(shadow_setting, sun_state().direction.y > 0, sensor_view_on);
+    shadow_mode = shadow_mode_for(shadow_setting, sun_state().direction.y > 0, get_sensor_view());
     update_world_objects();
     ++shadow_frame_count;
     update_repeat_objects();
@@ -297,7 +299,7 @@ void do_flight_frame() {
     const int32_t player = player_helicopter();
     const bool player_views = player != 0 && viewer == player;
     panel_drawn = 0;
-    const float zoom = sensor_view_on != 0 && player_views ? get_sensor_zoom() : 1.0f;
+    const float zoom = get_sensor_view() != 0 && player_views ? static_cast<float>(get_sensor_zoom()) : 1.0f;
     if (cockpit_panel_shown != 0 || cockpit_view.state != 0) update_dials();
     whole_screen_window();
     if (cockpit_panel_shown != 0) {
@@ -314,7 +316,7 @@ void do_flight_frame() {
 
     drawing_3d = 1;
     if (object_data(player) == nullptr) stop("do_game_frame() : Could not get DATA for Player Vortak");
-    if (sensor_world_visible == 0 && (cockpit_view.state != 2 || sensor_view_on != 0) && player_views) {
+    if (sensor_picture_flag == 0 && (cockpit_view.state != 2 || get_sensor_view() != 0) && player_views) {
         draw_instruments_only();
     } else {
         set_view_window();

@@ -69,7 +69,10 @@ void set_explode_frame(int32_t id, int32_t frame) {
     if (world == nullptr || world->instance == nullptr || world->instance->kind != E_SHAPE ||
         world->instance->instance == nullptr)
         return;
-    GPolygon* polygon = world->instance->instance->polygons;
+    set_atlas_frame(world->instance->instance->polygons, frame);
+}
+
+void set_atlas_frame(GPolygon* polygon, int32_t frame) {
     if (polygon == nullptr) return;
     const int32_t cell = ((frame % EXPLODE_FRAMES) + EXPLODE_FRAMES) % EXPLODE_FRAMES;
     const int32_t u = (cell % EXPLODE_ATLAS_COLUMNS) * EXPLODE_CELL;

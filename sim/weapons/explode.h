@@ -32,3 +32,6 @@ ExplodeData* explode_data(int32_t id);
 // Shows atlas frame 0..15 (column = frame mod 4, row = frame div 4) on the
 // first polygon of the object's shape instance; nothing without one.
 void set_explode_frame(int32_t id, int32_t frame);
+// The same on a polygon of any instance.
+struct GPolygon;
+void set_atlas_frame(GPolygon* polygon, int32_t frame);

@@ -2,6 +2,7 @@
 // flickering the flares each frame, the emitters' launches, the dynamic
 // lights of the nearest flares, the drawing and the decoy test.
 #include "sim/weapons/flare.h"
+#include "sim/environment/effect_colour.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -15,7 +15,7 @@
 #include "dunmoss/world/world.h"
 #include "dunmoss/world/world_local.h"
 #include "sim/common/geometry.h"
-#include "sim/environment/time_of_day.h"
+#include "sim/environment/effect_colour.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/weapons/weapon.h"
@@ -99,12 +99,7 @@ intptr_t trail_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
 }
 
 void colour_puff(ViewElement* element, int32_t life) {
-    element->vertex_light = nullptr;
-    const bool fog_vertex = (graphics_state.capability_flags & TRAIL_FOG_VERTEX_CAPABILITY) != 0;
-    if (ir_draw_routines != 0)
-        element->vertex_light = fog_vertex ? sensor_vertex_colour : ir_poly_colour;
-    else if (fog_vertex)
-        element->vertex_light = white_vertex_colour;
+    element->vertex_light = effect_vertex_routine(ir_draw_routines, graphics_state.capability_flags);
     if (element->instance == nullptr || element->instance->polygons == nullptr) return;
     const int32_t alpha = std::clamp<int32_t>(static_cast<int32_t>(int64_t{life} * 255 / FADE_LIFE), 0, 255);
     element->instance->polygons->colour = sColour{PUFF_COLOUR & 0xFF, (PUFF_COLOUR >> 8) & 0xFF,
@@ -194,8 +189,6 @@ void spawn_trail_puffs(const int32_t* position, int32_t* last, int32_t spacing) 
     for (int i = 0; i < 3; ++i) last[i] = position[i];
 }
 
-void white_vertex_colour(ViewPoint*, const Vector&, DriverVertex* vertex) { vertex->colour = {255, 255, 255, 255}; }
-void sensor_vertex_colour(ViewPoint*, const Vector&, DriverVertex* vertex) { vertex->colour = {0, 255, 0, 255}; }
 
 int init_Sm_trail_class() {
     class_sm_trail = create_class(sizeof(ClassRecord), "Sm_trail", sizeof(AMobileData), class_a_mobile);

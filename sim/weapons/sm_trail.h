@@ -1,6 +1,6 @@
 // Smoke trails: the puffs missiles and rockets leave behind, all kept by the
 // one object of class Sm_trail (made with the first puff, gone with the
-// last), and the vertex colour routines the smoke effects draw with.
+// last).
 //
 // Positions are world units (1/1024 m), velocities units per cs, lives cs.
 #pragma once
@@ -22,7 +22,6 @@ inline constexpr const char* TRAIL_SHAPE = "trail.fsd";
 inline constexpr int32_t TRAIL_RENDER_FLAGS = 11;
 // At most this many puffs along one path in a frame; a longer path has none.
 inline constexpr int32_t TRAIL_MAX_SPAWN = 50;
-inline constexpr uint32_t TRAIL_FOG_VERTEX_CAPABILITY = 0x80000;
 
 struct TrailPuff {
     ViewElement* element;
@@ -56,8 +55,3 @@ int new_trail_puff(const int32_t* position, const int32_t* velocity, float size,
 // would take more than 50; `last` then becomes `position`. A path shorter
 // than one spacing leaves `last` where it is, to grow with the next frames.
 void spawn_trail_puffs(const int32_t* position, int32_t* last, int32_t spacing);
-
-// Vertex colours of the smoke effects: all white, or the sensor view's
-// pure green, at full alpha.
-void white_vertex_colour(ViewPoint* point, const Vector& normal, DriverVertex* vertex);
-void sensor_vertex_colour(ViewPoint* point, const Vector& normal, DriverVertex* vertex);

@@ -6,6 +6,7 @@
 
 // The weapon and effect classes that are built, for the callers of this header.
 #include "sim/weapons/bomb.h"
+#include "sim/weapons/bsmoke.h"
 #include "sim/weapons/explosion.h"
 #include "sim/weapons/flare.h"
 #include "sim/weapons/ir_source.h"
@@ -18,7 +19,6 @@ struct Matrix;
 
 int init_BlstWave_class();
 int init_Brownout_class();
-int init_BSmoke_class();
 
 // The rotor-wash dust shapes.
 void load_brownout_shapes();
@@ -28,7 +28,3 @@ void load_brownout_shapes();
 // (object, matrix, kind 0 torus or 1 sphere): a blast wave when blast
 // effects are on.
 int32_t new_blstwave(int32_t object, const Matrix* matrix, int32_t kind);
-// (position, size, duration in cs, attached object or 0, ejection offset or
-// none, announce flag, follow-on duration or style): a smoke column's id.
-int32_t new_bsmoke(const int32_t* position, int32_t size, int32_t duration, int32_t attached,
-                   const int32_t* offset, int32_t announce, int32_t style);

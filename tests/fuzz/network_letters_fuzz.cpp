@@ -7,6 +7,7 @@
 // vehicle (id 5) with its turret and a man (id 6) of player 7. A letter makes or
 // changes a ghost, an effect, a projectile (rockets fly with their trails)
 // or a flare, rearms the local helicopter it names and no other object, or
+// (the same bytes as letter 58) a smoke column, or
 // is refused; never a fatal stop (a peer must not end the game), an
 // overrun, signed overflow or a hang. A few frames follow so that what a
 // letter left behind is used.
@@ -23,6 +24,7 @@
 #include "sim/objects/letter_bytes.h"
 #include "sim/ai/man.h"
 #include "tests/fuzz/ai_grunit_fuzz.h"
+#include "sim/weapons/bsmoke.h"
 #include "tests/fuzz/heli_fuzz.h"
 #include "tests/fuzz/scenery_cultural_fuzz.h"
 #include "tests/fuzz/weapons_fuzz.h"
@@ -111,6 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const int32_t heli = make_objects();
         const int32_t answer = receive_letter(letter.data(), static_cast<int32_t>(letter.size()));
+        // Letter 58 through its checked unpack (network play dispatches it):
+        // a column only from a whole letter.
+        std::vector<uint8_t> smoke(data, data + size);
+        if (size >= 4) put32(smoke.data(), static_cast<uint32_t>(BSMOKE_LETTER));
+        if (receive_bsmoke_letter(smoke.data(), static_cast<int32_t>(size), heli) != 0 && size < BSMOKE_LETTER_LENGTH)
+            __builtin_trap();
         // A rearm letter rearms only the local helicopter it names.
         if (size >= 4 && get32(letter.data()) == REARM_LETTER && answer != 0 &&
             (size < REARM_LETTER_LENGTH || answer != heli))

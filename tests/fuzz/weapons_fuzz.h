@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "sim/weapons/bsmoke.h"
 #include "sim/ai/threat.h"
 #include "sim/weapons/bomb.h"
 #include "sim/weapons/explosion.h"
@@ -34,7 +35,8 @@ inline void add_weapons(const fuzz::Files& f) {
     const std::string quad = shapekit::write_fsd(model);
     for (const char* name : {"BANG.FSD", "BANG2.FSD", "flame.FSD", "plume.FSD", "water.FSD", "chaff.FSD",
                              "vktrace.FSD", "tracer.FSD", "bomb.FSD", "shel00.fsd", "M_hyd.fsd", "hyd_subm.FSD",
-                             "misglow.fsd", "trail.fsd", "trail2.fsd", "trail3.fsd", "trail4.fsd", "flare.fsd"})
+                             "misglow.fsd", "trail.fsd", "trail2.fsd", "trail3.fsd", "trail4.fsd", "flare.fsd",
+                             "smokenew.fsd", "sm_flame.fsd"})
         fuzz::write_file(f.dir + name, quad.data(), quad.size());
     fuzz::write_file(f.dir + "weaponry.dat", WEAPONRY, std::char_traits<char>::length(WEAPONRY));
     init_weapon_classes();
@@ -44,6 +46,7 @@ inline void add_weapons(const fuzz::Files& f) {
     init_Sm_trail_class();
     init_Flare_class();
     init_Rotor_class();
+    init_BSmoke_class();
 }
 
 inline const fuzz::Files& set_up(const char* target) {

@@ -1,4 +1,4 @@
-// The explosion, fire, splash and chaff effects as camera-facing quads: one
+// The explosion, fire, fire column, splash and chaff effects as camera-facing quads: one
 // square polygon in the x-y plane (the effect turns it to face the viewer)
 // textured with cell 0 of a 4 x 4 atlas; the effect steps through the 16
 // cells row by row as it plays. Each shape has its texture index (.FTI) and
@@ -44,6 +44,7 @@ inline const std::vector<AtlasEffectSpec>& atlas_effect_specs() {
         // "flame" and "FLAME" name one file: the data tree is looked up
         // without regard to case.
         {"FLAME.FSD", "fire4x4", 2 * m, AtlasLook::Flame},
+        {"sm_flame.fsd", "smflam4x4", 2 * m, AtlasLook::Flame},  // the fire columns' puffs
         {"plume.FSD", "plume4x4", 5 * m, AtlasLook::Dust},
         {"water.FSD", "water4x4", 3 * m, AtlasLook::Splash},
         {"chaff.FSD", "chaff4x4", m, AtlasLook::Glints},

@@ -1,7 +1,7 @@
 // The shared effect shapes (missiles, bombs, tracers, fire, flares, trails,
 // smoke, glows, explosions) and "invis.fsd", made as primitive shapes of
 // palette colours: elongated boxes for the missiles and bombs, crossed
-// quads for the trails and smoke, diamonds for the glows and flares and
+// quads for the trails, a camera-facing quad for the smoke columns, diamonds for the glows and flares and
 // octahedra for the explosions. Coordinates are file units (2048 a metre).
 // Header only: tests write the same files.
 #pragma once
@@ -25,7 +25,7 @@ inline constexpr uint16_t EFFECT_YELLOW = 0xF0;
 inline constexpr uint16_t EFFECT_ORANGE = 0x97;
 inline constexpr uint16_t EFFECT_WHITE = 0xFF;
 
-enum class EffectForm { Body, Streak, Diamond, Burst, Point };
+enum class EffectForm { Body, Streak, Diamond, Burst, Point, Quad };
 
 struct EffectShapeSpec {
     const char* name;
@@ -65,8 +65,7 @@ inline const std::vector<EffectShapeSpec>& effect_shape_specs() {
         {"trail2.fsd", EffectForm::Streak, 2 * m, EFFECT_GREY},
         {"trail3.fsd", EffectForm::Streak, 2 * m, EFFECT_GREY},
         {"trail4.fsd", EffectForm::Streak, 2 * m, EFFECT_GREY},
-        {"smokenew.fsd", EffectForm::Burst, 3 * m, EFFECT_GREY},
-        {"sm_flame.fsd", EffectForm::Burst, 2 * m, EFFECT_ORANGE},
+        {"smokenew.fsd", EffectForm::Quad, 3 * m, EFFECT_GREY},
         {"vkglow.fsd", EffectForm::Diamond, m, EFFECT_YELLOW},
         {"misglow.fsd", EffectForm::Diamond, m / 2, EFFECT_YELLOW},
         {"invis.fsd", EffectForm::Point, FILE_METRE / 32, EFFECT_GREY},
@@ -106,6 +105,10 @@ inline ShapeModel effect_shape(const EffectShapeSpec& s) {
             level.polygons.push_back({s.colour, {0, b, a}});
             level.polygons.push_back({s.colour, {5, a, b}});
         }
+        break;
+    case EffectForm::Quad:  // a square in the x-y plane: the smoke column turns it to face the viewer
+        level.points = {{-r, r, 0}, {r, r, 0}, {r, -r, 0}, {-r, -r, 0}};
+        add_two_sided(level, s.colour, {0, 1, 2, 3});
         break;
     case EffectForm::Point:  // next to nothing to see: one triangle of a few centimetres
         level.points = {{0, 0, 0}, {r, 0, 0}, {0, r, 0}};

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "tests/sim/weapons/bsmoke_columns.h"
 #include "dunmoss/files/tokens.h"
 #include "eniheli_fixture.h"
 #include "sim/common/placeholder_log.h"
@@ -40,10 +41,16 @@ class EniheliTest : public EniheliFixture {
 protected:
     void SetUp() override {
         EniheliFixture::SetUp();
+        ASSERT_EQ(init_BSmoke_class(), 1);
         read_types(types_text({type_rows()}));
         declare_method(class_eniheli, "new_auto_fly", 2, record_fly);
         flown.clear();
         placeholder_calls().clear();
+    }
+    void TearDown() override {
+        retired().push_back(class_bsmoke);
+        class_bsmoke = nullptr;
+        EniheliFixture::TearDown();
     }
     intptr_t perform(int32_t id, AiMode mode) {
         EniheliData& d = e(id);
@@ -415,12 +422,9 @@ TEST_F(EniheliTest, HitsOnceDyingChangeNothing) {
     EXPECT_EQ(e(id).dying, 1);
     send4(id, getsym("vk_hit"), 0, 200, 0);
     send4(id, getsym("vk_hit"), 0, 200, 0);
-    int smoke = 0, kills = 0;
-    for (const std::string& line : placeholder_calls()) {
-        smoke += line.rfind("new_bsmoke", 0) == 0;
-        kills += line.rfind("record_kill", 0) == 0;
-    }
-    EXPECT_EQ(smoke, 4);
+    int kills = 0;
+    for (const std::string& line : placeholder_calls()) kills += line.rfind("record_kill", 0) == 0;
+    EXPECT_EQ(bsmoke_test::live_columns().size(), 4u);
     EXPECT_EQ(kills, 1);
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/sim/weapons/bsmoke_columns.h"
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/runtime/clock.h"
 #include "sim/ai/grunit.h"
@@ -28,6 +29,7 @@ protected:
     void SetUp() override {
         CulturalFixture::SetUp();
         ASSERT_EQ(init_Grunit_class(), 1);
+        ASSERT_EQ(init_BSmoke_class(), 1);
         guidance_table.clear();
         GuidanceSystem sight{};
         std::strcpy(sight.name, "sight");
@@ -51,6 +53,8 @@ protected:
     void TearDown() override {
         grunit_planner = saved_planner_;
         retired().push_back(class_grunit);
+        retired().push_back(class_bsmoke);
+        class_bsmoke = nullptr;
         guidance_table.clear();
         CulturalFixture::TearDown();
     }

@@ -279,11 +279,12 @@ TEST_F(GrunitTest, HitsGoThroughArmourAndKillIntoAWreck) {
         grunit_live_count = 5;
         *grunit_selected_unit = id;
         const int wrecks = wreck_count();
+        const size_t columns = bsmoke_test::live_columns().size();
         reset_placeholders();
         EXPECT_EQ(send4(id, getsym("vk_hit"), 0, c.damage, c.penetrating), c.answer);
         EXPECT_EQ(object_strength(grunit_world(u)), c.strength_after);
         EXPECT_EQ(wreck_count() - wrecks, c.wreck ? 1 : 0);
-        EXPECT_EQ(count_calls("new_bsmoke"), c.smoke ? 1 : 0);
+        EXPECT_EQ(bsmoke_test::live_columns().size() - columns, c.smoke ? 1u : 0u);
         EXPECT_EQ(count_calls("record_kill " + std::to_string(id)), c.wreck ? 1 : 0);
         EXPECT_EQ(count_calls("remove_squad_member " + std::to_string(leader_) + " " + std::to_string(id)),
                   c.wreck ? 1 : 0);

@@ -256,7 +256,7 @@ TEST_F(HudTest, ShakeOnlyWithTheEnginesRunningOutsideTheSensorView) {
                           {ENGINES_RUNNING, 1, 1, false}, {ENGINES_RUNNING, 0, 0, false}};
     for (const Case& c : cases) {
         data(player_).engine_state = c.engines;
-        sensor_view_on = c.sensor;
+        sensor_data(data(player_).sensor)->view = c.sensor;
         key_switches.hud_vibration = c.vibration;
         const auto calls = frame();
         if (c.shaken) {
@@ -269,7 +269,6 @@ TEST_F(HudTest, ShakeOnlyWithTheEnginesRunningOutsideTheSensorView) {
             EXPECT_TRUE(has_line(calls, CX, CY - 11, CX, CY - 33));
         }
     }
-    sensor_view_on = 0;
 }
 
 TEST_F(HudTest, FlatHudSwitchAndHelmetFlagHideTheSymbols) {

@@ -17,6 +17,8 @@
 #include "sim/common/placeholder_log.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_local.h"
+#include "sim/heli/sensor.h"
+#include "sim/environment/view_detail.h"
 #include "sim/ai/voice_messages.h"
 #include "sim/scenery/wrecks.h"
 #include "sim/objects/objects_fixture.h"
@@ -97,6 +99,10 @@ protected:
         ControlX = ControlY = ControlZ = 0;
         ControlT = frame_collective = CONTROL_FULL_SCALE;
         ASSERT_EQ(init_vortak_class(), 1);
+        ASSERT_EQ(init_sensor_class(), 1);
+        reset_sensor_failure();
+        sensor_picture_flag = 1;
+        sensor_last_zoom_time = 0;
         ASSERT_EQ(init_debris_class(), 1);
         ASSERT_EQ(init_dead_class(), 1);
         radio_speech_level = 2;  // every call is queued
@@ -110,7 +116,10 @@ protected:
     }
     void TearDown() override {
         flush_voice_messages();
-        for (ClassRecord* c : {class_vortak, threat_class_, class_debris, class_dead}) retired().push_back(c);
+        for (ClassRecord* c : {class_vortak, threat_class_, class_debris, class_dead, class_sensor})
+            retired().push_back(c);
+        class_sensor = nullptr;
+        ir_view = 0;
         if (class_vrtkwpns != nullptr) retired().push_back(class_vrtkwpns);
         class_vortak = nullptr;
         class_vrtkwpns = nullptr;

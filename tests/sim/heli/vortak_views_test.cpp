@@ -28,7 +28,6 @@ protected:
         chosen_order = nullptr;
         heli_view_links = {};
         cockpit_panel_shown = 0;
-        sensor_view_on = 0;
         tutorial_running = 0;
         network_game_flag = 0;
         navigation_lights = 0;
@@ -145,10 +144,13 @@ TEST_F(VortakViewsTest, CockpitCameraEyeTiltAndSensorView) {
         EXPECT_NEAR(std::abs(view.pitch - heli.pitch), c.tilt, 32) << c.pitch;  // angles read back from the matrices
         EXPECT_GT(std::abs(view.pitch), std::abs(heli.pitch)) << "the tilt adds to the pitch " << c.pitch;
     }
-    // The sensor view places itself; without a sensor turret the frame places the view.
-    sensor_view_on = 1;
-    EXPECT_EQ(send1(id, getsym("update_viewpos")), 0);
+    // With its display on the sensor turret is the view, from its nose mount.
+    world_data(id)->matrix = identity_matrix;
+    send1(data(id).sensor, getsym("cycle_sensors_symbol"));
+    send1(data(id).sensor, getsym("special_update"));
+    EXPECT_EQ(send1(id, getsym("update_viewpos")), 1);
     EXPECT_EQ(cockpit_view_flag, 0);
+    EXPECT_EQ(view_state.viewer_position, (Vector{1000, 20750, 6500}));
 }
 
 TEST_F(VortakViewsTest, HeadRampsFromItsStartRateAndStopsAtTheLimits) {

@@ -2,6 +2,7 @@
 // on cultural parents, smoke, the atlas frame and the state text.
 #include <cstdlib>
 
+#include "tests/sim/weapons/bsmoke_columns.h"
 #include "sim/objects/anim_fixture.h"
 
 namespace {
@@ -14,6 +15,7 @@ class Anim2dTest : public AnimFixture {
 protected:
     void SetUp() override {
         AnimFixture::SetUp();
+        ASSERT_EQ(init_BSmoke_class(), 1);
         cultural_ = derive_class(class_a_world, "Cultural");
         declare_method(cultural_, "is_cultural", 1, answer_cultural);
         write("anim2d/flame.a2d", "\"flame.fsd\" 0 1024 0 0 1.5 \"END\"\n");
@@ -22,6 +24,8 @@ protected:
     }
     void TearDown() override {
         retired().push_back(cultural_);
+        retired().push_back(class_bsmoke);
+        class_bsmoke = nullptr;
         AnimFixture::TearDown();
     }
     // A sprite on a parent 20 m ahead, drawn once.
@@ -122,8 +126,14 @@ TEST_F(Anim2dTest, SmokerStartsColumnsEveryInterval) {
     frame_delta = 10;
     placeholder_calls().clear();
     for (int i = 0; i < 5; ++i) update(id);
-    const std::string column = "new_bsmoke 0 0 20480 64 120 " + std::to_string(id) + " 1 0";
-    EXPECT_EQ(placeholder_calls(), (std::vector<std::string>{column, column, column}));
+    const auto columns = bsmoke_test::live_columns();
+    ASSERT_EQ(columns.size(), 3u);
+    for (const BSmokeData* s : columns) {
+        EXPECT_EQ(bsmoke_test::position(s, 2), 20480);
+        EXPECT_EQ(s->size, 64);
+        EXPECT_EQ(s->duration, 120);
+        EXPECT_EQ(s->attached, id);
+    }
 }
 
 TEST_F(Anim2dTest, ExplodeFrameAndState) {

@@ -18,6 +18,7 @@
 #include "sim/controls/key_handlers.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/objects/a_mobile.h"
+#include "sim/heli/sensor.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/heli/chasecam.h"
 #include "sim/network/network_placeholder.h"
@@ -339,34 +340,31 @@ TEST_F(FlightFrameTest, CockpitLayoutIndexByViewAndScreen) {
     graphics_state.config.width = 640;
 }
 
-// With the outside world hidden by the sensor only the instruments are
-// drawn: the 3D view is skipped.
+// With the sensor picture blanked only the instruments are drawn: the 3D
+// view is skipped. (This frame's player has no sensor turret; the sensor
+// view's own cases are in the sensor tests.)
 TEST_F(FlightFrameTest, HiddenWorldDrawsOnlyTheInstruments) {
     const struct {
-        int32_t panel, sensor;
+        int32_t panel;
         Lines drawing;
     } cases[] = {
-        {0, 0, {}},
-        {1, 0, {"draw_blits", "draw_artificial_horizon", "draw_cockpit_dials"}},
-        {0, 1, {"get_sensor_zoom"}},
+        {0, {}},
+        {1, {"draw_blits", "draw_artificial_horizon", "draw_cockpit_dials"}},
     };
-    sensor_world_visible = 0;
+    sensor_picture_flag = 0;
     for (const auto& c : cases) {
         cockpit_panel_shown = c.panel;
-        sensor_view_on = c.sensor;
         Lines drawing;
         for (const std::string& line : frame()) {
             if (line == "set_view_window" || line == "draw_view_background" || line.rfind("draw_blits", 0) == 0 ||
-                line.rfind("draw_artificial", 0) == 0 || line.rfind("draw_cockpit", 0) == 0 ||
-                line == "get_sensor_zoom")
+                line.rfind("draw_artificial", 0) == 0 || line.rfind("draw_cockpit", 0) == 0)
                 drawing.push_back(line);
         }
-        EXPECT_EQ(drawing, c.drawing) << c.panel << " " << c.sensor;
+        EXPECT_EQ(drawing, c.drawing) << c.panel;
         EXPECT_EQ(matrix_stack_depth(), 0);
         EXPECT_EQ(panel_drawn, c.panel);
     }
-    sensor_world_visible = 1;
-    sensor_view_on = 0;
+    sensor_picture_flag = 1;
     cockpit_panel_shown = 0;
 }
 

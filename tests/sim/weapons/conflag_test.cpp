@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "tests/sim/weapons/bsmoke_columns.h"
 #include "light_fixture.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/weapons/explode.h"
@@ -18,15 +19,14 @@ protected:
     void SetUp() override {
         LightFixture::SetUp();
         ASSERT_EQ(init_Explode_class(), 1);
+        ASSERT_EQ(init_BSmoke_class(), 1);
         reset_placeholders();
         source_ = make(stander_, 100 * M, 10 * M, 300 * M);
     }
-    static int count_calls(const char* prefix) {
-        return static_cast<int>(std::count_if(placeholder_calls().begin(), placeholder_calls().end(),
-                                              [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }));
-    }
     void TearDown() override {
         retired().push_back(class_explode);
+        retired().push_back(class_bsmoke);
+        class_bsmoke = nullptr;
         LightFixture::TearDown();
     }
     // The flames made so far (explosions of size 4, not yet gone).
@@ -65,21 +65,22 @@ TEST_F(ConflagTest, EmitsFireAndSmokeAtItsIntervalWithinTheSpread) {
     const int32_t id = new_conflag(source_, 8 * M, 100000, 0, 1);  // every 100 cs
     for (int k = 0; k < 60; ++k) send1(id, getsym("update"));      // 300 cs
     EXPECT_EQ(flames(), 3);
-    EXPECT_EQ(count_calls("new_bsmoke"), 3);
-    for (const std::string& call : placeholder_calls()) {
-        int x = 0, y = 0, z = 0;
-        if (std::sscanf(call.c_str(), "new_bsmoke %d %d %d", &x, &y, &z) != 3) continue;
-        EXPECT_LE(std::abs(x - 100 * M), 8 * M);
-        EXPECT_LE(std::abs(z - 300 * M), 8 * M);
-        EXPECT_EQ(y, 10 * M);
-        EXPECT_NE(call.find(" 64 512 0 1 0"), std::string::npos) << call;
+    const auto columns = bsmoke_test::live_columns();
+    EXPECT_EQ(columns.size(), 3u);
+    for (const BSmokeData* s : columns) {
+        EXPECT_LE(std::abs(bsmoke_test::position(s, 0) - 100 * M), 8 * M);
+        EXPECT_LE(std::abs(bsmoke_test::position(s, 2) - 300 * M), 8 * M);
+        EXPECT_EQ(bsmoke_test::position(s, 1), 10 * M);
+        EXPECT_EQ(s->size, 64);
+        EXPECT_EQ(s->duration, 512);
+        EXPECT_EQ(s->attached, 0);
     }
     reset_placeholders();
     const int32_t smoke = new_conflag(source_, 0, 100000, 50, 0);
     const int before = flames();
     for (int k = 0; k < 4; ++k) send1(smoke, getsym("update"));
     EXPECT_EQ(flames(), before) << "smoke only";
-    EXPECT_EQ(count_calls("new_bsmoke"), 2) << "every 5 cs at 5 cs frames: each other frame";
+    EXPECT_EQ(bsmoke_test::live_columns().size() - columns.size(), 2u) << "every 5 cs at 5 cs frames: each other frame";
 }
 
 TEST_F(ConflagTest, ABurningFireHandsOverToShortSmoke) {

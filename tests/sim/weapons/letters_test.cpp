@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/sim/weapons/bsmoke_columns.h"
 #include "weapons_fixture.h"
 
 namespace weapons_test {
@@ -27,12 +28,15 @@ class LettersTest : public WeaponsFixture {
 protected:
     void SetUp() override {
         WeaponsFixture::SetUp();
+        ASSERT_EQ(init_BSmoke_class(), 1);
         network_game_flag = 1;
         local_player_id = 3;
     }
     void TearDown() override {
         network_game_flag = 0;
         local_player_id = 0;
+        retired().push_back(class_bsmoke);
+        class_bsmoke = nullptr;
         WeaponsFixture::TearDown();
     }
     // The sent letter with the object id (bytes 8 and 9) cleared.
@@ -75,8 +79,13 @@ TEST_F(LettersTest, FireLetterBytes) {
     ASSERT_NE(id, 0);
     EXPECT_EQ(sent_without_id(id), from_hex("18000000 03000000 0000 44330000 00000000 00140000 0000 0000 0000 "
                                              "460c0000"));
-    ASSERT_EQ(placeholder_calls().size(), 1u);
-    EXPECT_EQ(placeholder_calls()[0].rfind("new_bsmoke 13124 0 5120 64 30000 0 1 0", 0), 0u);
+    const auto columns = bsmoke_test::live_columns();
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_EQ(bsmoke_test::position(columns[0], 0), 13124);
+    EXPECT_EQ(bsmoke_test::position(columns[0], 2), 5120);
+    EXPECT_EQ(columns[0]->size, 64);
+    EXPECT_EQ(columns[0]->duration, 30000);
+    EXPECT_EQ(columns[0]->attached, 0);
     EXPECT_EQ(world_data(id)->shape, get_shape("FLAME.FSD"));
 }
 
@@ -129,8 +138,10 @@ TEST_F(LettersTest, FireLettersReceived) {
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(explode_data(made[0])->size, 6.0f);
     EXPECT_EQ(world_data(made[0])->shape, get_shape("FLAME.FSD"));
-    ASSERT_EQ(placeholder_calls().size(), 1u);
-    EXPECT_EQ(placeholder_calls()[0].rfind("new_bsmoke 0 0 20480 64 30000 0 0 0", 0), 0u) << "not announced again";
+    const auto columns = bsmoke_test::live_columns();
+    ASSERT_EQ(columns.size(), 1u);
+    EXPECT_EQ(bsmoke_test::position(columns[0], 2), 20480);
+    EXPECT_EQ(columns[0]->duration, 30000);
     EXPECT_EQ(net_record.letters, 0);
 }
 
