@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grunit_fixture.h"
+#include "sim/ai/gnav.h"
 
 namespace grunit_test {
 namespace {
@@ -234,6 +235,50 @@ TEST_F(GrunitTasksTest, TrekFormationFollowsThePlannersPathToTheGoal) {
     // within its corner distance.
     EXPECT_LT(std::abs(base.x - 60 * METRE) + std::abs(base.z - 80 * METRE), 16 * METRE);
     EXPECT_GT(base.z, 60 * METRE);
+}
+
+// A wall across the way, texels z 6 from x -5 to 5 (6 m texels): the go
+// tasks drive round it on the planner's path, never into a blocked texel,
+// and TREK_EXACT turns to its facing only once at the goal.
+int32_t wall_across(int32_t x, int32_t z) { return z == 6 && x >= -5 && x <= 5 ? 1 : 0; }
+
+TEST_F(GrunitTasksTest, GoTasksDriveRoundAWallOnThePlannersPath) {
+    const TexelBlockedTest saved = gnav_blocked_test;
+    gnav_blocked_test = wall_across;
+    grunit_planner = grunit_gnav_planner;
+    struct Case {
+        const char* name;
+        int32_t type, face_at_end, facing;
+        int32_t near;  // metres from the goal at the end: the facing turn drives on
+    } cases[] = {{"goto point", TASK_GOTO_POINT, 0, 0, 16}, {"trek exact", TASK_TREK_EXACT, 1, 16380, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t id = unit();
+        GrunitData& u = data(id);
+        u.t.task_point[0] = 3 * METRE;
+        u.t.task_point[2] = 80 * METRE;
+        u.t.face_at_end = c.face_at_end;
+        u.t.final_facing = c.facing;
+        order(id, c.type, TASK_STOP);
+        frame_delta = 5;
+        int frames = 0, blocked = 0;
+        do {
+            update(id);
+            const BaseData& base = grunit_world(u).base;
+            blocked += wall_across(grunit_texel_of(base.x), grunit_texel_of(base.z));
+            ++frames;
+        } while (u.t.task != TASK_STOP && frames < 4000);
+        EXPECT_LT(frames, 4000);
+        EXPECT_EQ(blocked, 0);
+        const BaseData& base = grunit_world(u).base;
+        EXPECT_LT(std::abs(base.x - 3 * METRE) + std::abs(base.z - 80 * METRE), c.near * METRE);
+        if (c.face_at_end) {
+            EXPECT_LT(std::abs(heading(id) - c.facing), 5 * 219);
+        }
+        kill_object(id);
+        flush_world_lists();
+    }
+    gnav_blocked_test = saved;
 }
 
 TEST_F(GrunitTasksTest, FireAtPutsAGroundlessPointOnTheGround) {
