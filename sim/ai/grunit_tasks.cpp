@@ -178,8 +178,10 @@ int32_t task_fire_at(int32_t id, GrunitData& unit) {
     return run_timer(unit);
 }
 
+// Straight at the charge point until a path there is found: a unit must
+// never keep the course of the task it was on.
 int32_t task_charge_start(int32_t id, GrunitData& unit) {
-    find_path(id, unit);
+    course_straight_then_path(id, unit);
     send_defend_when_firing(id, unit);
     return 0;
 }

@@ -281,6 +281,37 @@ TEST_F(GrunitTasksTest, GoTasksDriveRoundAWallOnThePlannersPath) {
     gnav_blocked_test = saved;
 }
 
+// A unit on its way somewhere else (a scout's spoke 150 m south) that is
+// ordered to charge heads for its charge point 60 m east, whether the
+// planner finds a path there or not.
+TEST_F(GrunitTasksTest, AChargeHeadsForItsPointNotTheOldCourse) {
+    struct Case {
+        const char* name;
+        bool gnav;
+        int32_t finds;
+    } cases[] = {{"planner's path", true, 1}, {"no path", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grunit_planner = c.gnav ? grunit_gnav_planner : grunit_straight_planner;
+        if (!c.gnav) grunit_planner.shift = test_shift;
+        planner_finds = c.finds;
+        const int32_t id = unit();
+        GrunitData& u = data(id);
+        const int32_t spoke[3] = {0, 0, -150 * METRE};
+        set_course(id, spoke, nullptr);
+        u.t.task_point[0] = 60 * METRE;
+        u.t.task_point[1] = 0;
+        u.t.task_point[2] = 0;
+        order(id, TASK_CHARGE_E, TASK_STOP);
+        update(id);
+        ASSERT_EQ(u.t.task, TASK_CHARGE_E);
+        EXPECT_GT(u.course.dest[0], 6 * METRE) << u.course.dest[0] << "," << u.course.dest[2];
+        EXPECT_GT(u.course.dest[2], -12 * METRE) << u.course.dest[0] << "," << u.course.dest[2];
+        kill_object(id);
+        flush_world_lists();
+    }
+}
+
 TEST_F(GrunitTasksTest, FireAtPutsAGroundlessPointOnTheGround) {
     const int32_t id = unit();
     order(id, TASK_FIRE_AT, TASK_STOP, 300);
