@@ -284,6 +284,42 @@ TEST_F(GrunitTasksTest, GoTasksDriveRoundAWallOnThePlannersPath) {
 // A unit on its way somewhere else (a scout's spoke 150 m south) that is
 // ordered to charge heads for its charge point 60 m east, whether the
 // planner finds a path there or not.
+// A walled box, texels -10..10 either way, its one gap at (0, -10); a unit
+// inside, west of the gap and facing away from it, goes out to a point
+// south of the box. Left open: at task speed the unit's turning circle
+// (about 14 m across) is wider than the path's 6 m texels, so it orbits
+// the path's corners and swings over the wall beside the gap.
+int32_t boxed_in(int32_t x, int32_t z) {
+    const bool wall = (std::abs(x) == 10 && std::abs(z) <= 10) || (std::abs(z) == 10 && std::abs(x) <= 10);
+    return wall && !(x == 0 && z == -10) ? 1 : 0;
+}
+
+TEST_F(GrunitTasksTest, DISABLED_AGotoLeavesAWalledBoxThroughItsGap) {
+    const TexelBlockedTest saved = gnav_blocked_test;
+    gnav_blocked_test = boxed_in;
+    grunit_planner = grunit_gnav_planner;
+    const int32_t id = unit(-16 * METRE, -38 * METRE);
+    GrunitData& u = data(id);
+    matrix_rotate_y(grunit_world(u).orientation, -16384);
+    grunit_speed(u) = u.desired_speed = 100;
+    u.t.task_point[0] = -4 * METRE;
+    u.t.task_point[2] = -100 * METRE;
+    order(id, TASK_GOTO_POINT, TASK_STOP);
+    frame_delta = 5;
+    int frames = 0, blocked = 0;
+    do {
+        update(id);
+        const BaseData& base = grunit_world(u).base;
+        blocked += boxed_in(grunit_texel_of(base.x), grunit_texel_of(base.z));
+        ++frames;
+    } while (u.t.task != TASK_STOP && frames < 6000);
+    EXPECT_LT(frames, 6000);
+    EXPECT_EQ(blocked, 0);
+    const BaseData& base = grunit_world(u).base;
+    EXPECT_LT(base.z, -70 * METRE) << base.x / METRE;
+    gnav_blocked_test = saved;
+}
+
 TEST_F(GrunitTasksTest, AChargeHeadsForItsPointNotTheOldCourse) {
     struct Case {
         const char* name;
