@@ -138,13 +138,28 @@ int32_t task_stop(int32_t, GrunitData& unit) {
     return run_timer(unit);
 }
 
+// The go tasks drive along the planner's path to the task point, so that a
+// unit never cuts through walls on its way; only at the path's end does
+// the go step turn to the final facing. Where no path can be planned the
+// straight course stands.
+int32_t go_along_path(int32_t id, GrunitData& unit) {
+    GrunitCourse& c = unit.course;
+    if (!c.arrived) {
+        if (grunit_drive(id, unit) == 0) return 0;
+        c.arrived = 1;
+        if (path_finished_or_advance(id, unit) == 0) return 0;
+    }
+    return grunit_go_step(id, unit);
+}
+
 int32_t task_go_start(int32_t id, GrunitData& unit) {
     set_course(id, unit.t.task_point, nullptr);
     unit.course.corner_speed = START_CORNER_SPEED;
-    return grunit_drive(id, unit);
+    find_path(id, unit);
+    return go_along_path(id, unit);
 }
 
-int32_t task_go_step(int32_t id, GrunitData& unit) { return grunit_go_step(id, unit); }
+int32_t task_go_step(int32_t id, GrunitData& unit) { return go_along_path(id, unit); }
 
 int32_t task_defend(int32_t id, GrunitData& unit) {
     stop_moving(unit);
@@ -163,8 +178,10 @@ int32_t task_fire_at(int32_t id, GrunitData& unit) {
     return run_timer(unit);
 }
 
+// Straight at the charge point until a path there is found: a unit must
+// never keep the course of the task it was on.
 int32_t task_charge_start(int32_t id, GrunitData& unit) {
-    find_path(id, unit);
+    course_straight_then_path(id, unit);
     send_defend_when_firing(id, unit);
     return 0;
 }

@@ -6,10 +6,10 @@
 # reach their end with equal hashes and equal squads, and no sanitizer
 # report; the compound's walls block the planner's texels but for the gap;
 # "alpha" threads the gap in line into the compound, never in a blocked
-# texel, and goes back out; the scripted hit kills a truck (its wreck and
+# texel, and back out through the gap; the scripted hit kills a truck (its wreck and
 # kill), the squad takes the losses (SURVIVORS); "bravo" scouts its spokes
 # 150 m round its point; the helicopter within 1500 m sets "bravo"
-# charging at it, within 800 m "alpha" dodging (preempting SURVIVORS);
+# charging at it, closing in, within 800 m "alpha" dodging (preempting SURVIVORS);
 # after it leaves, the contacts age out, "bravo" regroups and scouts again,
 # "alpha" resumes its interrupted job, and the end of the danger starts
 # nothing. The grabs: squads_formation.png and squads_charge.png (the
@@ -104,6 +104,12 @@ check("alpha crosses the south wall's line only at the gap", bool(crossing) and 
       str(crossing[:6]))
 blocked = [(s["t"], u) for s in into for u, v in members(alpha, s).items() if v[4] != 0]
 check("on its way in no unit of alpha stands in a blocked texel", not blocked, str(blocked[:5]))
+# Back out (record 1, before the hit) on planner paths too: the units come
+# out of the compound through the gap, not the wall.
+out = [s for s in states if alpha in s["S"] and s["S"][alpha][1] == 1 and s["t"] < 60000]
+leaving = [(u, v[0] / M) for s in out for u, v in members(alpha, s).items() if 9932 * M < v[1] < 9944 * M]
+check("going out alpha leaves the compound through the gap", bool(leaving) and all(abs(x - 13000) < 12 for _, x in leaving),
+      str(leaving[:6]))
 if into:
     # The line's vehicle places behind the squad's point (13000, 10010):
     # 22.5 and 7.5 m to the left, 7.5 m to the right, 30 m back.
@@ -142,6 +148,15 @@ if charge:
     check("bravo charges within 5 s of the helicopter setting down 1270 m off", 80000 <= start <= 85000, str(start))
     on_task = [s for s in charge if all(v[2] == 6 for v in members(bravo, s).values())]
     check("every bravo member runs the charge", len(on_task) > 0)
+    # Closing on the helicopter (set down at 80 s, taken away at 140 s).
+    def spread_from_heli(s):
+        m = members(bravo, s).values()
+        return sum(math.hypot(v[0] / M - s["x"] / M, v[1] / M - s["z"] / M) for v in m) / max(len(m), 1)
+    held = [s for s in charge if s["t"] < 140000]
+    check("bravo closes on the helicopter during its charge: 100 m and more nearer on average",
+          bool(held) and spread_from_heli(held[-1]) < spread_from_heli(held[0]) - 100,
+          f"{spread_from_heli(held[0]):.0f} m at {held[0]['t']}, {spread_from_heli(held[-1]):.0f} m at {held[-1]['t']}"
+          if held else "")
 dodge = [s["t"] for s in states if alpha in s["S"] and s["S"][alpha][1] == 3]
 check("alpha dodges within 5 s of the helicopter setting down 640 m off", bool(dodge) and 110000 <= dodge[0] <= 115000,
       str(dodge[:1]))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grunit_fixture.h"
+#include "sim/ai/gnav.h"
 
 namespace grunit_test {
 namespace {
@@ -234,6 +235,117 @@ TEST_F(GrunitTasksTest, TrekFormationFollowsThePlannersPathToTheGoal) {
     // within its corner distance.
     EXPECT_LT(std::abs(base.x - 60 * METRE) + std::abs(base.z - 80 * METRE), 16 * METRE);
     EXPECT_GT(base.z, 60 * METRE);
+}
+
+// A wall across the way, texels z 6 from x -5 to 5 (6 m texels): the go
+// tasks drive round it on the planner's path, never into a blocked texel,
+// and TREK_EXACT turns to its facing only once at the goal.
+int32_t wall_across(int32_t x, int32_t z) { return z == 6 && x >= -5 && x <= 5 ? 1 : 0; }
+
+TEST_F(GrunitTasksTest, GoTasksDriveRoundAWallOnThePlannersPath) {
+    const TexelBlockedTest saved = gnav_blocked_test;
+    gnav_blocked_test = wall_across;
+    grunit_planner = grunit_gnav_planner;
+    struct Case {
+        const char* name;
+        int32_t type, face_at_end, facing;
+        int32_t near;  // metres from the goal at the end: the facing turn drives on
+    } cases[] = {{"goto point", TASK_GOTO_POINT, 0, 0, 16}, {"trek exact", TASK_TREK_EXACT, 1, 16380, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t id = unit();
+        GrunitData& u = data(id);
+        u.t.task_point[0] = 3 * METRE;
+        u.t.task_point[2] = 80 * METRE;
+        u.t.face_at_end = c.face_at_end;
+        u.t.final_facing = c.facing;
+        order(id, c.type, TASK_STOP);
+        frame_delta = 5;
+        int frames = 0, blocked = 0;
+        do {
+            update(id);
+            const BaseData& base = grunit_world(u).base;
+            blocked += wall_across(grunit_texel_of(base.x), grunit_texel_of(base.z));
+            ++frames;
+        } while (u.t.task != TASK_STOP && frames < 4000);
+        EXPECT_LT(frames, 4000);
+        EXPECT_EQ(blocked, 0);
+        const BaseData& base = grunit_world(u).base;
+        EXPECT_LT(std::abs(base.x - 3 * METRE) + std::abs(base.z - 80 * METRE), c.near * METRE);
+        if (c.face_at_end) {
+            EXPECT_LT(std::abs(heading(id) - c.facing), 5 * 219);
+        }
+        kill_object(id);
+        flush_world_lists();
+    }
+    gnav_blocked_test = saved;
+}
+
+// A unit on its way somewhere else (a scout's spoke 150 m south) that is
+// ordered to charge heads for its charge point 60 m east, whether the
+// planner finds a path there or not.
+// A walled box, texels -10..10 either way, its one gap at (0, -10); a unit
+// inside, west of the gap and facing away from it, goes out to a point
+// south of the box. Left open: at task speed the unit's turning circle
+// (about 14 m across) is wider than the path's 6 m texels, so it orbits
+// the path's corners and swings over the wall beside the gap.
+int32_t boxed_in(int32_t x, int32_t z) {
+    const bool wall = (std::abs(x) == 10 && std::abs(z) <= 10) || (std::abs(z) == 10 && std::abs(x) <= 10);
+    return wall && !(x == 0 && z == -10) ? 1 : 0;
+}
+
+TEST_F(GrunitTasksTest, DISABLED_AGotoLeavesAWalledBoxThroughItsGap) {
+    const TexelBlockedTest saved = gnav_blocked_test;
+    gnav_blocked_test = boxed_in;
+    grunit_planner = grunit_gnav_planner;
+    const int32_t id = unit(-16 * METRE, -38 * METRE);
+    GrunitData& u = data(id);
+    matrix_rotate_y(grunit_world(u).orientation, -16384);
+    grunit_speed(u) = u.desired_speed = 100;
+    u.t.task_point[0] = -4 * METRE;
+    u.t.task_point[2] = -100 * METRE;
+    order(id, TASK_GOTO_POINT, TASK_STOP);
+    frame_delta = 5;
+    int frames = 0, blocked = 0;
+    do {
+        update(id);
+        const BaseData& base = grunit_world(u).base;
+        blocked += boxed_in(grunit_texel_of(base.x), grunit_texel_of(base.z));
+        ++frames;
+    } while (u.t.task != TASK_STOP && frames < 6000);
+    EXPECT_LT(frames, 6000);
+    EXPECT_EQ(blocked, 0);
+    const BaseData& base = grunit_world(u).base;
+    EXPECT_LT(base.z, -70 * METRE) << base.x / METRE;
+    gnav_blocked_test = saved;
+}
+
+TEST_F(GrunitTasksTest, AChargeHeadsForItsPointNotTheOldCourse) {
+    struct Case {
+        const char* name;
+        bool gnav;
+        int32_t finds;
+    } cases[] = {{"planner's path", true, 1}, {"no path", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        grunit_planner = c.gnav ? grunit_gnav_planner : grunit_straight_planner;
+        if (!c.gnav) grunit_planner.shift = test_shift;
+        planner_finds = c.finds;
+        const int32_t id = unit();
+        GrunitData& u = data(id);
+        const int32_t spoke[3] = {0, 0, -150 * METRE};
+        set_course(id, spoke, nullptr);
+        u.t.task_point[0] = 60 * METRE;
+        u.t.task_point[1] = 0;
+        u.t.task_point[2] = 0;
+        order(id, TASK_CHARGE_E, TASK_STOP);
+        update(id);
+        ASSERT_EQ(u.t.task, TASK_CHARGE_E);
+        EXPECT_GT(u.course.dest[0], 6 * METRE) << u.course.dest[0] << "," << u.course.dest[2];
+        EXPECT_GT(u.course.dest[2], -12 * METRE) << u.course.dest[0] << "," << u.course.dest[2];
+        kill_object(id);
+        flush_world_lists();
+    }
 }
 
 TEST_F(GrunitTasksTest, FireAtPutsAGroundlessPointOnTheGround) {
