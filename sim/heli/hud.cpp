@@ -574,8 +574,11 @@ void set_autopilot_hover_point() {
     hud_state.hover_point[2] = z;
 }
 
+// A text given no colour (the objects' debug overlays) is drawn in the HUD's
+// colour: the font draws no glyph without one.
 void draw_hud_text(int x, int y, const char* text, const sColour* colour) {
-    draw_text(text, x + hud_state.shake_x, y + hud_state.shake_y, colour);
+    const sColour hud = to_colour(hud_state.hud_colour);
+    draw_text(text, x + hud_state.shake_x, y + hud_state.shake_y, colour != nullptr ? colour : &hud);
 }
 
 // Slot 1: "AUTOPILOT" while the autopilot flies. Otherwise the line is the

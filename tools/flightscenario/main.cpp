@@ -82,6 +82,10 @@
 //   at <ms> squad <name>     the squad so named becomes the selected debug
 //                            squad, its first member the selected unit, and
 //                            the chase camera takes the squad-leader view
+//   at <ms> overlay on|off   the threat overlay ("target_info"), which draws
+//                            the selected squad's too, with the event
+//                            messages ("message_view_tog": the squad's log
+//                            takes lines from then on); an OVERLAY line
 //   at <ms> walls <x> <z> <metres>   a WALLS line: the ground planner's
 //                            blocked texels in the square round x, z
 // STATE and CHECK lines list the squad leaders (S<id>=status,current
@@ -128,6 +132,7 @@
 #include "platform/messages.h"
 #include "sim/ai/aimodes.h"
 #include "sim/common/flight_axes.h"
+#include "sim/common/event_messages.h"
 #include "sim/common/geometry.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/game_settings.h"
@@ -139,6 +144,7 @@
 #include "sim/ai/gnav.h"
 #include "sim/ai/grunit.h"
 #include "sim/ai/sarge.h"
+#include "sim/ai/threat.h"
 #include "sim/heli/chasecam.h"
 #include "sim/heli/ticker.h"
 #include "sim/heli/vortak.h"
@@ -159,7 +165,7 @@ constexpr int32_t TRACE_SLOTS = 8;
 constexpr int32_t COMPONENTS = 21;
 
 enum class Action { set, press, release, key, hold, pick, check, grab, engage, look, strike, chase, shadows,
-                    place, hit, squad, walls };
+                    place, hit, squad, walls, overlay };
 
 struct Step {
     int32_t at_ms;
@@ -310,6 +316,10 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
                 ok = ok && static_cast<bool>(words >> step.value) && step.value > 0;
             } else if (what == "squad") {
                 step.action = Action::squad;
+            } else if (what == "overlay") {
+                step.action = Action::overlay;
+                step.value = step.name == "on" ? 1 : 0;
+                ok = ok && (step.name == "on" || step.name == "off");
             } else if (what == "walls") {
                 step.action = Action::walls;
                 int32_t x = 0, z = 0, half = 0;
@@ -550,6 +560,14 @@ void select_squad(const std::string& name) {
     if (sarge_view_switch != nullptr) *sarge_view_switch = id != 0 ? 1 : 0;
     if (id != 0) send2(get_chasecam(), getsym("camera_change_mode"), CHASE_ENEMIES);
     std::printf("SQUAD t=%d %s id=%d unit=%d camera=%d\n", flight_ms, name.c_str(), id, unit, get_chasecam_mode());
+}
+
+// The threat overlay, with the selected squad's, and the event messages
+// (its log) on or off.
+void set_threat_overlay(int32_t on) {
+    if (threat_debug_switch != nullptr) *threat_debug_switch = on;
+    event_messages_on = on;
+    std::printf("OVERLAY t=%d on=%d\n", flight_ms, threat_debug_switch != nullptr ? *threat_debug_switch : 0);
 }
 
 // The texels of a square round x, z (metres) as the ground planner finds
@@ -1035,6 +1053,7 @@ int main(int argc, char** argv) {
             case Action::hit: hit_object(step.name, step.value, player); break;
             case Action::squad: select_squad(step.name); break;
             case Action::walls: report_walls(step.name); break;
+            case Action::overlay: set_threat_overlay(step.value); break;
             case Action::grab: break;  // after the frame
             }
         }

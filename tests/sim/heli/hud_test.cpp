@@ -11,6 +11,7 @@
 
 #include "dunmoss/scene/projection.h"
 #include "sim/ai/threat.h"
+#include "sim/common/text_helpers.h"
 #include "sim/common/user_config.h"
 #include "sim/controls/controls.h"
 #include "sim/heli/vortak_placeholder.h"
@@ -280,6 +281,19 @@ TEST_F(HudTest, FlatHudSwitchAndHelmetFlagHideTheSymbols) {
     set_ihadss(0);
     for (const Call& c : frame()) EXPECT_NE(c.kind, Call::LINE);
     set_ihadss(1);
+}
+
+TEST_F(HudTest, ATextWithoutItsOwnColourIsDrawnInTheHudColour) {
+    recording_driver::calls().clear();
+    draw_hud_text(20, 60, "curjob: 0", nullptr);
+    const sColour red{0, 0, 255, 255};
+    draw_hud_text(20, 72, "nextjob: 1", &red);
+    const std::vector<Call>& calls = recording_driver::calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].text, "curjob: 0");
+    EXPECT_EQ(word_of(calls[0].colour), hud_state.hud_colour) << "the glyphs would be skipped without a colour";
+    EXPECT_EQ(calls[1].colour.red, 255);
+    EXPECT_EQ(calls[1].colour.green, 0);
 }
 
 TEST_F(HudTest, TextSlotsAreCutAndCheckedAndDrawnInPlace) {
