@@ -89,7 +89,12 @@ check("the route's three transit points complete in order", order[:4] == [-1, 0,
 # The gunships: their route, the flight found, two targets, fire and hits.
 gunships = [names.get("Gunship1", 0), names.get("Gunship2", 0)]
 check("both gunships are in the world", all(gunships), str(gunships))
-first, last = objects(states[0], "E"), objects(states[-1], "E") if states else {}
+# Each gunship from the first sample to the last one it is seen in (the
+# flight may shoot it down on the way).
+first = objects(states[0], "E") if states else {}
+last = {}
+for s in states:
+    last.update(objects(s, "E"))
 for g in gunships:
     moved = g in first and g in last and last[g][1] - first[g][1] > 1024 * 1024
     check(f"gunship {g} flies its route north", moved, f"{first.get(g)} -> {last.get(g)}")
@@ -133,7 +138,12 @@ for s in states:
         d = ((a[1] - int(s["x"])) ** 2 + (a[3] - int(s["z"])) ** 2) ** 0.5
         closest[j] = min(closest.get(j, 1e12), d)
 check("the player crosses the area's edge", bool(out))
-check("two jets come", len(jets_seen) == 2, str(jets_seen))
+# While the player stays outside, fly-bys come again: each one a pair.
+waves = {}
+for j, seen in jets_seen.items():
+    waves[seen] = waves.get(seen, 0) + 1
+check("two jets come, and every later fly-by is a pair too",
+      bool(waves) and all(n == 2 for n in waves.values()), str(jets_seen))
 if out and jets_seen:
     delay = min(jets_seen.values()) - out[0]
     check("10 s after the crossing", 9000 <= delay <= 12000, f"{delay} ms")

@@ -115,8 +115,9 @@ TEST_F(BomberTest, EachProfileMakesTwoRunsDropsAndReportsOnce) {
         EXPECT_EQ(bomb_runs_completed, 1) << profile;
         EXPECT_EQ(runs_seen, 0) << profile;
         EXPECT_GT(count_class(class_bomb), 0) << profile;
-        if (profile == 1)
+        if (profile == 1) {
             for (const int32_t s : {1, 2, 4, 5}) EXPECT_TRUE(states.count(s)) << "Wsl state " << s;
+        }
         kill_all_objects();
     }
 }

@@ -336,7 +336,9 @@ TEST_F(EniheliTest, TheAttackRun) {
         EXPECT_EQ(f.d[0], 0) << c.what;
         EXPECT_EQ(f.d[1], c.want_height) << c.what;
         EXPECT_EQ(f.aim, c.stand_off ? 0 : 1) << c.what;
-        if (!c.stand_off) EXPECT_EQ(f.f[2], 1000 * M) << c.what;
+        if (!c.stand_off) {
+            EXPECT_EQ(f.f[2], 1000 * M) << c.what;
+        }
         EXPECT_EQ(eniheli_attack_slot(e(id), (int64_t{(1000 - c.z) * M} >> 7) * ((1000 - c.z) * M >> 7)), c.slot) << c.what;
     }
 }

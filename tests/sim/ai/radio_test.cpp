@@ -89,8 +89,9 @@ TEST_F(RadioTest, PerSlotOrdersByChannel) {
         EXPECT_EQ(timers(), c.timers);
         EXPECT_EQ(cleared(), c.reached);
         EXPECT_EQ(voices, c.voices);
-        if (c.command.target<void (*)()>() == nullptr || *c.command.target<void (*)()>() != radio_broadcast_follow_me)
+        if (c.command.target<void (*)()>() == nullptr || *c.command.target<void (*)()>() != radio_broadcast_follow_me) {
             for (int32_t s : c.reached) EXPECT_EQ(cmd().heli[s].no_target_ms, 0) << s;
+        }
         const auto lines = texts();
         if (!c.first_texts.empty()) {
             ASSERT_FALSE(lines.empty());

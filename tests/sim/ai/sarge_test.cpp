@@ -46,12 +46,6 @@ OFFSETS
 -10 0  0 0  10 0
 )";
 
-int calls(const std::string& prefix) {
-    int n = 0;
-    for (const std::string& line : placeholder_calls()) n += line.rfind(prefix, 0) == 0 ? 1 : 0;
-    return n;
-}
-
 class SargeTest : public GrunitFixture {
 protected:
     void SetUp() override {

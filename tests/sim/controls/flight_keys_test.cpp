@@ -244,7 +244,9 @@ TEST_F(FlightKeysTest, CameraModeRefusals) {
         *heli_key_fields(player)->killer = c.killer;
         set_camera_mode(c.mode);
         EXPECT_EQ(received.size(), c.sent ? 1u : 0u) << c.network << " " << c.killer << " " << c.mode;
-        if (c.sent) EXPECT_EQ(received[0], std::to_string(camera) + " camera_change_mode " + std::to_string(c.mode));
+        if (c.sent) {
+            EXPECT_EQ(received[0], std::to_string(camera) + " camera_change_mode " + std::to_string(c.mode));
+        }
     }
     network_game_flag = 0;
     received.clear();

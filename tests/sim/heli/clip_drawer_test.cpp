@@ -167,7 +167,9 @@ TEST_F(ClipDrawerShapes, EachOctantsOrderIsBuiltOnceAndAViewerOnAnAxisPlaneCount
     List* built = e->instance->octant_orders[6];
     ASSERT_NE(built, nullptr);
     for (int o = 0; o < VIEW_OCTANTS; ++o) {
-        if (o != 6) EXPECT_EQ(e->instance->octant_orders[o], nullptr) << o;
+        if (o != 6) {
+            EXPECT_EQ(e->instance->octant_orders[o], nullptr) << o;
+        }
     }
     ASSERT_EQ(draw(LEVEL_PLANE).size(), 1u);
     EXPECT_EQ(e->instance->octant_orders[6], built);

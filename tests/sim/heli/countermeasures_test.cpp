@@ -289,7 +289,9 @@ TEST_F(CountermeasuresTest, TutorialFriendlyFireAndTheCoPilotsGesture) {
         send2(heli, killed, victim(c.side, c.kind));
         EXPECT_EQ(friendly_fire_calls, c.friendly_fire) << c.what;
         EXPECT_EQ(logged("set_cockpit_gesture 4321"), c.gesture) << c.what;
-        if (c.kind == 4) EXPECT_TRUE(voiced(80, 1, 0)) << c.what;
+        if (c.kind == 4) {
+            EXPECT_TRUE(voiced(80, 1, 0)) << c.what;
+        }
     }
 }
 

@@ -48,7 +48,9 @@ TEST_F(FlierTypesTest, DemoRowsGiveTheTypesFigures) {
     for (const auto& [table, n] : {std::pair{t.ground_table, FLIER_GROUND_TABLE}, std::pair{t.vertical_table, FLIER_VERTICAL_TABLE}})
         for (int i = 0; i < n; ++i) {
             EXPECT_LT(table[i].deceleration, 0) << i;
-            if (i > 0) EXPECT_GT(table[i].distance, table[i - 1].distance) << i;
+            if (i > 0) {
+                EXPECT_GT(table[i].distance, table[i - 1].distance) << i;
+            }
         }
 }
 

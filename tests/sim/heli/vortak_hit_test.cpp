@@ -109,7 +109,9 @@ TEST_F(VortakHitTest, DamageAfterDifficultyArmourAndCapacity) {
         for (int i = 0; i < voice_queue_length(); ++i)
             heard += " " + std::to_string(voice_queue_entry(i)->message) + "/" +
                      std::to_string(voice_queue_entry(i)->type) + "/" + std::to_string(voice_queue_entry(i)->slot);
-        if (!c.network_out) EXPECT_TRUE(called) << c.what << ":" << heard << " life " << data(id).state_of_life;
+        if (!c.network_out) {
+            EXPECT_TRUE(called) << c.what << ":" << heard << " life " << data(id).state_of_life;
+        }
         network_game_flag = 0;
         getsym(c.player ? "Vortak1" : "Vortak2")->value = make_int_value(0);
         delete_object(id);

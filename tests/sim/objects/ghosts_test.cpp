@@ -608,7 +608,9 @@ TEST_F(GhostsTest, CreationLettersThatMakeNoGhost) {
         for (ListNode* n = world->next; n != world; n = n->next) ++count_before;
         EXPECT_EQ(new_mobile_ghost(l.data(), c.length), 0) << c.name;
         l[0] = 11;
-        if (std::string(c.name) != "another type") EXPECT_EQ(new_world_ghost(l.data(), c.length), 0) << c.name;
+        if (std::string(c.name) != "another type") {
+            EXPECT_EQ(new_world_ghost(l.data(), c.length), 0) << c.name;
+        }
         int count_after = 0;
         for (ListNode* n = world->next; n != world; n = n->next) ++count_after;
         EXPECT_EQ(count_after, count_before) << c.name;

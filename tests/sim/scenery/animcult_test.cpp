@@ -175,7 +175,9 @@ TEST_F(AnimcultTest, HitsThroughTheArmour) {
         EXPECT_EQ(list_count(object_sound_list()), sounds + 1) << c.what << ": one of the explosion sounds";
         EXPECT_EQ(is_of_class(id, class_dyingcult), c.want_dead) << c.what;
         EXPECT_EQ(count("record_kill " + std::to_string(id)), c.want_dead ? 1 : 0) << c.what;
-        if (c.want_dead) EXPECT_EQ(hit(id, 10), 0) << c.what << ": a dying object takes no hits";
+        if (c.want_dead) {
+            EXPECT_EQ(hit(id, 10), 0) << c.what << ": a dying object takes no hits";
+        }
     }
 }
 

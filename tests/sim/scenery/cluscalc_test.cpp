@@ -167,7 +167,7 @@ TEST_F(CluscalcTest, AcceptedPointsAreWrittenByClassWithTableHeadings) {
             // Class 0 first: cells (0, 0), (6, 0) ... ; the heading from the table.
             const int32_t x0 = (cluscalc_area().x_origin >> 10) + 800;
             const int32_t z0 = (cluscalc_area().z_origin >> 10) + 800;
-            char first[160];
+            char first[200];
             std::snprintf(first, sizeof first,
                           "Cluster nil\n%d.000000 0.000000 %d.000000 0 %d 0 nil ( (:ClusterFile hse1_L1.dat))\n\n"
                           "Cluster nil\n%d.000000 0.000000 %d.000000 0 %d 0 nil",

@@ -64,7 +64,9 @@ TEST_F(SceneryLettersTest, EachTypeReachesItsReceiver) {
     };
     for (const auto& row : table) {
         ASSERT_NE(letter_receiver(row.type), nullptr) << row.type;
-        if (row.receiver != nullptr) EXPECT_EQ(letter_receiver(row.type), row.receiver) << row.type;
+        if (row.receiver != nullptr) {
+            EXPECT_EQ(letter_receiver(row.type), row.receiver) << row.type;
+        }
     }
     EXPECT_EQ(registered_letter_types(nullptr, 0), static_cast<int32_t>(std::size(table)));
     // Types without a receiver, outside the table, and letters too short for a type.

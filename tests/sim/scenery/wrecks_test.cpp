@@ -73,7 +73,9 @@ TEST_F(WrecksTest, Contacts) {
         EXPECT_EQ(piece(id).bounce_count, c.want_bounces) << c.name;
         EXPECT_EQ(dying(id), c.want_dying) << c.name;
         EXPECT_EQ(piece(id).water_clip, c.terrain_class == 2 && std::string(c.shape) != "pebble.fsd" ? 1 : 0) << c.name;
-        if (c.want_float) EXPECT_EQ(words(id)[DEBRIS_VELOCITY_WORD], 20) << "halved on reaching the water";
+        if (c.want_float) {
+            EXPECT_EQ(words(id)[DEBRIS_VELOCITY_WORD], 20) << "halved on reaching the water";
+        }
         kill_all_objects();
     }
 }

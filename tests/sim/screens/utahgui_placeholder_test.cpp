@@ -79,7 +79,7 @@ TEST_F(UtahGuiTest, SetFlightPicksAFlightOfItsOwnOrTheLesson) {
         int32_t flight;
     };
     for (const Case& c : {Case{FLIGHT_RANGE, FLIGHT_RANGE}, Case{FLIGHT_LAKE, FLIGHT_LAKE},
-                          Case{FLIGHT_WING, FLIGHT_WING}, Case{0, FLIGHT_LESSON}, Case{4, FLIGHT_LESSON}, Case{-1, FLIGHT_LESSON}, Case{1 << 20, FLIGHT_LESSON}}) {
+                          Case{FLIGHT_WING, FLIGHT_WING}, Case{FLIGHT_ENCOUNTER, FLIGHT_ENCOUNTER}, Case{0, FLIGHT_LESSON}, Case{5, FLIGHT_LESSON}, Case{-1, FLIGHT_LESSON}, Case{1 << 20, FLIGHT_LESSON}}) {
         EXPECT_EQ(send2(screen_, getsym("set_flight"), c.asked), screen_);
         EXPECT_EQ(utahgui_data(screen_)->flight, c.flight) << c.asked;
     }

@@ -317,7 +317,9 @@ TEST_F(FlightFrameTest, HatMovesTheHeadOrGlances) {
         EXPECT_EQ(head_moves(), c.moves) << std::hex << c.hat;
         // With the option the hat glances (the helicopter's seat turns) and
         // remembers the frame, so that the next frame looks ahead again.
-        if (c.option != 0) EXPECT_EQ(last_glance_frame, flight_frame_counter - 1) << std::hex << c.hat;
+        if (c.option != 0) {
+            EXPECT_EQ(last_glance_frame, flight_frame_counter - 1) << std::hex << c.hat;
+        }
     }
 }
 

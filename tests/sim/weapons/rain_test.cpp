@@ -161,7 +161,9 @@ TEST_F(Rain, DropsAtOrBelowTheGroundRespawn) {
         const Vector& now = rain.drops[0];
         const bool fell = now.x == fallen.x && now.y == fallen.y && now.z == fallen.z;
         EXPECT_EQ(fell, !c.respawned);
-        if (c.respawned) EXPECT_GE(now.y, 100000 - 10240) << "back around the eye";
+        if (c.respawned) {
+            EXPECT_GE(now.y, 100000 - 10240) << "back around the eye";
+        }
     }
     free_terrain();
     reset_terrain_window();
