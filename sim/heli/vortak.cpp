@@ -359,8 +359,10 @@ intptr_t vortak_reset(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     v->chaff_left = VORTAK_CHAFF_SLOTS;
     v->flares_left = VORTAK_CHAFF_SLOTS;
     v->chaff_active = 0;
-    // Two wing lights blinking together: one phase for both.
-    const int32_t phase = next_random_value();
+    // Two wing lights blinking together: one phase for both, random among
+    // the helicopters but drawn apart from the game's random sequence, so a
+    // blink never shifts what the flight does.
+    const int32_t phase = static_cast<int32_t>((static_cast<uint32_t>(id) * 2654435761u) >> 16);
     v->right_winglight = new_winglite(VORTAK_RIGHT_WINGLIGHT, VORTAK_WINGLIGHT_PERIOD, 0, phase);
     v->left_winglight = new_winglite(VORTAK_LEFT_WINGLIGHT, VORTAK_WINGLIGHT_PERIOD, 0, phase);
     return id;

@@ -5,6 +5,7 @@
 // helicopter and the radio's position report.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -13,6 +14,7 @@
 
 #include "dunmoss/files/tokens.h"
 #include "dunmoss/runtime/clock.h"
+#include "dunmoss/scene/shape.h"
 #include "sim/ai/acps.h"
 #include "sim/ai/aimodes.h"
 #include "sim/ai/allyheli.h"
@@ -23,6 +25,7 @@
 #include "sim/objects/objects_fixture.h"
 #include "sim/weapons/rope.h"
 #include "sim/weapons/weapons_placeholder.h"
+#include "tools/shapetool/rope_shapes.h"
 
 namespace {
 
@@ -102,6 +105,11 @@ protected:
         declare_method(flight_, "any_vortaks_within_range", 3,
                        [](int32_t, intptr_t, intptr_t, intptr_t, intptr_t) -> intptr_t { return flight_near; });
         getsym("Commander")->value = make_object_value(make(flight_));
+        // The cable lift's ropes, as shapetool writes their shape.
+        std::filesystem::create_directories(temp_.path() / "shapes");
+        write("shapes/rope.fsd", shapekit::write_fsd(shapekit::rope_shape()));
+        shapes_ = fileio_new_path("shapes", root_);
+        saved_shape_dir_ = set_shape_dir(shapes_);
         ASSERT_EQ(init_Rope_class(), 1);
         ASSERT_EQ(init_Allyheli_Command_class(), 1);
         commander_ = new_allyheli_commander();
@@ -114,7 +122,10 @@ protected:
         getsym("Commander")->value = make_int_value(0);
         free_allyheli_acps();
         free_acp_list();
-        for (ClassRecord* c : {heli_, squad_, flight_, class_allyheli_command}) retired().push_back(c);
+        for (ClassRecord* c : {heli_, squad_, flight_, class_allyheli_command, class_rope}) retired().push_back(c);
+        release_shapes();
+        set_shape_dir(saved_shape_dir_);
+        fileio_free_path(shapes_);
         ObjectsFixture::TearDown();
     }
     void read(const std::string& text) {
@@ -148,6 +159,8 @@ protected:
     ClassRecord* squad_ = nullptr;
     ClassRecord* flight_ = nullptr;
     int32_t commander_ = 0;
+    FilePath* shapes_ = nullptr;
+    FilePath* saved_shape_dir_ = nullptr;
 };
 
 TEST_F(AllyheliCommandTest, TheRouteFileIsReadWithItsFormationAndLandingSet) {
