@@ -2,7 +2,7 @@
 # scenerydemo draws the training area's world at 21:00 headless: three PCX
 # grabs must be written and differ; its report must show the windmills and
 # the wreck falling from 300 m, the runway lights
-# (two rows of 20) drawn, the city light on, the road of four pieces split
+# (two rows of 20) drawn, the city light on, two roads of five pieces split
 # by the hits (more pieces and waypoints after), five fires with their
 # merged lights within the limit and a flash, a burst of eight pieces of
 # debris settled into wrecks beside the fallen one with a flame sprite
@@ -30,9 +30,9 @@ for f in scenery_lights scenery_fires scenery_debris scenery_city; do
 done
 ! cmp -s "$work/out/scenery_lights.pcx" "$work/out/scenery_fires.pcx"
 check "the fires change the picture" $?
-grep -q "scenery_lights.pcx: .*city light on.*runway lights 40, 40 shown; road pieces 4, waypoints 5; fires 0" "$work/demo.log"
-check "before: 40 runway lights shown, the city light on, a road of four pieces" $?
-grep -q "scenery_fires.pcx: .*road pieces 9, waypoints 10; fires 5, lights bound [1-5], waiting [0-9]*, flashes 1" "$work/demo.log"
+grep -q "scenery_lights.pcx: .*city light on.*runway lights 40, 40 shown; road pieces 5, waypoints 7; fires 0" "$work/demo.log"
+check "before: 40 runway lights shown, the city light on, two roads of five pieces" $?
+grep -q "scenery_fires.pcx: .*road pieces 12, waypoints 14; fires 5, lights bound [1-5], waiting [0-9]*, flashes 1" "$work/demo.log"
 check "after: the road split, five fires lit within the limit, a flash" $?
 grep -q "scenery_lights.pcx: .*debris 0, wrecks 0, falling 1, windmills 2" "$work/demo.log"
 check "before: two windmills, the wreck falling" $?
