@@ -69,8 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             send3(id, getsym("new_shadow"), reinterpret_cast<intptr_t>("shad_c130.fsd"), 0);
         }
         if (id != 0 && fuzz::write_file(f.dir + "state.txt", data + 1, size - 1)) {
-            if (FileHandle* in = sfopen(f.path, "state.txt", "r")) {
-                if (send2(id, load_state, reinterpret_cast<intptr_t>(in)) != 0) {
+            const fuzz::OpenFile in(f.path, "state.txt", "r");
+            if (in.handle != nullptr) {
+                if (send2(id, load_state, reinterpret_cast<intptr_t>(in.handle)) != 0) {
                     if (bomber) {
                         const BomberData* b = bomber_data(id);
                         if (b->profile != 0 && b->profile != 1) std::abort();
@@ -81,7 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     }
                     send1(id, update);
                 }
-                sfclose(in);
             }
         }
     } catch (const objects_fuzz::ReaderStopped&) {

@@ -39,11 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         grall_read_param_file(id, "fuzz.prm");
         attach_object(id);
-        FileHandle* in = sfopen(data_path, "state.txt", "r");
-        if (in != nullptr) {
-            send2(id, getsym("load_state"), reinterpret_cast<intptr_t>(in));
-            sfclose(in);
-        }
+        const fuzz::OpenFile in(data_path, "state.txt", "r");
+        if (in.handle != nullptr) send2(id, getsym("load_state"), reinterpret_cast<intptr_t>(in.handle));
         grunit_fuzz::run_frames(id);
     } catch (const objects_fuzz::ReaderStopped&) {
     }

@@ -19,16 +19,8 @@ void live_and_die(int32_t id) {
 }
 
 int32_t read_entry(const fuzz::Files& f) {
-    FileHandle* in = sfopen(f.path, "ground.dat", "r");
-    int32_t id = 0;
-    try {
-        id = file_read_man(in);
-    } catch (...) {
-        sfclose(in);
-        throw;
-    }
-    sfclose(in);
-    return id;
+    const fuzz::OpenFile in(f.path, "ground.dat", "r");
+    return file_read_man(in.handle);
 }
 
 }  // namespace
@@ -58,9 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             state.append(text, size - 1);
             if (!fuzz::write_file(f.dir + "state.txt", state.data(), state.size())) break;
             const int32_t id = new_object(class_man);
-            FileHandle* in = sfopen(f.path, "state.txt", "r");
-            const bool loaded = send2(id, getsym("load_state"), reinterpret_cast<intptr_t>(in)) == id;
-            sfclose(in);
+            bool loaded;
+            {
+                const fuzz::OpenFile in(f.path, "state.txt", "r");
+                loaded = send2(id, getsym("load_state"), reinterpret_cast<intptr_t>(in.handle)) == id;
+            }
             if (loaded) {
                 attach_object(id);
                 live_and_die(id);

@@ -62,6 +62,19 @@ inline bool write_file(const std::string& file, const void* data, size_t size) {
     return std::fclose(out) == 0 && written;
 }
 
+// An open file of the engine's file layer, closed however the reader that
+// uses it ends: a reader that stops with a fatal message unwinds past the
+// caller's own sfclose.
+struct OpenFile {
+    FileHandle* handle = nullptr;
+    OpenFile(FilePath* path, const char* name, const char* mode) : handle(sfopen(path, name, mode)) {}
+    ~OpenFile() {
+        if (handle != nullptr) sfclose(handle);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+};
+
 struct Files {
     std::string dir;  // ends in '/'
     FilePath* path;   // over dir
