@@ -9,13 +9,6 @@
 #include "sim/common/placeholder_log.h"
 #include "sim/objects/a_mobile.h"
 
-int init_BlstWave_class() { return 1; }
 int init_Brownout_class() { return 1; }
 void load_brownout_shapes() {}
-
-// Stand-in for blast waves: nothing is made; each call is logged.
-int32_t new_blstwave(int32_t object, const Matrix*, int32_t kind) {
-    placeholder_call("new_blstwave %d %d", object, kind);
-    return 0;
-}
 
