@@ -7,6 +7,7 @@
 // The weapon and effect classes that are built, for the callers of this header.
 #include "sim/weapons/blstwave.h"
 #include "sim/weapons/bomb.h"
+#include "sim/weapons/brownout.h"
 #include "sim/weapons/bsmoke.h"
 #include "sim/weapons/explosion.h"
 #include "sim/weapons/flare.h"
@@ -15,10 +16,3 @@
 #include "sim/weapons/rotor.h"
 #include "sim/weapons/winglite.h"
 #include "sim/weapons/sm_trail.h"
-
-struct Matrix;
-
-int init_Brownout_class();
-
-// The rotor-wash dust shapes.
-void load_brownout_shapes();
