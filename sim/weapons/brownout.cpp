@@ -109,7 +109,7 @@ intptr_t brownout_special_update(int32_t id, intptr_t, intptr_t, intptr_t, intpt
 int draw_dust(ViewElement* e, int32_t depth, int32_t radius) {
     e->flags |= ELEMENT_CROSSES_X | ELEMENT_CROSSES_Y;
     if ((e->flags & ELEMENT_CROSSES_FAR) == 0) e->flags |= ELEMENT_CROSSES_NEAR;
-    return draw_shape_instance(e, depth, radius);
+    return e->kind == E_POLYGON ? draw_polygon_element(e, depth, radius) : draw_shape_instance(e, depth, radius);
 }
 
 void dress_part(ViewElement* e, int32_t id, int32_t alpha) {
@@ -117,7 +117,8 @@ void dress_part(ViewElement* e, int32_t id, int32_t alpha) {
     e->flags = (e->flags & ~0xFFu) | BROWNOUT_PART_FLAGS;
     e->vertex_light = effect_vertex_routine(ir_view, graphics_state.capability_flags);
     e->draw = draw_dust;
-    if (e->instance != nullptr)
+    if (e->polygon != nullptr) e->polygon->colour.alpha = static_cast<uint8_t>(alpha);
+    if (e->kind == E_SHAPE && e->instance != nullptr)
         for (GPolygon* p = e->instance->polygons; p != nullptr; p = p->next)
             p->colour.alpha = static_cast<uint8_t>(alpha);
 }

@@ -8,6 +8,7 @@
 #include "sim/terrain/terrain.h"
 #include "sim/weapons/brownout.h"
 #include "rocket_fixture.h"
+#include "tools/shapetool/dust_shapes.h"
 
 namespace weapons_test {
 namespace {
@@ -16,7 +17,7 @@ class BrownoutTest : public RocketFixture {
 protected:
     void SetUp() override {
         RocketFixture::SetUp();
-        for (const char* name : BROWNOUT_SHAPES) write(std::string("shapes/") + name, shapekit::write_fsd(quad(2 * M)));
+        for (const shapekit::DemoFile& f : shapekit::dust_shape_files()) write("shapes/" + f.name, f.bytes);
         ASSERT_EQ(init_Brownout_class(), 1);
         load_brownout_shapes();
         graphics_state.supported_render_flags = BROWNOUT_RENDER_FLAG;
@@ -79,6 +80,18 @@ TEST_F(BrownoutTest, LayersStartStaggeredAndRestartAtEighteen) {
     EXPECT_EQ(d(id).counters[2], 17);
     EXPECT_EQ(d(id).spin[2], 1);
     ASSERT_NE(d(id).layers[2], nullptr);
+    const ViewElement* layer = d(id).layers[1];  // counter 11
+    ASSERT_EQ(layer->kind, E_GROUP);
+    EXPECT_EQ(layer->flags & 0xFFu, BROWNOUT_INSTANCE_FLAGS);
+    const List* parts = layer->instance->children;
+    ASSERT_NE(parts->next, parts);
+    for (const ListNode* n = parts->next; n != parts; n = n->next) {
+        const auto* part = reinterpret_cast<const ViewElement*>(n->item);
+        EXPECT_EQ(part->flags & 0xFFu, BROWNOUT_PART_FLAGS);
+        EXPECT_EQ(part->owner, id);
+        const GPolygon* polygon = part->kind == E_POLYGON ? part->polygon : part->instance->polygons;
+        EXPECT_EQ(polygon->colour.alpha, brownout_layer_alpha(brownout_max_alpha(2 * M), 11));
+    }
     send1(id, getsym("special_update"));
     EXPECT_EQ(d(id).counters[2], 0) << "the cycle restarts at 18";
     EXPECT_FLOAT_EQ(d(id).growth[2], 0.0f);
