@@ -36,6 +36,7 @@
 #include "sim/heli/vortak_views.h"
 #include "sim/ai/threat.h"
 #include "sim/objects/wrecks.h"
+#include "sim/weapons/brownout.h"
 #include "sim/weapons/vk_light.h"
 #include "sim/weapons/winglite.h"
 #include "sim/objects/emitters.h"
@@ -268,8 +269,8 @@ intptr_t vortak_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_
     v->weapon_system = new_vrtkwpns(id);
     if (v->weapon_system != 0)
         send3(v->weapon_system, vortak_msg.initarm, mission_weapon_load[0], mission_weapon_load[1]);
-    // The cockpit and dust are made by their classes once those exist;
-    // until then their ids stay 0.
+    // The cockpit is made by its class once that exists; until then its id
+    // stays 0.
     v->sensor = new_sensor(id);
     v->sensor_elevation = v->sensor_azimuth = 0;
     v->stored_count = 0;
@@ -277,7 +278,8 @@ intptr_t vortak_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_
         autopilot_state = 0;
         reset_area_watch();
     }
-    v->cockpit = v->brownout = 0;
+    v->cockpit = 0;
+    v->brownout = new_brownout(id);
     v->pilot_head = new_head(id, 0);
     v->gunner_head = new_head(id, 1);
     v->gunner = new_gunner(id, v->weapon_system);

@@ -265,7 +265,7 @@ intptr_t animcult_kill(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     const int32_t position[3] = {world.base.x, world.base.y, world.base.z};
     const auto size = static_cast<float>(radius / UNITS_PER_METRE);
     new_explosion(position, nullptr, &size, EXPLOSION_KIND, EXPLOSION_TENTHS, 1);
-    if (radius > BLAST_WAVE_SIZE) new_blstwave(id, world.orientation, BLAST_WAVE_TORUS);
+    if (radius > BLAST_WAVE_SIZE) new_blstwave(position, world.orientation, BLAST_WAVE_TORUS);
     play_explosion_sound(id, world);
     const int32_t wreck = new_dead(id, world.orientation, data->widget.dead_shape);
     if (instant_action_flag != 0 && wreck != 0) remove_instant_enemy(id, wreck);

@@ -175,7 +175,7 @@ intptr_t repeat_vk_hit(int32_t id, intptr_t, intptr_t damage, intptr_t penetrati
     const int32_t position[3] = {world.base.x, world.base.y, world.base.z};
     const auto size = static_cast<float>(radius / UNITS_PER_METRE);
     new_explosion(position, nullptr, &size, EXPLOSION_KIND, EXPLOSION_TENTHS, 1);
-    if (radius > BLAST_WAVE_RADIUS) new_blstwave(id, world.orientation, BLAST_WAVE_TORUS);
+    if (radius > BLAST_WAVE_RADIUS) new_blstwave(position, world.orientation, BLAST_WAVE_TORUS);
     if (data->widget.conflag_time != 0)
         new_conflag(id, world.radius, data->widget.conflag_time, data->widget.conflag_value, 1);
     return 1;

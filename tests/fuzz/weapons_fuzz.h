@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "sim/weapons/blstwave.h"
 #include "sim/weapons/bsmoke.h"
 #include "sim/ai/threat.h"
 #include "sim/weapons/bomb.h"
@@ -36,7 +37,7 @@ inline void add_weapons(const fuzz::Files& f) {
     for (const char* name : {"BANG.FSD", "BANG2.FSD", "flame.FSD", "plume.FSD", "water.FSD", "chaff.FSD",
                              "vktrace.FSD", "tracer.FSD", "bomb.FSD", "shel00.fsd", "M_hyd.fsd", "hyd_subm.FSD",
                              "misglow.fsd", "trail.fsd", "trail2.fsd", "trail3.fsd", "trail4.fsd", "flare.fsd",
-                             "smokenew.fsd", "sm_flame.fsd"})
+                             "smokenew.fsd", "sm_flame.fsd", "torus.fsd", "sphere.fsd"})
         fuzz::write_file(f.dir + name, quad.data(), quad.size());
     fuzz::write_file(f.dir + "weaponry.dat", WEAPONRY, std::char_traits<char>::length(WEAPONRY));
     init_weapon_classes();
@@ -47,6 +48,7 @@ inline void add_weapons(const fuzz::Files& f) {
     init_Flare_class();
     init_Rotor_class();
     init_BSmoke_class();
+    init_BlstWave_class();
 }
 
 inline const fuzz::Files& set_up(const char* target) {

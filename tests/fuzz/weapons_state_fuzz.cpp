@@ -1,13 +1,15 @@
 // Saved states of Weapon, Bullet, Ashell, Bomb, Explode, Fire, the steered
-// missiles Guided and Hellfire, the Rocket and the Rotor: the first byte picks the
+// missiles Guided and Hellfire, the Rocket, the Rotor and the BlstWave: the first byte picks the
 // class, the rest is load_state text; either the object is filled or the
 // load is refused, then it is drawn and updated a few frames (a missile
 // seeks, steers, lofts and dives; a rocket trails smoke; a rotor spins on
-// whatever owner it names) without an overrun.
+// whatever owner it names, a blast wave rebuilds its parts and spreads)
+// without an overrun.
 #include <iterator>
 
 #include "dunmoss/files/tokens.h"
 #include "dunmoss/runtime/symbols.h"
+#include "sim/weapons/blstwave.h"
 #include "sim/weapons/rocket.h"
 #include "sim/weapons/rotor.h"
 #include "tests/fuzz/weapons_fuzz.h"
@@ -18,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Symbol* special_update = getsym("special_update");
     if (size == 0) return 0;
     ClassRecord* const classes[] = {class_weapon,  class_bullet, class_ashell, class_bomb,
-                                    class_explode, class_fire, class_guided, class_hellfire, class_rocket, class_rotor};
+                                    class_explode, class_fire, class_guided, class_hellfire, class_rocket, class_rotor,
+                                    class_blstwave};
     const int32_t id = new_object(classes[data[0] % std::size(classes)]);
     try {
         if (fuzz::write_file(f.dir + "fuzz.state", data + 1, size - 1)) {

@@ -29,6 +29,7 @@
 #include "tools/shapetool/air_shapes.h"
 #include "tools/shapetool/heli_shapes.h"
 #include "tools/shapetool/range_shapes.h"
+#include "tools/shapetool/dust_shapes.h"
 #include "tools/shapetool/rope_shapes.h"
 #include "tools/shapetool/aaa_shapes.h"
 #include "tools/shapetool/gunship_shapes.h"
@@ -42,7 +43,8 @@ int usage(const char* why) {
                  "shapetool: %s\nusage: shapetool fsb <in.FSD> <out.FSB>\n"
                  "       shapetool fsd <in.FSB> <out.FSD>\n       shapetool demo <directory>\n"
                  "       shapetool effects <directory>\n       shapetool scenery_lights <directory>\n"
-                 "       shapetool rope <directory>\n",
+                 "       shapetool rope <directory>\n"
+                 "       shapetool dust <directory>\n",
                  why);
     return 2;
 }
@@ -164,5 +166,6 @@ int main(int argc, char** argv) {
     if (command == "gunship" && argc == 3) return write_set(argv[2], gunshipkit::gunship_shape_files());
     if (command == "aaa" && argc == 3) return write_set(argv[2], aaakit::aaa_shape_files());
     if (command == "rope" && argc == 3) return write_set(argv[2], shapekit::rope_shape_files());
+    if (command == "dust" && argc == 3) return write_set(argv[2], shapekit::dust_shape_files());
     return usage("bad arguments");
 }
