@@ -1,7 +1,8 @@
-// The explosion, fire, fire column, splash and chaff effects as camera-facing quads: one
-// square polygon in the x-y plane (the effect turns it to face the viewer)
-// textured with cell 0 of a 4 x 4 atlas; the effect steps through the 16
-// cells row by row as it plays. Each shape has its texture index (.FTI) and
+// The explosion, fire, fire column, splash and chaff effects and the wing
+// lights' glow as camera-facing quads: one square polygon in the x-y plane
+// (the effect turns it to face the viewer) textured with cell 0 of a 4 x 4
+// atlas; the effect steps through the 16 cells row by row as it plays (the
+// glow's cells are alike: a wing light never steps). Each shape has its texture index (.FTI) and
 // its atlas (a SUR texture, written among the shapes and in the shapes' "co"
 // texture directory). Coordinates are file units (2048 a metre).
 // Header only: tests write the same files.
@@ -27,7 +28,7 @@ inline constexpr int32_t ATLAS_CELL_UNITS = 65536 / ATLAS_SIDE_CELLS;
 inline constexpr uint16_t ATLAS_FACE = 0x1C;  // the texel colour alone lights the face
 inline constexpr uint32_t ATLAS_TEXTURE_FLAGS = 2;  // the texels' alpha: CLEAR ones are keyed out
 
-enum class AtlasLook { Fireball, Flame, Dust, Splash, Glints };
+enum class AtlasLook { Fireball, Flame, Dust, Splash, Glints, Glow };
 
 struct AtlasEffectSpec {
     const char* name;   // the shape file
@@ -48,6 +49,7 @@ inline const std::vector<AtlasEffectSpec>& atlas_effect_specs() {
         {"plume.FSD", "plume4x4", 5 * m, AtlasLook::Dust},
         {"water.FSD", "water4x4", 3 * m, AtlasLook::Splash},
         {"chaff.FSD", "chaff4x4", m, AtlasLook::Glints},
+        {"vkglow.fsd", "vkglow4x4", m / 2, AtlasLook::Glow},  // the wing lights
     };
     return specs;
 }
@@ -113,6 +115,11 @@ inline sColour texel(AtlasLook look, double x, double y, double t, int cell) {
         if (k % 9 != 0 || r > 0.3 + 0.7 * t) return CLEAR;
         const double fade = 1.0 - 0.6 * t;
         return {byte(230 * fade), byte(225 * fade), byte(215 * fade), 255};
+    }
+    case AtlasLook::Glow: {  // a white core in a warm halo, the same in every cell
+        if (r > 0.95) return CLEAR;
+        const double halo = 1.0 - r;
+        return {byte(120 + 135 * halo * halo), byte(200 + 55 * halo), 255, 255};
     }
     }
     return CLEAR;

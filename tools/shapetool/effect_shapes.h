@@ -1,8 +1,9 @@
 // The shared effect shapes (missiles, bombs, tracers, fire, flares, trails,
 // smoke, glows, explosions) and "invis.fsd", made as primitive shapes of
 // palette colours: elongated boxes for the missiles and bombs, crossed
-// quads for the trails, a camera-facing quad for the smoke columns, diamonds for the glows and flares and
-// octahedra for the explosions. Coordinates are file units (2048 a metre).
+// quads for the tracers, camera-facing quads for the trail puffs and the
+// smoke columns, diamonds for the missile glow and the flares and octahedra
+// for the explosions. Coordinates are file units (2048 a metre).
 // Header only: tests write the same files.
 #pragma once
 
@@ -61,12 +62,12 @@ inline const std::vector<EffectShapeSpec>& effect_shape_specs() {
         {"M_hel.fsd", EffectForm::Body, 4 * m / 5, EFFECT_DARK},
         {"M_hyd.fsd", EffectForm::Body, m, EFFECT_GREY},
         {"hyd_subm.FSD", EffectForm::Body, m / 4, EFFECT_DARK},
-        {"trail.fsd", EffectForm::Streak, 2 * m, EFFECT_GREY},
-        {"trail2.fsd", EffectForm::Streak, 2 * m, EFFECT_GREY},
-        {"trail3.fsd", EffectForm::Streak, 2 * m, EFFECT_GREY},
-        {"trail4.fsd", EffectForm::Streak, 2 * m, EFFECT_GREY},
+        // Four sizes of trail puff: the trail draws them in white, fading.
+        {"trail.fsd", EffectForm::Quad, m, EFFECT_GREY},
+        {"trail2.fsd", EffectForm::Quad, 3 * m / 2, EFFECT_GREY},
+        {"trail3.fsd", EffectForm::Quad, 2 * m, EFFECT_GREY},
+        {"trail4.fsd", EffectForm::Quad, 5 * m / 2, EFFECT_GREY},
         {"smokenew.fsd", EffectForm::Quad, 3 * m, EFFECT_GREY},
-        {"vkglow.fsd", EffectForm::Diamond, m, EFFECT_YELLOW},
         {"misglow.fsd", EffectForm::Diamond, m / 2, EFFECT_YELLOW},
         {"invis.fsd", EffectForm::Point, FILE_METRE / 32, EFFECT_GREY},
     };
@@ -106,9 +107,11 @@ inline ShapeModel effect_shape(const EffectShapeSpec& s) {
             level.polygons.push_back({s.colour, {5, a, b}});
         }
         break;
-    case EffectForm::Quad:  // a square in the x-y plane: the smoke column turns it to face the viewer
+    case EffectForm::Quad:
+        // One square in the x-y plane, its face toward -z: the effect turns
+        // it to the viewer and colours its first (only) polygon.
         level.points = {{-r, r, 0}, {r, r, 0}, {r, -r, 0}, {-r, -r, 0}};
-        add_two_sided(level, s.colour, {0, 1, 2, 3});
+        level.polygons.push_back({s.colour, {0, 1, 2, 3}});
         break;
     case EffectForm::Point:  // next to nothing to see: one triangle of a few centimetres
         level.points = {{0, 0, 0}, {r, 0, 0}, {0, r, 0}};

@@ -1,8 +1,16 @@
 // Smoke trails: puffs spaced along a path (none for a path of more than 50
 // spacings), the shape the running value picks, the puffs' drift, life and
-// fade, and the trail object's end with its last puff.
+// fade, the trail object's end with its last puff, and the shapes the tools
+// make for it seen through the view from any direction.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
+#include "dunmoss/maths/trig.h"
+#include "dunmoss/scene/projection.h"
+#include "support/graphics.h"
+#include "support/recording_driver.h"
+#include "tools/shapetool/effect_shapes.h"
 #include "rocket_fixture.h"
 
 namespace weapons_test {
@@ -103,6 +111,103 @@ TEST_F(SmTrailTest, PuffsDriftFadeAndTheTrailEndsWithTheLast) {
     EXPECT_TRUE(gone(trail)) << "killed with its last puff";
     flush_world_lists();
     EXPECT_EQ(sm_trail_object(), 0);
+}
+
+// The trail shapes as shapetool makes them, drawn through the view into the
+// recording driver.
+class TrailShapesTest : public RocketFixture {
+protected:
+    void SetUp() override {
+        RocketFixture::SetUp();
+        for (const shapekit::DemoFile& f : shapekit::effect_shape_files())
+            if (f.name.starts_with("trail") || f.name == "smokenew.fsd") write("shapes/" + f.name, f.bytes);
+        release_shapes();
+        recording_driver::install();
+        graphics_state.near_distance = 256;
+        graphics_state.far_distance = 1024000;
+        graphics_state.view_background_mode = 0;
+        test_graphics::project_640x480();
+    }
+    void TearDown() override {
+        clear_view();
+        install_null_driver();
+        view_state.viewer_matrix = identity_matrix;
+        RocketFixture::TearDown();
+    }
+    // The polygons one frame draws: the world's draw pass, then the view.
+    static std::vector<recording_driver::Call> frame() {
+        draw_world_objects();
+        recording_driver::calls().clear();
+        draw_view(nullptr, nullptr);
+        return recording_driver::of(recording_driver::Call::POLYGON);
+    }
+    // Twice the area on screen, in quarter pixels squared.
+    static int64_t twice_area(const std::vector<DriverVertex>& v) {
+        int64_t sum = 0;
+        for (size_t i = 0; i < v.size(); ++i) {
+            const DriverVertex& a = v[i];
+            const DriverVertex& b = v[(i + 1) % v.size()];
+            sum += int64_t{a.x} * b.y - int64_t{b.x} * a.y;
+        }
+        return std::abs(sum);
+    }
+};
+
+TEST_F(TrailShapesTest, EachShapeIsOneQuad) {
+    for (const char* name : {"trail.fsd", "trail2.fsd", "trail3.fsd", "trail4.fsd", "smokenew.fsd"}) {
+        const ShapeLOD* shape = get_shape(name);
+        ASSERT_NE(shape, nullptr) << name;
+        EXPECT_EQ(shape->geometry->polygon_count, 1) << name;
+        EXPECT_EQ(shape->geometry->polygons[0]->point_count, 4) << name;
+    }
+}
+
+// Whichever way the viewer looks, each puff 20 m ahead is one white quad
+// centred on the screen, its size the shape's: 2, 3, 4 and 5 m across for
+// trail.fsd .. trail4.fsd.
+TEST_F(TrailShapesTest, PuffsFaceTheViewerFromEveryDirection) {
+    struct Case {
+        const char* label;
+        Angles look;  // pitch, heading, roll
+    } const cases[] = {
+        {"ahead", {0, 0, 0}},
+        {"east", {0, ANGLE_QUARTER, 0}},
+        {"behind and down", {6000, -30000, 0}},
+        {"up and rolled", {-9000, 12000, 5000}},
+        {"straight down", {ANGLE_QUARTER - 200, 3000, 0}},
+    };
+    const int32_t values[4] = {0, 1, 3, 6};  // the running values that pick each shape
+    const int32_t sides[4] = {2, 3, 4, 5};  // metres
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Matrix view = identity_matrix;
+        matrix_set_angles(&view, c.look);
+        const Vector eye{5 * M, 30 * M, -8 * M};
+        move_viewer(eye, &view);
+        Vector ahead{};
+        vector_times_matrix({0, 0, 20 * M}, ahead, &view);
+        const int32_t at[3] = {eye.x + ahead.x, eye.y + ahead.y, eye.z + ahead.z}, still[3] = {};
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            trail_shape_value() = values[k];
+            ASSERT_NE(new_trail_puff(at, still, 1.0f, 100), 0);
+            const std::vector<recording_driver::Call> drawn = frame();
+            ASSERT_EQ(drawn.size(), 1u) << "one face, toward the viewer";
+            const std::vector<DriverVertex>& v = drawn[0].vertices;
+            ASSERT_EQ(v.size(), 4u);
+            EXPECT_EQ((std::vector<int>{v[0].colour.red, v[0].colour.green, v[0].colour.blue, v[0].colour.alpha}),
+                      (std::vector<int>{255, 255, 255, 255}));
+            int64_t x = 0, y = 0;
+            for (const DriverVertex& p : v) x += p.x, y += p.y;
+            EXPECT_NEAR(x / 4, test_graphics::VIEW_CENTRE_QX, 8);
+            EXPECT_NEAR(y / 4, test_graphics::VIEW_CENTRE_QY, 8);
+            // A side of s m at 20 m spans 1024 s / 20 quarter pixels.
+            const double side = 1024.0 * sides[k] / 20.0;
+            EXPECT_NEAR(static_cast<double>(twice_area(v)) / 2, side * side, side * side * 0.05);
+            kill_all_objects();
+            flush_world_lists();
+        }
+    }
 }
 
 }  // namespace
