@@ -84,12 +84,12 @@ inline std::string sky_colours_text() {
     colour(out, "DAY", {255, 250, 235});
     colour(out, "DAWN_DUSK", {230, 150, 90});
     colour(out, "NIGHT", {40, 45, 70});
-    colour(out, "IR", {240, 240, 240});
+    colour(out, "IR", {32, 255, 32});  // the thermal view: green
     out += "\"Moonlight Colour\"\n";
     colour(out, "DAY", {60, 60, 60});
     colour(out, "DAWN_DUSK", {120, 120, 140});
     colour(out, "NIGHT", {180, 190, 220});
-    colour(out, "Background IR Colour", {20, 20, 20});
+    colour(out, "Background IR Colour", {8, 40, 8});
     set_table(out, "Sky Colour", {95, 150, 230}, {8, 10, 30}, {235, 140, 90});
     set_table(out, "Sky Fog Colour", {170, 195, 225}, {15, 18, 35}, {220, 160, 120});
     set_table(out, "Horizon Colour", {200, 215, 230}, {20, 22, 40}, {245, 175, 110});

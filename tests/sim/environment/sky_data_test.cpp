@@ -43,9 +43,9 @@ TEST_F(SkyData, ParametersAreScaledFromDegreesAndMetres) {
 
 TEST_F(SkyData, ColoursPackTheFirstIntegerIntoTheTopByte) {
     EXPECT_EQ(sky_colours.sunlight[LIGHT_DAY], 0xFFFFFAEBu);
-    EXPECT_EQ(sky_colours.sunlight[LIGHT_IR], 0xFFF0F0F0u);
+    EXPECT_EQ(sky_colours.sunlight[LIGHT_IR], 0xFF20FF20u) << "the thermal view is green";
     EXPECT_EQ(sky_colours.moonlight[2], 0xFFB4BEDCu);
-    EXPECT_EQ(sky_colours.background_ir, 0xFF141414u);
+    EXPECT_EQ(sky_colours.background_ir, 0xFF082808u);
     // Sky, CLEAR, DAY of set 0 is the untouched day colour.
     EXPECT_EQ(sky_colours.sky[0][ROW_DAY][WEATHER_CLEAR], 0xFF5F96E6u);
     // Night row and the fog table without set names.

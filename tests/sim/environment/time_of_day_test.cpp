@@ -261,7 +261,7 @@ TEST_F(TimeOfDayTest, IrViewMakesEveryColourTheBackground) {
     // The flat IR colour: IR sunlight with the middle channel from the heat level.
     DriverVertex v{};
     ir_poly_colour(nullptr, {}, &v);
-    EXPECT_EQ(v.colour.blue, 0xF0);
+    EXPECT_EQ(v.colour.blue, 0x20);
     EXPECT_EQ(v.colour.green, 255);
     EXPECT_EQ(v.colour.alpha, 255);
     EXPECT_TRUE(v.flags & VERTEX_TINTED);
