@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/game_objects_stage.h"
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/symbols.h"
@@ -21,7 +22,6 @@
 #include "sim/common/geometry.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/weapons/rocket.h"
-#include "sim/weapons/shatter.h"
 #include "sim/weapons/sm_trail.h"
 #include "tools/shapetool/shape_model.h"
 
@@ -31,9 +31,8 @@ constexpr int32_t M = 1024;
 constexpr int32_t ROCKET_STEP = 5 * M;  // a rocket's travel in a 10 ms frame (500 m/s)
 
 FilePath* shape_directory() {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "vortak_bench_trails";
-    fs::create_directories(dir);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vortak_bench_trails";
+    std::filesystem::create_directories(dir);
     shapekit::ShapeLevel level;
     level.range = 8000;
     level.points = {{-1024, -1024, 0}, {1024, -1024, 0}, {1024, 1024, 0}, {-1024, 1024, 0}};
@@ -42,28 +41,12 @@ FilePath* shape_directory() {
     quad.levels.push_back(level);
     for (const char* name : {"trail.fsd", "trail2.fsd", "trail3.fsd", "trail4.fsd"})
         std::ofstream(dir / name) << shapekit::write_fsd(quad);
-    // What every game object reads: the object tables and the default shatter files.
-    std::ofstream(dir / "obj_list.dat") << "\"OBJECT_LIST\" 0\n";
-    std::ofstream(dir / "grthreat.dat") << "\"GR_THREAT_LIST\" 0\n";
-    for (int size = 0; size < SHATTER_SIZE_CLASSES; ++size)
-        std::ofstream(dir / ("default" + std::to_string(size) + ".sha")) << "0\n";
-    FilePath* path = fileio_new_path((dir.string() + "/").c_str(), nullptr);
-    data_path = shatter_path = path;
-    set_shape_dir(path);
-    set_shape_texture_dir(path);
-    return path;
+    return bench::game_object_directory(dir);
 }
 
 void set_up_engine() {
     static const bool done = [] {
-        setup_symbols();
-        setup_symbol_t();
-        setup_trig_tables();
-        setup_objects();
-        setup_world();
-        build_random_table();
-        init_a_world_class();
-        init_a_mobile_class();
+        bench::set_up_game_objects();
         init_Sm_trail_class();
         return true;
     }();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/game_objects_stage.h"
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/symbols.h"
@@ -32,7 +33,6 @@
 #include "sim/terrain/terrain.h"
 #include "sim/weapons/brownout.h"
 #include "sim/weapons/rocket.h"
-#include "sim/weapons/shatter.h"
 #include "sim/weapons/sm_trail.h"
 #include "tools/shapetool/dust_shapes.h"
 #include "tools/shapetool/effect_shapes.h"
@@ -49,35 +49,18 @@ constexpr int32_t GROUND = 40 * M;
 constexpr int32_t HOVER = 2 * M;
 
 FilePath* shape_directory() {
-    namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "vortak_bench_smoke_dust";
-    fs::create_directories(dir);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vortak_bench_smoke_dust";
+    std::filesystem::create_directories(dir);
     for (const shapekit::DemoFile& f : shapekit::effect_shape_files())
         if (f.name.starts_with("trail")) std::ofstream(dir / f.name, std::ios::binary) << f.bytes;
     for (const shapekit::DemoFile& f : shapekit::dust_shape_files())
         std::ofstream(dir / f.name, std::ios::binary) << f.bytes;
-    // What every game object reads: the object tables and the default shatter files.
-    std::ofstream(dir / "obj_list.dat") << "\"OBJECT_LIST\" 0\n";
-    std::ofstream(dir / "grthreat.dat") << "\"GR_THREAT_LIST\" 0\n";
-    for (int size = 0; size < SHATTER_SIZE_CLASSES; ++size)
-        std::ofstream(dir / ("default" + std::to_string(size) + ".sha")) << "0\n";
-    FilePath* path = fileio_new_path((dir.string() + "/").c_str(), nullptr);
-    data_path = shatter_path = path;
-    set_shape_dir(path);
-    set_shape_texture_dir(path);
-    return path;
+    return bench::game_object_directory(dir);
 }
 
 void set_up_engine() {
     static const bool done = [] {
-        setup_symbols();
-        setup_symbol_t();
-        setup_trig_tables();
-        setup_objects();
-        setup_world();
-        build_random_table();
-        init_a_world_class();
-        init_a_mobile_class();
+        bench::set_up_game_objects();
         init_Sm_trail_class();
         init_Brownout_class();
         // Flat ground 40 m up, samples 100 m apart from the origin.
@@ -241,10 +224,4 @@ BENCHMARK(BM_dust_frame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    block_alloc_setup();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();
