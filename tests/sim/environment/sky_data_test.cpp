@@ -174,7 +174,7 @@ TEST_F(SkyData, CloudLayerGivesFlags49AndTheViewerAtTheTopIsNotAbove) {
     EXPECT_EXIT(check_if_viewer_above_clouds(), fatal_exit, "Cannot access viewer id <0> in check_if_viewer_above_clouds");
     const int32_t id = new_object(class_base);
     set_viewer_object(id);
-    for (const auto [height, above] : {std::pair{1800 * 1024 - 1, 0}, std::pair{1800 * 1024, 0}, std::pair{1800 * 1024 + 1, 1}}) {
+    for (const auto& [height, above] : {std::pair{1800 * 1024 - 1, 0}, std::pair{1800 * 1024, 0}, std::pair{1800 * 1024 + 1, 1}}) {
         base_data(id)->y = height;
         check_if_viewer_above_clouds();
         EXPECT_EQ(sky.above_clouds, above) << height;
