@@ -163,8 +163,8 @@ TEST_F(TrailShapesTest, EachShapeIsOneQuad) {
 }
 
 // Whichever way the viewer looks, each puff 20 m ahead is one white quad
-// centred on the screen, its size the shape's: 2, 3, 4 and 5 m across for
-// trail.fsd .. trail4.fsd.
+// centred on the screen, its size the shape's: 1, 1.5, 2 and 2.5 m across
+// for trail.fsd .. trail4.fsd.
 TEST_F(TrailShapesTest, PuffsFaceTheViewerFromEveryDirection) {
     struct Case {
         const char* label;
@@ -177,7 +177,7 @@ TEST_F(TrailShapesTest, PuffsFaceTheViewerFromEveryDirection) {
         {"straight down", {ANGLE_QUARTER - 200, 3000, 0}},
     };
     const int32_t values[4] = {0, 1, 3, 6};  // the running values that pick each shape
-    const int32_t sides[4] = {2, 3, 4, 5};  // metres
+    const int32_t sides[4] = {100, 150, 200, 250};  // cm
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Matrix view = identity_matrix;
@@ -201,8 +201,8 @@ TEST_F(TrailShapesTest, PuffsFaceTheViewerFromEveryDirection) {
             for (const DriverVertex& p : v) x += p.x, y += p.y;
             EXPECT_NEAR(x / 4, test_graphics::VIEW_CENTRE_QX, 8);
             EXPECT_NEAR(y / 4, test_graphics::VIEW_CENTRE_QY, 8);
-            // A side of s m at 20 m spans 1024 s / 20 quarter pixels.
-            const double side = 1024.0 * sides[k] / 20.0;
+            // A side of s cm at 20 m spans 1024 s / 2000 quarter pixels.
+            const double side = 1024.0 * sides[k] / 2000.0;
             EXPECT_NEAR(static_cast<double>(twice_area(v)) / 2, side * side, side * side * 0.05);
             kill_all_objects();
             flush_world_lists();
