@@ -8,10 +8,13 @@
 
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/maths/trig.h"
+#include "dunmoss/scene/light.h"
 #include "dunmoss/scene/projection.h"
 #include "dunmoss/scene/shape.h"
 #include "dunmoss/scene/view_draw.h"
 #include "sim/environment/effect_colour.h"
+#include "sim/environment/sky_data.h"
+#include "sim/environment/time_of_day.h"
 #include "sim/environment/view_detail.h"
 #include "sim/heli/cockpit_draw.h"
 #include "support/recording_driver.h"
@@ -136,6 +139,30 @@ TEST_F(IrSourceTest, ALaunchFlashWhitesOutOnlyForThePlayersViews) {
     run(10);
     EXPECT_GT(ir_whiteout_level(), 0);
     EXPECT_EQ(ir_minimum_heat_level(), 255) << "a flash without a place leaves the background";
+}
+
+// Ground and objects in the thermal view take the flat IR colour, whose
+// green is the background level; the sky takes the background colour.
+TEST_F(IrSourceTest, TheThermalGreenFollowsTheBackgroundLevel) {
+    graphics_state.capability_flags = GFX_CAP_COLOURED_LIGHTING;
+    const uint32_t kept = sky_colours.sunlight[LIGHT_IR];
+    sky_colours.sunlight[LIGHT_IR] = 0xFF20FF20u;
+    const auto green = [] {
+        DriverVertex v{};
+        v.colour.alpha = 255;
+        ir_poly_colour(nullptr, {}, &v);
+        return std::vector<int>{v.colour.red, v.colour.green, v.colour.blue};
+    };
+    EXPECT_EQ(green(), (std::vector<int>{32, 255, 32}));
+    ahead(0);
+    run(1110);
+    EXPECT_EQ(green(), (std::vector<int>{32, 0, 32})) << "darkened by a fresh source";
+    run(900);
+    EXPECT_EQ(green(), (std::vector<int>{32, 143, 32})) << "recovering";
+    run(720);
+    EXPECT_EQ(green(), (std::vector<int>{32, 255, 32})) << "the source gone";
+    graphics_state.capability_flags = 0;
+    sky_colours.sunlight[LIGHT_IR] = kept;
 }
 
 TEST_F(IrSourceTest, SwitchedOffNothingIsRecorded) {
