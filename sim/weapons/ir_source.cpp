@@ -198,6 +198,7 @@ void draw_ir_sources() {
         deselect_texture_2d();
         if (state.whiteout > 0) {
             const uint32_t wash = (static_cast<uint32_t>(state.whiteout) << 24) | IR_WASH_GREEN;
+            set_blend_mode_2d(DRAW_2D_BLEND_BYTE);  // its alpha counts only while blending
             draw_filled_rect_clipped(0, 0, g.config.width - 1, g.config.height - 1, &wash);
         }
     }

@@ -12,6 +12,7 @@
 #include "dunmoss/scene/projection.h"
 #include "dunmoss/scene/shape.h"
 #include "dunmoss/scene/view_draw.h"
+#include "sim/common/draw_2d.h"
 #include "sim/environment/effect_colour.h"
 #include "sim/environment/sky_data.h"
 #include "sim/environment/time_of_day.h"
@@ -244,6 +245,7 @@ TEST_F(IrSourceTest, TheWashOnlyWithTranslucentFills) {
     recording_driver::install();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        graphics_state.translucency_mode = TRANSLUCENCY_OPAQUE;
         graphics_state.config.render_flags = c.render_flags;
         graphics_state.config.screen_type = c.screen_type;
         graphics_state.config.screen_flags = c.screen_flags;
@@ -258,6 +260,7 @@ TEST_F(IrSourceTest, TheWashOnlyWithTranslucentFills) {
             const sColour w = drawn[0].vertices[0].colour;
             EXPECT_EQ((std::vector<int>{w.red, w.green, w.blue, w.alpha}), (std::vector<int>{0, 255, 0, c.wash}));
             EXPECT_EQ(drawn[0].vertices[0].x, 10 * 4) << "within the clip window";
+            EXPECT_EQ(graphics_state.translucency_mode, DRAW_2D_BLEND_BYTE - 252) << "blended";
         }
         EXPECT_EQ(graphics_state.clip_left, 10);
         EXPECT_EQ(graphics_state.clip_right, 600);
