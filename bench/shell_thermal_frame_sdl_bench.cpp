@@ -10,8 +10,10 @@
 #include <fstream>
 
 #include "bench/flight_frame_scene.h"
-#include "dunmoss/maths/trig.h"
+#include "dunmoss/maths/matrix.h"
+#include "dunmoss/scene/view.h"
 #include "dunmoss/scene/shape.h"
+#include "sim/environment/time_of_day.h"
 #include "sim/environment/view_detail.h"
 #include "sim/heli/sensor.h"
 #include "sim/weapons/ir_source.h"
@@ -20,7 +22,7 @@
 namespace {
 
 constexpr int HEAT_EVERY = 25;              // frames between heat sources
-constexpr int32_t HEAT_AHEAD = 300 * 1024;  // in front of the helicopter
+constexpr int32_t HEAT_AHEAD = 300 * 1024;  // along the view
 
 struct Thermal : flight_scene::Scene {
     int frame = 0;
@@ -41,6 +43,7 @@ struct Thermal : flight_scene::Scene {
         v->sensor = new_sensor(player);
         v->sensor_elevation = -1500;  // a little down, onto the ground ahead
     }
+    int whiteout_frames = 0;  // frames drawn after an update with a wash
     void show_sensor(int32_t on) {
         if (SensorData* s = sensor_data(vortak_data(player)->sensor)) s->view = on;
     }
@@ -48,11 +51,16 @@ struct Thermal : flight_scene::Scene {
     // ahead every HEAT_EVERY frames.
     void fly() {
         Scene::fly();
+        // The mission clock's sky step: in the thermal view the IR colours
+        // and the thermal routines.
+        update_sky_time_of_day(demo_scene::NOON, 0);
+        whiteout_frames += ir_whiteout_level() > 0;
         if (++frame % HEAT_EVERY != 0 || !heat || get_sensor_view() == 0) return;
-        const WorldData* w = world_data(player);
-        const int32_t at[3] = {w->base.x + static_cast<int32_t>(int64_t{sin_angle(heading)} * HEAT_AHEAD / 4096),
-                               w->base.y - 60 * 1024,
-                               w->base.z + static_cast<int32_t>(int64_t{cos_angle(heading)} * HEAT_AHEAD / 4096)};
+        // Straight along the sensor's last view, 300 m out.
+        Vector along{};
+        vector_times_matrix(Vector{0, 0, HEAT_AHEAD}, along, &view_state.viewer_matrix);
+        const Vector& eye = view_state.viewer_position;
+        const int32_t at[3] = {eye.x + along.x, eye.y + along.y, eye.z + along.z};
         add_ir_source(at, get_shape("heatglow.fsd"), 4.0f);
     }
 };
@@ -64,8 +72,10 @@ Thermal& thermal() {
 
 // The frame's figures and what the view showed at the end.
 void time_thermal_frames(benchmark::State& state, Thermal& t) {
+    t.whiteout_frames = 0;
     flight_scene::time_frames(state, t);
     state.counters["ir_view"] = ir_view;
+    state.counters["washed_frames"] = t.whiteout_frames;
     const auto* sources = ir_sources();
     state.counters["heat_sources"] = sources != nullptr ? static_cast<double>(sources->size()) : 0.0;
 }
