@@ -166,11 +166,17 @@ TEST_F(IrSourceTest, TheThermalGreenFollowsTheBackgroundLevel) {
     sky_colours.sunlight[LIGHT_IR] = kept;
 }
 
-TEST_F(IrSourceTest, SwitchedOffNothingIsRecorded) {
+TEST_F(IrSourceTest, SwitchedOffNothingIsRecordedOrShown) {
     heat_effects_switch = 0;
-    ahead(0);
+    ahead(0, AHEAD, get_shape("heat.fsd"));
     EXPECT_EQ(irwhiteout_object(), 0);
     EXPECT_EQ(ir_minimum_heat_level(), 255);
+    recording_driver::install();
+    graphics_state.config.render_flags = 0xC0;
+    ir_view = 1;
+    draw_world_objects();
+    overlay_frame();
+    EXPECT_TRUE(polygons().empty()) << "neither shapes nor wash";
 }
 
 TEST_F(IrSourceTest, AnimationCellsHoldTheLastPastTheAtlas) {
