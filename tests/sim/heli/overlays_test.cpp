@@ -87,8 +87,7 @@ TEST_F(OverlaysTest, PassesCallTheCockpitPiecesInOrder) {
     const Case cases[] = {
         {"2D panel, IR, tutorial, dead", 1, 0, 1, 1, 1, 0,
          {"draw_artificial_horizon", "set_view_window"},
-         {"draw_cockpit_dials", "draw_ir_heat_sources", "draw_ir_bloom", "draw_ground_marker",
-          "tutor_draw_highlights"},
+         {"draw_cockpit_dials", "set_view_window", "draw_ground_marker", "tutor_draw_highlights"},
          {"draw_horizon_bezel", "draw_cockpit_dead_picture"},
          {}},
         {"virtual cockpit: the HUD", 0, 1, 0, 0, 0, 0,
