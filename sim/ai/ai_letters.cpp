@@ -87,7 +87,7 @@ bool fill_eniheli_letter(int32_t id, uint8_t* letter) {
     for (int i = 0; i < 3; ++i) put32(letter + POSITION + 4 * i, static_cast<uint32_t>((&w.base.x)[i]));
     const Matrix& m = w.orientation != nullptr ? *w.orientation : w.matrix;
     for (size_t i = 0; i < m.m.size(); ++i) put32(letter + MATRIX + 4 * static_cast<int>(i), static_cast<uint32_t>(m.m[i]));
-    if (const ObjectSound* sound = e->rotor_sound) {
+    if (const ObjectSound* sound = e->body.rotor_sound) {
         put16(letter + SOUND_A, static_cast<uint32_t>(std::clamp(sound->attenuation_start >> 10, 0, 65535)));
         put16(letter + SOUND_B, static_cast<uint32_t>(std::clamp(sound->attenuation_end >> 10, 0, 65535)));
         char base[SAMPLE_BASE_NAME_MAX + 1] = {};
@@ -136,7 +136,7 @@ int32_t new_eniheli_ghost(const uint8_t* letter, int32_t length) {
     e->group = -1;
     eniheli_apply_type(id);
     if (shape[0] != '\0') w.shape = get_shape(shape);
-    if (ObjectSound* sound = ai_ghost_sound(id, letter)) e->rotor_sound = sound;
+    if (ObjectSound* sound = ai_ghost_sound(id, letter)) e->body.rotor_sound = sound;
     set_object_extents(id);
     // Moved by update_ghost from network play; its own update leaves a ghost alone.
     attach_object(id);

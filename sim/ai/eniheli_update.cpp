@@ -414,11 +414,9 @@ intptr_t eniheli_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
         if (send1(id, sym("dying_routine")) != 0) send1(id, sym("kill"));
     } else {
         send1(id, sym("do_ai"));
-        const int32_t position[3] = {at.x, at.y, at.z};
-        e->rotor_sound = set_object_sound(e->rotor_sound, id, get_sound_sample("rotors_e.wav"), 4, sfx_master_volume,
-                                          5, position, 1);
+        aiheli_engine_sound(id, e->body, at);
     }
-    eniheli_move_element(*e);
+    aiheli_move_element(e->body, e->amobile.mobile.world);
     if (((id ^ clock_frames) & 15) == 0) send1(id, sym("terr_block_update"));
     send1(id, sym("update_objects_shadow"));
     return id;
