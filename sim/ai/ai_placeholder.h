@@ -15,8 +15,6 @@ struct Matrix;
 
 struct Symbol;
 
-int init_Allyheli_class();
-
 #include "sim/ai/pathnet.h"  // the road path network, for the road code and the mission set-up
 
 // A unit's kill time (centiseconds, at least 1) kept on its name unless it

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/files/tokens.h"
@@ -24,7 +25,9 @@
 #include "sim/common/geometry.h"
 #include "sim/common/readers.h"
 #include "sim/common/user_config.h"
+#include "sim/ai/aimodes.h"
 #include "sim/heli/drawbits.h"
+#include "sim/heli/flier.h"
 #include "sim/heli/vortak.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/objects/common.h"
@@ -44,6 +47,8 @@ constexpr int32_t ABOVE = 3072;  // a viewer 3 m above sees the body first
 constexpr int32_t SMOKE_TIME = 30000;
 constexpr int32_t SMOKE_SIZE = 64;
 constexpr int32_t SMOKE_STYLE = 20000;
+constexpr int32_t FORMATION_FAR = 204799;  // 200 m in x or z
+constexpr int32_t FACE_AHEAD = 100;        // x (0, 10240) turned: 1000 m
 
 Matrix part_matrix[3];
 
@@ -284,4 +289,36 @@ void aiheli_smoke_columns(int32_t id, const BaseData& at) {
     const int32_t position[3] = {at.x, at.y, at.z};
     constexpr int32_t OFFSETS[4][3] = {{0, 0, 100}, {100, 0, 0}, {0, 0, -100}, {-100, 0, 0}};
     for (int i = 0; i < 4; ++i) new_bsmoke(position, SMOKE_SIZE, SMOKE_TIME, id, OFFSETS[i], 0, i == 0 ? SMOKE_STYLE : 0);
+}
+
+// ---- steering
+
+intptr_t aiheli_fly(int32_t id, const AiHeliSteer& s) {
+    FlierOrder order{};
+    order.dest = s.has_dest ? s.dest : nullptr;
+    order.face = s.has_face ? s.face : nullptr;
+    order.aim = s.aim;
+    order.climb = s.climb;
+    order.speed_limit = s.speed;
+    order.weave = s.weave;
+    static Symbol* const new_auto_fly = getsym("new_auto_fly");
+    return send2(id, new_auto_fly, reinterpret_cast<intptr_t>(&order));
+}
+
+bool aiheli_formation_steer(const BaseData& at, const AiOrders& o, const int32_t* leader, AiHeliSteer& s) {
+    if (!o.formation) return false;
+    std::array<int32_t, 2> turned{};
+    rotate_2d({0, static_cast<int32_t>(std::clamp<int64_t>(int64_t{o.slot[1]} * 1024, INT32_MIN, INT32_MAX))},
+              turned, o.slot[0] * DEGREE + o.heading);
+    const int32_t sx = leader[0] + turned[0], sz = leader[2] + turned[1];
+    s.has_dest = s.has_face = true;
+    s.dest[0] = sx, s.dest[1] = o.height, s.dest[2] = sz;
+    if (std::abs(int64_t{at.x} - sx) > FORMATION_FAR || std::abs(int64_t{at.z} - sz) > FORMATION_FAR) {
+        std::copy(s.dest, s.dest + 3, s.face);
+    } else {
+        std::array<int32_t, 2> ahead{};
+        rotate_2d({0, 10240}, ahead, o.heading);
+        s.face[0] = at.x + ahead[0] * FACE_AHEAD, s.face[1] = at.y, s.face[2] = at.z + ahead[1] * FACE_AHEAD;
+    }
+    return true;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 struct AMobileData;
+struct AiOrders;
 struct BaseData;
 struct ClassRecord;
 struct FileHandle;
@@ -96,3 +97,15 @@ intptr_t aiheli_collide_check(AiHeliBody& b, const BaseData& at, intptr_t start,
 void aiheli_engine_sound(int32_t id, AiHeliBody& b, const BaseData& at);
 // The four smoke columns of a helicopter going down.
 void aiheli_smoke_columns(int32_t id, const BaseData& at);
+
+// A steering command to the FLIER widget (`new_auto_fly`).
+struct AiHeliSteer {
+    bool has_dest = false, has_face = false;
+    int32_t dest[3]{}, face[3]{};
+    int32_t aim = 0, climb = 1, speed = -1, weave = 0;
+};
+intptr_t aiheli_fly(int32_t id, const AiHeliSteer& s);
+// A member's formation slot about the leader's position and its facing
+// point: the slot while far from it, else well ahead on the formation's
+// heading. False without a formation order.
+bool aiheli_formation_steer(const BaseData& at, const AiOrders& o, const int32_t* leader, AiHeliSteer& s);

@@ -138,3 +138,19 @@ void radio_allyheli_position();
 // voice queue unless a test listens.
 using AllyheliVoice = void (*)(int32_t message, int32_t follow_up, int32_t slot);
 extern AllyheliVoice allyheli_voice;
+
+// ---- the allied helicopter `Allyheli`
+extern ClassRecord* class_allyheli;
+int init_Allyheli_class();
+
+// Letter 18 announces an allied helicopter: letter 19's layout with the
+// type name at bytes 103..111 and the downed flag in bit 0 of byte 112.
+inline constexpr int32_t ALLYHELI_GHOST_LETTER = 18;
+inline constexpr int32_t ALLYHELI_GHOST_LETTER_LENGTH = 116;
+// Letter 18 of a local helicopter (false for a ghost or one whose names do
+// not fit the letter).
+bool fill_allyheli_letter(int32_t id, uint8_t* letter);
+// The ghost it describes; 0 (no ghost) for a short letter, side 3, an
+// object type outside the table, a name without its terminator, an unknown
+// type or a shape that is not there.
+int32_t new_allyheli_ghost(const uint8_t* letter, int32_t length);
