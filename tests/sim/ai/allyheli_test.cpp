@@ -332,3 +332,32 @@ TEST_F(AllyheliTest, TheSnapshotKeepsDamageGroundAndTheDownedFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace allyheli_test;
+
+// The real flier and AI widget: after the start-up hold the leader takes
+// off and flies its route.
+class AllyheliFlightTest : public AllyheliFixture {};
+
+TEST_F(AllyheliFlightTest, AfterTheHoldTheLeaderFliesTheRoute) {
+    route("\"Pos (x,z):\" 0 2000 \"Height:\" 30 \"Speed:\" 100 \"Action:\" \"TRANSIT\"");
+    const int32_t id = ally(":AllyheliType LIFTER", 0, 0, 0);
+    const auto fly = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            ++clock_frames;
+            send1(id, getsym("update"));
+        }
+    };
+    fly(100);
+    EXPECT_LT(std::abs(base_data(id)->z), 2 * M) << "held in place during the start-up hold";
+    boss().startup_timer = ALLYHELI_STARTUP_HOLD;
+    fly(1500);  // 30 s
+    EXPECT_EQ(ai_widget_data(id)->current_mode, FLY_TO);
+    EXPECT_GT(base_data(id)->z, 100 * M) << "on its way to the point 2 km north";
+    EXPECT_GT(base_data(id)->y, 10 * M) << "climbing to its 30 m";
+    EXPECT_NE(a(id).body.rotor_sound, nullptr) << "engines running";
+}
+
+}  // namespace
