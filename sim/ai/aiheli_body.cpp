@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/files/tokens.h"
@@ -22,6 +23,7 @@
 #include "dunmoss/scene/view_draw.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
+#include "dunmoss/world/world_local.h"
 #include "sim/common/geometry.h"
 #include "sim/common/readers.h"
 #include "sim/common/user_config.h"
@@ -319,6 +321,34 @@ bool aiheli_formation_steer(const BaseData& at, const AiOrders& o, const int32_t
         std::array<int32_t, 2> ahead{};
         rotate_2d({0, 10240}, ahead, o.heading);
         s.face[0] = at.x + ahead[0] * FACE_AHEAD, s.face[1] = at.y, s.face[2] = at.z + ahead[1] * FACE_AHEAD;
+    }
+    return true;
+}
+
+// ---- the instance record
+
+void aiheli_set_type_name(char* field, size_t size, const char* name) {
+    std::memset(field, 0, size);
+    if (std::strlen(name) < size) std::strcpy(field, name);
+}
+
+void aiheli_set_level(AMobileData& a, int32_t heading) {
+    matrix_from_angles(a.mobile.world.orientation, Angles{0, heading, 0});
+    for (int i = 0; i < 3; ++i) a.mobile.words[MOBILE_ANGLE_WORD + i] = i == 1 ? heading : 0;
+    for (int i = 0; i < 3; ++i) a.mobile.words[MOBILE_VELOCITY_WORD + i] = 0;
+}
+
+bool aiheli_save_values(FileHandle* out, std::initializer_list<int32_t> values) {
+    for (const int32_t v : values)
+        if (world_printf(out, "%ld\n", long{v}) == 0) return false;
+    return true;
+}
+
+bool aiheli_load_values(FileHandle* in, std::initializer_list<int32_t*> values) {
+    for (int32_t* v : values) {
+        int read = 0;
+        if (!sfread_int(in, &read)) return false;
+        *v = read;
     }
     return true;
 }

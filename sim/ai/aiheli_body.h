@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 struct AMobileData;
@@ -109,3 +110,12 @@ intptr_t aiheli_fly(int32_t id, const AiHeliSteer& s);
 // point: the slot while far from it, else well ahead on the formation's
 // heading. False without a formation order.
 bool aiheli_formation_steer(const BaseData& at, const AiOrders& o, const int32_t* leader, AiHeliSteer& s);
+
+// The type name kept in the instance's record: cleared, and copied only
+// when it fits with its terminator (a longer one names no type).
+void aiheli_set_type_name(char* field, size_t size, const char* name);
+// Level at the heading, at rest.
+void aiheli_set_level(AMobileData& a, int32_t heading);
+// Snapshot values, one "%ld" line each; false when one fails.
+bool aiheli_save_values(FileHandle* out, std::initializer_list<int32_t> values);
+bool aiheli_load_values(FileHandle* in, std::initializer_list<int32_t*> values);

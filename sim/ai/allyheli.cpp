@@ -55,19 +55,6 @@ const char* name_of(AllyheliData& a) {
     return symbol != nullptr ? symbol->name : "";
 }
 
-void set_type_name(AllyheliData& a, const char* name) {
-    // Type names have at most 8 characters; a longer one is kept only when
-    // it fits the record (and is then never announced).
-    std::memset(a.type_name, 0, sizeof a.type_name);
-    if (std::strlen(name) < sizeof a.type_name) std::strcpy(a.type_name, name);
-}
-
-void set_level(AllyheliData& a, int32_t heading) {
-    matrix_from_angles(a.amobile.mobile.world.orientation, Angles{0, heading, 0});
-    for (int i = 0; i < 3; ++i) a.amobile.mobile.words[MOBILE_ANGLE_WORD + i] = i == 1 ? heading : 0;
-    for (int i = 0; i < 3; ++i) a.amobile.mobile.words[MOBILE_VELOCITY_WORD + i] = 0;
-}
-
 // Two squad names (or "nil") after the key; a squad some helicopter already
 // claimed is fatal.
 void read_squads(RecordBody* body, const char* key, int32_t* squads, std::vector<int32_t>& claimed, const char* fatal) {
@@ -106,8 +93,10 @@ intptr_t allyheli_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intpt
     char name[256];
     if (!reader_find_key(body, ":AllyheliType") || !reader_read_token(body, name, sizeof name))
         stop("No (:AllyheliType ??] in fd_read for Allyheli <%s>", name_of(*a));
-    set_type_name(*a, name);
-    set_level(*a, a->amobile.mobile.words[MOBILE_ANGLE_WORD + 1]);
+    // Type names have at most 8 characters; a longer one is kept only when
+    // it fits the record (and is then never announced).
+    aiheli_set_type_name(a->type_name, sizeof a->type_name, name);
+    aiheli_set_level(a->amobile, a->amobile.mobile.words[MOBILE_ANGLE_WORD + 1]);
     if (!apply_allyheli_type(id)) stop("No Allyheli type <%s> in allyheli.dat for <%s>", name, name_of(*a));
     send2(id, sym("dw_fd_read"), reader);
     if (a->data_widget.category_given) register_with_mission_god(id);
@@ -189,20 +178,12 @@ intptr_t allyheli_kill(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     return id;
 }
 
-bool put(FileHandle* out, int32_t value) { return world_printf(out, "%ld\n", long{value}) != 0; }
-bool get(FileHandle* in, int32_t& value) {
-    int read = 0;
-    if (!sfread_int(in, &read)) return false;
-    value = read;
-    return true;
-}
-
 intptr_t allyheli_save_state(int32_t id, intptr_t file, intptr_t, intptr_t, intptr_t) {
     if (class_chain_send2(class_a_mobile, id, file) == 0) return 0;
     AllyheliData* a = allyheli_data(id);
     auto* out = reinterpret_cast<FileHandle*>(file);
     if (a == nullptr || out == nullptr) return 0;
-    const bool ok = put(out, a->crew.damage) && put(out, a->crew.ground_height) && put(out, a->crew.downed);
+    const bool ok = aiheli_save_values(out, {a->crew.damage, a->crew.ground_height, a->crew.downed});
     send2(id, sym("save_flier"), file);
     send2(id, sym("dw_save"), file);
     send2(id, sym("save_shadows"), file);
@@ -215,7 +196,7 @@ intptr_t allyheli_load_state(int32_t id, intptr_t file, intptr_t, intptr_t, intp
     auto* in = reinterpret_cast<FileHandle*>(file);
     if (a == nullptr || in == nullptr) return 0;
     int32_t damage = 0, ground = 0, downed = 0;
-    if (!get(in, damage) || !get(in, ground) || !get(in, downed)) return 0;
+    if (!aiheli_load_values(in, {&damage, &ground, &downed})) return 0;
     // Damage beyond the strength or below 0 is not a state the helicopter can be in.
     a->crew.damage = std::clamp(damage, 0, std::max(object_strength(a->amobile.mobile.world), 0));
     a->crew.ground_height = ground;

@@ -70,18 +70,6 @@ void apply_eniheli_type(int32_t id) {
     aiheli_apply_type(id, *t, e->amobile, e->data_widget, e->body, e->has_rotor);
 }
 
-void set_type_name(EniheliData& e, const char* name) {
-    // Type names have at most 8 characters; a longer one names no type.
-    std::memset(e.type_name, 0, sizeof e.type_name);
-    if (std::strlen(name) < sizeof e.type_name) std::strcpy(e.type_name, name);
-}
-
-void set_level(EniheliData& e, int32_t heading) {
-    matrix_from_angles(e.amobile.mobile.world.orientation, Angles{0, heading, 0});
-    for (int i = 0; i < 3; ++i) e.amobile.mobile.words[MOBILE_ANGLE_WORD + i] = i == 1 ? heading : 0;
-    for (int i = 0; i < 3; ++i) e.amobile.mobile.words[MOBILE_VELOCITY_WORD + i] = 0;
-}
-
 intptr_t eniheli_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
     class_chain_send2(class_a_mobile, id, reader);
     EniheliData* e = eniheli_data(id);
@@ -92,14 +80,14 @@ intptr_t eniheli_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr
         const Symbol* symbol = at_of(*e).symbolic_name;
         stop("No (:EniheliType ??] in fd_read for Eniheli <%s>", symbol != nullptr ? symbol->name : "");
     }
-    set_type_name(*e, name);
+    aiheli_set_type_name(e->type_name, sizeof e->type_name, name);
     e->group = -1;
     int32_t group = 0;
     if (reader_find_key(body, ":EniheliGroup") && reader_read_int(body, &group) && group >= 1 &&
         group <= ENIHELI_GROUPS)
         eniheli_join_group(id, *e, group - 1);
     e->blind = reader_find_key(body, ":Blind") ? 1 : 0;
-    set_level(*e, e->amobile.mobile.words[MOBILE_ANGLE_WORD + 1]);
+    aiheli_set_level(e->amobile, e->amobile.mobile.words[MOBILE_ANGLE_WORD + 1]);
     e->amobile.common.side = ENIHELI_SIDE;
     apply_eniheli_type(id);
     send2(id, sym("dw_fd_read"), reader);
@@ -180,20 +168,12 @@ intptr_t eniheli_kill(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     return id;
 }
 
-bool put(FileHandle* out, int32_t value) { return world_printf(out, "%ld\n", long{value}) != 0; }
-bool get(FileHandle* in, int32_t& value) {
-    int read = 0;
-    if (!sfread_int(in, &read)) return false;
-    value = read;
-    return true;
-}
-
 intptr_t eniheli_save_state(int32_t id, intptr_t file, intptr_t, intptr_t, intptr_t) {
     if (class_chain_send2(class_a_mobile, id, file) == 0) return 0;
     EniheliData* e = eniheli_data(id);
     auto* out = reinterpret_cast<FileHandle*>(file);
     if (e == nullptr || out == nullptr) return 0;
-    const bool ok = put(out, e->target) && put(out, e->reserved);
+    const bool ok = aiheli_save_values(out, {e->target, e->reserved});
     send2(id, sym("dw_save"), file);
     send2(id, sym("save_shadows"), file);
     return ok ? id : 0;
@@ -205,7 +185,7 @@ intptr_t eniheli_load_state(int32_t id, intptr_t file, intptr_t, intptr_t, intpt
     auto* in = reinterpret_cast<FileHandle*>(file);
     if (e == nullptr || in == nullptr) return 0;
     int32_t target = 0, reserved = 0;
-    if (!get(in, target) || !get(in, reserved)) return 0;
+    if (!aiheli_load_values(in, {&target, &reserved})) return 0;
     // A saved target that is no longer listed is none.
     release_target(*e);
     e->target = eniheli_target_entry(target) >= 0 ? target : 0;
@@ -317,14 +297,14 @@ int32_t new_eniheli(const char* type_name, const int32_t* position, const int32_
     const int32_t id = new_object(class_eniheli);
     EniheliData* e = eniheli_data(id);
     if (e == nullptr) return 0;
-    set_type_name(*e, type_name);
+    aiheli_set_type_name(e->type_name, sizeof e->type_name, type_name);
     BaseData& at = at_of(*e);
     at.x = position[0];
     at.z = position[2];
     const int32_t ground = get_terrain_height(at.x, at.z);
     at.y = ground == NO_HEIGHT ? position[1] : ground;
     const int32_t heading = face != nullptr ? -atan2_angle(int64_t{face[0]} - at.x, int64_t{face[2]} - at.z) : 0;
-    set_level(*e, heading);
+    aiheli_set_level(e->amobile, heading);
     e->amobile.common.side = ENIHELI_SIDE;
     e->group = -1;
     e->amobile.mobile.world.render_flags |= SHADING_FLAG;

@@ -33,6 +33,28 @@ std::vector<uint8_t> from_hex(const std::string& hex) {
     return out;
 }
 
+// A good letter with bytes written over at an offset (none: cut a byte
+// short) makes no ghost and no object.
+struct Malformed {
+    const char* what;
+    int offset;
+    std::string bytes;
+};
+void expect_no_ghost(const std::vector<uint8_t>& good, const std::vector<Malformed>& cases,
+                     int32_t (*make)(const uint8_t*, int32_t)) {
+    const int32_t before = list_count(world_list());
+    for (const Malformed& c : cases) {
+        std::vector<uint8_t> letter = good;
+        auto length = static_cast<int32_t>(good.size());
+        if (c.bytes.empty())
+            --length;
+        else
+            std::memcpy(letter.data() + c.offset, c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(make(letter.data(), length), 0) << c.what;
+        EXPECT_EQ(list_count(world_list()), before) << c.what;
+    }
+}
+
 class AiLettersTest : public EniheliFixture {
 protected:
     void SetUp() override {
@@ -110,34 +132,19 @@ TEST_F(AiLettersTest, Letter19MakesTheGhost) {
 }
 
 TEST_F(AiLettersTest, MalformedLetter19MakesNoGhost) {
-    const std::vector<uint8_t> good = announce(local());
-    struct Case {
-        const char* what;
-        int offset;
-        std::string bytes;  // written at the offset; empty: the letter cut short
-    };
-    const Case cases[] = {
-        {"a byte short", 0, ""},
-        {"side 3", 95, "\x03"},
-        {"an object type outside the table", 101, std::string("\x93\x00", 2)},
-        {"a shape name without its end", 82, "aaaaaaaaaaaaa"},
-        {"a shape that is not here", 82, std::string("nosuch.fsd\0", 11)},
-        {"a shape naming a path", 82, std::string("../x.fsd\0", 9)},
-        {"a type name without its end", 103, "AAAAAAAAAAAAA"},
-        {"a type that is not here", 103, std::string("OTHER\0", 6)},
-        {"a longer name with the type's start", 103, std::string("GUNSHIPX\0", 9)},
-    };
-    const int32_t before = objects();
-    for (const Case& c : cases) {
-        std::vector<uint8_t> letter = good;
-        int32_t length = ENIHELI_GHOST_LETTER_LENGTH;
-        if (c.bytes.empty())
-            --length;
-        else
-            std::memcpy(letter.data() + c.offset, c.bytes.data(), c.bytes.size());
-        EXPECT_EQ(new_eniheli_ghost(letter.data(), length), 0) << c.what;
-        EXPECT_EQ(objects(), before) << c.what;
-    }
+    expect_no_ghost(announce(local()),
+                    {
+                        {"a byte short", 0, ""},
+                        {"side 3", 95, "\x03"},
+                        {"an object type outside the table", 101, std::string("\x93\x00", 2)},
+                        {"a shape name without its end", 82, "aaaaaaaaaaaaa"},
+                        {"a shape that is not here", 82, std::string("nosuch.fsd\0", 11)},
+                        {"a shape naming a path", 82, std::string("../x.fsd\0", 9)},
+                        {"a type name without its end", 103, "AAAAAAAAAAAAA"},
+                        {"a type that is not here", 103, std::string("OTHER\0", 6)},
+                        {"a longer name with the type's start", 103, std::string("GUNSHIPX\0", 9)},
+                    },
+                    new_eniheli_ghost);
 }
 
 TEST_F(AiLettersTest, Letter60ByteForByte) {
@@ -296,34 +303,19 @@ TEST_F(AllyLetterTest, Letter18MakesTheGhost) {
 }
 
 TEST_F(AllyLetterTest, MalformedLetter18MakesNoGhost) {
-    const std::vector<uint8_t> good = announce(local());
-    struct Case {
-        const char* what;
-        int offset;
-        std::string bytes;  // written at the offset; empty: the letter cut short
-    };
-    const Case cases[] = {
-        {"a byte short", 0, ""},
-        {"letter 19's number", 0, std::string("\x13", 1)},
-        {"side 3", 95, "\x03"},
-        {"an object type outside the table", 101, std::string("\x93\x00", 2)},
-        {"a shape that is not here", 82, std::string("nosuch.fsd\0", 11)},
-        {"a type name filling its 9 bytes", 103, "LIFTERXYZ"},
-        {"a type that is not here", 103, std::string("OTHER\0", 6)},
-        {"an enemy helicopter's type", 103, std::string("GUNSHIP\0", 8)},
-    };
     read_types(types_text({type_rows()}));
-    const int32_t before = list_count(world_list());
-    for (const Case& c : cases) {
-        std::vector<uint8_t> letter = good;
-        int32_t length = ALLYHELI_GHOST_LETTER_LENGTH;
-        if (c.bytes.empty())
-            --length;
-        else
-            std::memcpy(letter.data() + c.offset, c.bytes.data(), c.bytes.size());
-        EXPECT_EQ(new_allyheli_ghost(letter.data(), length), 0) << c.what;
-        EXPECT_EQ(list_count(world_list()), before) << c.what;
-    }
+    expect_no_ghost(announce(local()),
+                    {
+                        {"a byte short", 0, ""},
+                        {"letter 19's number", 0, std::string("\x13", 1)},
+                        {"side 3", 95, "\x03"},
+                        {"an object type outside the table", 101, std::string("\x93\x00", 2)},
+                        {"a shape that is not here", 82, std::string("nosuch.fsd\0", 11)},
+                        {"a type name filling its 9 bytes", 103, "LIFTERXYZ"},
+                        {"a type that is not here", 103, std::string("OTHER\0", 6)},
+                        {"an enemy helicopter's type", 103, std::string("GUNSHIP\0", 8)},
+                    },
+                    new_allyheli_ghost);
 }
 
 }  // namespace

@@ -17,23 +17,18 @@ namespace allyheli_test {
 
 using namespace eniheli_test;
 
+// The enemy type's rows up to its guidance, under the allied labels, then
+// the flight type and the side.
 inline std::vector<Row> ally_type_rows(const std::string& name = "LIFTER", const std::string& side = "GOOD SIDE") {
-    return {{"Name Of Allyheli Type(Max 8 chars):", "\"" + name + "\""},
-            {"Catagory Of Allyheli:", "\"HELICOPTER\""},
-            {"Strength(kp):", "200"},
-            {"Shape:", "\"body.fsd\""},
-            {"Height Of Centre(mm):", "1500"},
-            {"Landed Backward Pitch Angle(degs):", "3"},
-            {"Dead Shape:", "\"wreck.fsd\""},
-            {"Shadow:", "\"shad.fsd\""},
-            {"Rotor 1 Shape Name('NONE' if not got):", "\"rotor.fsd\""},
-            {"Rotor 1 x,y,z Offsets(mm):", "0 2400 -600"},
-            {"Is Rotor 1 Tail?(Yes/No):", "\"No\""},
-            {"Rotor 2 Shape Name('NONE' if not got):", "\"NONE\""},
-            {"Rotor 2 x,y,z Offsets(mm):", "0 0 0"},
-            {"Is Rotor 2 Tail?(Yes/No):", "\"Yes\""},
-            {"Auto Flier Type:", "\"GUNSHIP\""},
-            {"'GOOD SIDE','BAD SIDE' or 'NEUTRAL'?:", "\"" + side + "\""}};
+    std::vector<Row> rows;
+    for (Row r : type_rows(name)) {
+        if (r.first == "Guidance System Name(as in guide.dat):") break;
+        if (const size_t at = r.first.find("Eniheli"); at != std::string::npos) r.first.replace(at, 7, "Allyheli");
+        rows.push_back(r);
+    }
+    rows.push_back({"Auto Flier Type:", "\"GUNSHIP\""});
+    rows.push_back({"'GOOD SIDE','BAD SIDE' or 'NEUTRAL'?:", "\"" + side + "\""});
+    return rows;
 }
 
 inline std::string ally_types_text(const std::vector<std::vector<Row>>& types) {

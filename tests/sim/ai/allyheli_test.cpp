@@ -107,8 +107,8 @@ TEST_F(AllyheliTest, TheRecordAppliesTheTypeAndJoinsTheCommander) {
         EXPECT_EQ(calls("add_mission_heli") - before, c.joins_mission) << c.keys;
         EXPECT_EQ(base_data(id)->y, 40 * M) << c.keys << ": above the flat ground";
         EXPECT_EQ(a(id).has_rotor[0], 1) << c.keys;
-        EXPECT_EQ(a(id).has_rotor[1], 0) << c.keys;
-        EXPECT_EQ(object_strength(a(id).amobile.mobile.world), 200) << c.keys;
+        EXPECT_EQ(a(id).has_rotor[1], 1) << c.keys;
+        EXPECT_EQ(object_strength(a(id).amobile.mobile.world), 300) << c.keys;
         EXPECT_STREQ(a(id).data_widget.dead_shape, "wreck.fsd") << c.keys;
     }
     EXPECT_EQ(boss().downed, ids[0]);
@@ -254,11 +254,11 @@ TEST_F(AllyheliTest, HitsSpeakBySlotAndTheLastOneBringsItDown) {
     };
     const Case cases[] = {
         {0, 50, 0, 1, 4, 1},
-        {2, 199, 0, 11, 14, 3},
+        {2, 299, 0, 11, 14, 3},
         {2, 1, 1, 10, 10, 3},
         {2, 500, 0, 0, 0, -1},  // going down already: nothing more
-        {5, 300, 1, 25, 25, 6},
-        {6, 300, 1, 0, 0, -1},  // the seventh is no member and says nothing
+        {5, 400, 1, 25, 25, 6},
+        {6, 400, 1, 0, 0, -1},  // the seventh is no member and says nothing
     };
     for (const Case& c : cases) {
         voices.clear();
@@ -266,7 +266,7 @@ TEST_F(AllyheliTest, HitsSpeakBySlotAndTheLastOneBringsItDown) {
         const int32_t kills = calls("record_kill");
         EXPECT_EQ(send4(id, getsym("vk_hit"), 0, c.damage, 0), c.answer) << c.helicopter << " " << c.damage;
         EXPECT_EQ(calls("record_kill") - kills, c.answer) << c.helicopter;
-        EXPECT_EQ(a(id).crew.dying, c.answer != 0 || a(id).crew.damage >= 200 ? 1 : 0) << c.helicopter;
+        EXPECT_EQ(a(id).crew.dying, c.answer != 0 || a(id).crew.damage >= 300 ? 1 : 0) << c.helicopter;
         if (c.slot < 0) {
             EXPECT_TRUE(voices.empty()) << c.helicopter;
             continue;
@@ -276,7 +276,7 @@ TEST_F(AllyheliTest, HitsSpeakBySlotAndTheLastOneBringsItDown) {
         EXPECT_LE(voices[0].message, c.high) << c.helicopter;
         EXPECT_EQ(voices[0].slot, c.slot) << c.helicopter;
     }
-    EXPECT_EQ(a(ids[2]).crew.damage, 200);
+    EXPECT_EQ(a(ids[2]).crew.damage, 300);
 }
 
 TEST_F(AllyheliTest, TheKillTakesTheCarriedMenAndFreesTheDownedSlot) {
