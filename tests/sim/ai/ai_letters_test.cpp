@@ -33,6 +33,24 @@ std::vector<uint8_t> from_hex(const std::string& hex) {
     return out;
 }
 
+// Bytes 0..102 of letters 18 and 19 for a local helicopter at 0x12345,
+// 0x2000, -4096, level, without its engine sound, of the fixture's shape.
+std::string announced_hex(int letter_type, int32_t id, int side) {
+    const uint32_t type = static_cast<uint32_t>(obtype_by_name("HELICOPTER"));
+    char head[64], tail[32];
+    std::snprintf(head, sizeof head, "%02x000000 03000000 %02x%02x", letter_type, id & 0xFF, (id >> 8) & 0xFF);
+    std::snprintf(tail, sizeof tail, " %02x 0000000000 %02x%02x", side, type & 0xFF, (type >> 8) & 0xFF);
+    return std::string(head) +
+           " 45230100 00200000 00f0ffff"   // position at 10
+           " 00100000 00000000 00000000"   // orientation at 22
+           " 00000000 00100000 00000000"
+           " 00000000 00000000 00100000"
+           " 00000000 00000000 00000000"
+           " 0000 0000 0000000000000000"   // no engine sound at 70
+           " 626f64792e66736400000000 00"  // "body.fsd" at 82
+           + tail;                         // side at 95, type at 101
+}
+
 // A good letter with bytes written over at an offset (none: cut a byte
 // short) makes no ghost and no object.
 struct Malformed {
@@ -87,20 +105,7 @@ protected:
 
 TEST_F(AiLettersTest, Letter19ByteForByte) {
     const int32_t id = local();
-    const uint32_t type = static_cast<uint32_t>(obtype_by_name("HELICOPTER"));
-    char head[64], tail[16];
-    std::snprintf(head, sizeof head, "13000000 03000000 %02x%02x", id & 0xFF, (id >> 8) & 0xFF);
-    std::snprintf(tail, sizeof tail, "%02x%02x", type & 0xFF, (type >> 8) & 0xFF);
-    const std::string expected = std::string(head) +
-                                 " 45230100 00200000 00f0ffff"                       // position at 10
-                                 " 00100000 00000000 00000000"                       // orientation at 22
-                                 " 00000000 00100000 00000000"
-                                 " 00000000 00000000 00100000"
-                                 " 00000000 00000000 00000000"
-                                 " 0000 0000 0000000000000000"                       // no engine sound at 70
-                                 " 626f64792e66736400000000 00"                      // "body.fsd" at 82
-                                 " 01 0000000000 " + tail +                          // side at 95, type at 101
-                                 " 47554e53484950000000000000";                    // "GUNSHIP" at 103
+    const std::string expected = announced_hex(19, id, 1) + " 47554e53484950000000000000";  // "GUNSHIP" at 103
     EXPECT_EQ(to_hex(announce(id)), to_hex(from_hex(expected)));
     // A ghost announces nothing.
     e(id).amobile.ghost = 1;
@@ -256,21 +261,9 @@ protected:
 
 TEST_F(AllyLetterTest, Letter18ByteForByte) {
     const int32_t id = local();
-    const uint32_t type = static_cast<uint32_t>(obtype_by_name("HELICOPTER"));
-    char head[64], tail[16];
-    std::snprintf(head, sizeof head, "12000000 03000000 %02x%02x", id & 0xFF, (id >> 8) & 0xFF);
-    std::snprintf(tail, sizeof tail, "%02x%02x", type & 0xFF, (type >> 8) & 0xFF);
-    const std::string expected = std::string(head) +
-                                 " 45230100 00200000 00f0ffff"   // position at 10
-                                 " 00100000 00000000 00000000"   // orientation at 22
-                                 " 00000000 00100000 00000000"
-                                 " 00000000 00000000 00100000"
-                                 " 00000000 00000000 00000000"
-                                 " 0000 0000 0000000000000000"   // no engine sound at 70
-                                 " 626f64792e66736400000000 00"  // "body.fsd" at 82
-                                 " 02 0000000000 " + tail +      // side at 95, type at 101
-                                 " 4c494654455200 0000"          // "LIFTER" at 103..111
-                                 " 01 000000";                   // downed at 112
+    const std::string expected = announced_hex(18, id, 2) +
+                                 " 4c494654455200 0000"  // "LIFTER" at 103..111
+                                 " 01 000000";           // downed at 112
     EXPECT_EQ(to_hex(announce(id)), to_hex(from_hex(expected)));
     EXPECT_EQ(announce(local(":AllyheliType LIFTER"))[112], 0) << "not downed";
     // A ghost, or a type name over 8 characters, announces nothing.
