@@ -97,7 +97,8 @@
 // of them the armed vehicles (G<id>=target,turret's and barrel's angle off
 // the target in tenths of a degree, barrel's pitch in tenths, the player if
 // no target) and the men (M<id>=animation,in transit,dead,side,height above
-// the ground in cm,objects other than him within 1 m: his body).
+// the ground in cm,objects other than him within 1 m), and BODIES=<n>,
+// the men's bodies.
 //
 // Each STATE and CHECK line also lists the enemy helicopters
 // (E<id>=x,z,height above the ground,alive), the target list of the enemy
@@ -109,6 +110,7 @@
 // trajectory hash: FNV-1a over the player's position and orientation of
 // every frame). The exit code is 0 when the scenario ran to its end or the
 // flight ended, 2 for a bad scenario or arguments.
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,6 +136,7 @@
 #include "dunmoss/runtime/lists.h"
 #include "dunmoss/runtime/rt_random.h"
 #include "dunmoss/runtime/symbols.h"
+#include "dunmoss/scene/shape_types.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "platform/messages.h"
@@ -540,9 +543,17 @@ int32_t pitch_of(int32_t part) {
                                             1800.0 / M_PI));
 }
 
-// The armed vehicles' aim and the men's state, as the STATE lines list them.
+// The armed vehicles' aim and the men's state, as the STATE lines list
+// them, and BODIES=<n>: the objects drawn with a man's body shape.
 void report_arms(int32_t player) {
+    static std::vector<std::string> body_shapes;
     List* list = world_list();
+    int32_t bodies = 0;
+    for (ListNode* n = list != nullptr ? list->next : nullptr; n != nullptr && n != list; n = n->next) {
+        const WorldData* w = world_data(static_cast<int32_t>(n->item));
+        if (w == nullptr || w->shape == nullptr) continue;
+        for (const std::string& name : body_shapes) bodies += strcasecmp(w->shape->name, name.c_str()) == 0 ? 1 : 0;
+    }
     for (ListNode* n = list != nullptr ? list->next : nullptr; n != nullptr && n != list; n = n->next) {
         const auto id = static_cast<int32_t>(n->item);
         const BaseData* at = base_data(id);
@@ -553,6 +564,8 @@ void report_arms(int32_t player) {
                         pitch_of(g->barrel_part));
         } else if (const ManData* m = man_data(id)) {
             if (at == nullptr) continue;
+            const std::string body = m->grunit.widget.dead_shape;
+            if (std::find(body_shapes.begin(), body_shapes.end(), body) == body_shapes.end()) body_shapes.push_back(body);
             const int32_t ground = get_terrain_height(at->x, at->z);
             int32_t near = 0;
             for (ListNode* k = list->next; k != list; k = k->next) {
@@ -565,6 +578,7 @@ void report_arms(int32_t player) {
                         ground == NO_HEIGHT ? 0 : static_cast<int32_t>((int64_t{at->y} - ground) * 100 / 1024), near);
         }
     }
+    std::printf(" BODIES=%d", bodies);
 }
 
 // The squad hears a message, as from a carrier that has landed.
