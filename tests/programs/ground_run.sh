@@ -59,7 +59,7 @@ check("the gun and both squads are in the world", aaa != 0 and 0 not in echo | d
 
 # The helicopter hovering 270 m from the gun, 30 to 50 m up.
 gun = next((s["U"][aaa] for s in states if aaa in s["U"]), [0, 0])
-hover = [s for s in states if 40000 <= s["t"] <= 90000]
+hover = [s for s in states if 40000 <= s["t"] <= 120000]
 check("the helicopter hovers 30 to 50 m up within 400 m of the gun",
       bool(hover) and all(30 * M < s["agl"] < 50 * M and math.hypot(s["x"] - gun[0], s["z"] - gun[1]) < 400 * M
                           for s in hover))
@@ -82,10 +82,10 @@ if aiming:
         check("and hits it", bool(fired) and any(t > fired[0] for t in one["hits"]), str(one["hits"][:3]))
 
 # delta: out of sight until its carrier has landed, then at the carrier's point.
-before = [s for s in states if 1000 <= s["t"] < 30000]
+before = [s for s in states if 1000 <= s["t"] < 70000]
 check("delta waits out of sight", bool(before) and all(s["M"][m][1] == 1 and s["M"][m][4] < -1000
                                                        for s in before for m in delta if m in s["M"]))
-after = next((s for s in states if s["t"] >= 31000), None)
+after = next((s for s in states if s["t"] >= 71000), None)
 check("delta pops up on the ground at the carrier's point",
       after is not None and all(after["M"][m][1] == 0 and abs(after["M"][m][4]) < 100 and
                                 math.hypot(after["U"][m][0] / M - 8800, after["U"][m][1] / M - 25000) < 20

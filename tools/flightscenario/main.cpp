@@ -94,9 +94,9 @@
 // STATE and CHECK lines list the squad leaders (S<id>=status,current
 // record,its order type,running contingency action,members,contacts) and
 // the ground units (U<id>=x,z,task,dead,in a blocked texel,leader), and
-// of them the armed vehicles (G<id>=target,turret's and barrel's angle off
-// the target in tenths of a degree, barrel's pitch in tenths, the player if
-// no target) and the men (M<id>=animation,in transit,dead,side,height above
+// of them the armed vehicles (G<id>=target,turret's angle off the target
+// seen from above and the barrel's, in tenths of a degree, barrel's pitch in
+// tenths; off the player when there is no target) and the men (M<id>=animation,in transit,dead,side,height above
 // the ground in cm,objects other than him within 1 m), and BODIES=<n>,
 // the men's bodies.
 //
@@ -524,13 +524,13 @@ void report_squads() {
 }
 
 // The angle (tenths of a degree) between a part's +z axis and the line
-// from it to the point.
-int32_t angle_off(int32_t part, const BaseData& to) {
+// from it to the point; with `flat`, both seen from above.
+int32_t angle_off(int32_t part, const BaseData& to, bool flat) {
     const WorldData* w = part != 0 ? world_data(part) : nullptr;
     if (w == nullptr) return -1;
     const Matrix* o = w->orientation != nullptr ? w->orientation : &w->matrix;
-    const double ax = o->m[6], ay = o->m[7], az = o->m[8];
-    const double bx = double(to.x) - w->base.x, by = double(to.y) - w->base.y, bz = double(to.z) - w->base.z;
+    const double ax = o->m[6], ay = flat ? 0 : o->m[7], az = o->m[8];
+    const double bx = double(to.x) - w->base.x, by = flat ? 0 : double(to.y) - w->base.y, bz = double(to.z) - w->base.z;
     const double dot = (ax * bx + ay * by + az * bz) / (std::hypot(ax, ay, az) * std::hypot(bx, by, bz) + 1e-9);
     return static_cast<int32_t>(std::lround(std::acos(std::clamp(dot, -1.0, 1.0)) * 1800.0 / M_PI));
 }
@@ -560,7 +560,7 @@ void report_arms(int32_t player) {
         if (const GrallData* g = grall_data(id)) {
             const BaseData* aim = base_data(g->target != 0 ? g->target : player);
             if (aim == nullptr || at == nullptr) continue;
-            std::printf(" G%d=%d,%d,%d,%d", id, g->target, angle_off(g->turret_part, *aim), angle_off(g->barrel_part, *aim),
+            std::printf(" G%d=%d,%d,%d,%d", id, g->target, angle_off(g->turret_part, *aim, true), angle_off(g->barrel_part, *aim, false),
                         pitch_of(g->barrel_part));
         } else if (const ManData* m = man_data(id)) {
             if (at == nullptr) continue;
