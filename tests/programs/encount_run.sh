@@ -17,25 +17,7 @@
 # and encount_flyby.png.
 set -u
 . "$(dirname "$0")/run_common.sh"
-program_start "$1" "$2"
-tool=$vortak
-pngs=${3:+$(realpath "$3")}
-scenario=$programs/../../tools/flightscenario/scenarios/encount.txt
-for run in 1 2; do
-    mkdir -p "$work/grabs$run" "$work/run$run/user"
-    # Each run its own runtime and user directory: the game runs once per
-    # runtime directory.
-    XDG_RUNTIME_DIR=$work/run$run VORTAK_USER_DIR=$work/run$run/user \
-        timeout 900 "$tool" "$data" "$scenario" --grabs "$work/grabs$run" >"$work/encount$run.log" 2>&1 &
-done
-for run in 1 2; do
-    wait -n
-    check "encount.txt: a run reaches its end (got $?)" $?
-done
-for run in 1 2; do
-    ! grep -q "ERROR: \(AddressSanitizer\|LeakSanitizer\)\|runtime error:" "$work/encount$run.log"
-    check "run $run: no sanitizer report" $?
-done
+scenario_twice "$1" "$2" "${3:-}" encount encount.txt 900
 
 python3 - "$work" <<'PY'
 import os, re, sys
@@ -157,10 +139,6 @@ for png in ("encount_shadows.png", "encount_blobs.png", "encount_attack.png", "e
 sys.exit(1 if failures else 0)
 PY
 check "encounter checks" $?
-if [ -n "$pngs" ]; then
-    for png in encount_shadows.png encount_blobs.png encount_attack.png encount_bomber.png encount_flyby.png; do
-        if [ -e "$work/grabs1/$png" ]; then cp "$work/grabs1/$png" "$pngs/"; fi
-    done
-fi
+keep_grabs encount_shadows.png encount_blobs.png encount_attack.png encount_bomber.png encount_flyby.png
 if [ "$failures" -ne 0 ]; then grep -v "^STATE\|^SHOT" "$work/encount1.log" | tail -30; fi
 exit "$failures"

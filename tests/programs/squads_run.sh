@@ -16,23 +16,7 @@
 # squad-leader view).
 set -u
 . "$(dirname "$0")/run_common.sh"
-program_start "$1" "$2"
-tool=$vortak
-pngs=${3:+$(realpath "$3")}
-scenario=$programs/../../tools/flightscenario/scenarios/squads.txt
-for run in 1 2; do
-    mkdir -p "$work/grabs$run" "$work/run$run/user"
-    XDG_RUNTIME_DIR=$work/run$run VORTAK_USER_DIR=$work/run$run/user \
-        timeout 600 "$tool" "$data" "$scenario" --grabs "$work/grabs$run" >"$work/squads$run.log" 2>&1 &
-done
-for run in 1 2; do
-    wait -n
-    check "squads.txt: a run reaches its end (got $?)" $?
-done
-for run in 1 2; do
-    ! grep -q "ERROR: \(AddressSanitizer\|LeakSanitizer\)\|runtime error:" "$work/squads$run.log"
-    check "run $run: no sanitizer report" $?
-done
+scenario_twice "$1" "$2" "${3:-}" squads squads.txt 600
 
 python3 - "$work" <<'PY'
 import math, os, re, sys
@@ -175,11 +159,7 @@ for png in ("squads_formation.png", "squads_charge.png"):
 sys.exit(1 if failures else 0)
 PY
 check "squad checks" $?
-if [ -n "$pngs" ]; then
-    for png in squads_formation.png squads_charge.png; do
-        if [ -e "$work/grabs1/$png" ]; then cp "$work/grabs1/$png" "$pngs/"; fi
-    done
-fi
+keep_grabs squads_formation.png squads_charge.png
 if [ -n "${KEEP_SQUADS_LOG:-}" ]; then cp "$work/squads1.log" "$KEEP_SQUADS_LOG"; fi
 if [ "$failures" -ne 0 ]; then grep -v "^STATE\|^SHOT" "$work/squads1.log" | tail -30; fi
 exit "$failures"

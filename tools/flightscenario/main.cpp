@@ -88,9 +88,17 @@
 //                            takes lines from then on); an OVERLAY line
 //   at <ms> walls <x> <z> <metres>   a WALLS line: the ground planner's
 //                            blocked texels in the square round x, z
+//   at <ms> event <squad> <message>   the squad hears the message (a
+//                            MESSAGE contingency's name, as a carrier that
+//                            has landed shouts "<name>_landed"); an EVENT line
 // STATE and CHECK lines list the squad leaders (S<id>=status,current
 // record,its order type,running contingency action,members,contacts) and
-// the ground units (U<id>=x,z,task,dead,in a blocked texel,leader).
+// the ground units (U<id>=x,z,task,dead,in a blocked texel,leader), and
+// of them the armed vehicles (G<id>=target,turret's angle off the target
+// seen from above and the barrel's, in tenths of a degree, barrel's pitch in
+// tenths; off the player when there is no target) and the men (M<id>=animation,in transit,dead,side,height above
+// the ground in cm,objects other than him within 1 m), and BODIES=<n>,
+// the men's bodies.
 //
 // Each STATE and CHECK line also lists the enemy helicopters
 // (E<id>=x,z,height above the ground,alive), the target list of the enemy
@@ -102,6 +110,7 @@
 // trajectory hash: FNV-1a over the player's position and orientation of
 // every frame). The exit code is 0 when the scenario ran to its end or the
 // flight ended, 2 for a bad scenario or arguments.
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +136,7 @@
 #include "dunmoss/runtime/lists.h"
 #include "dunmoss/runtime/rt_random.h"
 #include "dunmoss/runtime/symbols.h"
+#include "dunmoss/scene/shape_types.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "platform/messages.h"
@@ -142,6 +152,8 @@
 #include "sim/ai/bomber.h"
 #include "sim/ai/eniheli.h"
 #include "sim/ai/gnav.h"
+#include "sim/ai/grall.h"
+#include "sim/ai/man.h"
 #include "sim/ai/grunit.h"
 #include "sim/ai/sarge.h"
 #include "sim/ai/threat.h"
@@ -165,7 +177,7 @@ constexpr int32_t TRACE_SLOTS = 8;
 constexpr int32_t COMPONENTS = 21;
 
 enum class Action { set, press, release, key, hold, pick, check, grab, engage, look, strike, chase, shadows,
-                    place, hit, squad, walls, overlay };
+                    place, hit, squad, walls, overlay, event };
 
 struct Step {
     int32_t at_ms;
@@ -326,6 +338,11 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
                 ok = ok && static_cast<bool>(std::istringstream(step.name) >> x) && static_cast<bool>(words >> z >> half) &&
                      x >= 0 && z >= 0 && half > 0 && half <= 300;
                 step.name += " " + std::to_string(z) + " " + std::to_string(half);
+            } else if (what == "event") {
+                step.action = Action::event;
+                std::string message;
+                ok = ok && static_cast<bool>(words >> message);
+                step.name += " " + message;
             } else if (what == "grab") {
                 step.action = Action::grab;
                 ok = ok && step.name.find('/') == std::string::npos;
@@ -506,6 +523,74 @@ void report_squads() {
     }
 }
 
+// The angle (tenths of a degree) between a part's +z axis and the line
+// from it to the point; with `flat`, both seen from above.
+int32_t angle_off(int32_t part, const BaseData& to, bool flat) {
+    const WorldData* w = part != 0 ? world_data(part) : nullptr;
+    if (w == nullptr) return -1;
+    const Matrix* o = w->orientation != nullptr ? w->orientation : &w->matrix;
+    const double ax = o->m[6], ay = flat ? 0 : o->m[7], az = o->m[8];
+    const double bx = double(to.x) - w->base.x, by = flat ? 0 : double(to.y) - w->base.y, bz = double(to.z) - w->base.z;
+    const double dot = (ax * bx + ay * by + az * bz) / (std::hypot(ax, ay, az) * std::hypot(bx, by, bz) + 1e-9);
+    return static_cast<int32_t>(std::lround(std::acos(std::clamp(dot, -1.0, 1.0)) * 1800.0 / M_PI));
+}
+
+int32_t pitch_of(int32_t part) {
+    const WorldData* w = part != 0 ? world_data(part) : nullptr;
+    if (w == nullptr) return 0;
+    const Matrix* o = w->orientation != nullptr ? w->orientation : &w->matrix;
+    return static_cast<int32_t>(std::lround(std::atan2(double(o->m[7]), std::hypot(double(o->m[6]), double(o->m[8]))) *
+                                            1800.0 / M_PI));
+}
+
+// The armed vehicles' aim and the men's state, as the STATE lines list
+// them, and BODIES=<n>: the objects drawn with a man's body shape.
+void report_arms(int32_t player) {
+    static std::vector<std::string> body_shapes;
+    List* list = world_list();
+    int32_t bodies = 0;
+    for (ListNode* n = list != nullptr ? list->next : nullptr; n != nullptr && n != list; n = n->next) {
+        const WorldData* w = world_data(static_cast<int32_t>(n->item));
+        if (w == nullptr || w->shape == nullptr) continue;
+        for (const std::string& name : body_shapes) bodies += strcasecmp(w->shape->name, name.c_str()) == 0 ? 1 : 0;
+    }
+    for (ListNode* n = list != nullptr ? list->next : nullptr; n != nullptr && n != list; n = n->next) {
+        const auto id = static_cast<int32_t>(n->item);
+        const BaseData* at = base_data(id);
+        if (const GrallData* g = grall_data(id)) {
+            const BaseData* aim = base_data(g->target != 0 ? g->target : player);
+            if (aim == nullptr || at == nullptr) continue;
+            std::printf(" G%d=%d,%d,%d,%d", id, g->target, angle_off(g->turret_part, *aim, true), angle_off(g->barrel_part, *aim, false),
+                        pitch_of(g->barrel_part));
+        } else if (const ManData* m = man_data(id)) {
+            if (at == nullptr) continue;
+            const std::string body = m->grunit.widget.dead_shape;
+            if (std::find(body_shapes.begin(), body_shapes.end(), body) == body_shapes.end()) body_shapes.push_back(body);
+            const int32_t ground = get_terrain_height(at->x, at->z);
+            int32_t near = 0;
+            for (ListNode* k = list->next; k != list; k = k->next) {
+                const auto other = static_cast<int32_t>(k->item);
+                const BaseData* b = other != id ? base_data(other) : nullptr;
+                if (b != nullptr && std::abs(b->x - at->x) <= 1024 && std::abs(b->z - at->z) <= 1024) ++near;
+            }
+            std::printf(" M%d=%d,%d,%d,%d,%d,%d", id, m->anim, m->in_transit, m->grunit.dead,
+                        m->grunit.animate.amobile.common.side,
+                        ground == NO_HEIGHT ? 0 : static_cast<int32_t>((int64_t{at->y} - ground) * 100 / 1024), near);
+        }
+    }
+    std::printf(" BODIES=%d", bodies);
+}
+
+// The squad hears a message, as from a carrier that has landed.
+void squad_event(const std::string& what) {
+    std::istringstream words(what);
+    std::string name, message;
+    words >> name >> message;
+    const int32_t id = find_sarge_by_name(name.c_str());
+    if (id != 0) send3(id, getsym("external_event"), CONTINGENCY_MESSAGE, reinterpret_cast<intptr_t>(message.c_str()));
+    std::printf("EVENT t=%d squad=%s id=%d message=%s\n", flight_ms, name.c_str(), id, message.c_str());
+}
+
 // The object (the parked player's helicopter) on the ground at x, z metres.
 void place_object(const std::string& what) {
     std::istringstream words(what);
@@ -631,6 +716,7 @@ void report_state(const char* kind, const std::string& label, int32_t player) {
     }
     report_air();
     report_squads();
+    report_arms(player);
     std::printf("\n");
 }
 
@@ -1054,6 +1140,7 @@ int main(int argc, char** argv) {
             case Action::squad: select_squad(step.name); break;
             case Action::walls: report_walls(step.name); break;
             case Action::overlay: set_threat_overlay(step.value); break;
+            case Action::event: squad_event(step.name); break;
             case Action::grab: break;  // after the frame
             }
         }
