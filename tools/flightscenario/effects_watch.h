@@ -65,12 +65,4 @@ inline void aim_sensor(int32_t player, int32_t object) {
     }
 }
 
-// The player's sensor display on or off, as the cockpit's sensor switch
-// turns it (the display's own toggle, sent only when it must change).
-inline void show_sensor(int32_t player, bool on) {
-    const VortakData* v = vortak_data(player);
-    const SensorData* sensor = v != nullptr ? sensor_data(v->sensor) : nullptr;
-    if (sensor != nullptr && (sensor->view != 0) != on) send1(player, getsym("cycle_sensors_symbol"));
-}
-
 }  // namespace effects_watch

@@ -81,7 +81,9 @@
 //   render <flags>           render flags the software renderer offers on
 //                            top of its own (the test-only switch: 0x800
 //                            for blast waves)
-//   at <ms> sensor on|off    the player's sensor display (the thermal view)
+//   at <ms> zoom in|out      the helicopter's zoom message, as the sensor's
+//                            own controls send it (in the cockpit the zoom
+//                            keys step the cockpit's zoom level instead)
 //   at <ms> sensor <object>  the sensor turned onto the object and kept on
 //                            it ("none": left where it is); a SENSOR line
 // Each STATE and CHECK line is followed by an FX line: the smoke columns,
@@ -181,7 +183,7 @@ constexpr int32_t TRACE_SLOTS = 8;
 constexpr int32_t COMPONENTS = 21;
 
 enum class Action { set, press, release, key, hold, pick, check, grab, engage, look, strike, chase, shadows,
-                    place, hit, squad, walls, overlay, sensor };
+                    place, hit, squad, walls, overlay, sensor, zoom };
 
 struct Step {
     int32_t at_ms;
@@ -344,6 +346,10 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
                 ok = ok && static_cast<bool>(words >> step.value) && step.value > 0;
             } else if (what == "sensor") {
                 step.action = Action::sensor;
+            } else if (what == "zoom") {
+                step.action = Action::zoom;
+                step.value = step.name == "in" ? 1 : 0;
+                ok = ok && (step.name == "in" || step.name == "out");
             } else if (what == "squad") {
                 step.action = Action::squad;
             } else if (what == "overlay") {
@@ -1089,14 +1095,11 @@ int main(int argc, char** argv) {
             case Action::walls: report_walls(step.name); break;
             case Action::overlay: set_threat_overlay(step.value); break;
             case Action::sensor:
-                if (step.name == "on" || step.name == "off") {
-                    effects_watch::show_sensor(player, step.name == "on");
-                } else {
-                    sensor_target = step.name == "none" ? 0 : live_object(step.name.c_str());
-                    effects_watch::aim_sensor(player, sensor_target);
-                }
+                sensor_target = step.name == "none" ? 0 : live_object(step.name.c_str());
+                effects_watch::aim_sensor(player, sensor_target);
                 std::printf("SENSOR t=%d %s id=%d\n", flight_ms, step.name.c_str(), sensor_target);
                 break;
+            case Action::zoom: send2(player, getsym("zoom"), step.value); break;
             case Action::grab: break;  // after the frame
             }
         }
