@@ -1,7 +1,9 @@
 // flightscenario's watch on the effects: an FX line after every STATE and
 // CHECK line counting smoke columns, blast waves and ropes in the world, the
 // player's rotor-wash dust (on, its type, the height it reads) and sensor
-// (display, zoom, angles) and the thermal view flag; and the sensor turned
+// (display, zoom, angles), the thermal view flag and the allied cable lift
+// (the cable attached, paid out, the downed helicopter's height above the
+// ground in world units); and the sensor turned
 // onto an object and kept on it, as the gunner's head keys would.
 #pragma once
 
@@ -14,6 +16,8 @@
 #include "dunmoss/runtime/lists.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
+#include "sim/ai/allyheli.h"
+#include "sim/terrain/terrain.h"
 #include "sim/environment/view_detail.h"
 #include "sim/heli/sensor.h"
 #include "sim/heli/vortak.h"
@@ -34,13 +38,24 @@ inline int32_t count_of(const ClassRecord* wanted) {
     return count;
 }
 
+// attached, paid out, the downed helicopter's height above the ground (-1:
+// no lift under way).
+inline std::string lift_text() {
+    const AllyCommandData* c = ally_command_data(live_object("Allyheli_Commander"));
+    const WorldData* downed = c != nullptr && c->downed != 0 ? world_data(c->downed) : nullptr;
+    const int32_t ground = downed != nullptr ? get_terrain_height(downed->base.x, downed->base.z) : NO_HEIGHT;
+    const int32_t height = ground == NO_HEIGHT ? -1 : downed->base.y - ground;
+    return std::to_string(c != nullptr ? c->attached : 0) + "," + std::to_string(c != nullptr ? c->paid_out : 0) +
+           "," + std::to_string(height);
+}
+
 inline void report(int32_t flight_ms, const char* kind, const std::string& label, int32_t player) {
     const VortakData* v = vortak_data(player);
     const BrownoutData* dust = v != nullptr ? brownout_data(v->brownout) : nullptr;
     const SensorData* sensor = v != nullptr ? sensor_data(v->sensor) : nullptr;
-    std::printf("FX t=%d %s%s%s smoke=%d blast=%d ropes=%d dust=%d,%d,%d sensor=%d,%d,%d,%d ir=%d\n", flight_ms, kind,
+    std::printf("FX t=%d %s%s%s smoke=%d blast=%d ropes=%d lift=%s dust=%d,%d,%d sensor=%d,%d,%d,%d ir=%d\n", flight_ms, kind,
                 label.empty() ? "" : " ", label.c_str(), count_of(class_bsmoke), count_of(class_blstwave),
-                count_of(class_rope), dust != nullptr ? dust->active : -1, dust != nullptr ? dust->dust_type : -1,
+                count_of(class_rope), lift_text().c_str(), dust != nullptr ? dust->active : -1, dust != nullptr ? dust->dust_type : -1,
                 dust != nullptr ? dust->height : -1, sensor != nullptr ? sensor->view : -1,
                 sensor != nullptr ? sensor->zoom : -1, v != nullptr ? v->sensor_elevation : 0,
                 v != nullptr ? v->sensor_azimuth : 0, ir_view);
