@@ -12,6 +12,10 @@
 #   a blast wave, the truck dies smoking beside the burning bunker, and low
 #   over the lake the dust turns to white spray. Grabs: effects_dust.png,
 #   effects_blast.png, effects_smoke.png, effects_spray.png.
+# - effects_lift.txt (12:00), once "EFFECTS.dat" has the allied carrier and
+#   the downed allied helicopter: the carrier lifts the helicopter on two
+#   ropes, carries it at least 20 m up and puts it down. Grab:
+#   effects_lift.png.
 # Checked: every run ends with 0 and no sanitizer report, equal hashes for
 # one seed, and the effects as the FX lines count them.
 set -u
@@ -21,7 +25,9 @@ tool=$vortak
 pngs=${3:+$(realpath "$3")}
 export VORTAK_TRACE=1
 scenarios=$programs/../../tools/flightscenario/scenarios
-for name in night noon; do
+names="night noon"
+grep -q "^Allyheli " "$data/mission/co/EFFECTS.dat" && names+=" lift"
+for name in $names; do
     for run in 1 2; do
         mkdir -p "$work/$name$run/grabs" "$work/$name$run/user"
         XDG_RUNTIME_DIR=$work/$name$run VORTAK_USER_DIR=$work/$name$run/user \
@@ -29,11 +35,13 @@ for name in night noon; do
             >"$work/$name$run.log" 2>&1 &
     done
 done
-for _ in 1 2 3 4; do
-    wait -n
-    check "an effects run reaches its end (got $?)" $?
+for name in $names; do
+    for run in 1 2; do
+        wait -n
+        check "an effects run reaches its end (got $?)" $?
+    done
 done
-for log in night1 night2 noon1 noon2; do
+for log in $(for name in $names; do echo "${name}1 ${name}2"; done); do
     ! grep -q "ERROR: \(AddressSanitizer\|LeakSanitizer\)\|runtime error:" "$work/$log.log"
     check "$log: no sanitizer report" $?
 done
@@ -98,14 +106,27 @@ check("noon: smoke columns rise from the wreck and the truck", fx.get("smoke", {
 check("noon: low over the lake the dust is white spray", fx.get("lake", {}).get("dust", [0, -1])[:2] == [1, 2],
       str(fx.get("lake")))
 check("noon: the thermal view stays off", all(f.get("ir") == [0] for f in fx.values()), str(fx))
-print("skip the carrier's cable lift: no allied helicopter class yet")
+if os.path.exists(os.path.join(work, "lift1.log")):
+    lift = [read("lift1"), read("lift2")]
+    ends = [l["end"] for l in lift]
+    check("lift: both runs end with equal hashes", all(ends) and ends[0]["hash"] == ends[1]["hash"], str(ends))
+    fx = lift[0]["fx"]
+    carried, down = fx.get("carried", {}), fx.get("put_down", {})
+    check("lift: the carrier holds the helicopter on two ropes, its cable out, 20 m or more up",
+          carried.get("ropes") == [2] and carried.get("lift", [0, 0, 0])[:2] == [1, 500] and
+          carried.get("lift", [0, 0, 0])[2] >= 20 * 1024, str(carried))
+    check("lift: the helicopter is put down", 0 <= down.get("lift", [0, 0, -1])[2] < 2048, str(down))
+else:
+    print("skip the carrier's cable lift: EFFECTS.dat has no allied helicopters yet")
 sys.exit(1 if failures else 0)
 PY
 check "effects checks" $?
 
 shots="effects_sensor effects_whiteout effects_recovered effects_dust effects_blast effects_smoke effects_spray"
+[ -e "$work/lift1.log" ] && shots+=" effects_lift"
 for shot in $shots; do
-    file=$(ls "$work"/night1/grabs/$shot.png "$work"/noon1/grabs/$shot.png 2>/dev/null | head -1)
+    file=$(ls "$work"/night1/grabs/$shot.png "$work"/noon1/grabs/$shot.png "$work"/lift1/grabs/$shot.png 2>/dev/null |
+        head -1)
     [ -n "$file" ]
     check "grab $shot.png written" $?
     if [ -n "$pngs" ] && [ -n "$file" ]; then cp "$file" "$pngs/"; fi
