@@ -247,7 +247,8 @@ TEST_F(Area1Terrain, TheShoreWorldPutsTheHelicopterOnLandBeforeTheWater) {
 TEST_F(Area1Terrain, TheEffectsFlightStandsBesideTheLake) {
     std::map<std::string, WorldObject> by_name;
     for (const WorldObject& o : read_world("EFFECTS.dat")) by_name[o.name] = o;
-    ASSERT_EQ(by_name.size(), 4u);
+    for (const char* name : {"Vortak1", "effects_bunker", "effects_truck", "effects_squad"})
+        ASSERT_EQ(by_name.count(name), 1u) << name;
     const WorldObject& heli = by_name["Vortak1"];
     EXPECT_EQ(heli.after(":Wdata"), "2");
     EXPECT_EQ(heli.after(":Wdata", 2), "1");
