@@ -16,10 +16,11 @@
 //   seed <n>                 the random seed (--seed overrides)
 //   flight <name>            the training screen's flight to start instead
 //                            of the lesson: "range" (the weapons range),
-//                            "lake" (the lake's shore) or "encounter" (the
-//                            flight against enemy air), all in the first
-//                            area, or "wing" (the training area with three
-//                            wingmen)
+//                            "lake" (the lake's shore), "encounter" (the
+//                            flight against enemy air) or "effects" (smoke,
+//                            dust, blasts and the cable lift), all in the
+//                            first area, or "wing" (the training area with
+//                            three wingmen)
 //   damage <capacity>        the realism setting of damage: "realistic",
 //                            "supertough" or "invulnerable"
 //   shadows <setting>        the shadow setting: 0 none, 1 projected, 2 blobs
@@ -73,6 +74,21 @@
 //                            round, shell or missile it fires; rounds,
 //                            shells and missiles of other firers (enemy
 //                            helicopters) give SHOT lines with firer=
+//
+// The effects' directives:
+//   time <hhmm>              the time of day of a flight of its own instead
+//                            of the flight's ("effects" flies at 22:00)
+//   render <flags>           render flags the software renderer offers on
+//                            top of its own (the test-only switch: 0x800
+//                            for blast waves)
+//   at <ms> zoom in|out      the helicopter's zoom message, as the sensor's
+//                            own controls send it (in the cockpit the zoom
+//                            keys step the cockpit's zoom level instead)
+//   at <ms> sensor <object>  the sensor turned onto the object and kept on
+//                            it ("none": left where it is); a SENSOR line
+// Each STATE and CHECK line is followed by an FX line: the smoke columns,
+// blast waves and ropes in the world, the player's dust (on, type, height
+// read) and sensor (display, zoom, elevation, azimuth) and the thermal view.
 //
 // The squads' directives:
 //   at <ms> place <object> <x> <z>   the object (the parked player's
@@ -168,6 +184,8 @@
 #include "sim/terrain/terrain.h"
 #include "sim/weapons/ground_weapon.h"
 #include "sim/weapons/guidance.h"
+#include "dunmoss/render_soft/soft_driver.h"
+#include "tools/flightscenario/effects_watch.h"
 #include "tools/imagekit/png.h"
 
 namespace {
@@ -177,7 +195,7 @@ constexpr int32_t TRACE_SLOTS = 8;
 constexpr int32_t COMPONENTS = 21;
 
 enum class Action { set, press, release, key, hold, pick, check, grab, engage, look, strike, chase, shadows,
-                    place, hit, squad, walls, overlay, event };
+                    place, hit, squad, walls, overlay, event, sensor, zoom };
 
 struct Step {
     int32_t at_ms;
@@ -198,6 +216,8 @@ struct Scenario {
     int32_t launcher_dx = 0, launcher_dz = 0;
     int32_t damage = -1;   // the damage setting's value, -1 as the settings have it
     int32_t shadows = -1;  // the shadow setting, -1 as the user's settings have it
+    int32_t time = -1;     // hhmm, -1: the flight's own
+    int32_t render_flags = 0;
 };
 
 // Points of the airframe whose clearance above the ground each state line
@@ -240,11 +260,21 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
         } else if (word == "flight") {
             std::string name;
             ok = static_cast<bool>(words >> name) &&
-                 (name == "range" || name == "lake" || name == "wing" || name == "encounter");
+                 (name == "range" || name == "lake" || name == "wing" || name == "encounter" || name == "effects");
             s->flight = name == "range"       ? FLIGHT_RANGE
                         : name == "lake"      ? FLIGHT_LAKE
                         : name == "encounter" ? FLIGHT_ENCOUNTER
+                        : name == "effects"   ? FLIGHT_EFFECTS
                                               : FLIGHT_WING;
+        } else if (word == "time") {
+            ok = static_cast<bool>(words >> s->time) && s->time >= 0 && s->time <= 2359 && s->time % 100 < 60;
+        } else if (word == "render") {
+            std::string flags;
+            char* end = nullptr;
+            ok = static_cast<bool>(words >> flags);
+            const long value = ok ? std::strtol(flags.c_str(), &end, 0) : -1;
+            ok = ok && *end == '\0' && value > 0 && value <= 0xFFFF;
+            s->render_flags = static_cast<int32_t>(value);
         } else if (word == "damage") {
             std::string name;
             ok = static_cast<bool>(words >> name) &&
@@ -326,6 +356,12 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
             } else if (what == "hit") {
                 step.action = Action::hit;
                 ok = ok && static_cast<bool>(words >> step.value) && step.value > 0;
+            } else if (what == "sensor") {
+                step.action = Action::sensor;
+            } else if (what == "zoom") {
+                step.action = Action::zoom;
+                step.value = step.name == "in" ? 1 : 0;
+                ok = ok && (step.name == "in" || step.name == "out");
             } else if (what == "squad") {
                 step.action = Action::squad;
             } else if (what == "overlay") {
@@ -718,6 +754,7 @@ void report_state(const char* kind, const std::string& label, int32_t player) {
     report_squads();
     report_arms(player);
     std::printf("\n");
+    effects_watch::report(flight_ms, kind, label, player);
 }
 
 // Each wingman's distance from its formation slot (world units, horizontal),
@@ -1064,6 +1101,7 @@ int main(int argc, char** argv) {
     if (chdir(names[0].c_str()) != 0) return usage(("no directory " + names[0]).c_str());
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
+    swr_extra_render_flags = scenario.render_flags;
     char command_line[] = "-W -aoss";
     if (!start_program(command_line, 1)) return exit_code;
 
@@ -1084,6 +1122,7 @@ int main(int argc, char** argv) {
         const int32_t screen = live_object("lessonsgui");
         if (screen == 0) return usage("no training screen \"lessonsgui\"");
         send2(screen, getsym("set_flight"), scenario.flight);
+        if (scenario.time >= 0) utahgui_data(screen)->time = scenario.time + 1;
     }
     mode_change_flag = REQUEST_TRAINING;
     change_game_update();
@@ -1105,6 +1144,7 @@ int main(int argc, char** argv) {
     int32_t frames = 0;
     int32_t next_sample = 0;
     HeightHold hold;
+    int32_t sensor_target = 0;
     while (flight_ms <= scenario.end_ms && game_update == GAME_MODE_FLIGHT && !quit_flag) {
         for (int32_t code : keys_to_release) send_key(code, false);
         keys_to_release.clear();
@@ -1141,12 +1181,19 @@ int main(int argc, char** argv) {
             case Action::walls: report_walls(step.name); break;
             case Action::overlay: set_threat_overlay(step.value); break;
             case Action::event: squad_event(step.name); break;
+            case Action::sensor:
+                sensor_target = step.name == "none" ? 0 : live_object(step.name.c_str());
+                effects_watch::aim_sensor(player, sensor_target);
+                std::printf("SENSOR t=%d %s id=%d\n", flight_ms, step.name.c_str(), sensor_target);
+                break;
+            case Action::zoom: send2(player, getsym("zoom"), step.value); break;
             case Action::grab: break;  // after the frame
             }
         }
         // The channels hold what the scenario set; the keys may move them
         // during the frame, as a player's keys do.
         if (hold.on) channels[3] = held_lever(hold, player);
+        if (sensor_target != 0) effects_watch::aim_sensor(player, sensor_target);
         ControlX = channels[0];
         ControlY = channels[1];
         ControlZ = channels[2];
