@@ -21,11 +21,8 @@
 
 // Stand-in until the module is built: class inits create nothing and
 // answer success, set-ups succeed, queries and flags are 0.
-int init_track_class() { return 1; }
-int init_rotate_class() { return 1; }
 int init_cockpit_class() { return 1; }
 int init_dial_class() { return 1; }
-int init_dropcam_class() { return 1; }
 
 void init_cockpit() {}
 void init_scockpit() {}
@@ -50,13 +47,6 @@ int32_t own_view_overlays = 0;
 // Stand-in for the player helicopter and cockpit module: its switches and
 // the calls the keys make, recorded.
 int32_t cockpit_panel_shown = 0;
-int32_t new_dropcam() {
-    placeholder_call("new_dropcam");
-    return placeholder_world.dropcam;
-}
-int32_t get_dropcam() { return placeholder_world.dropcam; }
-
-void move_dropcam(int32_t down) { placeholder_call("move_dropcam %d", down); }
 void place_ground_marker(const int32_t* point) {
     placeholder_call("place_ground_marker %d %d %d", point[0], point[1], point[2]);
 }

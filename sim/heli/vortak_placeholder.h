@@ -15,11 +15,8 @@ struct Matrix;
 // ---- the cockpit, cameras and HUD until they are built (their calls are logged)
 struct FilePath;
 
-int init_track_class();
-int init_rotate_class();
 int init_cockpit_class();
 int init_dial_class();
-int init_dropcam_class();
 
 // Start-up of the cockpit pictures and damage messages.
 void init_cockpit();
@@ -51,9 +48,6 @@ extern int32_t own_view_overlays;
 // The keys' switches and calls.
 // Cockpit and camera state shared with the cockpit module.
 extern int32_t cockpit_panel_shown;   // the 2D panel
-void move_dropcam(int32_t down);
-int32_t new_dropcam();
-int32_t get_dropcam();
 void enter_cockpit_screen_mode();
 // The stored-coordinate marker laid on the ground at the point.
 void place_ground_marker(const int32_t* point);
@@ -61,6 +55,8 @@ void leave_cockpit_screen_mode();
 
 
 #include "sim/heli/drawbits.h"  // the widget, for the helicopter's record
+#include "sim/heli/dropcam.h"   // the drop camera, for the keys
+#include "sim/heli/track.h"     // the track cameras' classes, for the start-up
 // The cockpit's co-pilot gesture after a kill (set once until the cockpit
 // shows it); recorded.
 void set_cockpit_gesture(int32_t cockpit);
