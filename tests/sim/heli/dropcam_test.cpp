@@ -6,6 +6,7 @@
 #include "sim/heli/chasecam.h"
 #include "sim/heli/dropcam.h"
 #include "sim/terrain/terrain.h"
+#include "terrain_fixture.h"
 #include "vortak_fixture.h"
 
 namespace {
@@ -32,14 +33,6 @@ protected:
     }
     DropcamData& cam(int32_t id) { return *dropcam_data(id); }
     BaseData& base(int32_t id) { return *base_data(id); }
-    // Flat ground `metres` high under the whole window.
-    static void flat_ground(int16_t metres) {
-        if (terrain.window.heights == nullptr) alloc_terrain_grid(terrain.window, WINDOW_SAMPLES, WINDOW_SAMPLES);
-        terrain.spacing = 102400;
-        terrain.origin_x = terrain.origin_z = 0;
-        for (int i = 0; i < 4; ++i) terrain.ring_sizes[i] = 12;
-        for (int i = 0; i < WINDOW_SAMPLES * WINDOW_SAMPLES; ++i) terrain.window.heights[i] = metres;
-    }
     // A drop camera at (HERE, y, HERE) that is the viewer.
     int32_t viewing_camera(int32_t y) {
         const int32_t id = get_dropcam();
@@ -82,7 +75,7 @@ TEST_F(DropcamTest, DroppedAtTheViewLookingAlongItsHeading) {
 }
 
 TEST_F(DropcamTest, HeldClimbSpeedsUpAndStaysBetweenTenAndAThousandMetres) {
-    flat_ground(100);
+    flat_terrain(100);
     const int32_t ground = 100 * 1024;
     const int32_t id = viewing_camera(ground + 200 * 1024);
     const int32_t start = base(id).y;

@@ -4,6 +4,7 @@
 #include "dunmoss/scene/view.h"
 #include "sim/heli/ground_marker.h"
 #include "sim/terrain/terrain.h"
+#include "terrain_fixture.h"
 #include "vortak_fixture.h"
 
 namespace {
@@ -19,7 +20,7 @@ protected:
         write("shapes/gr_line.fsd", shapekit::write_fsd(small_box()));
         remove_ground_markers();
         player_ = make_vortak("Vortak1", ":Type VORTAK 2", HERE, HERE - 204800);
-        ground([](int, int) { return 0; });
+        terrain_heights([](int, int) { return 0; });
         look_from({HERE, 50 * 1024, HERE - 204800});
     }
     void TearDown() override {
@@ -27,17 +28,6 @@ protected:
         set_viewer_object(0);
         reset_terrain_window();
         VortakFixture::TearDown();
-    }
-    // Heights in whole metres by sample (i along x, j along z).
-    template <typename F>
-    static void ground(F height) {
-        if (terrain.window.heights == nullptr) alloc_terrain_grid(terrain.window, WINDOW_SAMPLES, WINDOW_SAMPLES);
-        terrain.spacing = 102400;
-        terrain.origin_x = terrain.origin_z = 0;
-        for (int i = 0; i < 4; ++i) terrain.ring_sizes[i] = 12;
-        for (int j = 0; j < WINDOW_SAMPLES; ++j)
-            for (int i = 0; i < WINDOW_SAMPLES; ++i)
-                terrain.window.heights[j * WINDOW_SAMPLES + i] = static_cast<int16_t>(height(i, j));
     }
     // The player's helicopter at the eye, and the viewer.
     void look_from(const Vector& eye) {
@@ -74,7 +64,7 @@ TEST_F(GroundMarkerTest, LiesOnTheLowestOfFourHeightsTiltedToTheSlope) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ground(c.height);
+        terrain_heights(c.height);
         store(HERE, HERE);
         EXPECT_EQ(ground_marker.enabled, 1);
         EXPECT_EQ(ground_marker.point[0], HERE);
@@ -125,7 +115,7 @@ TEST_F(GroundMarkerTest, ShowsEveryFrameFromTheCockpitUntilRemovedAndOnlyThere) 
 }
 
 TEST_F(GroundMarkerTest, BehindARidgeItIsNotDrawnButTheStoredPointStays) {
-    ground([](int i, int) { return i == 102 ? 300 : 0; });
+    terrain_heights([](int i, int) { return i == 102 ? 300 : 0; });
     look_from({HERE, 50 * 1024, HERE});
     const int32_t target = make_vortak("Vortak2", ":Type VORTAK 2", HERE + 409600, HERE);
     data(player_).target = target;
@@ -143,7 +133,7 @@ TEST_F(GroundMarkerTest, BehindARidgeItIsNotDrawnButTheStoredPointStays) {
 TEST_F(GroundMarkerTest, OnAHillsideItShowsBelowItsOwnCellsCorner) {
     // Falling southward 30 m in 100 m: the marker lies 23 m under the corner
     // sample of its cell, seen from the air downhill.
-    ground([](int, int j) { return (255 - j) * 30; });
+    terrain_heights([](int, int j) { return (255 - j) * 30; });
     store(HERE, HERE);
     const int32_t corner = (255 - 100) * 30 * 1024;
     ASSERT_LT(ground_marker.point[1], corner - 20 * 1024);

@@ -7,6 +7,7 @@
 #include "dunmoss/files/tokens.h"
 #include "sim/heli/track.h"
 #include "sim/terrain/terrain.h"
+#include "terrain_fixture.h"
 #include "vortak_fixture.h"
 
 namespace {
@@ -30,13 +31,6 @@ protected:
         set_viewer_object(0);
         reset_terrain_window();
         VortakFixture::TearDown();
-    }
-    static void flat_ground(int16_t metres) {
-        if (terrain.window.heights == nullptr) alloc_terrain_grid(terrain.window, WINDOW_SAMPLES, WINDOW_SAMPLES);
-        terrain.spacing = 102400;
-        terrain.origin_x = terrain.origin_z = 0;
-        for (int i = 0; i < 4; ++i) terrain.ring_sizes[i] = 12;
-        for (int i = 0; i < WINDOW_SAMPLES * WINDOW_SAMPLES; ++i) terrain.window.heights[i] = metres;
     }
     int32_t camera(ClassRecord* c, int32_t followed) {
         const int32_t id = new_object(c);
@@ -62,7 +56,7 @@ protected:
 };
 
 TEST_F(TrackTest, TrackRidesAtItsOffsetAboveTheGroundTurnedFromTheFollowedMatrix) {
-    flat_ground(40);
+    flat_terrain(40);
     const int32_t ground = 40 * 1024;
     Matrix& heli = world_data(player_)->matrix;
     world_data(player_)->orientation = &heli;
@@ -190,7 +184,7 @@ TEST_F(TrackTest, RotateTurnsWithTheControlsOutsideTheirDeadZone) {
 }
 
 TEST_F(TrackTest, RotateAimsItselfRepeatsItsLastTurnOutOfSightAndGivesUpBehindARidge) {
-    flat_ground(0);
+    flat_terrain(0);
     const int32_t target = make_vortak("Vortak3", ":Type VORTAK 2", HERE + 204800, HERE + 102400);
     base_data(target)->y = 50 * 1024;
     const int32_t id = camera(class_rotate, target);
