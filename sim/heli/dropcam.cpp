@@ -148,6 +148,8 @@ int32_t new_dropcam() {
     Vector ahead{};
     vector_times_matrix({0, 0, 10240}, ahead, &view_state.viewer_matrix);
     d->heading_base = atan2_angle(-int64_t{ahead.x}, ahead.z);
+    debug_trace("CAMERA", "drop camera at %d %d %d, %d m above the ground", at.x, at.y, at.z,
+                static_cast<int>((int64_t{at.y} - ground_or_zero(at.x, at.z)) / 1024));
     return id;
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "dunmoss/maths/trig.h"
+#include "dunmoss/runtime/fatal.h"
 #include "dunmoss/scene/pipeline.h"
 #include "dunmoss/scene/shape.h"
 #include "dunmoss/scene/view.h"
@@ -89,6 +90,7 @@ void place_ground_marker(const int32_t* point) {
     g.point[0] = x, g.point[1] = lowest_ground(x, z), g.point[2] = z;
     lay_on_slope(g.matrix, x, z);
     g.enabled = 1;
+    debug_trace("MARKER", "laid at %d %d %d", g.point[0], g.point[1], g.point[2]);
 }
 
 void update_ground_markers() {
