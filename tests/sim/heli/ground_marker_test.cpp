@@ -5,6 +5,7 @@
 #include "sim/heli/ground_marker.h"
 #include "sim/terrain/terrain.h"
 #include "terrain_fixture.h"
+#include "tools/shapetool/marker_shapes.h"
 #include "vortak_fixture.h"
 
 namespace {
@@ -17,7 +18,7 @@ class GroundMarkerTest : public VortakFixture {
 protected:
     void SetUp() override {
         VortakFixture::SetUp();
-        write("shapes/gr_line.fsd", shapekit::write_fsd(small_box()));
+        for (const shapekit::DemoFile& f : shapekit::ground_marker_shape_files()) write("shapes/" + f.name, f.bytes);
         remove_ground_markers();
         player_ = make_vortak("Vortak1", ":Type VORTAK 2", HERE, HERE - 204800);
         terrain_heights([](int, int) { return 0; });
