@@ -21,9 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     frame_delta = 2;
     FileHandle* in = nullptr;
     try {
-        const char body[] = ":Type VORTAK 2 ";
-        const int32_t player = heli_fuzz::read_vortak("Vortak2", body, sizeof body - 1);
-        getsym("Vortak1")->value = make_object_value(player);
+        heli_fuzz::read_player();
         // The text's first byte picks the class: Track or TrackB.
         const int32_t camera = new_object(size > 0 && (data[0] & 1) != 0 ? class_trackb : class_track);
         if (fuzz::write_file(f.dir + "state.txt", data, size)) in = sfopen(f.path, "state.txt", "r");
@@ -39,8 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const objects_fuzz::ReaderStopped&) {
     }
     if (in != nullptr) sfclose(in);
-    set_viewer_object(0);
-    getsym("Vortak1")->value = make_int_value(0);
+    heli_fuzz::clear_player();
     heli_fuzz::clear();
     return 0;
 }
