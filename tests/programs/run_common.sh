@@ -21,6 +21,10 @@
 #       training screen, Escape to the main page.
 #   quit_steps
 #       leave_flight_steps, then Quit (320, 300).
+#   climb_steps
+#       input lines: the engines started (Ctrl+E) and their spool-up waited
+#       out, the collective up ("9"), then near the hover ("4"): about 90 m
+#       up from the ground.
 #   run_vortak <seconds>
 #       vortak -W -aoss on the input script $work/play.txt, its output in
 #       $work/play.log; checked: the exit code 0 and no sanitizer report.
@@ -78,6 +82,17 @@ leave_flight_steps() {
     echo "wait 3000"
     echo "key Escape"
     echo "wait 1500"
+}
+
+climb_steps() {
+    echo "press Ctrl"
+    echo "key E"
+    echo "release Ctrl"
+    echo "wait 16000"
+    echo "key 9"
+    echo "wait 2500"
+    echo "key 4"
+    echo "wait 4000"
 }
 
 quit_steps() {
