@@ -5,8 +5,8 @@
 # "bravo.sao"), run twice with one seed, side by side. Checked: both runs
 # reach their end with equal hashes and equal squads, and no sanitizer
 # report; the compound's walls block the planner's texels but for the gap;
-# "alpha" threads the gap in line into the compound, never in a blocked
-# texel, and back out through the gap; the scripted hit kills a truck (its wreck and
+# "alpha" threads the gap in line into the compound and back out through
+# the gap, never in a blocked texel; the scripted hit kills a truck (its wreck and
 # kill), the squad takes the losses (SURVIVORS); "bravo" scouts its spokes
 # 150 m round its point; the helicopter within 1500 m sets "bravo"
 # charging at it, closing in, within 800 m "alpha" dodging (preempting SURVIVORS);
@@ -110,6 +110,8 @@ out = [s for s in states if alpha in s["S"] and s["S"][alpha][1] == 1 and s["t"]
 leaving = [(u, v[0] / M) for s in out for u, v in members(alpha, s).items() if 9932 * M < v[1] < 9944 * M]
 check("going out alpha leaves the compound through the gap", bool(leaving) and all(abs(x - 13000) < 12 for _, x in leaving),
       str(leaving[:6]))
+blocked = [(s["t"], u) for s in out for u, v in members(alpha, s).items() if v[4] != 0]
+check("on its way out no unit of alpha stands in a blocked texel", not blocked, str(blocked[:5]))
 if into:
     # The line's vehicle places behind the squad's point (13000, 10010):
     # 22.5 and 7.5 m to the left, 7.5 m to the right, 30 m back.
