@@ -3,6 +3,7 @@
 // sixteen task types' start and per-frame results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -331,7 +332,7 @@ TEST_F(GrunitTasksTest, OnlyBesideWallsDoesAUnitTurnOnTheSpot) {
     struct Case {
         const char* name;
         TexelBlockedTest walls;
-        int32_t min_swing, max_swing;  // metres off its line, at most
+        int32_t min_swing, max_swing;  // the widest swing off its line, metres
     } cases[] = {{"open ground", no_walls, 6, 40}, {"between walls", walls_alongside, 0, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
