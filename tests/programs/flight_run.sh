@@ -3,9 +3,11 @@
 # vortak from the data tree, headless: a scripted player first flies the
 # encounter ("ENCOUNTER" on lessonsgui, the first area): engines, a climb,
 # the enemy gunships pick their targets (the trace's "ENIHELI:" lines),
-# Ctrl+Shift+W brings two fly-by jets, Ctrl+Shift+B a bomber that Shift+F3
-# follows (its "AIR:" and "CAMERA:" lines). It flies it first so that the
-# memory figures of every return hold the shapes of both areas. Then it
+# the ground squads round the flight see it and "bravo" charges it (the
+# "SQUAD:" lines), Ctrl+Shift+W brings two fly-by jets, Ctrl+Shift+B a
+# bomber that Shift+F3 follows (its "AIR:" and "CAMERA:" lines). It flies
+# it first so that the memory figures of every return hold the shapes of
+# both areas. Then it
 # flies the training lesson FLIGHT_RUN_COUNT times (5 unless set; the
 # build's "flight_soak" target flies it 20 times). Each lesson flight: "Fly" on maingui, "Fly" on
 # lessonsgui, the loading bar, the helicopter on the ground with its engines
@@ -197,11 +199,15 @@ else
     check "the first lesson flight lands whole" $?
 fi
 
-# The encounter: its gunships pick their targets; Ctrl+Shift+W brings two
+# The encounter: its gunships pick their targets; the squads round the
+# flight see it, and "bravo" (1.2 km off) charges; Ctrl+Shift+W brings two
 # jets, Ctrl+Shift+B a bomber and Shift+F3 follows it.
 sed -n '1,/FLIGHT: returned/p' "$work/play.log" >"$work/encounter.txt"
 grep -q "ENIHELI: engages target=[1-9]" "$work/encounter.txt"
 check "the encounter's gunships engage the flight: $(grep -m1 "ENIHELI:" "$work/encounter.txt")" $?
+charge=$(grep -m1 "SQUAD: [0-9]* Shouting <charge>" "$work/encounter.txt")
+[ -n "$charge" ]
+check "the encounter's squads meet the flight, bravo charges it: $charge" $?
 grep -q "AIR: fly-by jets [1-9][0-9]* [1-9]" "$work/encounter.txt"
 check "Ctrl+Shift+W brings two jets: $(grep -m1 "AIR: fly-by" "$work/encounter.txt")" $?
 bomber=$(grep -o -m1 "AIR: bomber [0-9]*" "$work/encounter.txt" | grep -o "[0-9]*$")
