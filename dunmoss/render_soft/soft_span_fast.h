@@ -107,7 +107,7 @@ SWR_ISA_TARGET SWR_INLINE void texel_indices(const SwrSpanContext& c, const Span
 }
 
 template <class L, SwrPixelMode M, bool Perspective, bool Clamp>
-SWR_ISA_TARGET inline void span_pixels(const SwrSpanContext& c, const SpanSteps& p, int64_t first, int n,
+SWR_ISA_TARGET SWR_INLINE void span_pixels(const SwrSpanContext& c, const SpanSteps& p, int64_t first, int n,
                                        uint16_t* out, const uint16_t* destination) {
     alignas(32) uint32_t index[CHUNK];
     alignas(32) uint32_t near_index[CHUNK];
@@ -158,8 +158,80 @@ SWR_ISA_TARGET void fast_span_loop(const SwrSpanContext& c, int y, const SwrSpan
     fast_span<L, M, Perspective>(c, y, e);
 }
 
+// Spans of a small affine triangle that lies inside the target with a
+// pixel to spare and whose texture coordinates are small (small_triangle):
+// no row or column is clipped and no coordinate needs clamping, so the span
+// keeps only what draws. Columns truncate, which is the floor of the
+// positive x they see.
+template <class L, SwrPixelMode M>
+SWR_ISA_TARGET SWR_INLINE void small_span(const SwrSpanContext& c, int y, const SwrSpanEnds& e) {
+    constexpr bool translucent = swr_is_translucent_mode(M);
+    const int32_t xl = static_cast<int32_t>(e.x_left);
+    const int32_t xr = static_cast<int32_t>(e.x_right);
+    int32_t count = translucent ? xr - xl : xr - xl + 1;
+    if (translucent && count < 1) count = 1;
+    if (count < 1) return;
+    uint16_t* const out = reinterpret_cast<uint16_t*>(c.pixels + static_cast<ptrdiff_t>(y) * c.pitch) + xl;
+    const uint16_t* destination = out;
+    if constexpr (translucent) {
+        std::memcpy(c.span_copy, out, static_cast<size_t>(count) * sizeof(uint16_t));
+        destination = c.span_copy;
+    }
+    SpanSteps p{e.s_left, e.t_left, 0.0f, 0.0f, 0.0f, 0.0f};
+    if (count > 1) {
+        const auto n = static_cast<float>(count);
+        const F4 delta = {e.s_right - e.s_left, e.t_right - e.t_left, 0.0f, 0.0f};
+        F4 d;
+        if constexpr (translucent)
+            d = delta * (1.0f / n);
+        else
+            d = delta / n;
+        p.ds = d[0];
+        p.dt = d[1];
+    }
+    span_pixels<L, M, false, false>(c, p, 0, count, out, destination);
+}
+
+template <class L, SwrPixelMode M>
+struct SmallSpan {
+    const SwrSpanContext& context;
+    SWR_ISA_TARGET SWR_INLINE void operator()(int y, const SwrSpanEnds& ends) const {
+        small_span<L, M>(context, y, ends);
+    }
+};
+
+// Corners further apart than this (pixels) make no small triangle; nor
+// texture coordinates beyond +-SMALL_COORDINATE texels. Along a side x,
+// s and t are stepped once a row, so over at most SMALL_EXTENT rows the
+// rounding stays far below a pixel and far below what would need
+// clamping (2^30, or 2^28 where smoothing takes four times a coordinate).
+constexpr float SMALL_EXTENT = 64.0f;
+constexpr float SMALL_COORDINATE = 16777216.0f;
+
+// A triangle (edges in polygon order) whose spans may take small_span:
+// inside the target with a column and a row to spare on every side, at most
+// SMALL_EXTENT across and tall, and with small texture coordinates.
+SWR_ISA_TARGET inline bool small_triangle(const SwrSpanContext& c, const SwrRasterEdge* edges) {
+    const SwrSetupVertex& a = *edges[0].from;
+    const SwrSetupVertex& b = *edges[1].from;
+    const SwrSetupVertex& d = *edges[2].from;
+    const float x_min = std::min(a.x, std::min(b.x, d.x)), x_max = std::max(a.x, std::max(b.x, d.x));
+    const float y_min = std::min(a.y, std::min(b.y, d.y)), y_max = std::max(a.y, std::max(b.y, d.y));
+    const float st = std::max(std::max(std::max(std::fabs(a.s), std::fabs(a.t)), std::max(std::fabs(b.s), std::fabs(b.t))),
+                              std::max(std::fabs(d.s), std::fabs(d.t)));
+    return x_min >= 1.0f && x_max <= static_cast<float>(c.width) - 2.0f && y_min >= 1.0f &&
+           y_max <= static_cast<float>(c.height) - 2.0f && x_max - x_min <= SMALL_EXTENT &&
+           y_max - y_min <= SMALL_EXTENT && st <= SMALL_COORDINATE;
+}
+
 template <class L, SwrPixelMode M, bool Perspective>
 SWR_ISA_TARGET void fast_polygon(const SwrSpanContext& c, int count, SwrRasterEdge* edges) {
+    if constexpr (!Perspective) {
+        if (count == 3 && small_triangle(c, edges)) {
+            walk_triangle<false>(SmallSpan<L, M>{c}, edges[0], edges[1], edges[2]);
+            return;
+        }
+    }
     walk_polygon<Perspective>(FastSpan<L, M, Perspective>{c}, count, edges);
 }
 
