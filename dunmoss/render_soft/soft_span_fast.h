@@ -106,9 +106,11 @@ SWR_ISA_TARGET SWR_INLINE void texel_indices(const SwrSpanContext& c, const Span
     }
 }
 
+// The pixels of a span, always inline: the small triangles' spans, which
+// would lose to a call per row what they save.
 template <class L, SwrPixelMode M, bool Perspective, bool Clamp>
-SWR_ISA_TARGET SWR_INLINE void span_pixels(const SwrSpanContext& c, const SpanSteps& p, int64_t first, int n,
-                                       uint16_t* out, const uint16_t* destination) {
+SWR_ISA_TARGET SWR_INLINE void inline_span_pixels(const SwrSpanContext& c, const SpanSteps& p, int64_t first,
+                                                  int n, uint16_t* out, const uint16_t* destination) {
     alignas(32) uint32_t index[CHUNK];
     alignas(32) uint32_t near_index[CHUNK];
     const auto last = static_cast<float>(first + n - 1);
@@ -117,6 +119,13 @@ SWR_ISA_TARGET SWR_INLINE void span_pixels(const SwrSpanContext& c, const SpanSt
         texel_indices<Perspective, is_smoothed(M), Clamp>(c, p, first + base, m, last, index, near_index);
         write_pixels<L, M>(out + base, destination + base, m, c, index, near_index);
     }
+}
+
+// The same where the compiler weighs the call (the fast span loops).
+template <class L, SwrPixelMode M, bool Perspective, bool Clamp>
+SWR_ISA_TARGET inline void span_pixels(const SwrSpanContext& c, const SpanSteps& p, int64_t first, int n,
+                                       uint16_t* out, const uint16_t* destination) {
+    inline_span_pixels<L, M, Perspective, Clamp>(c, p, first, n, out, destination);
 }
 
 template <class L, SwrPixelMode M, bool Perspective>
@@ -189,7 +198,7 @@ SWR_ISA_TARGET SWR_INLINE void small_span(const SwrSpanContext& c, int y, const 
         p.ds = d[0];
         p.dt = d[1];
     }
-    span_pixels<L, M, false, false>(c, p, 0, count, out, destination);
+    inline_span_pixels<L, M, false, false>(c, p, 0, count, out, destination);
 }
 
 template <class L, SwrPixelMode M>
