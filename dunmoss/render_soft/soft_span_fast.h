@@ -128,18 +128,17 @@ SWR_ISA_TARGET inline void span_pixels(const SwrSpanContext& c, const SpanSteps&
     inline_span_pixels<L, M, Perspective, Clamp>(c, p, first, n, out, destination);
 }
 
-template <class L, SwrPixelMode M, bool Perspective>
-SWR_ISA_TARGET SWR_INLINE void fast_span(const SwrSpanContext& c, int y, const SwrSpanEnds& e) {
-    constexpr bool translucent = swr_is_translucent_mode(M);
-    SpanPlace at;
-    if (!place_span<translucent>(c, y, e, at)) return;
+// A span's left coordinates and its steps over count pixels (none for
+// one pixel): the three steps in one division, or one reciprocal when
+// translucent.
+template <bool Perspective, bool Translucent>
+SWR_ISA_TARGET SWR_INLINE SpanSteps span_steps(const SwrSpanEnds& e, int64_t count) {
     SpanSteps p{e.s_left, e.t_left, e.w_left, 0.0f, 0.0f, 0.0f};
-    if (at.count > 1) {
-        // The three steps in one division (or one reciprocal, translucent).
-        const auto n = static_cast<float>(at.count);
+    if (count > 1) {
+        const auto n = static_cast<float>(count);
         const F4 delta = {e.s_right - e.s_left, e.t_right - e.t_left, e.w_right - e.w_left, 0.0f};
         F4 d;
-        if constexpr (translucent)
+        if constexpr (Translucent)
             d = delta * (1.0f / n);
         else
             d = delta / n;
@@ -147,6 +146,15 @@ SWR_ISA_TARGET SWR_INLINE void fast_span(const SwrSpanContext& c, int y, const S
         p.dt = d[1];
         if constexpr (Perspective) p.dw = d[2];
     }
+    return p;
+}
+
+template <class L, SwrPixelMode M, bool Perspective>
+SWR_ISA_TARGET SWR_INLINE void fast_span(const SwrSpanContext& c, int y, const SwrSpanEnds& e) {
+    constexpr bool translucent = swr_is_translucent_mode(M);
+    SpanPlace at;
+    if (!place_span<translucent>(c, y, e, at)) return;
+    const SpanSteps p = span_steps<Perspective, translucent>(e, at.count);
     if (inside_conversion_range<Perspective, is_smoothed(M)>(p, at.first, at.first + at.n))
         span_pixels<L, M, Perspective, false>(c, p, at.first, at.n, at.out, at.destination);
     else
@@ -186,18 +194,7 @@ SWR_ISA_TARGET SWR_INLINE void small_span(const SwrSpanContext& c, int y, const 
         std::memcpy(c.span_copy, out, static_cast<size_t>(count) * sizeof(uint16_t));
         destination = c.span_copy;
     }
-    SpanSteps p{e.s_left, e.t_left, 0.0f, 0.0f, 0.0f, 0.0f};
-    if (count > 1) {
-        const auto n = static_cast<float>(count);
-        const F4 delta = {e.s_right - e.s_left, e.t_right - e.t_left, 0.0f, 0.0f};
-        F4 d;
-        if constexpr (translucent)
-            d = delta * (1.0f / n);
-        else
-            d = delta / n;
-        p.ds = d[0];
-        p.dt = d[1];
-    }
+    const SpanSteps p = span_steps<false, translucent>(e, count);
     inline_span_pixels<L, M, false, false>(c, p, 0, count, out, destination);
 }
 
