@@ -64,12 +64,13 @@ int32_t heading_of(const Matrix* m) {
 }
 
 // The shadow look for every polygon of an instance: green with the alpha
-// (the vertex routine blackens it) and the shadow vertex routine.
+// (the vertex and line routines blacken it) and the shadow routines.
 void paint(ViewElement* e, int32_t owner, uint8_t alpha) {
     e->flags = (e->flags & ~ELEMENT_RENDER_BITS) | SHADOW_RENDER_FLAGS;
     e->owner = owner;
     if (e->kind != E_SHAPE || e->instance == nullptr) return;
     e->vertex_light = shadow_vertex_light;
+    e->line_light = shadow_line_light;
     for (GPolygon* p = e->instance->polygons; p != nullptr; p = p->next) p->colour = {0, 255, 0, alpha};
 }
 
@@ -393,4 +394,10 @@ void rescale_shadow_instance(ViewElement* e, const float* from, const float* to)
 void shadow_vertex_light(ViewPoint*, const Vector&, DriverVertex* vertex) {
     vertex->colour = {0, 0, 0, vertex->colour.alpha};
     vertex->fog = FOG_WORD_CLEAR;
+}
+
+void shadow_line_light(ViewPoint* first, ViewPoint* second, const Vector& direction, DriverVertex* first_vertex,
+                       DriverVertex* second_vertex) {
+    shadow_vertex_light(first, direction, first_vertex);
+    shadow_vertex_light(second, direction, second_vertex);
 }
