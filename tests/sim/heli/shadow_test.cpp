@@ -174,6 +174,10 @@ TEST_F(ShadowTest, EveryHelicopterCastsABodyAndARotorShadow) {
         for (GPolygon* p = e->instance->polygons; p != nullptr; p = p->next) {
             EXPECT_EQ(p->colour.green, 255);
             EXPECT_EQ(p->colour.alpha, 162);
+            // A red byte of 252 or more makes the view draw the polygon
+            // translucent, by its alpha; below, opaque black whatever the
+            // alpha.
+            EXPECT_GE(p->colour.red, 252);
         }
     }
 }
