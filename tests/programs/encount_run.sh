@@ -11,10 +11,10 @@
 # reports the strike complete, its bomber then gone; the transport taxies,
 # takes off, flies its plan and is back on its strip with only its wait
 # left; 10 s after the player crosses the area's edge (x = 25600 m) two
-# jets come, pass within 500 m and leave. The grabs: encount_shadows.png
-# (body and rotor shadows on the slope), encount_blobs.png (the blob
-# mode), encount_attack.png (a gunship's attack run), encount_bomber.png
-# and encount_flyby.png.
+# jets come, pass within 500 m and leave. The grabs: encount_blobs.png
+# (the blob mode; the projected shadows close up are the target
+# encount_shadows_grab's), encount_attack.png (a gunship's attack run),
+# encount_bomber.png and encount_flyby.png.
 set -u
 . "$(dirname "$0")/run_common.sh"
 scenario_twice "$1" "$2" "${3:-}" encount encount.txt 900
@@ -133,12 +133,12 @@ check("the jets pass within 500 m", closest and all(d < 500 * 1024 for d in clos
       str({j: round(d / 1024) for j, d in closest.items()}))
 check("and leave", bool(states) and not any(j in objects(states[-1], "A") for j in jets_seen))
 
-for png in ("encount_shadows.png", "encount_blobs.png", "encount_attack.png", "encount_bomber.png",
+for png in ("encount_blobs.png", "encount_attack.png", "encount_bomber.png",
             "encount_flyby.png"):
     check(f"grab {png} written", os.path.exists(os.path.join(work, "grabs1", png)))
 sys.exit(1 if failures else 0)
 PY
 check "encounter checks" $?
-keep_grabs encount_shadows.png encount_blobs.png encount_attack.png encount_bomber.png encount_flyby.png
+keep_grabs encount_blobs.png encount_attack.png encount_bomber.png encount_flyby.png
 if [ "$failures" -ne 0 ]; then grep -v "^STATE\|^SHOT" "$work/encount1.log" | tail -30; fi
 exit "$failures"
