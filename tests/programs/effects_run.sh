@@ -12,8 +12,8 @@
 #   a blast wave, the truck dies smoking beside the burning bunker, and low
 #   over the lake the dust turns to white spray. Grabs: effects_dust.png,
 #   effects_blast.png, effects_smoke.png, effects_spray.png.
-# - effects_lift.txt (12:00), once "EFFECTS.dat" has the allied carrier and
-#   the downed allied helicopter: the carrier lifts the helicopter on two
+# - effects_lift.txt (12:00; run while "EFFECTS.dat" has the allied carrier
+#   and the downed allied helicopter): the carrier lifts the helicopter on two
 #   ropes, carries it at least 20 m up and puts it down. Grab:
 #   effects_lift.png.
 # Checked: every run ends with 0 and no sanitizer report, equal hashes for

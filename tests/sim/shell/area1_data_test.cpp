@@ -243,7 +243,8 @@ TEST_F(Area1Terrain, TheShoreWorldPutsTheHelicopterOnLandBeforeTheWater) {
 
 // The effects flight: the helicopter on land beside the lake, the burning
 // bunker dead ahead on land and big enough for a blast wave, the truck that
-// smokes as it dies on land nearer and to the left.
+// smokes as it dies on land nearer and to the left, the allied carrier and
+// the downed helicopter it lifts.
 TEST_F(Area1Terrain, TheEffectsFlightStandsBesideTheLake) {
     std::map<std::string, WorldObject> by_name;
     for (const WorldObject& o : read_world("EFFECTS.dat")) by_name[o.name] = o;
@@ -268,6 +269,15 @@ TEST_F(Area1Terrain, TheEffectsFlightStandsBesideTheLake) {
     EXPECT_EQ(truck.kind, "Grunit");
     EXPECT_LT(truck.x, heli.x);
     EXPECT_LT(truck.z, bunker.z);
+    // The carrier on the range, the downed helicopter on the shore by the
+    // lift's pickup point, both on land.
+    EXPECT_NE(by_name["effects_carrier"].after(":Carrier", 0), "");
+    EXPECT_NE(by_name["effects_downed"].after(":Downed", 0), "");
+    for (const char* name : {"effects_carrier", "effects_downed"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(by_name[name].kind, "Allyheli");
+        EXPECT_FALSE(on_lake(by_name[name].x, by_name[name].z));
+    }
     for (const WorldObject* o : {&heli, &bunker, &truck}) {
         SCOPED_TRACE(o->name);
         EXPECT_FALSE(on_lake(o->x, o->z));
