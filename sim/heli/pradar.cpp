@@ -52,6 +52,7 @@ PradarContact* new_contact(PradarRecord& r, int32_t object) {
     if (c == nullptr || list_append(reinterpret_cast<ListItem>(c), r.contacts) == nullptr) stop("mem sd");
     c->object = object;
     c->first_seen = game_time;
+    debug_trace("PRADAR", "contact %d", object);
     return c;
 }
 
@@ -77,10 +78,14 @@ void classify_contact(PradarContact& c, int32_t type) {
         c.symbol_type = 0;
     } else if (c.identified == 0) {
         c.identified = 1;
+        debug_trace("PRADAR", "identified %d symbol %c call %d", c.object, pradar_symbol(c.symbol_type),
+                    pradar_identify_call(c.symbol_type));
         announce(pradar_identify_call(c.symbol_type));
     }
     if ((c.guidance_state == 2 || c.guidance_state == 3) && c.lock_announced == 0) {
         c.lock_announced = 1;
+        debug_trace("PRADAR", "lock %d symbol %c call %d", c.object, pradar_symbol(c.symbol_type),
+                    pradar_lock_call(c.symbol_type));
         announce(pradar_lock_call(c.symbol_type));
     }
     c.launch_blink = c.guidance_state == 5 && c.launch_blink == 0 && type != PRADAR_TYPE_ZSU ? 1 : 0;
