@@ -1,5 +1,6 @@
 #include "sim/heli/pradar.h"
 
+#include <algorithm>
 #include <new>
 
 #include "dunmoss/graphics/font.h"
@@ -63,7 +64,7 @@ void place_contact(const PradarRecord& r, PradarContact& c, const WorldData& own
     const Vector offset{(unit.x - owner.base.x) >> 7, (unit.y - owner.base.y) >> 7, (unit.z - owner.base.z) >> 7};
     Vector local{};
     matrix_times_vector(offset, local, owner.orientation != nullptr ? owner.orientation : &owner.matrix);
-    const int64_t span = r.range >> 7;
+    const int64_t span = std::max(r.range >> 7, 1);  // a range under 128 units must not divide by 0
     const auto across = static_cast<int32_t>(int64_t{local.x} * r.scale / span);
     const auto ahead = static_cast<int32_t>(int64_t{local.z} * r.scale / span);
     c.layout = cockpit_layout_index;

@@ -255,6 +255,20 @@ TEST_F(PradarTest, ContactsArePlacedOnTheCurrentLayoutsScreen) {
         EXPECT_EQ(k->x, c.x);
         EXPECT_EQ(k->y, c.y);
     }
+    // A display of a range under 128 units places a unit on top of the
+    // helicopter at the centre rather than dividing by 0.
+    free_pradar(&record_);
+    init_pradar(&record_, owner_, 99, 99, 99, 100);
+    const int32_t close = make(radar_class_, 0, 0, 50);
+    aworld_data(close)->common.type = 69;
+    object_strength(*world_data(close)) = 100;
+    list_append(close, emitters_);
+    cockpit_layout_index = 3;
+    EXPECT_EQ(step(), 1);
+    EXPECT_EQ(contact(close)->x, 562);
+    list_remove(close, emitters_);
+    free_pradar(&record_);
+    init_pradar(&record_, owner_, 99, 99, 99, PRADAR_RANGE);
     // Turned a quarter, the unit's bearing turns a quarter on the screen.
     matrix_set_angles(&world_data(owner_)->matrix, Angles{0, 16384, 0});
     world_data(owner_)->orientation = &world_data(owner_)->matrix;
