@@ -203,11 +203,11 @@ void draw_pradar_contact(int32_t x, int32_t y, int32_t symbol_type, int32_t guid
     if (sFontEntry* entry = find_font(PRADAR_FONT)) current_font = entry->font;
     const sColour green{PRADAR_GREEN & 0xFF, (PRADAR_GREEN >> 8) & 0xFF, (PRADAR_GREEN >> 16) & 0xFF,
                         PRADAR_GREEN >> 24};
+    // Each symbol centred on its own picture (the lock mark is larger).
     auto centred = [&](char letter) {
-        const char text[2] = {letter, '\0'};
-        int16_t w = 0, h = 0;
-        text_extent(text, &w, &h);
-        draw_text(text, x - w / 2, y - h / 2, &green);
+        const sGlyph* g = current_font != nullptr ? font_glyph(current_font, letter) : nullptr;
+        if (g == nullptr) return;
+        draw_glyph(x - g->width / 2, y - g->top - g->height / 2, letter, &green);
     };
     centred(pradar_symbol(symbol_type));
     if (guidance_state == 2 || guidance_state == 3) centred('K');

@@ -303,6 +303,7 @@ TEST_F(PradarTest, ThePanelDrawsTheContactsOfItsLayoutOnlyWhileAlerted) {
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0].text + texts[1].text, "MK");
     EXPECT_EQ(texts[0].x, contact(b)->x - recording_driver::TEXT_ADVANCE / 2);
+    EXPECT_EQ(texts[0].y, contact(b)->y - 5) << "centred on the glyph's 10 rows";
     EXPECT_EQ(texts[0].colour.green, 0xFF);
     EXPECT_EQ(texts[0].colour.red, 0);
     recording_driver::calls().clear();
