@@ -198,6 +198,12 @@ void free_pradar(PradarRecord* record) {
     record->contacts = nullptr;
 }
 
+void free_pradar_pictures() {
+    if (launch_warning != nullptr) free_SUR_surface(launch_warning);
+    launch_warning = nullptr;
+    warning_loaded = false;
+}
+
 void draw_pradar_contact(int32_t x, int32_t y, int32_t symbol_type, int32_t guidance_state, int32_t launch_blink) {
     if (x < 0 || y < 0 || x >= graphics_state.config.width || y >= graphics_state.config.height) return;
     if (sFontEntry* entry = find_font(PRADAR_FONT)) current_font = entry->font;

@@ -59,6 +59,8 @@ void init_pradar(PradarRecord* record, int32_t owner, int32_t centre_x, int32_t 
 // 2 when the last one in range has just locked on to the owner.
 int32_t update_pradar(PradarRecord* record, const List* emitters);
 void free_pradar(PradarRecord* record);
+// Frees the launch-warning picture; the next init_pradar loads it again.
+void free_pradar_pictures();
 
 // One contact of the 2D panel in the radar font (the current font is left
 // as the radar font): the symbol centred at (x, y) when on the screen, "K"

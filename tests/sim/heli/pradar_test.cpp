@@ -6,15 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "dunmoss/image/sur.h"
 #include "dunmoss/runtime/clock.h"
+#include "sim/common/game_setup.h"
 #include "sim/ai/voice_messages.h"
 #include "sim/heli/overlays.h"
 #include "sim/objects/objects_fixture.h"
 #include "support/recording_driver.h"
+#include "support/shape_files.h"
+#include "tools/imagekit/memory_driver.h"
+#include "tools/imagekit/sur_write.h"
 
 namespace {
 
@@ -312,6 +319,27 @@ TEST_F(PradarTest, ThePanelDrawsTheContactsOfItsLayoutOnlyWhileAlerted) {
     EXPECT_TRUE(recording_driver::calls().empty()) << "off the screen";
     install_null_driver();
     current_font = nullptr;
+}
+
+// The launch light comes from the cockpit directory with the first display;
+// without it the game cannot go on.
+TEST_F(PradarTest, TheFirstDisplayLoadsTheLaunchLightOrStops) {
+    namespace fs = std::filesystem;
+    fs::create_directories(temp_.path() / "cockpit");
+    cockpit_path = fileio_new_path("cockpit", root_);
+    free_pradar_pictures();
+    PradarRecord second{};
+    EXPECT_EXIT(init_pradar(&second, owner_, 99, 99, 99, PRADAR_RANGE), fatal_exit, "pr_wl.sur");
+    const imagekit::Bytes bytes =
+        imagekit::write_sur(imagekit::sur_spec(3, {imagekit::Picture(40, 14, {0, 0, 255, 255})}, SUR_RAW));
+    std::ofstream(temp_.path() / "cockpit" / PRADAR_WARNING_FILE, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    imagekit::install_memory_driver();
+    init_pradar(&second, owner_, 99, 99, 99, PRADAR_RANGE);
+    free_pradar(&second);
+    free_pradar_pictures();
+    install_null_driver();
+    cockpit_path = nullptr;
 }
 
 TEST(PradarSymbols, EveryTypeHasItsLetter) {
