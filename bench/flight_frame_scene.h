@@ -156,8 +156,10 @@ struct Scene {
 };
 
 // The whole frame (the game frame hook) timed after 20 frames of warm-up,
-// each run one frame further along the circle; the slowest as "worst_ms".
-inline void time_frames(benchmark::State& state, Scene& scene) {
+// each run one frame further along the circle (the scene's own `fly`, which
+// a derived scene may extend); the slowest as "worst_ms".
+template <class FlightScene>
+void time_frames(benchmark::State& state, FlightScene& scene) {
     using Clock = std::chrono::steady_clock;
     for (int i = 0; i < 20; ++i) {
         scene.fly();

@@ -38,7 +38,7 @@ constexpr int SQUADS = 10, TRUCKS = 3, CARRIERS = 2, CONTACTS = 3;
 constexpr int32_t FRAME_CS = 3;
 // Between the compound's middle and its gate, where "alpha.sao" leads its
 // squads in turn.
-constexpr int32_t MIDDLE_X = 13000 * M, MIDDLE_Z = 9855 * M;
+constexpr int32_t MIDDLE_X = 23602 * M, MIDDLE_Z = 15159 * M;
 
 int32_t read_record(ClassRecord* c, const std::string& text, int32_t x, int32_t z) {
     const int32_t id = new_object(c);

@@ -10,7 +10,8 @@
 //   click <x> <y>      move, press and release
 //   key <name>         a key pressed and released: Escape, Return, Space,
 //                      Tab, Backspace, Up, Down, Left, Right (the arrows),
-//                      or a single letter or digit
+//                      F1..F12, PadTimes (the keypad's *), or a single
+//                      letter or digit
 //   press <name>       a key pressed and held;  release <name>: let go
 //   text <c>           one typed character (printable ASCII)
 //   close              the window's close request
@@ -38,6 +39,8 @@ inline constexpr int32_t SCRIPT_KEY_UP = 0x101, SCRIPT_KEY_DOWN = 0x102, SCRIPT_
 // The modifier keys ("Ctrl", "Shift", "Alt": their left keys), held with
 // press and let go with release.
 inline constexpr int32_t SCRIPT_KEY_CTRL = 0x105, SCRIPT_KEY_SHIFT = 0x106, SCRIPT_KEY_ALT = 0x107;
+// The keypad's multiply key ("PadTimes", the flight map's zoom-in key).
+inline constexpr int32_t SCRIPT_KEY_PAD_TIMES = 0x108;
 // The function keys "F1" .. "F12": SCRIPT_KEY_F1 + n - 1.
 inline constexpr int32_t SCRIPT_KEY_F1 = 0x111, SCRIPT_FUNCTION_KEYS = 12;
 

@@ -83,7 +83,8 @@ int32_t script_key_code(const std::string& name) {
         int32_t code;
     } named[] = {{"Escape", 27}, {"Return", 13}, {"Space", 32}, {"Tab", 9}, {"Backspace", 8},
                {"Up", SCRIPT_KEY_UP},  {"Down", SCRIPT_KEY_DOWN}, {"Left", SCRIPT_KEY_LEFT}, {"Right", SCRIPT_KEY_RIGHT},
-               {"Ctrl", SCRIPT_KEY_CTRL}, {"Shift", SCRIPT_KEY_SHIFT}, {"Alt", SCRIPT_KEY_ALT}};
+               {"Ctrl", SCRIPT_KEY_CTRL}, {"Shift", SCRIPT_KEY_SHIFT}, {"Alt", SCRIPT_KEY_ALT},
+               {"PadTimes", SCRIPT_KEY_PAD_TIMES}};
     for (const auto& n : named) {
         if (name == n.name) return n.code;
     }

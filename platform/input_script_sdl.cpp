@@ -38,6 +38,7 @@ SDL_Scancode scancode_of(int32_t key) {
     case SCRIPT_KEY_CTRL: return SDL_SCANCODE_LCTRL;
     case SCRIPT_KEY_SHIFT: return SDL_SCANCODE_LSHIFT;
     case SCRIPT_KEY_ALT: return SDL_SCANCODE_LALT;
+    case SCRIPT_KEY_PAD_TIMES: return SDL_SCANCODE_KP_MULTIPLY;
     default: break;
     }
     if (key >= SCRIPT_KEY_F1 && key < SCRIPT_KEY_F1 + SCRIPT_FUNCTION_KEYS)

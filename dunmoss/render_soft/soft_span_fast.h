@@ -106,9 +106,11 @@ SWR_ISA_TARGET SWR_INLINE void texel_indices(const SwrSpanContext& c, const Span
     }
 }
 
+// The pixels of a span, always inline: the small triangles' spans, which
+// would lose to a call per row what they save.
 template <class L, SwrPixelMode M, bool Perspective, bool Clamp>
-SWR_ISA_TARGET inline void span_pixels(const SwrSpanContext& c, const SpanSteps& p, int64_t first, int n,
-                                       uint16_t* out, const uint16_t* destination) {
+SWR_ISA_TARGET SWR_INLINE void inline_span_pixels(const SwrSpanContext& c, const SpanSteps& p, int64_t first,
+                                                  int n, uint16_t* out, const uint16_t* destination) {
     alignas(32) uint32_t index[CHUNK];
     alignas(32) uint32_t near_index[CHUNK];
     const auto last = static_cast<float>(first + n - 1);
@@ -119,18 +121,24 @@ SWR_ISA_TARGET inline void span_pixels(const SwrSpanContext& c, const SpanSteps&
     }
 }
 
-template <class L, SwrPixelMode M, bool Perspective>
-SWR_ISA_TARGET SWR_INLINE void fast_span(const SwrSpanContext& c, int y, const SwrSpanEnds& e) {
-    constexpr bool translucent = swr_is_translucent_mode(M);
-    SpanPlace at;
-    if (!place_span<translucent>(c, y, e, at)) return;
+// The same where the compiler weighs the call (the fast span loops).
+template <class L, SwrPixelMode M, bool Perspective, bool Clamp>
+SWR_ISA_TARGET inline void span_pixels(const SwrSpanContext& c, const SpanSteps& p, int64_t first, int n,
+                                       uint16_t* out, const uint16_t* destination) {
+    inline_span_pixels<L, M, Perspective, Clamp>(c, p, first, n, out, destination);
+}
+
+// A span's left coordinates and its steps over count pixels (none for
+// one pixel): the three steps in one division, or one reciprocal when
+// translucent.
+template <bool Perspective, bool Translucent>
+SWR_ISA_TARGET SWR_INLINE SpanSteps span_steps(const SwrSpanEnds& e, int64_t count) {
     SpanSteps p{e.s_left, e.t_left, e.w_left, 0.0f, 0.0f, 0.0f};
-    if (at.count > 1) {
-        // The three steps in one division (or one reciprocal, translucent).
-        const auto n = static_cast<float>(at.count);
+    if (count > 1) {
+        const auto n = static_cast<float>(count);
         const F4 delta = {e.s_right - e.s_left, e.t_right - e.t_left, e.w_right - e.w_left, 0.0f};
         F4 d;
-        if constexpr (translucent)
+        if constexpr (Translucent)
             d = delta * (1.0f / n);
         else
             d = delta / n;
@@ -138,6 +146,15 @@ SWR_ISA_TARGET SWR_INLINE void fast_span(const SwrSpanContext& c, int y, const S
         p.dt = d[1];
         if constexpr (Perspective) p.dw = d[2];
     }
+    return p;
+}
+
+template <class L, SwrPixelMode M, bool Perspective>
+SWR_ISA_TARGET SWR_INLINE void fast_span(const SwrSpanContext& c, int y, const SwrSpanEnds& e) {
+    constexpr bool translucent = swr_is_translucent_mode(M);
+    SpanPlace at;
+    if (!place_span<translucent>(c, y, e, at)) return;
+    const SpanSteps p = span_steps<Perspective, translucent>(e, at.count);
     if (inside_conversion_range<Perspective, is_smoothed(M)>(p, at.first, at.first + at.n))
         span_pixels<L, M, Perspective, false>(c, p, at.first, at.n, at.out, at.destination);
     else
@@ -158,8 +175,69 @@ SWR_ISA_TARGET void fast_span_loop(const SwrSpanContext& c, int y, const SwrSpan
     fast_span<L, M, Perspective>(c, y, e);
 }
 
+// Spans of a small affine triangle that lies inside the target with a
+// pixel to spare and whose texture coordinates are small (small_triangle):
+// no row or column is clipped and no coordinate needs clamping, so the span
+// keeps only what draws. Columns truncate, which is the floor of the
+// positive x they see.
+template <class L, SwrPixelMode M>
+SWR_ISA_TARGET SWR_INLINE void small_span(const SwrSpanContext& c, int y, const SwrSpanEnds& e) {
+    constexpr bool translucent = swr_is_translucent_mode(M);
+    const int32_t xl = static_cast<int32_t>(e.x_left);
+    const int32_t xr = static_cast<int32_t>(e.x_right);
+    int32_t count = translucent ? xr - xl : xr - xl + 1;
+    if (translucent && count < 1) count = 1;
+    if (count < 1) return;
+    uint16_t* const out = reinterpret_cast<uint16_t*>(c.pixels + static_cast<ptrdiff_t>(y) * c.pitch) + xl;
+    const uint16_t* destination = out;
+    if constexpr (translucent) {
+        std::memcpy(c.span_copy, out, static_cast<size_t>(count) * sizeof(uint16_t));
+        destination = c.span_copy;
+    }
+    const SpanSteps p = span_steps<false, translucent>(e, count);
+    inline_span_pixels<L, M, false, false>(c, p, 0, count, out, destination);
+}
+
+template <class L, SwrPixelMode M>
+struct SmallSpan {
+    const SwrSpanContext& context;
+    SWR_ISA_TARGET SWR_INLINE void operator()(int y, const SwrSpanEnds& ends) const {
+        small_span<L, M>(context, y, ends);
+    }
+};
+
+// Corners further apart than this (pixels) make no small triangle; nor
+// texture coordinates beyond +-SMALL_COORDINATE texels. Along a side x,
+// s and t are stepped once a row, so over at most SMALL_EXTENT rows the
+// rounding stays far below a pixel and far below what would need
+// clamping (2^30, or 2^28 where smoothing takes four times a coordinate).
+constexpr float SMALL_EXTENT = 64.0f;
+constexpr float SMALL_COORDINATE = 16777216.0f;
+
+// A triangle (edges in polygon order) whose spans may take small_span:
+// inside the target with a column and a row to spare on every side, at most
+// SMALL_EXTENT across and tall, and with small texture coordinates.
+SWR_ISA_TARGET inline bool small_triangle(const SwrSpanContext& c, const SwrRasterEdge* edges) {
+    const SwrSetupVertex& a = *edges[0].from;
+    const SwrSetupVertex& b = *edges[1].from;
+    const SwrSetupVertex& d = *edges[2].from;
+    const float x_min = std::min(a.x, std::min(b.x, d.x)), x_max = std::max(a.x, std::max(b.x, d.x));
+    const float y_min = std::min(a.y, std::min(b.y, d.y)), y_max = std::max(a.y, std::max(b.y, d.y));
+    const float st = std::max(std::max(std::max(std::fabs(a.s), std::fabs(a.t)), std::max(std::fabs(b.s), std::fabs(b.t))),
+                              std::max(std::fabs(d.s), std::fabs(d.t)));
+    return x_min >= 1.0f && x_max <= static_cast<float>(c.width) - 2.0f && y_min >= 1.0f &&
+           y_max <= static_cast<float>(c.height) - 2.0f && x_max - x_min <= SMALL_EXTENT &&
+           y_max - y_min <= SMALL_EXTENT && st <= SMALL_COORDINATE;
+}
+
 template <class L, SwrPixelMode M, bool Perspective>
 SWR_ISA_TARGET void fast_polygon(const SwrSpanContext& c, int count, SwrRasterEdge* edges) {
+    if constexpr (!Perspective) {
+        if (count == 3 && small_triangle(c, edges)) {
+            walk_triangle<false>(SmallSpan<L, M>{c}, edges[0], edges[1], edges[2]);
+            return;
+        }
+    }
     walk_polygon<Perspective>(FastSpan<L, M, Perspective>{c}, count, edges);
 }
 

@@ -1,6 +1,7 @@
-// The AI helicopters' network letters: 19 announces an enemy helicopter
-// (its ghost is made from it), 60 moves an AI helicopter's ghost. Both are
-// outside input: every length, name, side and type is checked before use.
+// The AI helicopters' network letters: 19 announces an enemy helicopter and
+// 18 an allied one (its ghost is made from it), 60 moves an AI helicopter's
+// ghost. All are outside input: every length, name, side and type is
+// checked before use.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "dunmoss/scene/shape.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
+#include "sim/ai/allyheli_local.h"
 #include "sim/ai/eniheli_local.h"
 #include "sim/ai/grall.h"
 #include "sim/ai/man_local.h"
@@ -39,6 +41,9 @@ constexpr int SIDE = 95;
 constexpr int OBJECT_TYPE = 101;
 constexpr int TYPE_NAME = 103;
 constexpr int TYPE_NAME_SIZE = ENIHELI_GHOST_LETTER_LENGTH - TYPE_NAME;  // 13
+// Letter 18: a shorter type name, then the downed flag.
+constexpr int DOWNED = 112;
+constexpr int ALLY_TYPE_NAME_SIZE = DOWNED - TYPE_NAME;  // 9
 constexpr int32_t SIDES = 3;
 // Letter 60.
 constexpr int ANGLES = 22;
@@ -72,22 +77,25 @@ ObjectSound* ai_ghost_sound(int32_t id, const uint8_t* letter) {
                              static_cast<int32_t>(get16(letter + SOUND_B)) << 10);
 }
 
-bool fill_eniheli_letter(int32_t id, uint8_t* letter) {
-    EniheliData* e = eniheli_data(id);
-    if (e == nullptr || letter == nullptr || e->amobile.ghost) return false;
-    const WorldData& w = e->amobile.mobile.world;
+namespace {
+
+// What letters 18 and 19 share: position, orientation, engine sound,
+// shape, side and object type; the type name at byte 103 in `name_size`
+// bytes. False (nothing sent) when a name does not fit.
+bool fill_aiheli_letter(int32_t id, const AMobileData& a, const ObjectSound* sound, const char* type_name,
+                        int32_t letter_type, int32_t length, size_t name_size, uint8_t* letter) {
+    const WorldData& w = a.mobile.world;
     const char* shape = w.shape != nullptr ? w.shape->name : "";
-    if (std::strlen(shape) >= static_cast<size_t>(SHAPE_SIZE) ||
-        std::strlen(e->type_name) >= static_cast<size_t>(TYPE_NAME_SIZE)) {
-        debug_trace("NETWARN", "enemy helicopter %d: names too long to announce", id);
+    if (std::strlen(shape) >= static_cast<size_t>(SHAPE_SIZE) || std::strlen(type_name) >= name_size) {
+        debug_trace("NETWARN", "AI helicopter %d: names too long to announce", id);
         return false;
     }
-    std::memset(letter, 0, ENIHELI_GHOST_LETTER_LENGTH);
-    put_letter_header(letter, ENIHELI_GHOST_LETTER, local_player_id, id);
+    std::memset(letter, 0, static_cast<size_t>(length));
+    put_letter_header(letter, letter_type, local_player_id, id);
     for (int i = 0; i < 3; ++i) put32(letter + POSITION + 4 * i, static_cast<uint32_t>((&w.base.x)[i]));
     const Matrix& m = w.orientation != nullptr ? *w.orientation : w.matrix;
     for (size_t i = 0; i < m.m.size(); ++i) put32(letter + MATRIX + 4 * static_cast<int>(i), static_cast<uint32_t>(m.m[i]));
-    if (const ObjectSound* sound = e->rotor_sound) {
+    if (sound != nullptr) {
         put16(letter + SOUND_A, static_cast<uint32_t>(std::clamp(sound->attenuation_start >> 10, 0, 65535)));
         put16(letter + SOUND_B, static_cast<uint32_t>(std::clamp(sound->attenuation_end >> 10, 0, 65535)));
         char base[SAMPLE_BASE_NAME_MAX + 1] = {};
@@ -95,30 +103,39 @@ bool fill_eniheli_letter(int32_t id, uint8_t* letter) {
         std::memcpy(letter + SAMPLE, base, std::min<size_t>(std::strlen(base), GHOST_SAMPLE_NAME_SIZE));
     }
     std::memcpy(letter + SHAPE, shape, std::strlen(shape));
-    letter[SIDE] = static_cast<uint8_t>(e->amobile.common.side & 3);
-    put16(letter + OBJECT_TYPE, static_cast<uint32_t>(e->amobile.common.type));
-    std::memcpy(letter + TYPE_NAME, e->type_name, std::strlen(e->type_name));
+    letter[SIDE] = static_cast<uint8_t>(a.common.side & 3);
+    put16(letter + OBJECT_TYPE, static_cast<uint32_t>(a.common.type));
+    std::memcpy(letter + TYPE_NAME, type_name, std::strlen(type_name));
     return true;
 }
 
-int32_t new_eniheli_ghost(const uint8_t* letter, int32_t length) {
-    if (letter == nullptr || length < ENIHELI_GHOST_LETTER_LENGTH || get32(letter) != ENIHELI_GHOST_LETTER) {
-        debug_trace("NETWARN", "enemy helicopter letter of %d bytes refused", length);
-        return 0;
+// The checked names and numbers of letter 18 or 19.
+struct AiHeliAnnounce {
+    int32_t side = 0, type = 0;
+    char shape[SHAPE_SIZE] = {}, type_name[TYPE_NAME_SIZE] = {};
+};
+
+// False (no ghost) for a short letter, side 3, an object type outside the
+// table, a name without its terminator, an unknown type or a missing shape.
+bool read_aiheli_letter(const uint8_t* letter, int32_t length, int32_t letter_type, int32_t name_size,
+                        bool (*known)(const char*), AiHeliAnnounce& out) {
+    if (letter == nullptr || length < ENIHELI_GHOST_LETTER_LENGTH || get32(letter) != letter_type) {
+        debug_trace("NETWARN", "AI helicopter letter %d of %d bytes refused", letter_type, length);
+        return false;
     }
-    const int32_t side = letter[SIDE] & 3;
-    const auto type = static_cast<int32_t>(get16(letter + OBJECT_TYPE));
-    char shape[SHAPE_SIZE], type_name[TYPE_NAME_SIZE];
-    if (side >= SIDES || type >= OBTYPE_COUNT || !get_name(letter + SHAPE, SHAPE_SIZE, shape) ||
-        !get_name(letter + TYPE_NAME, TYPE_NAME_SIZE, type_name) || find_eniheli_type(type_name) == nullptr ||
-        (shape[0] != '\0' && !letter_shape_exists(shape))) {
-        debug_trace("NETWARN", "enemy helicopter letter: no ghost (side %d, type %d)", side, type);
-        return 0;
+    out.side = letter[SIDE] & 3;
+    out.type = static_cast<int32_t>(get16(letter + OBJECT_TYPE));
+    if (out.side >= SIDES || out.type >= OBTYPE_COUNT || !get_name(letter + SHAPE, SHAPE_SIZE, out.shape) ||
+        !get_name(letter + TYPE_NAME, name_size, out.type_name) || !known(out.type_name) ||
+        (out.shape[0] != '\0' && !letter_shape_exists(out.shape))) {
+        debug_trace("NETWARN", "AI helicopter letter %d: no ghost (side %d, type %d)", letter_type, out.side, out.type);
+        return false;
     }
-    const int32_t id = class_eniheli != nullptr ? new_object(class_eniheli) : 0;
-    EniheliData* e = eniheli_data(id);
-    if (e == nullptr) return 0;
-    AMobileData& a = e->amobile;
+    return true;
+}
+
+// The ghost's owner, place, orientation, side and type from the letter.
+void place_aiheli_ghost(AMobileData& a, const uint8_t* letter, const AiHeliAnnounce& announce) {
     WorldData& w = a.mobile.world;
     a.ghost = 1;
     a.owning_player = get32(letter + 4);
@@ -129,14 +146,17 @@ int32_t new_eniheli_ghost(const uint8_t* letter, int32_t length) {
     int32_t angles[3];
     matrix_to_angles(&w.matrix, angles);
     store_angles(a.mobile.words, angles);
-    a.common.side = side;
-    a.common.type = type;
-    std::memset(e->type_name, 0, sizeof e->type_name);
-    std::memcpy(e->type_name, type_name, std::min(sizeof e->type_name - 1, std::strlen(type_name)));
-    e->group = -1;
-    eniheli_apply_type(id);
-    if (shape[0] != '\0') w.shape = get_shape(shape);
-    if (ObjectSound* sound = ai_ghost_sound(id, letter)) e->rotor_sound = sound;
+    a.common.side = announce.side;
+    a.common.type = announce.type;
+}
+
+// After the type is applied: the letter's shape and sound, then attached,
+// silent for a while and bound to the owner's id.
+int32_t finish_aiheli_ghost(int32_t id, AMobileData& a, AiHeliBody& body, const uint8_t* letter,
+                            const AiHeliAnnounce& announce) {
+    WorldData& w = a.mobile.world;
+    if (announce.shape[0] != '\0') w.shape = get_shape(announce.shape);
+    if (ObjectSound* sound = ai_ghost_sound(id, letter)) body.rotor_sound = sound;
     set_object_extents(id);
     // Moved by update_ghost from network play; its own update leaves a ghost alone.
     attach_object(id);
@@ -144,6 +164,58 @@ int32_t new_eniheli_ghost(const uint8_t* letter, int32_t length) {
     a.silence_time = ENIHELI_GHOST_SILENCE;
     bind_remote_id(a.remote_id, a.owning_player, id);
     return id;
+}
+
+bool eniheli_known(const char* name) { return find_eniheli_type(name) != nullptr; }
+bool allyheli_known(const char* name) { return find_allyheli_type(name) != nullptr; }
+
+}  // namespace
+
+bool fill_eniheli_letter(int32_t id, uint8_t* letter) {
+    EniheliData* e = eniheli_data(id);
+    if (e == nullptr || letter == nullptr || e->amobile.ghost) return false;
+    return fill_aiheli_letter(id, e->amobile, e->body.rotor_sound, e->type_name, ENIHELI_GHOST_LETTER,
+                              ENIHELI_GHOST_LETTER_LENGTH, TYPE_NAME_SIZE, letter);
+}
+
+int32_t new_eniheli_ghost(const uint8_t* letter, int32_t length) {
+    AiHeliAnnounce announce;
+    if (!read_aiheli_letter(letter, length, ENIHELI_GHOST_LETTER, TYPE_NAME_SIZE, eniheli_known, announce)) return 0;
+    const int32_t id = class_eniheli != nullptr ? new_object(class_eniheli) : 0;
+    EniheliData* e = eniheli_data(id);
+    if (e == nullptr) return 0;
+    place_aiheli_ghost(e->amobile, letter, announce);
+    std::memset(e->type_name, 0, sizeof e->type_name);
+    std::memcpy(e->type_name, announce.type_name, std::min(sizeof e->type_name - 1, std::strlen(announce.type_name)));
+    e->group = -1;
+    eniheli_apply_type(id);
+    return finish_aiheli_ghost(id, e->amobile, e->body, letter, announce);
+}
+
+bool fill_allyheli_letter(int32_t id, uint8_t* letter) {
+    AllyheliData* a = allyheli_data(id);
+    if (a == nullptr || letter == nullptr || a->amobile.ghost) return false;
+    if (!fill_aiheli_letter(id, a->amobile, a->body.rotor_sound, a->type_name, ALLYHELI_GHOST_LETTER,
+                            ALLYHELI_GHOST_LETTER_LENGTH, ALLY_TYPE_NAME_SIZE, letter))
+        return false;
+    letter[DOWNED] = static_cast<uint8_t>(a->crew.downed & 1);
+    return true;
+}
+
+int32_t new_allyheli_ghost(const uint8_t* letter, int32_t length) {
+    AiHeliAnnounce announce;
+    if (!read_aiheli_letter(letter, length, ALLYHELI_GHOST_LETTER, ALLY_TYPE_NAME_SIZE, allyheli_known, announce))
+        return 0;
+    const int32_t id = class_allyheli != nullptr ? new_object(class_allyheli) : 0;
+    AllyheliData* a = allyheli_data(id);
+    if (a == nullptr) return 0;
+    place_aiheli_ghost(a->amobile, letter, announce);
+    std::memset(a->type_name, 0, sizeof a->type_name);
+    std::memcpy(a->type_name, announce.type_name, std::strlen(announce.type_name));
+    apply_allyheli_type(id);
+    a->amobile.common.side = announce.side;
+    a->crew.downed = letter[DOWNED] & 1;
+    return finish_aiheli_ghost(id, a->amobile, a->body, letter, announce);
 }
 
 bool fill_ai_heli_update_letter(int32_t id, uint8_t* letter) {
@@ -208,12 +280,25 @@ int32_t ai_heli_update_letter(const uint8_t* letter, int32_t length) {
     return update_letter_to_object(letter, length);
 }
 
-intptr_t eniheli_inform_new_object(int32_t id, intptr_t player, intptr_t, intptr_t, intptr_t) {
+namespace {
+
+intptr_t announce_aiheli(int32_t id, intptr_t player, bool (*fill)(int32_t, uint8_t*)) {
+    static_assert(ENIHELI_GHOST_LETTER_LENGTH == ALLYHELI_GHOST_LETTER_LENGTH);
     uint8_t letter[ENIHELI_GHOST_LETTER_LENGTH];
-    if (!fill_eniheli_letter(id, letter)) return 0;
+    if (!fill(id, letter)) return 0;
     if (AMobileData* a = amobile_data(id)) a->update_count = 0;
     send_ai_letter(static_cast<int32_t>(player), letter, ENIHELI_GHOST_LETTER_LENGTH, ANNOUNCE_SHARE);
     return 1;
+}
+
+}  // namespace
+
+intptr_t eniheli_inform_new_object(int32_t id, intptr_t player, intptr_t, intptr_t, intptr_t) {
+    return announce_aiheli(id, player, fill_eniheli_letter);
+}
+
+intptr_t allyheli_inform_new_object(int32_t id, intptr_t player, intptr_t, intptr_t, intptr_t) {
+    return announce_aiheli(id, player, fill_allyheli_letter);
 }
 
 intptr_t eniheli_broadcast_ghost_update(int32_t id, intptr_t player, intptr_t, intptr_t, intptr_t) {
@@ -242,6 +327,7 @@ intptr_t eniheli_update_ghost(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t
 
 void register_ai_letter_receivers() {
     register_letter_receiver(ENIHELI_GHOST_LETTER, new_eniheli_ghost);
+    register_letter_receiver(ALLYHELI_GHOST_LETTER, new_allyheli_ghost);
     register_letter_receiver(AI_HELI_UPDATE_LETTER, ai_heli_update_letter);
     register_letter_receiver(GRALL_NEW_GHOST_LETTER, new_grall_ghost);
     register_letter_receiver(GRALL_UPDATE_LETTER, grall_update_letter);

@@ -11,8 +11,6 @@
 #include "sim/common/placeholder_log.h"
 #include "sim/objects/a_mobile.h"
 
-int init_Allyheli_class() { return 1; }
-
 // The AI override setting starts NONE.
 int32_t ai_override = 2;
 

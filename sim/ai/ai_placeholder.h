@@ -15,8 +15,6 @@ struct Matrix;
 
 struct Symbol;
 
-int init_Allyheli_class();
-
 #include "sim/ai/pathnet.h"  // the road path network, for the road code and the mission set-up
 
 // A unit's kill time (centiseconds, at least 1) kept on its name unless it
@@ -39,8 +37,8 @@ int32_t unit_is_engaging(int32_t unit);
 extern int32_t placeholder_unit_range;
 extern int32_t placeholder_engaging_unit;
 
-// Infantry (init_Man_class, man_set_in_transit) and the allied
-// helicopters' commander, for their callers.
+// Infantry (init_Man_class) and the allied helicopters (init_Allyheli_class)
+// with their commander, for their callers.
 #include "sim/ai/allyheli.h"
 #include "sim/ai/man.h"
 struct FileHandle;

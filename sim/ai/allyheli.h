@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/ai/aiheli_body.h"
 #include "sim/ai/command.h"
 #include "sim/objects/a_mobile.h"
 
@@ -26,21 +27,11 @@ inline constexpr int32_t ALLYHELI_CABLE_OUT = 500;       // cable paid out when 
 inline constexpr int32_t ALLYHELI_ATTACH_DROP = 10240;   // the drop at which the cable attaches
 inline constexpr const char* ALLYHELI_STATE_COPY = "acps.ali";
 
-// One type of "allyheli.dat". Names and shapes keep their whole text; a
-// name over 8 characters is read but cannot be announced to other players.
-struct AllyheliType {
-    std::string name;
-    int32_t category = 0;
-    int32_t strength = 0;
-    std::string shape, dead_shape, shadow;
-    std::array<std::string, 2> rotor_shape;  // "NONE": no rotor
-    std::array<std::array<int32_t, 3>, 2> rotor_offset{};  // mm
-    std::array<int32_t, 2> rotor_is_tail{};
-    int32_t spare = 0;
+// One type of "allyheli.dat": the rows both helicopter type files hold and
+// its side. A name over 8 characters is read but cannot be announced to
+// other players.
+struct AllyheliType : AiHeliType {
     int32_t side = 0;  // 2 good, 1 bad, 0 neutral
-    std::string flier_type;
-    int32_t centre_height = 0;  // mm
-    int32_t landed_pitch = 0;   // angle units
 };
 // Read once at game start from the data directory (a second reading is
 // fatal); freed at shutdown.
@@ -147,3 +138,19 @@ void radio_allyheli_position();
 // voice queue unless a test listens.
 using AllyheliVoice = void (*)(int32_t message, int32_t follow_up, int32_t slot);
 extern AllyheliVoice allyheli_voice;
+
+// ---- the allied helicopter `Allyheli`
+extern ClassRecord* class_allyheli;
+int init_Allyheli_class();
+
+// Letter 18 announces an allied helicopter: letter 19's layout with the
+// type name at bytes 103..111 and the downed flag in bit 0 of byte 112.
+inline constexpr int32_t ALLYHELI_GHOST_LETTER = 18;
+inline constexpr int32_t ALLYHELI_GHOST_LETTER_LENGTH = 116;
+// Letter 18 of a local helicopter (false for a ghost or one whose names do
+// not fit the letter).
+bool fill_allyheli_letter(int32_t id, uint8_t* letter);
+// The ghost it describes; 0 (no ghost) for a short letter, side 3, an
+// object type outside the table, a name without its terminator, an unknown
+// type or a shape that is not there.
+int32_t new_allyheli_ghost(const uint8_t* letter, int32_t length);

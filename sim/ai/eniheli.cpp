@@ -34,9 +34,6 @@ ClassRecord* class_eniheli = nullptr;
 namespace {
 
 constexpr int32_t SHADING_FLAG = 0x20;
-constexpr int32_t SMOKE_TIME = 30000;
-constexpr int32_t SMOKE_SIZE = 64;
-constexpr int32_t SMOKE_STYLE = 20000;
 
 std::vector<EniheliTarget> targets;
 
@@ -49,16 +46,6 @@ void clear_slot(EniheliSlot& s) { reset_gr_weapon_timers(&s.timers); }
 void release_target(EniheliData& e) {
     const int32_t entry = eniheli_target_entry(e.target);
     if (entry >= 0 && targets[static_cast<size_t>(entry)].attackers > 0) --targets[static_cast<size_t>(entry)].attackers;
-}
-
-void set_part(EniheliPart& p, const std::string& shape, const std::array<int32_t, 3>& offset, int32_t spin,
-              int32_t smooth) {
-    p = EniheliPart{};
-    p.changed = 1;
-    p.shape = get_shape(shape.c_str());
-    for (int i = 0; i < 3; ++i) p.offset[i] = offset[static_cast<size_t>(i)];
-    p.spin = spin;
-    p.smooth = smooth;
 }
 
 void apply_slot(EniheliSlot& s, const EniheliType& t, int slot) {
@@ -78,36 +65,9 @@ void apply_eniheli_type(int32_t id) {
     if (e == nullptr) return;
     const EniheliType* t = find_eniheli_type(e->type_name);
     if (t == nullptr) return;
-    WorldData& w = e->amobile.mobile.world;
-    w.shape = get_shape(t->shape.c_str());
-    set_object_extents(id);
-    std::snprintf(e->data_widget.dead_shape, sizeof e->data_widget.dead_shape, "%s", t->dead_shape.c_str());
-    send3(id, sym("new_shadow"), reinterpret_cast<intptr_t>(t->shadow.c_str()),
-          reinterpret_cast<intptr_t>("genshad.fsd"));
-    for (int r = 0; r < 2; ++r) e->has_rotor[r] = t->rotor_shape[static_cast<size_t>(r)] != "NONE" ? 1 : 0;
-    set_part(e->parts.part[0], t->shape, {0, 0, 0}, 0, 1);
-    e->parts.part[1] = e->parts.part[2] = EniheliPart{};
-    if (e->has_rotor[0]) set_part(e->parts.part[1], t->rotor_shape[0], t->rotor_offset[0], t->rotor_is_tail[0] ? 0 : 2, 0);
-    if (e->has_rotor[1]) set_part(e->parts.part[2], t->rotor_shape[1], t->rotor_offset[1], t->rotor_is_tail[1] ? 1 : 2, 0);
-    e->parts.changed = 1;
     e->guidance = t->guidance;
-    e->amobile.common.type = t->category;
-    object_strength(w) = t->strength;
     for (int s = 0; s < ENIHELI_SLOTS; ++s) apply_slot(e->slot[s], *t, s);
-    send4(id, sym("setup_my_flier_data"), reinterpret_cast<intptr_t>(t->flier_type.c_str()), t->centre_height,
-          t->landed_pitch);
-}
-
-void set_type_name(EniheliData& e, const char* name) {
-    // Type names have at most 8 characters; a longer one names no type.
-    std::memset(e.type_name, 0, sizeof e.type_name);
-    if (std::strlen(name) < sizeof e.type_name) std::strcpy(e.type_name, name);
-}
-
-void set_level(EniheliData& e, int32_t heading) {
-    matrix_from_angles(e.amobile.mobile.world.orientation, Angles{0, heading, 0});
-    for (int i = 0; i < 3; ++i) e.amobile.mobile.words[MOBILE_ANGLE_WORD + i] = i == 1 ? heading : 0;
-    for (int i = 0; i < 3; ++i) e.amobile.mobile.words[MOBILE_VELOCITY_WORD + i] = 0;
+    aiheli_apply_type(id, *t, e->amobile, e->data_widget, e->body, e->has_rotor);
 }
 
 intptr_t eniheli_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_t) {
@@ -120,14 +80,14 @@ intptr_t eniheli_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr
         const Symbol* symbol = at_of(*e).symbolic_name;
         stop("No (:EniheliType ??] in fd_read for Eniheli <%s>", symbol != nullptr ? symbol->name : "");
     }
-    set_type_name(*e, name);
+    aiheli_set_type_name(e->type_name, sizeof e->type_name, name);
     e->group = -1;
     int32_t group = 0;
     if (reader_find_key(body, ":EniheliGroup") && reader_read_int(body, &group) && group >= 1 &&
         group <= ENIHELI_GROUPS)
         eniheli_join_group(id, *e, group - 1);
     e->blind = reader_find_key(body, ":Blind") ? 1 : 0;
-    set_level(*e, e->amobile.mobile.words[MOBILE_ANGLE_WORD + 1]);
+    aiheli_set_level(e->amobile, e->amobile.mobile.words[MOBILE_ANGLE_WORD + 1]);
     e->amobile.common.side = ENIHELI_SIDE;
     apply_eniheli_type(id);
     send2(id, sym("dw_fd_read"), reader);
@@ -165,14 +125,7 @@ intptr_t eniheli_create(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
 
 intptr_t eniheli_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     if (EniheliData* e = eniheli_data(id)) {
-        for (EniheliPart& p : e->parts.part) {
-            if (p.element != nullptr) remove_view_element(p.element);
-            p.element = nullptr;
-        }
-        if (e->element != nullptr) remove_view_element(e->element);
-        e->element = nullptr;
-        free_object_sound(e->rotor_sound);
-        e->rotor_sound = nullptr;
+        aiheli_remove_body(e->body);
         send1(id, sym("tidyup_shadow"));
         eniheli_leave_group(id, *e);
         send1(id, sym("remove_from_avoidance_handler"));
@@ -189,11 +142,7 @@ intptr_t eniheli_vk_hit(int32_t id, intptr_t attacker, intptr_t damage, intptr_t
     if (e->dying || object_strength(e->amobile.mobile.world) <= 0) return 0;
     if (reduce_strength(id, static_cast<int32_t>(attacker), static_cast<int32_t>(damage)) == 0) return 0;
     e->dying = 1;
-    const BaseData& at = at_of(*e);
-    const int32_t position[3] = {at.x, at.y, at.z};
-    constexpr int32_t OFFSETS[4][3] = {{0, 0, 100}, {100, 0, 0}, {0, 0, -100}, {-100, 0, 0}};
-    for (int i = 0; i < 4; ++i)
-        new_bsmoke(position, SMOKE_SIZE, SMOKE_TIME, id, OFFSETS[i], 0, i == 0 ? SMOKE_STYLE : 0);
+    aiheli_smoke_columns(id, at_of(*e));
     const int32_t killer = attacker != 0 ? static_cast<int32_t>(send1(static_cast<int32_t>(attacker), sym("who_killed_me"))) : 0;
     record_kill(id, killer);
     return 0;
@@ -219,20 +168,12 @@ intptr_t eniheli_kill(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     return id;
 }
 
-bool put(FileHandle* out, int32_t value) { return world_printf(out, "%ld\n", long{value}) != 0; }
-bool get(FileHandle* in, int32_t& value) {
-    int read = 0;
-    if (!sfread_int(in, &read)) return false;
-    value = read;
-    return true;
-}
-
 intptr_t eniheli_save_state(int32_t id, intptr_t file, intptr_t, intptr_t, intptr_t) {
     if (class_chain_send2(class_a_mobile, id, file) == 0) return 0;
     EniheliData* e = eniheli_data(id);
     auto* out = reinterpret_cast<FileHandle*>(file);
     if (e == nullptr || out == nullptr) return 0;
-    const bool ok = put(out, e->target) && put(out, e->reserved);
+    const bool ok = aiheli_save_values(out, {e->target, e->reserved});
     send2(id, sym("dw_save"), file);
     send2(id, sym("save_shadows"), file);
     return ok ? id : 0;
@@ -244,7 +185,7 @@ intptr_t eniheli_load_state(int32_t id, intptr_t file, intptr_t, intptr_t, intpt
     auto* in = reinterpret_cast<FileHandle*>(file);
     if (e == nullptr || in == nullptr) return 0;
     int32_t target = 0, reserved = 0;
-    if (!get(in, target) || !get(in, reserved)) return 0;
+    if (!aiheli_load_values(in, {&target, &reserved})) return 0;
     // A saved target that is no longer listed is none.
     release_target(*e);
     e->target = eniheli_target_entry(target) >= 0 ? target : 0;
@@ -255,29 +196,14 @@ intptr_t eniheli_load_state(int32_t id, intptr_t file, intptr_t, intptr_t, intpt
     return id;
 }
 
-// The ray against the parts drawn (body, rotor 1, rotor 2) until one is hit;
-// with no part drawn, a start within 8 m of the helicopter counts as a hit.
 intptr_t eniheli_collide_check(int32_t id, intptr_t start, intptr_t direction, intptr_t length, intptr_t) {
     EniheliData* e = eniheli_data(id);
-    const auto* point = reinterpret_cast<const Vector*>(start);
-    const auto* along = reinterpret_cast<const Vector*>(direction);
-    if (e == nullptr || point == nullptr) return 0;
-    bool tested = false;
-    if (along != nullptr) {
-        Vector unit = *along;
-        vector_normalise(unit);
-        for (EniheliPart& part : e->parts.part) {
-            if (part.element == nullptr) continue;
-            tested = true;
-            Vector hit{};
-            const int32_t got = ray_test_element(part.element, *point, unit, static_cast<int32_t>(length), hit, nullptr, 0);
-            if (got != 0) return got;
-        }
-    }
-    if (tested) return 0;
-    const BaseData& at = at_of(*e);
-    const Vector offset{at.x - point->x, at.y - point->y, at.z - point->z};
-    return approx_length_3d(offset) < COLLIDE_NEAR ? 1 : 0;
+    return e != nullptr ? aiheli_collide_check(e->body, at_of(*e), start, direction, length) : 0;
+}
+
+intptr_t eniheli_draw(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    if (EniheliData* e = eniheli_data(id)) aiheli_draw(id, e->amobile.mobile.world, e->body, e->ground);
+    return 0;
 }
 
 intptr_t eniheli_incoming_missile(int32_t id, intptr_t missile, intptr_t sure, intptr_t, intptr_t) {
@@ -371,14 +297,14 @@ int32_t new_eniheli(const char* type_name, const int32_t* position, const int32_
     const int32_t id = new_object(class_eniheli);
     EniheliData* e = eniheli_data(id);
     if (e == nullptr) return 0;
-    set_type_name(*e, type_name);
+    aiheli_set_type_name(e->type_name, sizeof e->type_name, type_name);
     BaseData& at = at_of(*e);
     at.x = position[0];
     at.z = position[2];
     const int32_t ground = get_terrain_height(at.x, at.z);
     at.y = ground == NO_HEIGHT ? position[1] : ground;
     const int32_t heading = face != nullptr ? -atan2_angle(int64_t{face[0]} - at.x, int64_t{face[2]} - at.z) : 0;
-    set_level(*e, heading);
+    aiheli_set_level(e->amobile, heading);
     e->amobile.common.side = ENIHELI_SIDE;
     e->group = -1;
     e->amobile.mobile.world.render_flags |= SHADING_FLAG;
@@ -418,5 +344,6 @@ int init_Eniheli_class() {
     setup_shadwidg(c, static_cast<int32_t>(offsetof(EniheliData, shadow)));
     setup_aiwidget(c, static_cast<int32_t>(offsetof(EniheliData, ai)));
     setup_flier_widget(c, static_cast<int32_t>(offsetof(EniheliData, flier)));
+    declare_aiheli_body(c, static_cast<int32_t>(offsetof(EniheliData, body)));
     return 1;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/ai/aiheli_body.h"
 #include "sim/ai/aimodes.h"
 #include "sim/ai/command.h"
 
@@ -24,23 +25,13 @@ inline constexpr int32_t ENIHELI_SLOTS = 2;  // 0 gun, 1 missile
 inline constexpr int32_t ENIHELI_TYPE_NAME_SIZE = 12;  // the instance's copy, with its terminator
 inline constexpr int32_t ENIHELI_ROUTE_NEAR = 512000;   // 500 m: the leader's wait runs within it
 
-// One type of "eniheli.dat". Names and shapes keep their whole text.
-struct EniheliType {
-    std::string name;
-    int32_t category = 0;
-    int32_t strength = 0;
-    std::string shape, dead_shape, shadow;
-    std::array<std::string, 2> rotor_shape;  // "NONE": no rotor
-    std::array<std::array<int32_t, 3>, 2> rotor_offset{};
-    std::array<int32_t, 2> rotor_is_tail{};
+// One type of "eniheli.dat": the rows both helicopter type files hold,
+// then its guidance and weapons.
+struct EniheliType : AiHeliType {
     int32_t guidance = 0;
     std::array<int32_t, ENIHELI_SLOTS> weapon_system{-1, -1};
     std::array<int32_t, ENIHELI_SLOTS> min_range{};  // world units
     std::array<int32_t, ENIHELI_SLOTS> ammunition{};  // -1 unlimited
-    int32_t spare = 0;
-    std::string flier_type;
-    int32_t centre_height = 0;   // mm
-    int32_t landed_pitch = 0;    // angle units
 };
 
 // One point of a group's route.

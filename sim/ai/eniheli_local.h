@@ -6,15 +6,13 @@
 
 #include "dunmoss/maths/matrix.h"
 #include "sim/ai/ai_placeholder.h"
+#include "sim/ai/aiheli_body.h"
 #include "sim/ai/eniheli.h"
 #include "sim/heli/flier.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/objects/datawidg.h"
 #include "sim/weapons/ground_weapon.h"
 #include "sim/weapons/weapons_placeholder.h"
-
-struct ShapeLOD;
-struct ViewElement;
 
 struct EniheliSlot {
     int32_t system;  // wattrib.dat index, -1 empty
@@ -23,22 +21,6 @@ struct EniheliSlot {
     int32_t ammunition;
     int32_t max_range, min_range;  // world units
     int32_t max_squared, min_squared;  // of each range >> 7
-};
-
-struct EniheliPart {
-    int32_t changed;
-    ShapeLOD* shape;
-    int32_t offset[3];
-    int32_t angles[3];  // about x, y, z
-    int32_t spin;       // 1 x, 2 y, 4 z
-    ViewElement* element;
-    int32_t smooth;
-};
-
-struct EniheliParts {
-    int32_t changed;
-    const int32_t* order;
-    EniheliPart part[3];  // body, rotor 1, rotor 2
 };
 
 struct EniheliData {
@@ -55,14 +37,8 @@ struct EniheliData {
     EniheliSlot slot[ENIHELI_SLOTS];
     char type_name[ENIHELI_TYPE_NAME_SIZE];
     int32_t missile;
-    EniheliParts parts;
+    AiHeliBody body;  // the parts, their element, the water cut, the rotor sound
     int32_t blind;
-    ViewElement* element;  // the custom element the parts are drawn through
-    // Low over water or mud the parts are cut at the surface: the plane
-    // (normal x, y, z with 4096 = 1.0, offset) while `water_clip` is set.
-    int32_t water_clip;
-    int32_t clip_plane[4];
-    ObjectSound* rotor_sound;
     // The widgets.
     DataWidget data_widget;
     ShadowWidgetData shadow;
@@ -77,7 +53,6 @@ inline constexpr int32_t ENIHELI_FREE_HEIGHT = 25600;  // ungrouped: 25 m
 inline constexpr int32_t ENIHELI_FREE_SPEED = 500;
 inline constexpr int32_t ENIHELI_FIRE_CONE = 3640;     // 20 degrees
 inline constexpr int32_t ENIHELI_BLOCKED_RAISE = 10240;
-inline constexpr int32_t ENIHELI_SINK_DEPTH = 10240;  // cut at the surface below 10 m over water
 
 // The target list entry of an object, -1 none.
 int32_t eniheli_target_entry(int32_t object);
@@ -103,13 +78,9 @@ int32_t eniheli_route_distance(const BaseData& at, const EniheliAcp& point);
 
 // Handlers kept in the other files of the class.
 intptr_t eniheli_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t);
-intptr_t eniheli_draw(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t);
 intptr_t eniheli_get_ai_params_and_orders(int32_t id, intptr_t params, intptr_t orders, intptr_t, intptr_t);
 intptr_t eniheli_inform_new_object(int32_t id, intptr_t player, intptr_t, intptr_t, intptr_t);
 intptr_t eniheli_update_ghost(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t);
 intptr_t eniheli_update_letter(int32_t id, intptr_t letter, intptr_t length, intptr_t, intptr_t);
 intptr_t eniheli_broadcast_ghost_update(int32_t id, intptr_t player, intptr_t, intptr_t, intptr_t);
 void eniheli_apply_type(int32_t id);
-void eniheli_move_element(EniheliData& e);
-// Sets or clears the water cut for the helicopter's place and ground height.
-void eniheli_set_water_clip(EniheliData& e);

@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* TYPES_FILE = "eniheli.dat";
 constexpr const char* STATE_COPY = "acps.eni";
-constexpr int NAME_SIZE = 256;   // names of any practical length; longer ones are refused
 constexpr int LABEL_SIZE = 40;   // the writer's labels: 39 characters and the terminator
 constexpr int32_t METRE = 1024;
 constexpr int32_t SPEED_SCALE = 5;
@@ -38,50 +37,22 @@ struct FileCloser {
 using OpenFile = std::unique_ptr<FileHandle, FileCloser>;
 
 int32_t read_int(FileHandle* file, const char* label, const char* file_name) {
-    expect_word(file, label, file_name);
-    int value = 0;
-    if (!sfread_int(file, &value)) stop("No number after <%s> in %s", label, file_name);
-    return value;
+    return read_labelled_int(file, label, file_name);
 }
 
-// A value times its unit; one whose product leaves 32 bits is refused.
 int32_t scaled(int32_t value, int32_t unit, const char* label, const char* file_name) {
-    const int64_t product = int64_t{value} * unit;
-    if (product < INT32_MIN || product > INT32_MAX) stop("Value <%d> after <%s> out of range in %s", value, label, file_name);
-    return static_cast<int32_t>(product);
+    return scale_labelled_value(value, unit, label, file_name);
 }
 
 int32_t read_scaled(FileHandle* file, const char* label, int32_t unit, const char* file_name) {
-    return scaled(read_int(file, label, file_name), unit, label, file_name);
+    return read_labelled_scaled(file, label, unit, file_name);
 }
 
 std::string read_name(FileHandle* file, const char* label, const char* file_name) {
-    expect_word(file, label, file_name);
-    char name[NAME_SIZE];
-    if (!sfread_string(file, name, NAME_SIZE)) stop("No name after <%s> in %s", label, file_name);
-    return name;
+    return read_labelled_name(file, label, file_name);
 }
 
-void read_rotor(FileHandle* file, EniheliType& t, int r) {
-    char label[EXPECT_WORD_SIZE];
-    std::snprintf(label, sizeof label, "Rotor %d Shape Name('NONE' if not got):", r + 1);
-    t.rotor_shape[r] = read_name(file, label, TYPES_FILE);
-    std::snprintf(label, sizeof label, "Rotor %d x,y,z Offsets(mm):", r + 1);
-    expect_word(file, label, TYPES_FILE);
-    for (int32_t& v : t.rotor_offset[r]) {
-        int value = 0;
-        if (!sfread_int(file, &value)) stop("No number after <%s> in %s", label, TYPES_FILE);
-        v = value;
-    }
-    std::snprintf(label, sizeof label, "Is Rotor %d Tail?(Yes/No):", r + 1);
-    const std::string tail = read_name(file, label, TYPES_FILE);
-    if (tail == "Yes")
-        t.rotor_is_tail[r] = 1;
-    else if (tail == "No")
-        t.rotor_is_tail[r] = 0;
-    else
-        stop("Is Tail should be Yes or No, not <%s>,in eniheli.dat", tail.c_str());
-}
+bool known_type(const char* name) { return find_eniheli_type(name) != nullptr; }
 
 void read_weapon(FileHandle* file, EniheliType& t, int slot, const char* weapon_class) {
     expect_word(file, weapon_class, TYPES_FILE);
@@ -102,19 +73,7 @@ EniheliType read_type(FileHandle* file, int index) {
     std::snprintf(label, sizeof label, "Eniheli Type %d", index);
     expect_word(file, label, TYPES_FILE);
     EniheliType t;
-    t.name = read_name(file, "Name Of Eniheli Type(Max 8 chars):", TYPES_FILE);
-    if (find_eniheli_type(t.name.c_str()) != nullptr)
-        stop("Used <%s> more than once for Eniheli Type in eniheli.dat", t.name.c_str());
-    t.category = obtype_by_name(read_name(file, "Catagory Of Eniheli:", TYPES_FILE).c_str());
-    t.strength = read_int(file, "Strength(kp):", TYPES_FILE);
-    t.shape = read_name(file, "Shape:", TYPES_FILE);
-    t.centre_height = read_int(file, "Height Of Centre(mm):", TYPES_FILE);
-    if (t.centre_height < 0) stop("Invalid Height Of Centre for %s", t.name.c_str());
-    t.landed_pitch = read_scaled(file, "Landed Backward Pitch Angle(degs):", 182, TYPES_FILE);
-    t.dead_shape = read_name(file, "Dead Shape:", TYPES_FILE);
-    t.shadow = read_name(file, "Shadow:", TYPES_FILE);
-    read_rotor(file, t, 0);
-    read_rotor(file, t, 1);
+    read_aiheli_type_head(file, t, "Eniheli", TYPES_FILE, known_type);
     const std::string guidance = read_name(file, "Guidance System Name(as in guide.dat):", TYPES_FILE);
     t.guidance = get_guidance_system(guidance.c_str());
     if (t.guidance < 0) stop("No entry for <%s> in guide.dat", guidance.c_str());

@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr int32_t FORMATION_FAR = 204799;     // 200 m in x or z
-constexpr int32_t FACE_AHEAD = 100;           // x (0, 10240) turned: 1000 m
-constexpr int32_t DEGREE = 182;
 constexpr int32_t BLIND_PRIORITY = 0;
 
 Symbol* sym(const char* name) { return getsym(name); }
@@ -44,45 +41,16 @@ int64_t squared_xz(const BaseData& a, const BaseData& b) {
     return dx * dx + dz * dz;
 }
 
-// A steering command to the FLIER widget.
-struct Steer {
-    bool has_dest = false, has_face = false;
-    int32_t dest[3]{}, face[3]{};
-    int32_t aim = 0, climb = 1, speed = -1, weave = 0;
-};
+using Steer = AiHeliSteer;
 
-intptr_t fly(int32_t id, const Steer& s) {
-    FlierOrder order{};
-    order.dest = s.has_dest ? s.dest : nullptr;
-    order.face = s.has_face ? s.face : nullptr;
-    order.aim = s.aim;
-    order.climb = s.climb;
-    order.speed_limit = s.speed;
-    order.weave = s.weave;
-    return send2(id, sym("new_auto_fly"), reinterpret_cast<intptr_t>(&order));
-}
+intptr_t fly(int32_t id, const Steer& s) { return aiheli_fly(id, s); }
 
 void set_point(int32_t* to, int32_t x, int32_t y, int32_t z) { to[0] = x, to[1] = y, to[2] = z; }
 
 // The formation slot of a member and its facing point (false without a formation).
 bool formation_steer(const EniheliData& e, const AiOrders& o, Steer& s) {
-    if (!o.formation) return false;
     const EniheliGroup& g = eniheli_group(std::clamp(e.group, 0, ENIHELI_GROUPS - 1));
-    std::array<int32_t, 2> turned{};
-    rotate_2d({0, static_cast<int32_t>(std::clamp<int64_t>(int64_t{o.slot[1]} * 1024, INT32_MIN, INT32_MAX))},
-              turned, o.slot[0] * DEGREE + o.heading);
-    const int32_t sx = g.reference.leader[0] + turned[0], sz = g.reference.leader[2] + turned[1];
-    s.has_dest = s.has_face = true;
-    set_point(s.dest, sx, o.height, sz);
-    const BaseData& at = at_of(e);
-    if (std::abs(int64_t{at.x} - sx) > FORMATION_FAR || std::abs(int64_t{at.z} - sz) > FORMATION_FAR) {
-        set_point(s.face, sx, o.height, sz);
-    } else {
-        std::array<int32_t, 2> ahead{};
-        rotate_2d({0, 10240}, ahead, o.heading);
-        set_point(s.face, at.x + ahead[0] * FACE_AHEAD, at.y, at.z + ahead[1] * FACE_AHEAD);
-    }
-    return true;
+    return aiheli_formation_steer(at_of(e), o, g.reference.leader, s);
 }
 
 Steer route_steer(const AiOrders& o, int32_t speed, int32_t weave) {
@@ -414,11 +382,9 @@ intptr_t eniheli_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
         if (send1(id, sym("dying_routine")) != 0) send1(id, sym("kill"));
     } else {
         send1(id, sym("do_ai"));
-        const int32_t position[3] = {at.x, at.y, at.z};
-        e->rotor_sound = set_object_sound(e->rotor_sound, id, get_sound_sample("rotors_e.wav"), 4, sfx_master_volume,
-                                          5, position, 1);
+        aiheli_engine_sound(id, e->body, at);
     }
-    eniheli_move_element(*e);
+    aiheli_move_element(e->body, e->amobile.mobile.world);
     if (((id ^ clock_frames) & 15) == 0) send1(id, sym("terr_block_update"));
     send1(id, sym("update_objects_shadow"));
     return id;

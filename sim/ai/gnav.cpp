@@ -411,6 +411,14 @@ int32_t at_goal_texel(const Tmap* map, int32_t texel_x, int32_t texel_z) {
     return texel_x == map->goal_texel_x && texel_z == map->goal_texel_z ? 1 : 0;
 }
 
+int32_t tmap_blocked_near(Tmap* map, int32_t texel_x, int32_t texel_z, int32_t reach) {
+    const int64_t cx = int64_t{texel_x} - map->origin_x, cz = int64_t{texel_z} - map->origin_z;
+    for (int64_t z = std::max<int64_t>(cz - reach, 0); z <= std::min<int64_t>(cz + reach, TMAP_SIZE - 1); ++z)
+        for (int64_t x = std::max<int64_t>(cx - reach, 0); x <= std::min<int64_t>(cx + reach, TMAP_SIZE - 1); ++x)
+            if (get_texel_value(map, static_cast<int32_t>(x), static_cast<int32_t>(z)) == TEXEL_BLOCKED) return 1;
+    return 0;
+}
+
 int32_t get_next_waypoints(Tmap* map, Vector* first, Vector* second) {
     const int32_t count = tmap_queue_count(map);
     if (count == 0) stop("find_corners empty Q !!!");

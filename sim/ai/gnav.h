@@ -69,6 +69,9 @@ int32_t at_goal_texel(const Tmap* map, int32_t texel_x, int32_t texel_z);
 // The next one or two corners of the path (texel centres, y 0); with a single
 // corner the second point is the goal, with none the first is. 1 or 2.
 int32_t get_next_waypoints(Tmap* map, Vector* first, Vector* second);
+// 1 when a texel of the map within `reach` texels (either way) of the world
+// texel (x, z) is blocked; texels off the map are not looked at.
+int32_t tmap_blocked_near(Tmap* map, int32_t texel_x, int32_t texel_z, int32_t reach);
 // 1 when a placed object (side 0) covers the texel.
 int32_t texel_blocked(int32_t texel_x, int32_t texel_z);
 // What the planner asks of the ground: texel_blocked unless replaced (tests

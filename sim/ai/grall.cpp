@@ -172,6 +172,7 @@ intptr_t grall_reset(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     g->grunit.engage.state = ENGAGE_OFF;
     reset_gr_weapon_timers(&g->aim);
     g->track_since = 0;
+    g->rescan_due = 0;
     return result;
 }
 

@@ -61,6 +61,9 @@ struct GrallData {
     int32_t sent_position[3];
     int32_t sent_angles[3];
     int32_t update_countdown;
+    // A rescan asked for (a target just acquired, lost, or tracked too
+    // long) waits for the vehicle's own frame, however many frames away.
+    int32_t rescan_due;
 };
 
 struct GrarticData {

@@ -169,7 +169,11 @@ intptr_t grall_defend(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     else if (g.track_since == 0) g.track_since = game_time;
     const bool stuck = u.engage.state == ENGAGE_TRACK && game_time - g.track_since > GRALL_TRACK_GIVE_UP && ready &&
                        !may_fire;
-    if ((acquired == 1 || lost || stuck) && own_frame(id)) rescan(id, g);
+    if (acquired == 1 || lost || stuck) g.rescan_due = 1;
+    if (g.rescan_due != 0 && own_frame(id)) {
+        g.rescan_due = 0;
+        rescan(id, g);
+    }
     return 0;
 }
 

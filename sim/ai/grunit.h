@@ -128,6 +128,8 @@ struct GrunitPlanner {
     int (*save)(const GrunitPath* path, FileHandle* file);
     int (*load)(GrunitPath* path, FileHandle* file);
     void (*draw)(const GrunitPath* path, int32_t x, int32_t y);
+    // 1 when something blocked lies within `reach` texels of the point.
+    int32_t (*blocked_near)(GrunitPath* path, const int32_t* point, int32_t reach);
 };
 extern GrunitPlanner grunit_planner;
 // The ground navigation's planner (the default), and a straight-line one

@@ -83,6 +83,8 @@ int straight_load(GrunitPath* p, FileHandle* in) {
 
 void straight_draw(const GrunitPath*, int32_t, int32_t) {}
 
+int32_t straight_blocked_near(GrunitPath*, const int32_t*, int32_t) { return 0; }
+
 // The ground navigation through the seam's points.
 int32_t gnav_shift(GrunitPath* path, const int32_t* position, const int32_t* goal) {
     return shift_tmapqueue(path, position[0], position[1], position[2], goal[0], goal[1], goal[2]);
@@ -103,14 +105,20 @@ int32_t gnav_waypoints(GrunitPath* path, int32_t* first, int32_t* second) {
 
 void gnav_draw(const GrunitPath* path, int32_t x, int32_t y) { draw_tmap_debug(const_cast<GrunitPath*>(path), x, y); }
 
+int32_t gnav_blocked_near(GrunitPath* path, const int32_t* point, int32_t reach) {
+    return tmap_blocked_near(path, world_to_texel(point[0]), world_to_texel(point[2]), reach);
+}
+
 }  // namespace
 
-const GrunitPlanner grunit_straight_planner = {straight_init,  straight_shift, straight_advance, straight_at_goal,
-                                               straight_waypoints, straight_save, straight_load, straight_draw};
+const GrunitPlanner grunit_straight_planner = {straight_init,      straight_shift, straight_advance,
+                                               straight_at_goal,   straight_waypoints, straight_save,
+                                               straight_load,      straight_draw,  straight_blocked_near};
 // The state text is read by the units' own reader, so that a value out of
 // range stops with the unit's handler named.
 const GrunitPlanner grunit_gnav_planner = {init_tmap,      gnav_shift,    gnav_advance,  at_goal_texel,
-                                           gnav_waypoints, straight_save, straight_load, gnav_draw};
+                                           gnav_waypoints, straight_save, straight_load, gnav_draw,
+                                           gnav_blocked_near};
 GrunitPlanner grunit_planner = grunit_gnav_planner;
 
 int32_t grunit_texel_of(int32_t world) { return world_to_texel(world); }

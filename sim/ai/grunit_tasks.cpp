@@ -32,6 +32,15 @@ constexpr int32_t TURNING_SPEED = 100;
 constexpr int32_t FACING_DONE_PER_CS = 219;
 constexpr double RADIUS_FACTOR = 0.1591549255425512;     // 1 / (2 pi)
 constexpr double RADIANS_PER_UNIT = 9.587380981445312e-05;  // 2 pi / 65536
+// Beside walls a unit keeps to its path's 6 m texels: a corner next to a
+// blocked texel counts as reached only in its own texel, and within two
+// texels of one the unit turns at a speed whose swing off its line stays
+// within a quarter of a texel (nearly on the spot for a right angle).
+constexpr int32_t TIGHT_CORNER_DIST = GRUNIT_TEXEL_SIZE / 2;
+constexpr int32_t TIGHT_SWING = GRUNIT_TEXEL_SIZE / 4;
+constexpr int32_t CORNER_WALL_TEXELS = 1;
+constexpr int32_t TURN_WALL_TEXELS = 2;
+constexpr double TURN_RADIANS_PER_CS = GRUNIT_TURN_PER_CS * RADIANS_PER_UNIT;
 
 int32_t clamp32(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
@@ -70,6 +79,24 @@ int64_t brake_dist_of(int32_t corner_dist, int32_t task_speed, int32_t corner_sp
     return static_cast<int64_t>(total > top ? top : total < bottom ? bottom : total);
 }
 
+// The speed whose turning circle swings the unit TIGHT_SWING off its line
+// while it turns through the heading error.
+int32_t tight_turn_speed(int32_t error) {
+    const double away = 1.0 - std::cos(std::abs(error) * RADIANS_PER_UNIT);
+    if (away <= 0.0) return std::numeric_limits<int32_t>::max();
+    return clamp32(static_cast<int64_t>(std::min(TURN_RADIANS_PER_CS * TIGHT_SWING / away, 2147483647.0)));
+}
+
+// Holds the speed down while turning through the error beside a wall (the
+// map is asked only when the speed would change).
+void keep_turn_tight(GrunitData& unit, int32_t error) {
+    const int32_t tight = tight_turn_speed(error);
+    if (tight >= unit.desired_speed) return;
+    int32_t position[3];
+    grunit_position(unit, position);
+    if (grunit_planner.blocked_near(&unit.path, position, TURN_WALL_TEXELS) != 0) unit.desired_speed = tight;
+}
+
 void send_defend_when_firing(int32_t id, const GrunitData& unit) {
     if (unit.must_fire) send1(id, grunit_msg.defend);
 }
@@ -81,6 +108,11 @@ void set_course_on_path(int32_t id, GrunitData& unit) {
     int32_t second[3] = {};
     const int32_t n = grunit_planner.next_waypoints(&unit.path, first, second);
     set_course(id, first, n >= 2 ? second : nullptr);
+    GrunitCourse& c = unit.course;
+    if (n >= 2 && grunit_planner.blocked_near(&unit.path, first, CORNER_WALL_TEXELS) != 0) {
+        c.corner_dist = TIGHT_CORNER_DIST;
+        c.brake_dist = brake_dist_of(c.corner_dist, unit.t.task_speed, c.corner_speed);
+    }
 }
 
 // A new path to the task point; 1 when one was found (course set on it).
@@ -376,6 +408,7 @@ int32_t grunit_drive(int32_t id, GrunitData& unit) {
     } else if (c.range > FAR_LEG && unit.move_turn) {
         unit.desired_speed = std::max(unit.desired_speed, TURNING_SPEED);
     }
+    keep_turn_tight(unit, grunit_turn(unit));
     if (std::abs(c.turned) > GRUNIT_FULL_TURN) {
         squad_debug_line(id, "Circling alert, resetting");
         const int32_t dest[3] = {c.dest[0], c.dest[1], c.dest[2]};
@@ -397,6 +430,7 @@ int32_t grunit_go_step(int32_t id, GrunitData& unit) {
     const int32_t limit = frame_delta * GRUNIT_TURN_PER_CS;
     grunit_turn(unit) = std::clamp(error, -limit, limit);
     if (unit.move_turn) unit.desired_speed = TURNING_SPEED;
+    keep_turn_tight(unit, error);
     return std::abs(error) < frame_delta * FACING_DONE_PER_CS ? 1 : 0;
 }
 

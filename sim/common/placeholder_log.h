@@ -40,7 +40,7 @@ std::vector<std::string>& placeholder_calls();
 void placeholder_call(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 struct PlaceholderWorld {
-    int32_t chasecam, dropcam, commander;
+    int32_t chasecam, commander;
     std::vector<std::string> chat_lines;
     int32_t route_number, route_point[3];  // the player's current route point (number 0: none)
     std::vector<ControlBinding> bindings;  // the tutorial's registry

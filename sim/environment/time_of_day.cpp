@@ -423,8 +423,12 @@ void animate_cloud_shadows() {
     }
 }
 
+// The polygon's alpha stays: translucent effects (smoke puffs, trails)
+// still fade in the thermal view.
 void ir_poly_colour(ViewPoint*, const Vector&, DriverVertex* vertex) {
+    const uint8_t alpha = vertex->colour.alpha;
     vertex->colour = unpacked_opaque(ir_flat_colour());
+    vertex->colour.alpha = alpha;
     vertex->flags |= VERTEX_TINTED;
     if ((graphics_state.driver_kept->render_flags & RENDER_FLAG_FOG) && fog_state.method != FOG_NONE &&
         !(vertex_lighting.element_flags & ELEMENT_NO_FOG))

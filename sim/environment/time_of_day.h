@@ -73,6 +73,7 @@ void show_sun_and_moon(bool on);
 
 // Lighting routines for the 3D view, the ground and the moon; each colours
 // the driver vertex flat and tinted (the flat-colour form of a polygon).
+// The thermal view's keeps the polygon's alpha.
 void ir_poly_colour(ViewPoint* point, const Vector& normal, DriverVertex* vertex);
 void moon_poly_colour(ViewPoint* point, const Vector& normal, DriverVertex* vertex);
 void full_day_vertex_light(ViewPoint* point, const Vector& normal, DriverVertex* vertex);

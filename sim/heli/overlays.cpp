@@ -30,7 +30,7 @@
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/network/net_overlays_placeholder.h"
 #include "sim/objects/common.h"
-#include "sim/weapons/ir_heat_placeholder.h"
+#include "sim/weapons/ir_source.h"
 #include "sim/weapons/lens_flare.h"
 #include "sim/weapons/rain.h"
 
@@ -159,10 +159,7 @@ void draw_view_overlays() {
     rain_suppressed = 0;
     const bool own = player_is_viewer();
     if (cockpit_panel_shown != 0 && own) draw_cockpit_dials();
-    if (ir_view != 0) {
-        draw_ir_heat_sources();
-        draw_ir_bloom();
-    }
+    if (ir_view != 0) draw_ir_sources();
     if (cockpit_state() == 1 && own && get_sensor_view() == 0) {
         draw_cockpit_lines();
         draw_radar_display_marks();

@@ -12,5 +12,4 @@ void draw_radar_display_marks() { placeholder_call("draw_radar_display_marks"); 
 int32_t cockpit_flash_tint(uint32_t*) { return 0; }
 void draw_scockpit() { placeholder_call("draw_scockpit"); }
 void draw_scockpit_needles() { placeholder_call("draw_scockpit_needles"); }
-void draw_ground_marker() { placeholder_call("draw_ground_marker"); }
 int32_t chasecam_label_target() { return 0; }

@@ -41,6 +41,7 @@ void intern_messages() {
 }
 
 constexpr uint32_t SHADOW_RENDER_FLAGS = 3u << 8;
+constexpr uint8_t SHADOW_TRANSLUCENT_RED = 253;
 constexpr int32_t QUARTER_TURN = 16384;
 constexpr int32_t HALF_TURN_WRAP = 32760;
 constexpr int32_t FULL_TURN_WRAP = 65520;
@@ -64,13 +65,18 @@ int32_t heading_of(const Matrix* m) {
 }
 
 // The shadow look for every polygon of an instance: green with the alpha
-// (the vertex routine blackens it) and the shadow vertex routine.
+// (the vertex and line routines blacken it) and the shadow routines. The
+// red byte is the view's code for a translucent polygon (mode 1): with red
+// 0 the polygon would be drawn opaque, its alpha never counting, and a
+// faded shadow (alpha 0 at 200 m) would still lie on the ground in black.
 void paint(ViewElement* e, int32_t owner, uint8_t alpha) {
     e->flags = (e->flags & ~ELEMENT_RENDER_BITS) | SHADOW_RENDER_FLAGS;
     e->owner = owner;
     if (e->kind != E_SHAPE || e->instance == nullptr) return;
     e->vertex_light = shadow_vertex_light;
-    for (GPolygon* p = e->instance->polygons; p != nullptr; p = p->next) p->colour = {0, 255, 0, alpha};
+    e->line_light = shadow_line_light;
+    for (GPolygon* p = e->instance->polygons; p != nullptr; p = p->next)
+        p->colour = {0, 255, SHADOW_TRANSLUCENT_RED, alpha};
 }
 
 Vector vec(int32_t x, int32_t y, int32_t z) { return {x, y, z}; }
@@ -393,4 +399,10 @@ void rescale_shadow_instance(ViewElement* e, const float* from, const float* to)
 void shadow_vertex_light(ViewPoint*, const Vector&, DriverVertex* vertex) {
     vertex->colour = {0, 0, 0, vertex->colour.alpha};
     vertex->fog = FOG_WORD_CLEAR;
+}
+
+void shadow_line_light(ViewPoint* first, ViewPoint* second, const Vector& direction, DriverVertex* first_vertex,
+                       DriverVertex* second_vertex) {
+    shadow_vertex_light(first, direction, first_vertex);
+    shadow_vertex_light(second, direction, second_vertex);
 }

@@ -77,3 +77,7 @@ bool shadow_offset(int64_t height, int32_t dx, int32_t dy, int32_t dz, int32_t& 
 void rescale_shadow_instance(ViewElement* element, const float* from, const float* to);
 // The vertex routine of shadow polygons: black, the polygon's alpha, no fog.
 void shadow_vertex_light(ViewPoint* point, const Vector& normal, DriverVertex* vertex);
+// The same for both ends of a shadow shape's two-point polygons, which the
+// view draws as lines through the line routine rather than the vertex one.
+void shadow_line_light(ViewPoint* first, ViewPoint* second, const Vector& direction, DriverVertex* first_vertex,
+                       DriverVertex* second_vertex);

@@ -31,6 +31,7 @@
 #include "sim/heli/head.h"
 #include "sim/heli/sensor.h"
 #include "sim/heli/ticker.h"
+#include "sim/heli/ground_marker.h"
 #include "sim/heli/overlays_placeholder.h"
 #include "sim/ai/radar_mix.h"
 #include "sim/heli/vortak_views.h"
@@ -380,6 +381,7 @@ intptr_t vortak_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
         for (int32_t other : {v->weapon_system, v->sensor, v->brownout, v->right_winglight, v->left_winglight})
             if (other != 0 && object_data(other) != nullptr) kill_object(other);
         send1(id, vortak_msg.tidyup_shadow);
+        if (vortak_is_player(id) || ground_marker_owner() == id) remove_ground_markers();
         send1(id, vortak_msg.remove_from_avoidance_handler);
         list_free(v->missile_list);
         v->missile_list = nullptr;

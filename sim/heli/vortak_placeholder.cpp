@@ -21,11 +21,8 @@
 
 // Stand-in until the module is built: class inits create nothing and
 // answer success, set-ups succeed, queries and flags are 0.
-int init_track_class() { return 1; }
-int init_rotate_class() { return 1; }
 int init_cockpit_class() { return 1; }
 int init_dial_class() { return 1; }
-int init_dropcam_class() { return 1; }
 
 void init_cockpit() {}
 void init_scockpit() {}
@@ -42,7 +39,6 @@ void draw_blits() { placeholder_call("draw_blits"); }
 void draw_artificial_horizon() { placeholder_call("draw_artificial_horizon"); }
 void draw_cockpit_dials() { placeholder_call("draw_cockpit_dials"); }
 void set_view_window() { placeholder_call("set_view_window"); }
-void update_ground_markers() { placeholder_call("update_ground_markers"); }
 int32_t hat_glance_option = 0;
 int32_t ir_draw_routines = 0;
 int32_t own_view_overlays = 0;
@@ -50,16 +46,6 @@ int32_t own_view_overlays = 0;
 // Stand-in for the player helicopter and cockpit module: its switches and
 // the calls the keys make, recorded.
 int32_t cockpit_panel_shown = 0;
-int32_t new_dropcam() {
-    placeholder_call("new_dropcam");
-    return placeholder_world.dropcam;
-}
-int32_t get_dropcam() { return placeholder_world.dropcam; }
-
-void move_dropcam(int32_t down) { placeholder_call("move_dropcam %d", down); }
-void place_ground_marker(const int32_t* point) {
-    placeholder_call("place_ground_marker %d %d %d", point[0], point[1], point[2]);
-}
 void enter_cockpit_screen_mode() { placeholder_call("enter_cockpit_screen_mode"); }
 void leave_cockpit_screen_mode() { placeholder_call("leave_cockpit_screen_mode"); }
 

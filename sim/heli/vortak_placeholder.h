@@ -15,11 +15,8 @@ struct Matrix;
 // ---- the cockpit, cameras and HUD until they are built (their calls are logged)
 struct FilePath;
 
-int init_track_class();
-int init_rotate_class();
 int init_cockpit_class();
 int init_dial_class();
-int init_dropcam_class();
 
 // Start-up of the cockpit pictures and damage messages.
 void init_cockpit();
@@ -40,7 +37,6 @@ void draw_blits();
 void draw_artificial_horizon();
 void draw_cockpit_dials();
 void set_view_window();
-void update_ground_markers();
 // The hat-glance option (glances instead of head moves).
 extern int32_t hat_glance_option;
 // The draw-routine switch of the effects (1 while the IR view is on) and the
@@ -51,16 +47,14 @@ extern int32_t own_view_overlays;
 // The keys' switches and calls.
 // Cockpit and camera state shared with the cockpit module.
 extern int32_t cockpit_panel_shown;   // the 2D panel
-void move_dropcam(int32_t down);
-int32_t new_dropcam();
-int32_t get_dropcam();
 void enter_cockpit_screen_mode();
-// The stored-coordinate marker laid on the ground at the point.
-void place_ground_marker(const int32_t* point);
 void leave_cockpit_screen_mode();
 
 
 #include "sim/heli/drawbits.h"  // the widget, for the helicopter's record
+#include "sim/heli/dropcam.h"   // the drop camera, for the keys
+#include "sim/heli/ground_marker.h"  // the stored-coordinate marker, for the flight frame
+#include "sim/heli/track.h"     // the track cameras' classes, for the start-up
 // The cockpit's co-pilot gesture after a kill (set once until the cockpit
 // shows it); recorded.
 void set_cockpit_gesture(int32_t cockpit);

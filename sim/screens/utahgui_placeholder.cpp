@@ -167,7 +167,9 @@ intptr_t utahgui_fly_mission(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t)
                                ? d->flight
                                : FLIGHT_LESSON;
     const TrainingFlight& flight = TRAINING_FLIGHTS[static_cast<size_t>(chosen)];
+    const int32_t time = chosen == FLIGHT_LESSON ? lesson_time(d->lesson) : d->time > 0 ? d->time - 1 : flight.time;
     d->flight = FLIGHT_LESSON;  // the next start flies the lesson again
+    d->time = 0;
     mission_code = flight.code;
     // The route is read with the flight's choice, before the mission makes
     // its commander, which takes the route's formations when it is made.
@@ -176,8 +178,7 @@ intptr_t utahgui_fly_mission(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t)
         fileio_new_path(mission_directory_name(TRAINING_GAME_TYPE, flight.area).c_str(), fileio_current_root);
     init_mission_acps(route_file.c_str(), route_directory, route_directory);
     fileio_free_path(route_directory);
-    setup_game(flight.area, 0, nullptr, TRAINING_GAME_TYPE,
-               chosen == FLIGHT_LESSON ? lesson_time(d->lesson) : flight.time);
+    setup_game(flight.area, 0, nullptr, TRAINING_GAME_TYPE, time);
     read_flight_routes(flight.code);
     change_io_map("gui.iom", "flight.iom");
     bind_flight_controls();

@@ -3,8 +3,8 @@
 // training area, and "set_lesson" picks the lesson (1..6, each with its own
 // time of day); "set_flight" picks, for the next start only, a flight of its
 // own instead of the lesson (the weapons range, the lake's shore, the
-// wingmen's flight, the encounter with enemy air). Every flight reads its route "<code>.acp" beside its
-// world file.
+// wingmen's flight, the encounter with enemy air, the effects flight). Every flight reads its route "<code>.acp"
+// beside its world file.
 #pragma once
 
 #include <array>
@@ -32,18 +32,21 @@ inline constexpr int32_t FLIGHT_RANGE = 1;  // "mission\co\RANGE.dat"
 inline constexpr int32_t FLIGHT_LAKE = 2;   // "mission\co\LAKE.dat"
 inline constexpr int32_t FLIGHT_WING = 3;   // "mission\utah\WING.dat": the player with three wingmen
 inline constexpr int32_t FLIGHT_ENCOUNTER = 4;  // "mission\co\ENCOUNT.dat": the flight against enemy air
-inline constexpr std::array<TrainingFlight, 5> TRAINING_FLIGHTS = {{
+inline constexpr int32_t FLIGHT_EFFECTS = 5;    // "mission\co\EFFECTS.dat": smoke, dust, blasts, the cable lift
+inline constexpr std::array<TrainingFlight, 6> TRAINING_FLIGHTS = {{
     {"DA2", TRAINING_AREA, 0},  // the lessons: their own times
     {"RANGE", 1, 1200},
     {"LAKE", 1, 1200},
     {"WING", TRAINING_AREA, 1200},
     {"ENCOUNT", 1, 1200},
+    {"EFFECTS", 1, 2200},
 }};
 
 struct UtahGuiData {
     ScreenData screen;
     int32_t lesson;  // 1..6
     int32_t flight;  // FLIGHT_LESSON, or a flight of TRAINING_FLIGHTS for the next start
+    int32_t time;    // hhmm + 1 for the next start of a flight of its own, 0: the flight's own time
 };
 
 extern ClassRecord* class_utahgui;

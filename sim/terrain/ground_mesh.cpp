@@ -27,6 +27,10 @@ int ground_texture_inset = 0;
 namespace {
 
 constexpr int32_t ABOVE_GROUND_LIMIT = 512000;  // 500 m
+// Near white, opaque: a red byte of 252 to 255 would select a translucency
+// mode, and the ground would be laid over the last frame instead of
+// replacing it.
+constexpr sColour GROUND_POLYGON_COLOUR = {251, 251, 251, 255};
 
 // Vertex caches: per level dim x dim pointers; two for double buffering.
 int cache_dim = 16;
@@ -215,7 +219,7 @@ void emit(GroundTriangle t, const int positions[3], const Vector* normal) {
     poly->normal = normal != nullptr ? *normal : up_normal(pts[0]->local, pts[1]->local, pts[2]->local);
     t.normal = poly->normal;
     ground_mesh.triangles.push_back(t);
-    poly->colour = {255, 255, 255, 255};
+    poly->colour = GROUND_POLYGON_COLOUR;
     poly->texture = nullptr;
     ground_polygon_texture(poly, t);
     if (ground_mesh.vertex_lighting) {

@@ -4,19 +4,36 @@
 
 #include <algorithm>
 
+#include "dunmoss/graphics/graphics.h"
 #include "dunmoss/runtime/clock.h"
+#include "dunmoss/scene/projection.h"
+#include "dunmoss/scene/shape.h"
 #include "dunmoss/scene/view.h"
+#include "dunmoss/scene/view_window.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "sim/common/geometry.h"
+#include "sim/common/draw_2d.h"
 #include "sim/common/mode_state.h"
+#include "sim/environment/effect_colour.h"
 #include "sim/environment/view_detail.h"
+#include "sim/heli/cockpit_draw.h"
+#include "sim/heli/overlays.h"
+#include "sim/heli/vortak_placeholder.h"
 #include "sim/objects/a_mobile.h"
+#include "sim/weapons/explode.h"
 
 ClassRecord* class_irwhiteout = nullptr;
 int32_t heat_effects_switch = 1;
 
 namespace {
+
+// Added to the object's render flags on a heat-source instance: every
+// vertex flagged, unlit.
+constexpr uint32_t IR_INSTANCE_FLAGS = ELEMENT_VERTEX_FLAG | ELEMENT_UNLIT;
+constexpr uint32_t IR_WASH_GREEN = 0x0000FF00u;
+// A Direct3D screen with this screen flag takes no full-screen tints.
+constexpr int32_t SCREEN_FLAG_NO_TINTS = 0x10;
 
 struct IrState {
     int32_t id = 0;
@@ -82,11 +99,47 @@ intptr_t irwhiteout_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
             it = state.sources.erase(it);
             continue;
         }
-        if (s.positionless == 0 && s.element != nullptr)
+        if (s.positionless == 0 && s.element != nullptr) {
+            const int32_t cell = ir_source_cell(s.remaining);
+            if (cell != ir_source_cell(s.remaining + step) && s.element->instance != nullptr)
+                set_atlas_frame(s.element->instance->polygons, cell);
             move_view_element(s.element, {s.position[0], s.position[1], s.position[2]}, &s.matrix);
+        }
         ++it;
     }
     return 0;
+}
+
+// The shapes are kept in the view only to be placed and culled with it:
+// the overlay step draws them, so the main pass skips them.
+intptr_t irwhiteout_draw(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
+    if (id != state.id) return 0;
+    const WorldData* w = world_data(id);
+    const uint32_t low = ((w != nullptr ? static_cast<uint32_t>(w->render_flags) : 0u) | IR_INSTANCE_FLAGS) & 0xFFu;
+    for (IrSource& s : state.sources) {
+        if (ir_view != 0 && s.positionless == 0 && s.shape != nullptr) {
+            ViewElement* before = s.element;
+            s.element = update_shape_instance_own_points(s.shape, {s.position[0], s.position[1], s.position[2]},
+                                                         &s.matrix, s.element);
+            if (s.element != nullptr) {
+                ViewElement& e = *s.element;
+                e.owner = id;
+                if (e.instance != nullptr && e.instance->polygons != nullptr)
+                    e.instance->polygons->colour = sColour{255, 255, 255, 255};
+                e.vertex_light = sensor_vertex_colour;
+                if (s.element != before) scale_view_element(s.element, s.scale);
+                e.flags = (e.flags & ~0xFFu) | low;
+            }
+        }
+        if (s.element != nullptr) s.element->draw = no_draw;
+    }
+    return 0;
+}
+
+bool wash_allowed() {
+    const ScreenConfig& c = graphics_state.config;
+    return test_screen_mode_bits() != 0 &&
+           !(c.screen_type == SCREEN_TYPE_DIRECT3D && (c.screen_flags & SCREEN_FLAG_NO_TINTS) != 0);
 }
 
 intptr_t irwhiteout_create(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
@@ -134,12 +187,32 @@ int32_t ir_source_cell(int32_t remaining) {
     return std::min(IR_ATLAS_LAST_CELL + (age - IR_RECOVERY_START) * 16 / IR_RECOVERY_START, IR_ATLAS_LAST_CELL);
 }
 
+void draw_ir_sources() {
+    const GraphicsState& g = graphics_state;
+    const int32_t left = g.clip_left, right = g.clip_right, top = g.clip_top, bottom = g.clip_bottom;
+    const int32_t centre_x = view_projection.centre_x, centre_y = view_projection.centre_y;
+    set_view_window();
+    if (irwhiteout_object() != 0)
+        for (IrSource& s : state.sources) cull_draw_cockpit_instance(s.element);
+    if (wash_allowed()) {
+        deselect_texture_2d();
+        if (state.whiteout > 0) {
+            const uint32_t wash = (static_cast<uint32_t>(state.whiteout) << 24) | IR_WASH_GREEN;
+            set_blend_mode_2d(DRAW_2D_BLEND_BYTE);  // its alpha counts only while blending
+            draw_filled_rect_clipped(0, 0, g.config.width - 1, g.config.height - 1, &wash);
+        }
+    }
+    set_clip_window(left, right, top, bottom);
+    set_view_centre(centre_x, centre_y);
+}
+
 int init_Irwhiteout_class() {
     class_irwhiteout = create_class(sizeof(ClassRecord), "Irwhiteout", sizeof(AMobileData), class_a_mobile);
     ClassRecord* c = class_irwhiteout;
     declare_method(c, "destroy", 1, irwhiteout_destroy);
     declare_method(c, "create", 1, irwhiteout_create);
     declare_method(c, "update", 1, irwhiteout_update);
+    declare_method(c, "draw", 1, irwhiteout_draw);
     declare_method(c, "broadcast_ghost_update", 2, nullptr);
     declare_method(c, "inform_new_object", 2, nullptr);
     state = IrState{};

@@ -48,3 +48,7 @@ int32_t ir_whiteout_level();
 // The animation cell of a positioned source by its remaining time: from 15
 // at 1600 ms of age; past the 4 x 4 atlas it holds cell 15.
 int32_t ir_source_cell(int32_t remaining);
+// The thermal view's overlay step, while the IR view is on: the heat-source
+// shapes over the scene in the view window, then the green wash of fresh
+// sources when the screen takes translucent full-screen fills.
+void draw_ir_sources();

@@ -20,10 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     frame_delta = 2;
     FileHandle* in = nullptr;
     try {
-        // A wingman's record (the player's reads its pilot files) stands as the player.
-        const char body[] = ":Type VORTAK 2 ";
-        const int32_t player = heli_fuzz::read_vortak("Vortak2", body, sizeof body - 1);
-        getsym("Vortak1")->value = make_object_value(player);
+        heli_fuzz::read_player();
         const int32_t camera = new_object(class_chasecam);
         if (fuzz::write_file(f.dir + "state.txt", data, size)) in = sfopen(f.path, "state.txt", "r");
         if (in != nullptr && send2(camera, load_state, reinterpret_cast<intptr_t>(in)) != 0) {
@@ -38,8 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const objects_fuzz::ReaderStopped&) {
     }
     if (in != nullptr) sfclose(in);
-    set_viewer_object(0);
-    getsym("Vortak1")->value = make_int_value(0);
+    heli_fuzz::clear_player();
     heli_fuzz::clear();
     return 0;
 }

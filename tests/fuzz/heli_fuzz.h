@@ -93,6 +93,21 @@ inline int32_t read_vortak(const char* name, const char* body_text, size_t size)
     return id;
 }
 
+// A wingman's record (the player's reads its pilot files) read as "Vortak2"
+// and standing as the player's helicopter "Vortak1".
+inline int32_t read_player() {
+    const char body[] = ":Type VORTAK 2 ";
+    const int32_t player = read_vortak("Vortak2", body, sizeof body - 1);
+    getsym("Vortak1")->value = make_object_value(player);
+    return player;
+}
+
+// After a run that read the player: the viewer and the player's name free.
+inline void clear_player() {
+    set_viewer_object(0);
+    getsym("Vortak1")->value = make_int_value(0);
+}
+
 inline void clear() {
     reset_placeholders();
     kill_all_objects();

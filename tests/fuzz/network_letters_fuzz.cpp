@@ -4,7 +4,8 @@
 // length, from player 7. A moving, a standing, a cultural and a rearm site
 // ghost of player 7 (object ids 1 to 4), local objects and a local
 // helicopter stand ready for the letters that name one, and an armed
-// vehicle (id 5) with its turret and a man (id 6) of player 7. A letter makes or
+// vehicle (id 5) with its turret, a man (id 6) and an allied helicopter
+// (id 7) of player 7. A letter makes or
 // changes a ghost, an effect, a projectile (rockets fly with their trails)
 // or a flare, rearms the local helicopter it names and no other object, or
 // (the same bytes as letter 58) a smoke column, or
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "dunmoss/runtime/clock.h"
+#include "sim/ai/allyheli.h"
 #include "sim/ai/grall.h"
 #include "sim/common/mode_state.h"
 #include "sim/heli/countermeasures.h"
@@ -43,6 +45,19 @@ void set_up() {
         init_Grunit_class();
         init_Grall_class();
         init_Grartic_class();
+        const char* types =
+            "\"Allyheli Type Data File v1\" \"Number Of Allyheli Types:\" 1 \"Allyheli Type 1\""
+            " \"Name Of Allyheli Type(Max 8 chars):\" \"LIFTER\" \"Catagory Of Allyheli:\" \"HELICOPTER\""
+            " \"Strength(kp):\" 200 \"Shape:\" \"crate.fsd\" \"Height Of Centre(mm):\" 0"
+            " \"Landed Backward Pitch Angle(degs):\" 0 \"Dead Shape:\" \"crate.fsd\" \"Shadow:\" \"genshad.fsd\""
+            " \"Rotor 1 Shape Name('NONE' if not got):\" \"crate.fsd\" \"Rotor 1 x,y,z Offsets(mm):\" 0 2400 0"
+            " \"Is Rotor 1 Tail?(Yes/No):\" \"No\" \"Rotor 2 Shape Name('NONE' if not got):\" \"NONE\""
+            " \"Rotor 2 x,y,z Offsets(mm):\" 0 0 0 \"Is Rotor 2 Tail?(Yes/No):\" \"Yes\" \"Auto Flier Type:\" \"NONE\""
+            " \"'GOOD SIDE','BAD SIDE' or 'NEUTRAL'?:\" \"GOOD SIDE\"\n";
+        fuzz::write_file(f.dir + "allyheli.dat", types, std::strlen(types));
+        read_allyheli_types(f.path, "allyheli.dat");
+        init_Allyheli_Command_class();
+        init_Allyheli_class();
         register_ghost_letter_receivers();
         register_weapon_letter_receivers();
         register_heli_letter_receivers();
@@ -92,6 +107,14 @@ int32_t make_objects() {
         receive_letter(announcement, MAN_GHOST_LETTER_LENGTH);
     }
     delete_object(man);
+    // An allied helicopter of the peer's, downed.
+    uint8_t ally[ALLYHELI_GHOST_LETTER_LENGTH] = {};
+    put_letter_header(ally, ALLYHELI_GHOST_LETTER, PEER, 7);
+    for (int i = 0; i < 3; ++i) ally[22 + 16 * i + 1] = 0x10;
+    std::memcpy(ally + 82, "crate.fsd", 10);
+    std::memcpy(ally + 103, "LIFTER", 7);
+    ally[112] = 1;
+    receive_letter(ally, ALLYHELI_GHOST_LETTER_LENGTH);
     const char body[] = ":Type VORTAK 2 ";
     return heli_fuzz::read_vortak("Vortak2", body, sizeof body - 1);
 }

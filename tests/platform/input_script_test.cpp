@@ -38,6 +38,7 @@ TEST(InputScript, EventsAtTheirTimes) {
         {"key Up\nkey Left\nkey Right", "0:key_down(257) 0:key_up(257) 0:key_down(259) 0:key_up(259) 0:key_down(260) 0:key_up(260) "},
         {"press Ctrl\nkey E\nrelease Ctrl", "0:key_down(261) 0:key_down(69) 0:key_up(69) 0:key_up(261) "},
         {"key F1\nkey F12", "0:key_down(273) 0:key_up(273) 0:key_down(284) 0:key_up(284) "},
+        {"key PadTimes", "0:key_down(264) 0:key_up(264) "},
     };
     for (const auto& c : cases) {
         std::vector<ScriptEvent> events;

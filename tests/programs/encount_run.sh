@@ -11,31 +11,13 @@
 # reports the strike complete, its bomber then gone; the transport taxies,
 # takes off, flies its plan and is back on its strip with only its wait
 # left; 10 s after the player crosses the area's edge (x = 25600 m) two
-# jets come, pass within 500 m and leave. The grabs: encount_shadows.png
-# (body and rotor shadows on the slope), encount_blobs.png (the blob
-# mode), encount_attack.png (a gunship's attack run), encount_bomber.png
-# and encount_flyby.png.
+# jets come, pass within 500 m and leave. The grabs: encount_blobs.png
+# (the blob mode; the projected shadows close up are the target
+# encount_shadows_grab's), encount_attack.png (a gunship's attack run),
+# encount_bomber.png and encount_flyby.png.
 set -u
 . "$(dirname "$0")/run_common.sh"
-program_start "$1" "$2"
-tool=$vortak
-pngs=${3:+$(realpath "$3")}
-scenario=$programs/../../tools/flightscenario/scenarios/encount.txt
-for run in 1 2; do
-    mkdir -p "$work/grabs$run" "$work/run$run/user"
-    # Each run its own runtime and user directory: the game runs once per
-    # runtime directory.
-    XDG_RUNTIME_DIR=$work/run$run VORTAK_USER_DIR=$work/run$run/user \
-        timeout 900 "$tool" "$data" "$scenario" --grabs "$work/grabs$run" >"$work/encount$run.log" 2>&1 &
-done
-for run in 1 2; do
-    wait -n
-    check "encount.txt: a run reaches its end (got $?)" $?
-done
-for run in 1 2; do
-    ! grep -q "ERROR: \(AddressSanitizer\|LeakSanitizer\)\|runtime error:" "$work/encount$run.log"
-    check "run $run: no sanitizer report" $?
-done
+scenario_twice "$1" "$2" "${3:-}" encount encount.txt 900
 
 python3 - "$work" <<'PY'
 import os, re, sys
@@ -151,16 +133,12 @@ check("the jets pass within 500 m", closest and all(d < 500 * 1024 for d in clos
       str({j: round(d / 1024) for j, d in closest.items()}))
 check("and leave", bool(states) and not any(j in objects(states[-1], "A") for j in jets_seen))
 
-for png in ("encount_shadows.png", "encount_blobs.png", "encount_attack.png", "encount_bomber.png",
+for png in ("encount_blobs.png", "encount_attack.png", "encount_bomber.png",
             "encount_flyby.png"):
     check(f"grab {png} written", os.path.exists(os.path.join(work, "grabs1", png)))
 sys.exit(1 if failures else 0)
 PY
 check "encounter checks" $?
-if [ -n "$pngs" ]; then
-    for png in encount_shadows.png encount_blobs.png encount_attack.png encount_bomber.png encount_flyby.png; do
-        if [ -e "$work/grabs1/$png" ]; then cp "$work/grabs1/$png" "$pngs/"; fi
-    done
-fi
+keep_grabs encount_blobs.png encount_attack.png encount_bomber.png encount_flyby.png
 if [ "$failures" -ne 0 ]; then grep -v "^STATE\|^SHOT" "$work/encount1.log" | tail -30; fi
 exit "$failures"

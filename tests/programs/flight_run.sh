@@ -3,20 +3,29 @@
 # vortak from the data tree, headless: a scripted player first flies the
 # encounter ("ENCOUNTER" on lessonsgui, the first area): engines, a climb,
 # the enemy gunships pick their targets (the trace's "ENIHELI:" lines),
-# Ctrl+Shift+W brings two fly-by jets, Ctrl+Shift+B a bomber that Shift+F3
-# follows (its "AIR:" and "CAMERA:" lines). It flies it first so that the
-# memory figures of every return hold the shapes of both areas. Then it
+# the ground squads round the flight see it and "bravo" charges it (the
+# "SQUAD:" lines), Ctrl+Shift+W brings two fly-by jets, Ctrl+Shift+B a
+# bomber that Shift+F3 follows (its "AIR:" and "CAMERA:" lines). It flies
+# it first so that the memory figures of every return hold the shapes of
+# both areas. Then it
 # flies the training lesson FLIGHT_RUN_COUNT times (5 unless set; the
 # build's "flight_soak" target flies it 20 times). Each lesson flight: "Fly" on maingui, "Fly" on
 # lessonsgui, the loading bar, the helicopter on the ground with its engines
 # off, Ctrl+E starts them. The first flight waits out the spool-up (2 s of
 # hold and 12.5 s), pulls the collective full up (9) to climb, holds it near
 # the hover (4) while the cameras change (F3 chase, F4 fly-by, F5 orbit, F2
-# back to the cockpit), lets it down gently (4, then Q once) and puts the
-# lever down (0) on the ground, with grabs on the ground, in the climb, from
+# back to the cockpit), lets it down below the hover (3: about 12 s from
+# 80 m; Q, the held ThrottleDown, dropped the lever all the way and the
+# helicopter struck the ground) and puts the lever down (0) on the ground, with grabs on the ground, in the climb, from
 # each camera and landed.
-# The second flight is lesson 5 (dusk). Escape raises the abort box, "Y"
-# returns to lessonsgui, Escape to maingui. Then Quit ends with 0. The
+# The first flight comes down seen from the chase camera (F3 again): its
+# rotor wash raises dust as it lands, and it lands whole (no "HELI: dying"). The second flight is lesson 5 (dusk).
+# The third is lesson 6 (23:00, "LESSON 6" beside lesson 5): on the ground
+# the chase camera sees the wing lights come on (Shift+W,
+# "ToggleWinglights"), then in the cockpit F1 ("ChangeCockpitView") turns
+# the sensor display on (the thermal view) and keypad * ("ZoomIn") is
+# pressed three times. Later flights fly lesson 3 again. Escape raises the
+# abort box, "Y" returns to lessonsgui, Escape to maingui. Then Quit ends with 0. The
 # first returns and the last must hold the same allocator bytes in use, live
 # objects, view records, lights and sound instances (the trace's "FLIGHT:
 # returned" lines); the trace's "HELI:" lines report engine states (1
@@ -33,7 +42,7 @@ shadow_data
 
 # Buttons: maingui "FLY" (320, 150), Quit (320, 300); lessonsgui
 # "ENCOUNTER" (320, 40), "FLY" (320, 220), "LESSON 3" (320, 300), "LESSON 5"
-# (320, 360).
+# (320, 360), "LESSON 6" (530, 360).
 returns=$((flights + 1))
 {
     echo "wait 6000"
@@ -64,11 +73,13 @@ returns=$((flights + 1))
         echo "click 320 150"
         echo "wait 1500"
         if [ "$i" -eq 2 ]; then echo "click 320 360"; echo "wait 500"; fi
-        if [ "$i" -eq 3 ]; then echo "click 320 300"; echo "wait 500"; fi
+        if [ "$i" -eq 3 ]; then echo "click 530 360"; echo "wait 500"; fi
+        if [ "$i" -eq 4 ]; then echo "click 320 300"; echo "wait 500"; fi
         echo "click 320 220"
         if [ "$i" -eq 1 ]; then echo "wait 700"; echo "grab $work/loading.bmp"; echo "wait 9300"; else echo "wait 10000"; fi
         if [ "$i" -eq 1 ]; then echo "grab $work/noon.bmp"; fi
         if [ "$i" -eq 2 ]; then echo "grab $work/dusk.bmp"; fi
+        if [ "$i" -eq 3 ]; then echo "grab $work/night.bmp"; fi
         echo "press Ctrl"
         echo "key E"
         echo "release Ctrl"
@@ -93,11 +104,32 @@ returns=$((flights + 1))
             echo "wait 1000"
             echo "grab $work/cockpit.bmp"
             echo "wait 1000"
-            echo "key Q"
-            echo "wait 12000"
+            echo "key 3"
+            echo "key F3"
+            echo "wait 13000"
+            echo "grab $work/landing.bmp"
+            echo "wait 500"
             echo "key 0"
             echo "wait 8000"
             echo "grab $work/landed.bmp"
+        elif [ "$i" -eq 3 ]; then
+            echo "key F3"
+            echo "wait 1500"
+            echo "press Shift"
+            echo "key W"
+            echo "release Shift"
+            echo "wait 1500"
+            echo "grab $work/winglights.bmp"
+            echo "key F2"
+            echo "wait 500"
+            echo "key F1"
+            echo "wait 1500"
+            echo "grab $work/sensor.bmp"
+            for _ in 1 2 3; do echo "key PadTimes"; echo "wait 500"; done
+            echo "wait 500"
+            echo "grab $work/sensor_zoom.bmp"
+            echo "key F1"
+            echo "wait 500"
         else
             echo "wait 1500"
         fi
@@ -163,13 +195,19 @@ else
     awk '/HELI: airborne/ { up = 1 } up && /HELI: height=/ { split($2, h, "="); if (h[2] > top) top = h[2] }
          up && /HELI: touchdown/ { down = 1 } END { exit !(up && down && top >= 5) }' "$work/heli.txt"
     check "the first flight leaves the ground, climbs 5 m or more and touches down again" $?
+    ! sed '1,/FLIGHT: returned/d' "$work/play.log" | sed '/FLIGHT: returned/,$d' | grep -q "HELI: dying"
+    check "the first lesson flight lands whole" $?
 fi
 
-# The encounter: its gunships pick their targets; Ctrl+Shift+W brings two
+# The encounter: its gunships pick their targets; the squads round the
+# flight see it, and "bravo" (1.2 km off) charges; Ctrl+Shift+W brings two
 # jets, Ctrl+Shift+B a bomber and Shift+F3 follows it.
 sed -n '1,/FLIGHT: returned/p' "$work/play.log" >"$work/encounter.txt"
 grep -q "ENIHELI: engages target=[1-9]" "$work/encounter.txt"
 check "the encounter's gunships engage the flight: $(grep -m1 "ENIHELI:" "$work/encounter.txt")" $?
+charge=$(grep -m1 "SQUAD: [0-9]* Shouting <charge>" "$work/encounter.txt")
+[ -n "$charge" ]
+check "the encounter's squads meet the flight, bravo charges it: $charge" $?
 grep -q "AIR: fly-by jets [1-9][0-9]* [1-9]" "$work/encounter.txt"
 check "Ctrl+Shift+W brings two jets: $(grep -m1 "AIR: fly-by" "$work/encounter.txt")" $?
 bomber=$(grep -o -m1 "AIR: bomber [0-9]*" "$work/encounter.txt" | grep -o "[0-9]*$")
@@ -201,7 +239,11 @@ def picture(name):
 names = {"frontend": "flight_frontend.png", "loading": "flight_loading.png", "noon": "flight_noon.png",
          "dusk": "flight_dusk.png", "climb": "flight_climb.png", "landed": "flight_landed.png",
          "abort": "flight_abort.png", "chase": "camera_chase.png", "flyby": "camera_flyby.png",
-         "orbit": "camera_orbit.png", "cockpit": "camera_cockpit.png"}
+         "orbit": "camera_orbit.png", "cockpit": "camera_cockpit.png", "landing": "flight_landing_dust.png"}
+# Lesson 6 is the third lesson flight: its grabs when the run flies it.
+if os.path.exists(os.path.join(work, "night.bmp")):
+    names.update({"night": "flight_night.png", "winglights": "flight_winglights.png",
+                  "sensor": "flight_sensor.png", "sensor_zoom": "flight_sensor_zoom.png"})
 shots = {n: picture(n) for n in names if os.path.exists(os.path.join(work, n + ".bmp"))}
 assert set(shots) == set(names), f"grabs missing: {set(names) - set(shots)}"
 for n, (w, h, p) in shots.items():
@@ -214,10 +256,17 @@ views = ["chase", "flyby", "orbit", "cockpit"]
 for i, a in enumerate(views):
     for b in views[i + 1:]:
         assert shots[a][2] != shots[b][2], f"the {a} and {b} views differ"
+if "sensor" in shots:
+    # The sensor display is the thermal view: a green picture.
+    p = shots["sensor"][2]
+    green = sum(1 for k in range(0, len(p) - 2, 3) if p[k + 1] > p[k] and p[k + 1] > p[k + 2])
+    assert green > 0.6 * (len(p) // 3), f"the sensor view is green: {green} of {len(p) // 3}"
+    assert shots["sensor"][2] != shots["night"][2], "the sensor view differs from the lesson's start"
 if out:
     for n, (w, h, p) in shots.items():
         write_png(os.path.join(out, names[n]), w, h, p)
-print("ok   grabs: front end, loading bar, on the ground at noon and dusk, climbing, the four cameras, landed, abort box")
+print("ok   grabs: front end, loading bar, on the ground at noon and dusk, climbing, the four cameras, landing in its dust,"
+      " landed, abort box" + (", lesson 6's wing lights and green sensor view" if "sensor" in shots else ""))
 PY
 check "grabs of each step" $?
 

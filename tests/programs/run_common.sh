@@ -21,9 +21,22 @@
 #       training screen, Escape to the main page.
 #   quit_steps
 #       leave_flight_steps, then Quit (320, 300).
+#   climb_steps
+#       input lines: the engines started (Ctrl+E) and their spool-up waited
+#       out, the collective up ("9"), then near the hover ("4"): about 90 m
+#       up from the ground.
 #   run_vortak <seconds>
 #       vortak -W -aoss on the input script $work/play.txt, its output in
 #       $work/play.log; checked: the exit code 0 and no sanitizer report.
+#   scenario_twice <scenario tool> <data dir> <png dir or ""> <log name> <scenario> <seconds>
+#       program_start, `pngs`, then the scenario tool on tools/flightscenario/
+#       scenarios/<scenario> twice side by side with one seed, each run with
+#       its own runtime and user directory (the game runs once per runtime
+#       directory): logs $work/<log name>1.log and 2.log, grabs in
+#       $work/grabs1 and grabs2. Checked: both runs reach their end within
+#       the time and neither has a sanitizer report.
+#   keep_grabs <png name> ...
+#       the first run's grabs copied to $pngs when grabs are asked for.
 #   bmp_png <bmp> <png name>
 #       fails unless the grab is a 640 x 480 picture; written as
 #       $pngs/<png name> when grabs are asked for.
@@ -71,6 +84,17 @@ leave_flight_steps() {
     echo "wait 1500"
 }
 
+climb_steps() {
+    echo "press Ctrl"
+    echo "key E"
+    echo "release Ctrl"
+    echo "wait 16000"
+    echo "key 9"
+    echo "wait 2500"
+    echo "key 4"
+    echo "wait 4000"
+}
+
 quit_steps() {
     leave_flight_steps
     echo "move 320 300"
@@ -84,6 +108,33 @@ run_vortak() {
     check "the scripted run ends through Quit with 0 (got $status)" "$status"
     ! grep -q "ERROR: \(AddressSanitizer\|LeakSanitizer\)\|runtime error:" "$work/play.log"
     check "no sanitizer report" $?
+}
+
+scenario_twice() {
+    program_start "$1" "$2"
+    pngs=${3:+$(realpath "$3")}
+    local run scenario=$programs/../../tools/flightscenario/scenarios/$5
+    for run in 1 2; do
+        mkdir -p "$work/grabs$run" "$work/run$run/user"
+        XDG_RUNTIME_DIR=$work/run$run VORTAK_USER_DIR=$work/run$run/user \
+            timeout "$6" "$vortak" "$data" "$scenario" --grabs "$work/grabs$run" >"$work/$4$run.log" 2>&1 &
+    done
+    for run in 1 2; do
+        wait -n
+        check "$5: a run reaches its end (got $?)" $?
+    done
+    for run in 1 2; do
+        ! grep -q "ERROR: \(AddressSanitizer\|LeakSanitizer\)\|runtime error:" "$work/$4$run.log"
+        check "run $run: no sanitizer report" $?
+    done
+}
+
+keep_grabs() {
+    [ -n "$pngs" ] || return 0
+    local png
+    for png in "$@"; do
+        if [ -e "$work/grabs1/$png" ]; then cp "$work/grabs1/$png" "$pngs/"; fi
+    done
 }
 
 bmp_png() {

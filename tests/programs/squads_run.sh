@@ -5,8 +5,8 @@
 # "bravo.sao"), run twice with one seed, side by side. Checked: both runs
 # reach their end with equal hashes and equal squads, and no sanitizer
 # report; the compound's walls block the planner's texels but for the gap;
-# "alpha" threads the gap in line into the compound, never in a blocked
-# texel, and back out through the gap; the scripted hit kills a truck (its wreck and
+# "alpha" threads the gap in line into the compound and back out through
+# the gap, never in a blocked texel; the scripted hit kills a truck (its wreck and
 # kill), the squad takes the losses (SURVIVORS); "bravo" scouts its spokes
 # 150 m round its point; the helicopter within 1500 m sets "bravo"
 # charging at it, closing in, within 800 m "alpha" dodging (preempting SURVIVORS);
@@ -16,23 +16,7 @@
 # squad-leader view).
 set -u
 . "$(dirname "$0")/run_common.sh"
-program_start "$1" "$2"
-tool=$vortak
-pngs=${3:+$(realpath "$3")}
-scenario=$programs/../../tools/flightscenario/scenarios/squads.txt
-for run in 1 2; do
-    mkdir -p "$work/grabs$run" "$work/run$run/user"
-    XDG_RUNTIME_DIR=$work/run$run VORTAK_USER_DIR=$work/run$run/user \
-        timeout 600 "$tool" "$data" "$scenario" --grabs "$work/grabs$run" >"$work/squads$run.log" 2>&1 &
-done
-for run in 1 2; do
-    wait -n
-    check "squads.txt: a run reaches its end (got $?)" $?
-done
-for run in 1 2; do
-    ! grep -q "ERROR: \(AddressSanitizer\|LeakSanitizer\)\|runtime error:" "$work/squads$run.log"
-    check "run $run: no sanitizer report" $?
-done
+scenario_twice "$1" "$2" "${3:-}" squads squads.txt 600
 
 python3 - "$work" <<'PY'
 import math, os, re, sys
@@ -68,19 +52,24 @@ check("one seed, one run: equal hashes", "END" in one["lines"] and "END" in two[
       one["lines"]["END"]["hash"] == two["lines"]["END"]["hash"])
 check("and the squads move the same", [(s["S"], s["U"]) for s in states] == [(s["S"], s["U"]) for s in two["states"]])
 alpha, bravo = names.get("alpha", 0), names.get("bravo", 0)
+# The compound's middle and bravo's scouting point (ENCOUNT.dat, alpha.sao,
+# bravo.sao), metres.
+CX, CZ = 23602, 15304
+BX, BZ = 24202, 15704
 check("both squads are in the world", alpha != 0 and bravo != 0, str(names))
 
 # The compound's walls as the planner sees them: the south wall blocked
-# but for the gap at x 13000 m (z 9952 m).
+# but for the gap (x CX, z CZ - 48).
 walls = one["lines"].get("WALLS", {})
 texel = lambda metres: (metres * M) // 6144
 if walls:
     rows, size = walls["rows"].split("/"), int(walls["texels"])
     n = size // 2
-    at = lambda x, z: rows[texel(10000) + n - texel(z)][texel(x) - texel(13000) + n]
+    at = lambda x, z: rows[texel(CZ) + n - texel(z)][texel(x) - texel(CX) + n]
     check("the compound's south wall is blocked either side of its gap",
-          at(12976, 9952) == "#" and at(13024, 9952) == "#" and at(12952, 10000) == "#" and at(13048, 10000) == "#")
-    check("the gap is free", at(13000, 9952) == "." and at(13000, 10000) == ".")
+          at(CX - 24, CZ - 48) == "#" and at(CX + 24, CZ - 48) == "#" and at(CX - 48, CZ) == "#" and
+          at(CX + 48, CZ) == "#")
+    check("the gap is free", at(CX, CZ - 48) == "." and at(CX, CZ) == ".")
 else:
     check("a WALLS line", False)
 
@@ -96,26 +85,28 @@ order = records(alpha)
 check("alpha: in, out, losses, dodging preempts them, the interrupted job resumes, then waits",
       order[:6] == [0, 1, 4, 3, 1, 2], str(order))
 into = [s for s in states if alpha in s["S"] and s["S"][alpha][1] == 0 and s["t"] < 60000]
-inside = [s for s in into if all(abs(v[0] - 13000 * M) < 34 * M and 9966 * M < v[1] < 10034 * M
+inside = [s for s in into if all(abs(v[0] - CX * M) < 34 * M and (CZ - 34) * M < v[1] < (CZ + 34) * M
                                 for v in members(alpha, s).values())]
 check("alpha threads the gap: all three inside the walls", len(inside) > 0)
-crossing = [(u, v[0] / M) for s in into for u, v in members(alpha, s).items() if abs(v[1] - 9952 * M) < 8 * M]
-check("alpha crosses the south wall's line only at the gap", bool(crossing) and all(abs(x - 13000) < 12 for _, x in crossing),
+crossing = [(u, v[0] / M) for s in into for u, v in members(alpha, s).items() if abs(v[1] - (CZ - 48) * M) < 8 * M]
+check("alpha crosses the south wall's line only at the gap", bool(crossing) and all(abs(x - CX) < 12 for _, x in crossing),
       str(crossing[:6]))
 blocked = [(s["t"], u) for s in into for u, v in members(alpha, s).items() if v[4] != 0]
 check("on its way in no unit of alpha stands in a blocked texel", not blocked, str(blocked[:5]))
 # Back out (record 1, before the hit) on planner paths too: the units come
 # out of the compound through the gap, not the wall.
 out = [s for s in states if alpha in s["S"] and s["S"][alpha][1] == 1 and s["t"] < 60000]
-leaving = [(u, v[0] / M) for s in out for u, v in members(alpha, s).items() if 9932 * M < v[1] < 9944 * M]
-check("going out alpha leaves the compound through the gap", bool(leaving) and all(abs(x - 13000) < 12 for _, x in leaving),
+leaving = [(u, v[0] / M) for s in out for u, v in members(alpha, s).items() if (CZ - 68) * M < v[1] < (CZ - 56) * M]
+check("going out alpha leaves the compound through the gap", bool(leaving) and all(abs(x - CX) < 12 for _, x in leaving),
       str(leaving[:6]))
+blocked = [(s["t"], u) for s in out for u, v in members(alpha, s).items() if v[4] != 0]
+check("on its way out no unit of alpha stands in a blocked texel", not blocked, str(blocked[:5]))
 if into:
-    # The line's vehicle places behind the squad's point (13000, 10010):
+    # The line's vehicle places behind the squad's point (CX, CZ + 10):
     # 22.5 and 7.5 m to the left, 7.5 m to the right, 30 m back.
     end = members(alpha, into[-1])
-    xs = sorted(v[0] / M - 13000 for v in end.values())
-    zs = [v[1] / M - 9980 for v in end.values()]
+    xs = sorted(v[0] / M - CX for v in end.values())
+    zs = [v[1] / M - (CZ - 20) for v in end.values()]
     check("alpha ends the job within 10 m of its line's places",
           len(xs) == 3 and all(abs(a - b) < 10 for a, b in zip(xs, (-22.5, -7.5, 7.5))) and all(abs(z) < 10 for z in zs),
           f"{xs} {zs}")
@@ -130,14 +121,14 @@ check("alpha has two members left", bool(after) and after[0]["S"][alpha][4] == 2
 check("alpha takes its losses: SURVIVORS holds it where it stands",
       bool(after) and after[0]["S"][alpha][1] == 4 and after[0]["S"][alpha][3] == 4)
 
-# bravo: scouting spokes 150 m round (13600, 10400).
+# bravo: scouting spokes 150 m round its point.
 scouting = [s for s in states if bravo in s["S"] and s["S"][bravo][1] == 0 and s["t"] < 80000]
 far = {}
 for s in scouting:
     for u, v in members(bravo, s).items():
-        d = math.hypot(v[0] / M - 13600, v[1] / M - 10400)
+        d = math.hypot(v[0] / M - BX, v[1] / M - BZ)
         if d > 110:
-            far.setdefault(u, set()).add(round(math.degrees(math.atan2(v[0] / M - 13600, v[1] / M - 10400)) / 90) % 4)
+            far.setdefault(u, set()).add(round(math.degrees(math.atan2(v[0] / M - BX, v[1] / M - BZ)) / 90) % 4)
 check("bravo scouts its spokes: each member out 110 m and more", len(far) == 4, str(far))
 check("on four different spokes", len(set().union(*far.values())) >= 4 if far else False, str(far))
 order = records(bravo)
@@ -158,7 +149,7 @@ if charge:
           f"{spread_from_heli(held[0]):.0f} m at {held[0]['t']}, {spread_from_heli(held[-1]):.0f} m at {held[-1]['t']}"
           if held else "")
 dodge = [s["t"] for s in states if alpha in s["S"] and s["S"][alpha][1] == 3]
-check("alpha dodges within 5 s of the helicopter setting down 640 m off", bool(dodge) and 110000 <= dodge[0] <= 115000,
+check("alpha dodges within 5 s of the helicopter setting down 500 m off", bool(dodge) and 110000 <= dodge[0] <= 115000,
       str(dodge[:1]))
 
 # After the helicopter leaves (140 s): contacts gone 60 s on, regroup and
@@ -175,11 +166,7 @@ for png in ("squads_formation.png", "squads_charge.png"):
 sys.exit(1 if failures else 0)
 PY
 check "squad checks" $?
-if [ -n "$pngs" ]; then
-    for png in squads_formation.png squads_charge.png; do
-        if [ -e "$work/grabs1/$png" ]; then cp "$work/grabs1/$png" "$pngs/"; fi
-    done
-fi
+keep_grabs squads_formation.png squads_charge.png
 if [ -n "${KEEP_SQUADS_LOG:-}" ]; then cp "$work/squads1.log" "$KEEP_SQUADS_LOG"; fi
 if [ "$failures" -ne 0 ]; then grep -v "^STATE\|^SHOT" "$work/squads1.log" | tail -30; fi
 exit "$failures"

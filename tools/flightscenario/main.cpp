@@ -16,10 +16,11 @@
 //   seed <n>                 the random seed (--seed overrides)
 //   flight <name>            the training screen's flight to start instead
 //                            of the lesson: "range" (the weapons range),
-//                            "lake" (the lake's shore) or "encounter" (the
-//                            flight against enemy air), all in the first
-//                            area, or "wing" (the training area with three
-//                            wingmen)
+//                            "lake" (the lake's shore), "encounter" (the
+//                            flight against enemy air) or "effects" (smoke,
+//                            dust, blasts and the cable lift), all in the
+//                            first area, or "wing" (the training area with
+//                            three wingmen)
 //   damage <capacity>        the realism setting of damage: "realistic",
 //                            "supertough" or "invulnerable"
 //   shadows <setting>        the shadow setting: 0 none, 1 projected, 2 blobs
@@ -74,6 +75,21 @@
 //                            shells and missiles of other firers (enemy
 //                            helicopters) give SHOT lines with firer=
 //
+// The effects' directives:
+//   time <hhmm>              the time of day of a flight of its own instead
+//                            of the flight's ("effects" flies at 22:00)
+//   render <flags>           render flags the software renderer offers on
+//                            top of its own (the test-only switch: 0x800
+//                            for blast waves)
+//   at <ms> zoom in|out      the helicopter's zoom message, as the sensor's
+//                            own controls send it (in the cockpit the zoom
+//                            keys step the cockpit's zoom level instead)
+//   at <ms> sensor <object>  the sensor turned onto the object and kept on
+//                            it ("none": left where it is); a SENSOR line
+// Each STATE and CHECK line is followed by an FX line: the smoke columns,
+// blast waves and ropes in the world, the player's dust (on, type, height
+// read) and sensor (display, zoom, elevation, azimuth) and the thermal view.
+//
 // The squads' directives:
 //   at <ms> place <object> <x> <z>   the object (the parked player's
 //                            helicopter) stands on the ground there (metres)
@@ -88,9 +104,17 @@
 //                            takes lines from then on); an OVERLAY line
 //   at <ms> walls <x> <z> <metres>   a WALLS line: the ground planner's
 //                            blocked texels in the square round x, z
+//   at <ms> event <squad> <message>   the squad hears the message (a
+//                            MESSAGE contingency's name, as a carrier that
+//                            has landed shouts "<name>_landed"); an EVENT line
 // STATE and CHECK lines list the squad leaders (S<id>=status,current
 // record,its order type,running contingency action,members,contacts) and
-// the ground units (U<id>=x,z,task,dead,in a blocked texel,leader).
+// the ground units (U<id>=x,z,task,dead,in a blocked texel,leader), and
+// of them the armed vehicles (G<id>=target,turret's angle off the target
+// seen from above and the barrel's, in tenths of a degree, barrel's pitch in
+// tenths; off the player when there is no target) and the men (M<id>=animation,in transit,dead,side,height above
+// the ground in cm,objects other than him within 1 m), and BODIES=<n>,
+// the men's bodies.
 //
 // Each STATE and CHECK line also lists the enemy helicopters
 // (E<id>=x,z,height above the ground,alive), the target list of the enemy
@@ -102,6 +126,7 @@
 // trajectory hash: FNV-1a over the player's position and orientation of
 // every frame). The exit code is 0 when the scenario ran to its end or the
 // flight ended, 2 for a bad scenario or arguments.
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +152,7 @@
 #include "dunmoss/runtime/lists.h"
 #include "dunmoss/runtime/rt_random.h"
 #include "dunmoss/runtime/symbols.h"
+#include "dunmoss/scene/shape_types.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "platform/messages.h"
@@ -142,6 +168,8 @@
 #include "sim/ai/bomber.h"
 #include "sim/ai/eniheli.h"
 #include "sim/ai/gnav.h"
+#include "sim/ai/grall.h"
+#include "sim/ai/man.h"
 #include "sim/ai/grunit.h"
 #include "sim/ai/sarge.h"
 #include "sim/ai/threat.h"
@@ -156,6 +184,8 @@
 #include "sim/terrain/terrain.h"
 #include "sim/weapons/ground_weapon.h"
 #include "sim/weapons/guidance.h"
+#include "dunmoss/render_soft/soft_driver.h"
+#include "tools/flightscenario/effects_watch.h"
 #include "tools/imagekit/png.h"
 
 namespace {
@@ -165,7 +195,7 @@ constexpr int32_t TRACE_SLOTS = 8;
 constexpr int32_t COMPONENTS = 21;
 
 enum class Action { set, press, release, key, hold, pick, check, grab, engage, look, strike, chase, shadows,
-                    place, hit, squad, walls, overlay };
+                    place, hit, squad, walls, overlay, event, sensor, zoom };
 
 struct Step {
     int32_t at_ms;
@@ -186,6 +216,8 @@ struct Scenario {
     int32_t launcher_dx = 0, launcher_dz = 0;
     int32_t damage = -1;   // the damage setting's value, -1 as the settings have it
     int32_t shadows = -1;  // the shadow setting, -1 as the user's settings have it
+    int32_t time = -1;     // hhmm, -1: the flight's own
+    int32_t render_flags = 0;
 };
 
 // Points of the airframe whose clearance above the ground each state line
@@ -228,11 +260,21 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
         } else if (word == "flight") {
             std::string name;
             ok = static_cast<bool>(words >> name) &&
-                 (name == "range" || name == "lake" || name == "wing" || name == "encounter");
+                 (name == "range" || name == "lake" || name == "wing" || name == "encounter" || name == "effects");
             s->flight = name == "range"       ? FLIGHT_RANGE
                         : name == "lake"      ? FLIGHT_LAKE
                         : name == "encounter" ? FLIGHT_ENCOUNTER
+                        : name == "effects"   ? FLIGHT_EFFECTS
                                               : FLIGHT_WING;
+        } else if (word == "time") {
+            ok = static_cast<bool>(words >> s->time) && s->time >= 0 && s->time <= 2359 && s->time % 100 < 60;
+        } else if (word == "render") {
+            std::string flags;
+            char* end = nullptr;
+            ok = static_cast<bool>(words >> flags);
+            const long value = ok ? std::strtol(flags.c_str(), &end, 0) : -1;
+            ok = ok && *end == '\0' && value > 0 && value <= 0xFFFF;
+            s->render_flags = static_cast<int32_t>(value);
         } else if (word == "damage") {
             std::string name;
             ok = static_cast<bool>(words >> name) &&
@@ -314,6 +356,12 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
             } else if (what == "hit") {
                 step.action = Action::hit;
                 ok = ok && static_cast<bool>(words >> step.value) && step.value > 0;
+            } else if (what == "sensor") {
+                step.action = Action::sensor;
+            } else if (what == "zoom") {
+                step.action = Action::zoom;
+                step.value = step.name == "in" ? 1 : 0;
+                ok = ok && (step.name == "in" || step.name == "out");
             } else if (what == "squad") {
                 step.action = Action::squad;
             } else if (what == "overlay") {
@@ -326,6 +374,11 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
                 ok = ok && static_cast<bool>(std::istringstream(step.name) >> x) && static_cast<bool>(words >> z >> half) &&
                      x >= 0 && z >= 0 && half > 0 && half <= 300;
                 step.name += " " + std::to_string(z) + " " + std::to_string(half);
+            } else if (what == "event") {
+                step.action = Action::event;
+                std::string message;
+                ok = ok && static_cast<bool>(words >> message);
+                step.name += " " + message;
             } else if (what == "grab") {
                 step.action = Action::grab;
                 ok = ok && step.name.find('/') == std::string::npos;
@@ -506,6 +559,74 @@ void report_squads() {
     }
 }
 
+// The angle (tenths of a degree) between a part's +z axis and the line
+// from it to the point; with `flat`, both seen from above.
+int32_t angle_off(int32_t part, const BaseData& to, bool flat) {
+    const WorldData* w = part != 0 ? world_data(part) : nullptr;
+    if (w == nullptr) return -1;
+    const Matrix* o = w->orientation != nullptr ? w->orientation : &w->matrix;
+    const double ax = o->m[6], ay = flat ? 0 : o->m[7], az = o->m[8];
+    const double bx = double(to.x) - w->base.x, by = flat ? 0 : double(to.y) - w->base.y, bz = double(to.z) - w->base.z;
+    const double dot = (ax * bx + ay * by + az * bz) / (std::hypot(ax, ay, az) * std::hypot(bx, by, bz) + 1e-9);
+    return static_cast<int32_t>(std::lround(std::acos(std::clamp(dot, -1.0, 1.0)) * 1800.0 / M_PI));
+}
+
+int32_t pitch_of(int32_t part) {
+    const WorldData* w = part != 0 ? world_data(part) : nullptr;
+    if (w == nullptr) return 0;
+    const Matrix* o = w->orientation != nullptr ? w->orientation : &w->matrix;
+    return static_cast<int32_t>(std::lround(std::atan2(double(o->m[7]), std::hypot(double(o->m[6]), double(o->m[8]))) *
+                                            1800.0 / M_PI));
+}
+
+// The armed vehicles' aim and the men's state, as the STATE lines list
+// them, and BODIES=<n>: the objects drawn with a man's body shape.
+void report_arms(int32_t player) {
+    static std::vector<std::string> body_shapes;
+    List* list = world_list();
+    int32_t bodies = 0;
+    for (ListNode* n = list != nullptr ? list->next : nullptr; n != nullptr && n != list; n = n->next) {
+        const WorldData* w = world_data(static_cast<int32_t>(n->item));
+        if (w == nullptr || w->shape == nullptr) continue;
+        for (const std::string& name : body_shapes) bodies += strcasecmp(w->shape->name, name.c_str()) == 0 ? 1 : 0;
+    }
+    for (ListNode* n = list != nullptr ? list->next : nullptr; n != nullptr && n != list; n = n->next) {
+        const auto id = static_cast<int32_t>(n->item);
+        const BaseData* at = base_data(id);
+        if (const GrallData* g = grall_data(id)) {
+            const BaseData* aim = base_data(g->target != 0 ? g->target : player);
+            if (aim == nullptr || at == nullptr) continue;
+            std::printf(" G%d=%d,%d,%d,%d", id, g->target, angle_off(g->turret_part, *aim, true), angle_off(g->barrel_part, *aim, false),
+                        pitch_of(g->barrel_part));
+        } else if (const ManData* m = man_data(id)) {
+            if (at == nullptr) continue;
+            const std::string body = m->grunit.widget.dead_shape;
+            if (std::find(body_shapes.begin(), body_shapes.end(), body) == body_shapes.end()) body_shapes.push_back(body);
+            const int32_t ground = get_terrain_height(at->x, at->z);
+            int32_t near = 0;
+            for (ListNode* k = list->next; k != list; k = k->next) {
+                const auto other = static_cast<int32_t>(k->item);
+                const BaseData* b = other != id ? base_data(other) : nullptr;
+                if (b != nullptr && std::abs(b->x - at->x) <= 1024 && std::abs(b->z - at->z) <= 1024) ++near;
+            }
+            std::printf(" M%d=%d,%d,%d,%d,%d,%d", id, m->anim, m->in_transit, m->grunit.dead,
+                        m->grunit.animate.amobile.common.side,
+                        ground == NO_HEIGHT ? 0 : static_cast<int32_t>((int64_t{at->y} - ground) * 100 / 1024), near);
+        }
+    }
+    std::printf(" BODIES=%d", bodies);
+}
+
+// The squad hears a message, as from a carrier that has landed.
+void squad_event(const std::string& what) {
+    std::istringstream words(what);
+    std::string name, message;
+    words >> name >> message;
+    const int32_t id = find_sarge_by_name(name.c_str());
+    if (id != 0) send3(id, getsym("external_event"), CONTINGENCY_MESSAGE, reinterpret_cast<intptr_t>(message.c_str()));
+    std::printf("EVENT t=%d squad=%s id=%d message=%s\n", flight_ms, name.c_str(), id, message.c_str());
+}
+
 // The object (the parked player's helicopter) on the ground at x, z metres.
 void place_object(const std::string& what) {
     std::istringstream words(what);
@@ -631,7 +752,9 @@ void report_state(const char* kind, const std::string& label, int32_t player) {
     }
     report_air();
     report_squads();
+    report_arms(player);
     std::printf("\n");
+    effects_watch::report(flight_ms, kind, label, player);
 }
 
 // Each wingman's distance from its formation slot (world units, horizontal),
@@ -978,6 +1101,7 @@ int main(int argc, char** argv) {
     if (chdir(names[0].c_str()) != 0) return usage(("no directory " + names[0]).c_str());
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
+    swr_extra_render_flags = scenario.render_flags;
     char command_line[] = "-W -aoss";
     if (!start_program(command_line, 1)) return exit_code;
 
@@ -998,6 +1122,7 @@ int main(int argc, char** argv) {
         const int32_t screen = live_object("lessonsgui");
         if (screen == 0) return usage("no training screen \"lessonsgui\"");
         send2(screen, getsym("set_flight"), scenario.flight);
+        if (scenario.time >= 0) utahgui_data(screen)->time = scenario.time + 1;
     }
     mode_change_flag = REQUEST_TRAINING;
     change_game_update();
@@ -1019,6 +1144,7 @@ int main(int argc, char** argv) {
     int32_t frames = 0;
     int32_t next_sample = 0;
     HeightHold hold;
+    int32_t sensor_target = 0;
     while (flight_ms <= scenario.end_ms && game_update == GAME_MODE_FLIGHT && !quit_flag) {
         for (int32_t code : keys_to_release) send_key(code, false);
         keys_to_release.clear();
@@ -1054,12 +1180,20 @@ int main(int argc, char** argv) {
             case Action::squad: select_squad(step.name); break;
             case Action::walls: report_walls(step.name); break;
             case Action::overlay: set_threat_overlay(step.value); break;
+            case Action::event: squad_event(step.name); break;
+            case Action::sensor:
+                sensor_target = step.name == "none" ? 0 : live_object(step.name.c_str());
+                effects_watch::aim_sensor(player, sensor_target);
+                std::printf("SENSOR t=%d %s id=%d\n", flight_ms, step.name.c_str(), sensor_target);
+                break;
+            case Action::zoom: send2(player, getsym("zoom"), step.value); break;
             case Action::grab: break;  // after the frame
             }
         }
         // The channels hold what the scenario set; the keys may move them
         // during the frame, as a player's keys do.
         if (hold.on) channels[3] = held_lever(hold, player);
+        if (sensor_target != 0) effects_watch::aim_sensor(player, sensor_target);
         ControlX = channels[0];
         ControlY = channels[1];
         ControlZ = channels[2];

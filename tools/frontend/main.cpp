@@ -194,7 +194,7 @@ bool write_pictures(const fs::path& gui) {
         const char* label;
     } buttons[] = {{"b_next", "SECOND SCREEN"}, {"b_quit", "QUIT"},     {"b_back", "BACK"},
                    {"b_fly", "FLY"},            {"b_les3", "LESSON 3"}, {"b_les5", "LESSON 5"},
-                   {"b_plan", "PLANNER DEV"},   {"b_range", "RANGE"},
+                   {"b_les6", "LESSON 6"},      {"b_plan", "PLANNER DEV"},   {"b_range", "RANGE"},
                    {"b_wing", "WINGMEN"},       {"b_enc", "ENCOUNTER"}};
     const struct {
         const char* suffix;
@@ -205,7 +205,8 @@ bool write_pictures(const fs::path& gui) {
     }
     // The lessons are switches: the chosen one is lit.
     return ok && write_sur(gui / "b_les3_on.sur", button("LESSON 3", Face::chosen)) &&
-           write_sur(gui / "b_les5_on.sur", button("LESSON 5", Face::chosen));
+           write_sur(gui / "b_les5_on.sur", button("LESSON 5", Face::chosen)) &&
+           write_sur(gui / "b_les6_on.sur", button("LESSON 6", Face::chosen));
 }
 
 std::string read_text(const fs::path& file) {

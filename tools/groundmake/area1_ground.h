@@ -4,7 +4,9 @@
 // page B 1024 x 512 in two (GNDTEXB0, GNDTEXB1). The land's textures (2
 // meadow, 4 dry grass, 7 the range's dirt, 8 the shore's sand, 12 scrub, 13
 // rock) and the lake's water (16) are painted to read as such; the others
-// are plain variants of them that the terrain does not lay.
+// are plain variants of them that the terrain does not lay. Every texel of
+// the water keeps blue above 50, red below 50 and green below 60, the
+// colour that rotor wash and blasts take for water (white spray).
 #pragma once
 
 #include <algorithm>
@@ -42,7 +44,7 @@ inline sColour paint(int id, double u, double v) {
     case 13: return rgb(126 + 30 * n + 18 * f, 120 + 28 * n + 18 * f, 112 + 26 * n + 18 * f);  // rock
     case 16: {                                                                         // water: ripples
         const double ripple = 0.5 + 0.5 * std::sin(2 * 3.14159265358979 * (6 * v + 0.4 * n));
-        return rgb(36 + 8 * n + 10 * ripple, 74 + 14 * n + 16 * ripple, 128 + 20 * n + 22 * ripple);
+        return rgb(24 + 6 * n + 8 * ripple, 40 + 8 * n + 8 * ripple, 128 + 20 * n + 22 * ripple);
     }
     default: {
         // Plain variants: a green, a tan or a grey by the id.
@@ -56,7 +58,7 @@ inline sColour paint(int id, double u, double v) {
 // The four distance textures: meadow, the dry ground, scrub and rock, the water.
 inline sColour paint_distance(int i, double u, double v) {
     const double n = waves(u, v, 30 + i);
-    static constexpr double BASE[4][3] = {{84, 124, 60}, {150, 130, 88}, {100, 106, 76}, {44, 84, 140}};
+    static constexpr double BASE[4][3] = {{84, 124, 60}, {150, 130, 88}, {100, 106, 76}, {26, 44, 140}};
     return rgb(BASE[i][0] + 14 * n, BASE[i][1] + 14 * n, BASE[i][2] + 12 * n);
 }
 

@@ -12,6 +12,7 @@
 // shapetool air <directory>          the aircraft and the flat shadows
 // shapetool gunship <directory>      the enemy gunship's parts, wreck and shadow
 // shapetool aaa <directory>          the anti-aircraft gun's hull, turret, barrel and wreck
+// shapetool man <directory>          the infantryman, his body and his key-frame set
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,9 +31,11 @@
 #include "tools/shapetool/heli_shapes.h"
 #include "tools/shapetool/range_shapes.h"
 #include "tools/shapetool/dust_shapes.h"
+#include "tools/shapetool/marker_shapes.h"
 #include "tools/shapetool/rope_shapes.h"
 #include "tools/shapetool/aaa_shapes.h"
 #include "tools/shapetool/gunship_shapes.h"
+#include "tools/shapetool/man_shapes.h"
 #include "tools/shapetool/shape_model.h"
 #include "tools/shapetool/unit_shapes.h"
 
@@ -44,7 +47,7 @@ int usage(const char* why) {
                  "       shapetool fsd <in.FSB> <out.FSD>\n       shapetool demo <directory>\n"
                  "       shapetool effects <directory>\n       shapetool scenery_lights <directory>\n"
                  "       shapetool rope <directory>\n"
-                 "       shapetool dust <directory>\n",
+                 "       shapetool dust <directory>\n       shapetool marker <directory>\n",
                  why);
     return 2;
 }
@@ -165,7 +168,9 @@ int main(int argc, char** argv) {
     if (command == "air" && argc == 3) return write_set(argv[2], airkit::air_shape_files());
     if (command == "gunship" && argc == 3) return write_set(argv[2], gunshipkit::gunship_shape_files());
     if (command == "aaa" && argc == 3) return write_set(argv[2], aaakit::aaa_shape_files());
+    if (command == "man" && argc == 3) return write_set(argv[2], mankit::man_shape_files());
     if (command == "rope" && argc == 3) return write_set(argv[2], shapekit::rope_shape_files());
     if (command == "dust" && argc == 3) return write_set(argv[2], shapekit::dust_shape_files());
+    if (command == "marker" && argc == 3) return write_set(argv[2], shapekit::ground_marker_shape_files());
     return usage("bad arguments");
 }

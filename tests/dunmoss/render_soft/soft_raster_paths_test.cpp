@@ -144,6 +144,29 @@ Polygon random_narrow_polygon(std::mt19937& random, bool perspective) {
     return p;
 }
 
+// A triangle of up to 70 pixels across, from wholly inside the frame to a
+// pixel or two over its sides, with texture coordinates from a few repeats
+// to either side of the size where clamping could start to matter: the
+// fast paths draw small triangles inside the target with spans that
+// neither clip nor clamp, and every other triangle as before.
+Polygon random_small_triangle(std::mt19937& random, bool perspective) {
+    Polygon p = random_polygon(random, perspective);
+    p.count = 3;
+    const float extent = std::floor(pick(random, 0.0f, random() % 4 ? 20.0f : 70.0f));
+    const float left = std::floor(pick(random, -2.0f, FRAME_W + 1.0f - extent));
+    const float top = std::floor(pick(random, -2.0f, FRAME_H + 1.0f - std::min(extent, FRAME_H - 4.0f)));
+    for (int i = 0; i < 3; ++i) {
+        SwrSetupVertex& v = p.vertices[static_cast<size_t>(i)];
+        v.x = left + std::floor(pick(random, 0.0f, extent + 1.0f));
+        v.y = top + std::floor(pick(random, 0.0f, std::min(extent, FRAME_H - 4.0f) + 1.0f));
+        if (random() % 8 == 0) {
+            const float near_limit = 16777216.0f * pick(random, 0.98f, 1.02f) * (random() % 2 ? 1.0f : -1.0f);
+            (random() % 2 ? v.s : v.t) = perspective ? near_limit * v.w : near_limit;
+        }
+    }
+    return p;
+}
+
 using PolygonMaker = Polygon (*)(std::mt19937&, bool);
 
 struct Frame {
@@ -219,6 +242,16 @@ TEST(RasterPaths, NarrowPolygonsOfEveryModeMatchTheReference) {
         if (!swr_raster_path_available(path)) continue;
         SCOPED_TRACE(name_of(path));
         expect_polygon_loops_match(SwrRasterPath::reference, path, random_narrow_polygon);
+    }
+}
+
+// Small triangles: inside the target or across its sides, small or large
+// texture coordinates.
+TEST(RasterPaths, SmallTrianglesOfEveryModeMatchTheReference) {
+    for (const SwrRasterPath path : FAST_PATHS) {
+        if (!swr_raster_path_available(path)) continue;
+        SCOPED_TRACE(name_of(path));
+        expect_polygon_loops_match(SwrRasterPath::reference, path, random_small_triangle);
     }
 }
 

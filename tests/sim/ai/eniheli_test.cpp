@@ -75,9 +75,9 @@ TEST_F(EniheliTest, TheTypeIsApplied) {
     EXPECT_EQ(d.amobile.common.side, 1);
     EXPECT_EQ(d.group, -1);
     EXPECT_EQ(d.has_rotor[0], 1);
-    EXPECT_EQ(d.parts.part[1].spin, 2) << "a main rotor turns about y";
-    EXPECT_EQ(d.parts.part[2].spin, 1) << "a tail rotor turns about x";
-    EXPECT_EQ(d.parts.part[2].offset[2], -10200);
+    EXPECT_EQ(d.body.parts.part[1].spin, 2) << "a main rotor turns about y";
+    EXPECT_EQ(d.body.parts.part[2].spin, 1) << "a tail rotor turns about x";
+    EXPECT_EQ(d.body.parts.part[2].offset[2], -10200);
     EXPECT_EQ(d.slot[0].system, 0);
     EXPECT_EQ(d.slot[0].unlimited, 1);
     EXPECT_EQ(d.slot[1].ammunition, 2);
@@ -452,7 +452,7 @@ TEST_F(EniheliTest, TheRayTestsTheDrawnPartsElseEightMetres) {
         check(c);
     // Drawn: the body's triangle (x, y 0..2000 in the plane z = 0) decides.
     send1(id, getsym("draw"));
-    ASSERT_NE(e(id).parts.part[0].element, nullptr);
+    ASSERT_NE(e(id).body.parts.part[0].element, nullptr);
     for (const Case& c : {Case{"20 m short, onto the body", from(500, 500, -20 * M), north, -1},
                           Case{"any length of direction", from(500, 500, -20 * M), long_north, -1},
                           Case{"3 m beside it, missed", from(-3 * M, 500, -1000), north, 0},
@@ -478,10 +478,10 @@ TEST_F(EniheliTest, LowOverWaterThePartsAreCutAtTheSurface) {
         probed_surface = c.surface;
         base_data(id)->y = d.ground + c.above;
         send1(id, getsym("draw"));
-        EXPECT_EQ(d.water_clip, c.clip) << c.surface << " " << c.above;
+        EXPECT_EQ(d.body.water_clip, c.clip) << c.surface << " " << c.above;
         if (c.clip != 0) {
             const int32_t plane[4] = {0, 4096, 0, -3000};
-            EXPECT_TRUE(std::equal(plane, plane + 4, d.clip_plane)) << "the plane lies at the ground height";
+            EXPECT_TRUE(std::equal(plane, plane + 4, d.body.clip_plane)) << "the plane lies at the ground height";
         }
     }
     terrain_class_probe = nullptr;

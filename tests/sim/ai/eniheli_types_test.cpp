@@ -96,7 +96,7 @@ TEST_F(EniheliTypesTest, TheShippedTypesRead) {
     EXPECT_EQ(t->flier_type, "GUNSHIP");
     // Its shapes are the ones shapetool makes: every part is there.
     const int32_t id = heli(0, 0);
-    for (int part = 0; part < 3; ++part) EXPECT_NE(e(id).parts.part[part].shape, nullptr) << part;
+    for (int part = 0; part < 3; ++part) EXPECT_NE(e(id).body.parts.part[part].shape, nullptr) << part;
     EXPECT_STREQ(e(id).data_widget.dead_shape, "gunshpd.fsd");
     EXPECT_GT(world_data(id)->radius, 3 * M) << "the body's extents";
 }

@@ -162,6 +162,25 @@ TEST_F(GrallTest, TheTurretSlewsAtItsSpeedAndTheElevationHoldForbidsFire) {
 
 // The fire routines take the unit's skill through the pointer it writes:
 // a vehicle of skill 1.5 fires at 1.5 times the shot interval.
+// Target acquisition answers on one frame only; the rescan it asks for must
+// still come on the vehicle's own frame (one in sixteen), not be lost.
+TEST_F(GrallTest, ARescanAskedForOffTheVehiclesFrameComesOnItsOwn) {
+    const int32_t id = vehicle();
+    Engagement& e = g(id).grunit.engage;
+    e.state = ENGAGE_SEARCH;
+    e.deadline = game_time - 1;
+    graphics_state.frame_counter = static_cast<uint32_t>(id) ^ 1u;  // not its frame
+    send1(id, getsym("defend"));
+    EXPECT_EQ(e.state, ENGAGE_FOUND) << "acquired";
+    EXPECT_EQ(g(id).rescan_due, 1) << "the rescan waits";
+    graphics_state.frame_counter = static_cast<uint32_t>(id) ^ 7u;
+    send1(id, getsym("defend"));
+    EXPECT_EQ(g(id).rescan_due, 1) << "still not its frame";
+    graphics_state.frame_counter = static_cast<uint32_t>(id) ^ 16u;
+    send1(id, getsym("defend"));
+    EXPECT_EQ(g(id).rescan_due, 0) << "made on its own frame";
+}
+
 TEST_F(GrallTest, AVehicleFiresAtTheRateOfItsSkill) {
     const int32_t id = vehicle();
     g(id).grunit.skill = 1.5f;

@@ -3,6 +3,7 @@
 // sixteen task types' start and per-frame results.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -281,20 +282,18 @@ TEST_F(GrunitTasksTest, GoTasksDriveRoundAWallOnThePlannersPath) {
     gnav_blocked_test = saved;
 }
 
-// A unit on its way somewhere else (a scout's spoke 150 m south) that is
-// ordered to charge heads for its charge point 60 m east, whether the
-// planner finds a path there or not.
 // A walled box, texels -10..10 either way, its one gap at (0, -10); a unit
-// inside, west of the gap and facing away from it, goes out to a point
-// south of the box. Left open: at task speed the unit's turning circle
-// (about 14 m across) is wider than the path's 6 m texels, so it orbits
-// the path's corners and swings over the wall beside the gap.
+// inside, west of the gap, driving at task speed and facing away from it,
+// goes out to a point south of the box. At task speed its turning circle
+// (about 28 m across) is far wider than the path's 6 m texels: beside the
+// walls it must take its corners in their texels and turn nearly on the
+// spot, or it swings over the wall beside the gap.
 int32_t boxed_in(int32_t x, int32_t z) {
     const bool wall = (std::abs(x) == 10 && std::abs(z) <= 10) || (std::abs(z) == 10 && std::abs(x) <= 10);
     return wall && !(x == 0 && z == -10) ? 1 : 0;
 }
 
-TEST_F(GrunitTasksTest, DISABLED_AGotoLeavesAWalledBoxThroughItsGap) {
+TEST_F(GrunitTasksTest, AGotoLeavesAWalledBoxThroughItsGap) {
     const TexelBlockedTest saved = gnav_blocked_test;
     gnav_blocked_test = boxed_in;
     grunit_planner = grunit_gnav_planner;
@@ -320,6 +319,54 @@ TEST_F(GrunitTasksTest, DISABLED_AGotoLeavesAWalledBoxThroughItsGap) {
     gnav_blocked_test = saved;
 }
 
+// Driving at task speed, turning round to a point 100 m behind: on open
+// ground the unit turns on the move, as wide as its speed makes it; between
+// two walls (texels x -2 and 2, 6 m either side of its own) it turns nearly
+// on the spot.
+int32_t no_walls(int32_t, int32_t) { return 0; }
+int32_t walls_alongside(int32_t x, int32_t z) { return (x == -2 || x == 2) && z >= -20 && z <= 3 ? 1 : 0; }
+
+TEST_F(GrunitTasksTest, OnlyBesideWallsDoesAUnitTurnOnTheSpot) {
+    const TexelBlockedTest saved = gnav_blocked_test;
+    grunit_planner = grunit_gnav_planner;
+    struct Case {
+        const char* name;
+        TexelBlockedTest walls;
+        int32_t min_swing, max_swing;  // the widest swing off its line, metres
+    } cases[] = {{"open ground", no_walls, 6, 40}, {"between walls", walls_alongside, 0, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gnav_blocked_test = c.walls;
+        const int32_t id = unit(3 * METRE, 0);
+        GrunitData& u = data(id);
+        grunit_speed(u) = u.desired_speed = 100;
+        u.t.task_point[0] = 3 * METRE;
+        u.t.task_point[2] = -100 * METRE;
+        order(id, TASK_GOTO_POINT, TASK_STOP);
+        frame_delta = 5;
+        int frames = 0, blocked = 0;
+        int32_t swing = 0;
+        do {
+            update(id);
+            const BaseData& base = grunit_world(u).base;
+            blocked += c.walls(grunit_texel_of(base.x), grunit_texel_of(base.z));
+            swing = std::max(swing, std::abs(base.x - 3 * METRE));
+            ++frames;
+        } while (u.t.task != TASK_STOP && frames < 4000);
+        EXPECT_LT(frames, 4000);
+        EXPECT_EQ(blocked, 0);
+        EXPECT_GE(swing, c.min_swing * METRE);
+        EXPECT_LE(swing, c.max_swing * METRE);
+        EXPECT_LT(grunit_world(u).base.z, -85 * METRE);
+        kill_object(id);
+        flush_world_lists();
+    }
+    gnav_blocked_test = saved;
+}
+
+// A unit on its way somewhere else (a scout's spoke 150 m south) that is
+// ordered to charge heads for its charge point 60 m east, whether the
+// planner finds a path there or not.
 TEST_F(GrunitTasksTest, AChargeHeadsForItsPointNotTheOldCourse) {
     struct Case {
         const char* name;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "sim/network/network_placeholder.h"
 #include "sim/objects/letter_bytes.h"
 #include "sim/weapons/ground_weapon.h"
+#include "tools/shapetool/man_shapes.h"
 
 namespace grunit_test {
 namespace {
@@ -174,6 +177,92 @@ TEST_F(ManTest, AKillingHitThrowsTheManWhoDiesThroughHisAnimation) {
     EXPECT_EQ(m(id).grunit.dead, 0);
     EXPECT_EQ(base_data(id)->y, 0) << "back on the ground";
     EXPECT_EQ(wreck_count(), 0) << "no body before the animation ends";
+    update(id);
+    EXPECT_EQ(m(id).grunit.dead, 1);
+    EXPECT_EQ(wreck_count(), 1);
+}
+
+// The shipped soldier with the shape tool's man and key-frame set.
+class ShippedSoldierTest : public ManTest {
+protected:
+    void SetUp() override {
+        ManTest::SetUp();
+        for (const shapekit::DemoFile& f : mankit::man_shape_files()) write("shapes/" + f.name, f.bytes);
+        std::ifstream in(std::string(VORTAK_SOURCE_DIR) + "/data/data/soldier.dat");
+        write("data/soldier.dat", std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    }
+    int32_t soldier() {
+        const int32_t id = unit(0, 0, class_man);
+        grunit_world(data(id)).shape = get_shape("man.fsd");
+        grall_read_param_file(id, "soldier.dat");
+        return id;
+    }
+    static const AnimationNode* node(const AnimationNode* n, const char* name) {
+        if (n == nullptr || std::strcmp(n->name, name) == 0) return n;
+        for (ListNode* c = n->children->next; c != n->children; c = c->next)
+            if (const AnimationNode* found = node(reinterpret_cast<const AnimationNode*>(c->item), name)) return found;
+        return nullptr;
+    }
+    // Where a point `below` units under the node's pivot is, seen from the
+    // pivot, at `cs` into the link.
+    Vector limb(int32_t id, const char* link, int32_t cs, const char* name, int32_t below = 1000) {
+        AnimLink* l = find_animation(&m(id).grunit.animate, link);
+        if (l == nullptr || l->playing == nullptr) return {};
+        set_animation_time(l->playing, cs);
+        const AnimationNode* n = node(l->playing, name);
+        Vector out{};
+        if (n != nullptr) vector_times_matrix(Vector{0, -below, 0}, out, &n->matrix);
+        return out;
+    }
+};
+
+TEST_F(ShippedSoldierTest, EveryLinkLoadsForTheShape) {
+    const int32_t id = soldier();
+    EXPECT_EQ(m(id).grunit.animate.animated, 1);
+    EXPECT_EQ(*m(id).anim_set, "soldier");
+    EXPECT_EQ(m(id).weapon, 0);
+    EXPECT_EQ(m(id).grunit.run_speed, 125);
+    EXPECT_STREQ(m(id).grunit.widget.dead_shape, "man_d.fsd");
+    for (const char* link : {"STA", "WAL", "RUN", "LIE", "KNE", "DIE", "STAWAL", "WALSTA", "WALRUN", "RUNWAL",
+                             "STAKNE", "KNESTA", "STADIE"}) {
+        AnimLink* l = find_animation(&m(id).grunit.animate, link);
+        ASSERT_NE(l, nullptr) << link;
+        EXPECT_NE(l->playing, nullptr) << link;
+    }
+    EXPECT_NE(get_shape("man_d.fsd"), nullptr);
+}
+
+// The poses as the game shows them: which way the limbs swing, the rifle
+// raised to aim, and the fall onto his back.
+TEST_F(ShippedSoldierTest, ThePosesMoveTheLimbsTheRightWay) {
+    const int32_t id = soldier();
+    const int32_t leg = 1000;
+    EXPECT_NEAR(limb(id, "WAL", 0, "lleg").y, -leg, 2) << "time 0 is the standing shape";
+    EXPECT_GT(limb(id, "WAL", 30, "lleg").z, leg / 3) << "left foot forward a quarter into the stride";
+    EXPECT_LT(limb(id, "WAL", 30, "rleg").z, -leg / 3) << "and the right one back";
+    EXPECT_LT(limb(id, "WAL", 90, "lleg").z, -leg / 3) << "then the other way";
+    EXPECT_GT(limb(id, "RUN", 20, "lleg").z, limb(id, "WAL", 30, "lleg").z) << "a longer stride running";
+    const Vector rifle = limb(id, "KNE", 150, "rarm");
+    EXPECT_GT(rifle.z, 900) << "the arm with the rifle raised forward to aim";
+    EXPECT_LT(std::abs(rifle.y), 200);
+    EXPECT_GT(limb(id, "STAKNE", 60, "rarm").z, 900) << "the transition ends where the kneeling pose starts";
+    const Vector up = limb(id, "STADIE", 120, "torso", -1000);
+    EXPECT_LT(up.z, -900) << "thrown onto his back: the torso's top points back";
+    AnimLink* die = find_animation(&m(id).grunit.animate, "STADIE");
+    EXPECT_LT(die->playing->matrix.m[10], mankit::HIP / 4) << "the hips near the ground";
+}
+
+TEST_F(ShippedSoldierTest, TheGaitAndTheDeathPlayTheSetsLengths) {
+    const int32_t id = soldier();
+    EXPECT_EQ(change(id, MAN_ANIM_WALK, 2), 10 * (4 + mankit::WALK_KEYS)) << "STAWAL, then WAL";
+    EXPECT_EQ(change(id, MAN_ANIM_RUN, 2), 10 * (4 + mankit::RUN_KEYS)) << "WALRUN, then RUN";
+    EXPECT_EQ(change(id, MAN_ANIM_STAND, 2), 20 * 10) << "no RUNSTA: STA alone";
+    const int32_t gun = make(class_a_mobile, 0, 0, -100 * METRE);
+    EXPECT_EQ(send4(id, getsym("vk_hit"), gun, 100, 0), 1);
+    EXPECT_EQ(m(id).grunit.animate.delay, 10 * mankit::DIE_KEYS);
+    frame_delta = 10;
+    for (int i = 1; i < mankit::DIE_KEYS; ++i) update(id);
+    EXPECT_EQ(m(id).grunit.dead, 0) << "the body only once the fall has played";
     update(id);
     EXPECT_EQ(m(id).grunit.dead, 1);
     EXPECT_EQ(wreck_count(), 1);

@@ -337,35 +337,43 @@ TEST_F(SargeTest, TheShippedSightFindsContactsThroughTheThreatModel) {
     std::ifstream in(std::string(VORTAK_SOURCE_DIR) + "/data/data/guide.dat");
     write("data/guide.dat", std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     ASSERT_EQ(setup_guidance_systems("guide.dat"), 1);
-    const int32_t a = member();
-    data(a).guidance = get_guidance_system("sight2k");
     orders({}, {});
     tod.daylight = 1;
-    struct Case {
-        const char* what;
-        int32_t side, z;
-        bool contact;
-    };
-    const Case cases[] = {{"an enemy 80 m off", 2, 80 * METRE, true},
-                          {"one of its own side 60 m off", 1, 60 * METRE, false},
-                          {"an enemy beyond the sight's 2 km", 2, 2100 * METRE, false}};
-    std::vector<int32_t> placed;
-    for (const Case& c : cases) {
-        const int32_t id = make(class_a_mobile, 0, 30 * METRE, c.z);
-        common_record(id)->side = c.side;
-        attach_object(id);
-        ASSERT_EQ(add_obj_to_block(id, get_block_index(0, c.z), c.side), 1) << c.what;
-        placed.push_back(id);
+    // The vehicles' sight and the riflemen's.
+    for (const char* sight : {"sight2k", "manguide"}) {
+        SCOPED_TRACE(sight);
+        const int32_t a = member();
+        data(a).guidance = get_guidance_system(sight);
+        struct Case {
+            const char* what;
+            int32_t side, z;
+            bool contact;
+        };
+        const Case cases[] = {{"an enemy 80 m off", 2, 80 * METRE, true},
+                              {"one of its own side 60 m off", 1, 60 * METRE, false},
+                              {"an enemy beyond the sight's 2 km", 2, 2100 * METRE, false}};
+        std::vector<int32_t> placed;
+        for (const Case& c : cases) {
+            const int32_t id = make(class_a_mobile, 0, 30 * METRE, c.z);
+            common_record(id)->side = c.side;
+            attach_object(id);
+            ASSERT_EQ(add_obj_to_block(id, get_block_index(0, c.z), c.side), 1) << c.what;
+            placed.push_back(id);
+        }
+        sarge_update_contacts(sarge_, a, 3000 * METRE, 1);
+        for (size_t i = 0; i < placed.size(); ++i) {
+            bool found = false;
+            for (ListNode* n = s().contacts->next; n != s().contacts; n = n->next)
+                found = found || reinterpret_cast<const SargeContact*>(n->item)->enemy == placed[i];
+            EXPECT_EQ(found, cases[i].contact) << cases[i].what;
+        }
+        for (size_t i = 0; i < placed.size(); ++i)
+            remove_obj_from_block(placed[i], get_block_index(0, cases[i].z), cases[i].side);
+        while (s().contacts->next != s().contacts) {
+            delete reinterpret_cast<SargeContact*>(s().contacts->next->item);
+            list_remove_node(s().contacts->next);
+        }
     }
-    sarge_update_contacts(sarge_, a, 3000 * METRE, 1);
-    for (size_t i = 0; i < placed.size(); ++i) {
-        bool found = false;
-        for (ListNode* n = s().contacts->next; n != s().contacts; n = n->next)
-            found = found || reinterpret_cast<const SargeContact*>(n->item)->enemy == placed[i];
-        EXPECT_EQ(found, cases[i].contact) << cases[i].what;
-    }
-    for (size_t i = 0; i < placed.size(); ++i)
-        remove_obj_from_block(placed[i], get_block_index(0, cases[i].z), cases[i].side);
 }
 
 TEST_F(SargeTest, TargetsSpreadByThreatLessAssignedFire) {

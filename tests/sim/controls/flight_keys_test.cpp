@@ -351,7 +351,6 @@ TEST_F(FlightKeysTest, CallsIntoOtherModules) {
         std::string call;
     };
     const Case cases[] = {
-        {key_move_drop_cam, 1, 1, "move_dropcam 1"},
         {key_net_message, 1, 1, "start_chat_entry 1"},
     };
     for (const Case& c : cases) {

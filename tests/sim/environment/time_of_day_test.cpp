@@ -258,13 +258,18 @@ TEST_F(TimeOfDayTest, IrViewMakesEveryColourTheBackground) {
     EXPECT_EQ(tod.sunlight, sky_colours.sunlight[LIGHT_IR]);
     EXPECT_EQ(vertex_lighting.vertex_routine, ir_poly_colour);
     EXPECT_EQ(vertex_lighting.line_routine, ir_line_colour);
-    // The flat IR colour: IR sunlight with the middle channel from the heat level.
+    EXPECT_EQ(tod.ground_vertex, nullptr) << "the ground takes the view's routine";
+    // The flat IR colour: IR sunlight with the middle channel from the heat
+    // level, at the polygon's alpha (smoke still fades).
     DriverVertex v{};
-    ir_poly_colour(nullptr, {}, &v);
-    EXPECT_EQ(v.colour.blue, 0x20);
-    EXPECT_EQ(v.colour.green, 255);
-    EXPECT_EQ(v.colour.alpha, 255);
-    EXPECT_TRUE(v.flags & VERTEX_TINTED);
+    for (const uint8_t alpha : {255, 150, 0}) {
+        v.colour = {1, 2, 3, alpha};
+        ir_poly_colour(nullptr, {}, &v);
+        EXPECT_EQ(v.colour.blue, 0x20);
+        EXPECT_EQ(v.colour.green, 255);
+        EXPECT_EQ(v.colour.alpha, alpha);
+        EXPECT_TRUE(v.flags & VERTEX_TINTED);
+    }
     // Mono lighting: the DAY sunlight.
     graphics_state.capability_flags = 0;
     ir_poly_colour(nullptr, {}, &v);

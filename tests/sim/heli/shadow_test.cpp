@@ -4,6 +4,8 @@
 #include "vortak_fixture.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "dunmoss/files/tokens.h"
 #include "dunmoss/maths/sun.h"
@@ -117,17 +119,35 @@ TEST(ShadowLaws, TheLiveModeIsTheSettingOnlyWhileTheSunIsUpAndTheSensorViewOff) 
     for (const auto& c : cases) EXPECT_EQ(shadow_mode_for(c[0], c[1], c[2]), c[3]);
 }
 
-TEST(ShadowLaws, TheVertexRoutineBlackensKeepsTheAlphaAndClearsTheFog) {
-    DriverVertex vertex{};
-    vertex.colour = {0, 255, 0, 77};
-    vertex.fog = 0x12345678;
-    ViewPoint point{};
-    shadow_vertex_light(&point, Vector{0, 4096, 0}, &vertex);
-    EXPECT_EQ(vertex.colour.blue, 0);
-    EXPECT_EQ(vertex.colour.green, 0);
-    EXPECT_EQ(vertex.colour.red, 0);
-    EXPECT_EQ(vertex.colour.alpha, 77);
-    EXPECT_EQ(vertex.fog, 0xFF000000u);
+// Polygons come out through the vertex routine, two-point polygons (lines)
+// through the line routine: either way black at the shadow's alpha, never
+// the green the polygons carry.
+TEST(ShadowLaws, TheRoutinesBlackenPolygonsAndLinesKeepTheAlphaAndClearTheFog) {
+    const auto polygon = [](DriverVertex* v, DriverVertex*) {
+        ViewPoint point{};
+        shadow_vertex_light(&point, Vector{0, 4096, 0}, v);
+    };
+    const auto line = [](DriverVertex* v, DriverVertex* w) {
+        ViewPoint a{}, b{};
+        shadow_line_light(&a, &b, Vector{4096, 0, 0}, v, w);
+    };
+    for (const auto& [name, routine] :
+         {std::pair<const char*, void (*)(DriverVertex*, DriverVertex*)>{"polygon", polygon}, {"line", line}}) {
+        DriverVertex vertices[2]{};
+        for (DriverVertex& v : vertices) {
+            v.colour = {0, 255, 0, 77};
+            v.fog = 0x12345678;
+        }
+        routine(&vertices[0], &vertices[1]);
+        for (int k = 0; k < (std::string(name) == "line" ? 2 : 1); ++k) {
+            const DriverVertex& v = vertices[k];
+            EXPECT_EQ(v.colour.blue, 0) << name << k;
+            EXPECT_EQ(v.colour.green, 0) << name << k;
+            EXPECT_EQ(v.colour.red, 0) << name << k;
+            EXPECT_EQ(v.colour.alpha, 77) << name << k;
+            EXPECT_EQ(v.fog, 0xFF000000u) << name << k;
+        }
+    }
 }
 
 TEST_F(ShadowTest, EveryHelicopterCastsABodyAndARotorShadow) {
@@ -150,9 +170,14 @@ TEST_F(ShadowTest, EveryHelicopterCastsABodyAndARotorShadow) {
     for (ViewElement* e : {w.main_instance, w.rotor_instance}) {
         EXPECT_EQ(e->flags & ELEMENT_RENDER_BITS, 3u << 8);
         EXPECT_EQ(e->vertex_light, shadow_vertex_light);
+        EXPECT_EQ(e->line_light, shadow_line_light);
         for (GPolygon* p = e->instance->polygons; p != nullptr; p = p->next) {
             EXPECT_EQ(p->colour.green, 255);
             EXPECT_EQ(p->colour.alpha, 162);
+            // A red byte of 252 or more makes the view draw the polygon
+            // translucent, by its alpha; below, opaque black whatever the
+            // alpha.
+            EXPECT_GE(p->colour.red, 252);
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "dunmoss/scene/view.h"
 #include "sim/heli/chasecam.h"
+#include "sim/heli/ground_marker.h"
 #include "sim/heli/vortak_views.h"
 #include "vortak_fixture.h"
 
@@ -315,7 +316,9 @@ TEST_F(VortakViewsTest, StoredPointsAndTheArtilleryCall) {
     EXPECT_EQ(v.stored_points[0].x, 40000);
     EXPECT_EQ(v.stored_points[0].object, id);
     EXPECT_EQ(v.stored_count, 0);  // every store writes slot 0
-    EXPECT_TRUE(logged("place_ground_marker 40000 " + std::to_string(t.y) + " 50000"));
+    EXPECT_EQ(ground_marker.enabled, 1);
+    EXPECT_EQ(ground_marker.point[0], 40000);
+    EXPECT_EQ(ground_marker.point[2], 50000);
     call_artillery_on_target(id, 0);
     EXPECT_TRUE(logged("call_strike 1 40000 " + std::to_string(t.y) + " 50000"));
     // Without a target the camera's ray finds the ground (none here: the
@@ -323,14 +326,15 @@ TEST_F(VortakViewsTest, StoredPointsAndTheArtilleryCall) {
     v.target = 0;
     placeholder_calls().clear();
     EXPECT_EQ(send1(id, getsym("store_coord_symbol")), 0);
-    ASSERT_EQ(placeholder_calls().size(), 1u);
-    EXPECT_EQ(placeholder_calls()[0].rfind("place_ground_marker", 0), 0u);
+    EXPECT_TRUE(placeholder_calls().empty());
     EXPECT_NE(v.stored_points[0].x, 40000);
+    EXPECT_EQ(ground_marker.point[0], v.stored_points[0].x);
+    EXPECT_EQ(ground_marker.point[2], v.stored_points[0].z);
     EXPECT_EQ(v.stored_points[0].object, 0);
     v.state_of_life = VORTAK_DEAD;
-    placeholder_calls().clear();
+    ground_marker.enabled = 0;
     EXPECT_EQ(send1(id, getsym("store_coord_symbol")), 0);
-    EXPECT_TRUE(placeholder_calls().empty());
+    EXPECT_EQ(ground_marker.enabled, 0);
 }
 
 TEST_F(VortakViewsTest, SwitchesAndSmallAnswers) {

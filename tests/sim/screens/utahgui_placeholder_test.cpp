@@ -79,7 +79,8 @@ TEST_F(UtahGuiTest, SetFlightPicksAFlightOfItsOwnOrTheLesson) {
         int32_t flight;
     };
     for (const Case& c : {Case{FLIGHT_RANGE, FLIGHT_RANGE}, Case{FLIGHT_LAKE, FLIGHT_LAKE},
-                          Case{FLIGHT_WING, FLIGHT_WING}, Case{FLIGHT_ENCOUNTER, FLIGHT_ENCOUNTER}, Case{0, FLIGHT_LESSON}, Case{5, FLIGHT_LESSON}, Case{-1, FLIGHT_LESSON}, Case{1 << 20, FLIGHT_LESSON}}) {
+                          Case{FLIGHT_WING, FLIGHT_WING}, Case{FLIGHT_ENCOUNTER, FLIGHT_ENCOUNTER},
+                          Case{FLIGHT_EFFECTS, FLIGHT_EFFECTS}, Case{0, FLIGHT_LESSON}, Case{6, FLIGHT_LESSON}, Case{-1, FLIGHT_LESSON}, Case{1 << 20, FLIGHT_LESSON}}) {
         EXPECT_EQ(send2(screen_, getsym("set_flight"), c.asked), screen_);
         EXPECT_EQ(utahgui_data(screen_)->flight, c.flight) << c.asked;
     }
@@ -95,6 +96,10 @@ TEST_F(UtahGuiTest, SetFlightPicksAFlightOfItsOwnOrTheLesson) {
     EXPECT_STREQ(TRAINING_FLIGHTS[FLIGHT_WING].code, "WING");
     EXPECT_EQ(TRAINING_FLIGHTS[FLIGHT_WING].area, TRAINING_AREA);
     EXPECT_EQ(TRAINING_FLIGHTS[FLIGHT_WING].time, 1200);
+    // The effects flight shows the thermal view at night.
+    EXPECT_STREQ(TRAINING_FLIGHTS[FLIGHT_EFFECTS].code, "EFFECTS");
+    EXPECT_EQ(TRAINING_FLIGHTS[FLIGHT_EFFECTS].area, 1);
+    EXPECT_EQ(TRAINING_FLIGHTS[FLIGHT_EFFECTS].time, 2200);
 }
 
 TEST_F(UtahGuiTest, AFlightChosenInAFrameWaitsForTheStart) {

@@ -20,6 +20,7 @@
 #include "sim/objects/common.h"
 #include "sim/common/game_setup.h"
 #include "sim/terrain/terrain.h"
+#include "sim/weapons/brownout.h"
 #include "support/files.h"
 #include "tools/groundmake/area1_ground.h"
 #include "tools/shapetool/range_shapes.h"
@@ -205,6 +206,26 @@ TEST(Area1Ground, TheSetHoldsEveryTextureInTheAreasTiling) {
     EXPECT_EQ(expected - 1, l.textures);
 }
 
+// Rotor wash and blasts take the ground's colour: every texel of the lake's
+// water reads as water (white spray), every texel of the sand round it as
+// earth (brown dust).
+TEST(Area1Ground, TheWaterReadsAsWaterAndTheLandAsEarth) {
+    auto colour = [](int id, double u, double v) {
+        const sColour c = area1_ground::paint(id, u, v);
+        return uint32_t{c.blue} | uint32_t{c.green} << 8 | uint32_t{c.red} << 16;
+    };
+    struct Case {
+        int texture;
+        int32_t dust;
+    };
+    for (const Case& c : {Case{terrain_files::LAKE_TEXTURE_WATER, DUST_WHITE}, Case{terrain_files::LAKE_SAND, DUST_BROWN}}) {
+        int wrong = 0;
+        for (int i = 0; i < 64; ++i)
+            for (int j = 0; j < 64; ++j) wrong += brownout_dust_type(colour(c.texture, (i + 0.5) / 64, (j + 0.5) / 64)) != c.dust;
+        EXPECT_EQ(wrong, 0) << c.texture;
+    }
+}
+
 // The lake's shore: the player's helicopter on level land with the water ahead.
 TEST_F(Area1Terrain, TheShoreWorldPutsTheHelicopterOnLandBeforeTheWater) {
     const std::vector<WorldObject> world = read_world("LAKE.dat");
@@ -220,6 +241,40 @@ TEST_F(Area1Terrain, TheShoreWorldPutsTheHelicopterOnLandBeforeTheWater) {
     EXPECT_FALSE(on_lake(heli.x, heli.z));
     EXPECT_EQ(heli.heading, 0);
     EXPECT_TRUE(on_lake(heli.x, heli.z + 150));  // the water 150 m ahead along the heading
+}
+
+// The effects flight: the helicopter on land beside the lake, the burning
+// bunker dead ahead on land and big enough for a blast wave, the truck that
+// smokes as it dies on land nearer and to the left.
+TEST_F(Area1Terrain, TheEffectsFlightStandsBesideTheLake) {
+    std::map<std::string, WorldObject> by_name;
+    for (const WorldObject& o : read_world("EFFECTS.dat")) by_name[o.name] = o;
+    for (const char* name : {"Vortak1", "effects_bunker", "effects_truck", "effects_squad"})
+        ASSERT_EQ(by_name.count(name), 1u) << name;
+    const WorldObject& heli = by_name["Vortak1"];
+    EXPECT_EQ(heli.after(":Wdata"), "2");
+    EXPECT_EQ(heli.after(":Wdata", 2), "1");
+    EXPECT_EQ(heli.heading, 0);
+    double nearest = 1e9;
+    for (double lx = 12000; lx < 13200; lx += 50)
+        for (double lz = 11200; lz < 12000; lz += 50)
+            if (on_lake(lx, lz)) nearest = std::min(nearest, std::hypot(lx - heli.x, lz - heli.z));
+    EXPECT_LT(nearest, 400);  // beside the lake, on its sand
+    EXPECT_EQ(lake.type(static_cast<int>(heli.x / 400), static_cast<int>(heli.z / 400)) & 0x1FF, terrain_files::LAKE_SAND);
+    const WorldObject& bunker = by_name["effects_bunker"];
+    const WorldObject& truck = by_name["effects_truck"];
+    EXPECT_EQ(bunker.kind, "Cultural");
+    EXPECT_NE(bunker.after(":Conflag"), "");
+    EXPECT_GT(std::stoi(bunker.after(":Explode")), 2);  // metres: a blast wave
+    EXPECT_EQ(bunker.x, heli.x);  // dead ahead, for the rockets
+    EXPECT_EQ(truck.kind, "Grunit");
+    EXPECT_LT(truck.x, heli.x);
+    EXPECT_LT(truck.z, bunker.z);
+    for (const WorldObject* o : {&heli, &bunker, &truck}) {
+        SCOPED_TRACE(o->name);
+        EXPECT_FALSE(on_lake(o->x, o->z));
+        EXPECT_EQ(height(o->x, o->z), static_cast<int32_t>(o->y * METRE));
+    }
 }
 
 // The encounter: the flight of four parked on level ground inside the

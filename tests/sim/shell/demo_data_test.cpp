@@ -129,7 +129,7 @@ TEST_F(DemoData, GuiFilesUpToTheMainScreen) {
     EXPECT_EQ(send1(manager, getsym("GUI_get_current_screen")), gui_named_object("maingui"));
     for (const char* name : {"controller", "guifont", "tipfont", "tips", "pointer", "blank_cursor", "click",
                              "maingui", "second", "to_second", "quit", "back", "to_lessons", "lessonsgui", "fly",
-                             "lesson3", "lesson5", "range", "to_planner", "devmap", "mismap", "brief", "devduty",
+                             "lesson3", "lesson5", "lesson6", "range", "to_planner", "devmap", "mismap", "brief", "devduty",
                              "crew_p1", "seat_g2", "pool_g"}) {
         EXPECT_NE(gui_named_object(name), 0) << name;
     }

@@ -133,11 +133,9 @@ TEST_F(FlightFrameTest, FirstFrameIsBuiltNotShownAndStartsTheMission) {
     const int32_t before = shown();
     radio_speech_level = 2;
     reset_pilot_messages(0);
-    // The view's pre-object pass sets the view window again; the
-    // post-object pass draws the ground marker.
-    EXPECT_EQ(frame(), (Lines{"clear_warning_lights", "draw_damage_status -1",
-                             "update_ground_markers", "set_view_window", "set_view_window",
-                             "draw_ground_marker"}));
+    // The view's pre-object pass sets the view window again.
+    EXPECT_EQ(frame(), (Lines{"clear_warning_lights", "draw_damage_status -1", "set_view_window",
+                             "set_view_window"}));
     // The tower's call waits in the radio queue.
     ASSERT_EQ(voice_queue_length(), 1);
     EXPECT_EQ(voice_queue_entry(0)->type, 3);
@@ -151,8 +149,7 @@ TEST_F(FlightFrameTest, FirstFrameIsBuiltNotShownAndStartsTheMission) {
     EXPECT_EQ(flight_flag, 1);
     EXPECT_EQ(cockpit_view.zoom_level, 2);
 
-    EXPECT_EQ(frame(), (Lines{"update_ground_markers", "set_view_window", "set_view_window",
-                             "draw_ground_marker"}));
+    EXPECT_EQ(frame(), (Lines{"set_view_window", "set_view_window"}));
     EXPECT_EQ(shown(), before + 1);
     EXPECT_EQ(mission_clock, 5);
     EXPECT_EQ(flight_frame_counter, 2);

@@ -330,6 +330,29 @@ TEST_F(Mesh, CellNormalsComeFromTablesKeptCurrent) {
     }
 }
 
+// The 3D pipeline reads a polygon colour's red byte of 252 to 255 as a
+// translucency mode. A ground laid translucently over the last frame keeps
+// what that frame showed below the horizon: a helicopter seen there a
+// moment ago stays on the ground as a ghost once the camera has moved on.
+TEST_F(Mesh, TheGroundIsDrawnOpaque) {
+    update_at(0.5, 0.5);
+    List* groups = ground_elements();
+    ASSERT_GT(list_count(groups), 0);
+    int polygons = 0, see_through = 0;
+    for (ListNode* g = groups->next; g != groups; g = g->next) {
+        const auto* group = reinterpret_cast<const ViewElement*>(g->item);
+        const List* children = group->instance->children;
+        for (const ListNode* n = children->next; n != children; n = n->next) {
+            const GPolygon* polygon = reinterpret_cast<const ViewElement*>(n->item)->polygon;
+            ASSERT_NE(polygon, nullptr);
+            if (polygon->colour.red >= 252 || polygon->colour.alpha != 255) ++see_through;
+            ++polygons;
+        }
+    }
+    EXPECT_GT(polygons, 0);
+    EXPECT_EQ(see_through, 0) << "of " << polygons;
+}
+
 TEST_F(Mesh, GroundCellsFromTheDisplayedMesh) {
     fill_flat();
     update_at(0.5, 0.5);
