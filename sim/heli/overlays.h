@@ -12,6 +12,10 @@ struct sSurface;
 // was blitted (the bezel goes over it).
 extern int32_t drawing_3d;
 extern int32_t panel_drawn;
+// The flight frame's cockpit layout for this frame (defined there): 3 the
+// 2D panel, 4 the virtual cockpit, 0, 1 or 2 the split cockpit on a screen
+// 512, 640 or 800 wide, else -1. The cockpit's layout tables go by it.
+extern int32_t cockpit_layout_index;
 // Set by the 3D cockpit when it has drawn the rain this frame; the
 // post-object pass clears it.
 extern int32_t rain_suppressed;

@@ -123,7 +123,6 @@ namespace {
 
 constexpr int32_t VORTAK_NAME_COUNT = 6;
 constexpr int32_t FMODEL_WORD = 33;  // a quoted word of at most 32 characters
-constexpr int32_t RADAR_RANGE = 5120000;
 constexpr int32_t SPAWN_LIFT = 512;  // above the ground where the record places it
 
 bool part_shapes_loaded = false;
@@ -231,7 +230,8 @@ intptr_t vortak_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_
     auto* body = reinterpret_cast<RecordBody*>(reader);
     if (v == nullptr || body == nullptr) return 0;
     BaseData& at = v->amobile.mobile.world.base;
-    v->radar_display = {{99, 99, 99}, RADAR_RANGE, 0, 0};
+    free_pradar(&v->radar_display);
+    init_pradar(&v->radar_display, id, 99, 99, 99, PRADAR_RANGE);
     int slot = -1;
     for (int n = 0; n < VORTAK_NAME_COUNT; ++n) {
         char name[16];
@@ -385,6 +385,7 @@ intptr_t vortak_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
         send1(id, vortak_msg.remove_from_avoidance_handler);
         list_free(v->missile_list);
         v->missile_list = nullptr;
+        free_pradar(&v->radar_display);
     }
     return class_chain_send1(class_a_mobile, id);
 }

@@ -10,6 +10,7 @@
 #include "sim/ai/ai_placeholder.h"
 #include "sim/heli/easy_heli.h"
 #include "sim/heli/flier.h"
+#include "sim/heli/pradar.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/heli/vrtkwpns.h"
 #include "sim/network/network_placeholder.h"
@@ -102,14 +103,6 @@ struct VortakStoredPoint {
     int32_t object;  // 0 a ground point
 };
 
-// The player radar display's record (drawn by the radar warning display).
-struct VortakRadarDisplay {
-    int32_t values[3];
-    int32_t range;
-    int32_t contact;
-    int32_t refresh_count;
-};
-
 struct VortakDelayedDamage {
     int32_t active;
     int32_t component;
@@ -140,7 +133,7 @@ struct VortakData {
     int32_t target_priority_level;
     int32_t previous_target;
     int32_t previous_priority;
-    VortakRadarDisplay radar_display;
+    PradarRecord radar_display;  // the radar warning display
     int32_t cockpit;
     int32_t ground_height;  // 0 outside the terrain
     VortakSeat pilot_seat;

@@ -17,6 +17,7 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "sim/ai/ai_placeholder.h"
+#include "sim/ai/threat.h"
 #include "sim/common/flight_axes.h"
 #include "sim/common/game_setup.h"
 #include "sim/common/mode_state.h"
@@ -71,6 +72,16 @@ constexpr AreaBounds AREA_BOUNDS[] = {
 };
 
 int32_t* words(VortakData& v) { return v.amobile.mobile.words; }
+
+// Every 8th frame: the radar warning display from the threat model's
+// switched-on radars; the alert keeps the largest result.
+void refresh_radar_display(VortakData& v) {
+    const int32_t threater = find_threater();
+    if (threater == 0) stop("unsafe data at %s:%d\n", __FILE__, __LINE__);
+    const ThreatData* t = threat_data(threater);
+    if (t == nullptr) return;
+    v.radar_display.alert = std::max(v.radar_display.alert, update_pradar(&v.radar_display, t->radar_list));
+}
 
 void spin_rotor(int32_t id, VortakData& v) {
     const uint32_t level = static_cast<uint32_t>(std::max(v.rotor_level, 0));
@@ -433,7 +444,7 @@ intptr_t vortak_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     const int32_t* w = words(*v);
     const Vector velocity{w[MOBILE_VELOCITY_WORD], w[MOBILE_VELOCITY_WORD + 1], w[MOBILE_VELOCITY_WORD + 2]};
     words(*v)[MOBILE_WORDS - 1] = approx_length_3d(velocity);
-    if (player && (clock_frames & 7) == 0 && find_threater() == 0) stop("unsafe data at %s:%d\n", __FILE__, __LINE__);
+    if (player && (clock_frames & 7) == 0) refresh_radar_display(*v);
     if (world.instance != nullptr)
         move_view_element(world.instance, Vector{world.base.x, world.base.y, world.base.z}, world.orientation);
     send1(id, vortak_msg.update_amobile);

@@ -21,7 +21,6 @@ void answer_abort_question();
 // pixels wide, else -1.
 int32_t cockpit_layout_for_screen();
 
-// Flight frame state read by the cockpit.
-extern int32_t cockpit_layout_index;
+// Flight frame state read by the cockpit (cockpit_layout_index: overlays.h).
 extern int32_t flight_frame_counter;  // +1 a frame; the helicopter may reset it
 extern int32_t last_glance_frame;     // frame of the last hat glance

@@ -10,7 +10,9 @@
 # with 0 and no sanitizer report; each pick finds its target; the cutout
 # and the truck die while the gun fires, the bunker under the rockets, each
 # tank under its laser-guided missile and the helicopter under the
-# air-to-air missile, each with Vortak1 as the killer; the camera finds the
+# air-to-air missile, each with Vortak1 as the killer; the radar-laid gun
+# 4.5 km out shows on the radar warning display, is identified and locks
+# with its calls, and never fires; the camera finds the
 # first tank's wreck; the stores spent (gun bursts, rockets,
 # the two missiles in their lock modes, the air-to-air missile at the
 # helicopter), the lock tone on and off; a flare and a chaff cartridge
@@ -78,6 +80,16 @@ for what, pattern in (("gun bursts", r"vrtkwpns: \d+: burst of 10, weapon 0"),
                       ("the lock tone starts on the helicopter", r"vrtkwpns: lock tone on, target %d" % ids.get("range_heli", -1)),
                       ("the lock tone stops", r"vrtkwpns: lock tone off")):
     check(what, re.search(pattern, text) is not None)
+# The gun 4.5 km out: the radar warning shows it unidentified, then as a
+# gun (call 6), then its lock (call 13); its gun falls short and never fires.
+radar = [re.match(r"PRADAR: (\w+) (\d+)(?: symbol (\w) call (-?\d+))?", l) for l in lines]
+radar = [m.groups() for m in radar if m]
+check("the gun's radar warning: contact, identified as M with call 6, its lock with call 13",
+      [(r[0], r[2], r[3]) for r in radar] == [("contact", None, None), ("identified", "M", "6"), ("lock", "M", "13")],
+      str(radar))
+check("the warning voice plays both calls", re.search(r"VOICE: type 4 message 6 ", text) is not None and
+      re.search(r"VOICE: type 4 message 13 ", text) is not None)
+check("the gun never fires", not any(l.startswith("SHOT ") for l in lines))
 before, after = checks.get("aa_done", {}), checks.get("countermeasures", {})
 check("a flare and a chaff cartridge gone",
       before and after and int(after["flares"]) == int(before["flares"]) - 1 and

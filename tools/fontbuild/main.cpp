@@ -3,6 +3,7 @@
 //   fontbuild -o OUT.ufn [--face FILE] [--size PIXELS] [--format 2|4|8|16]
 //             [--chars FIRST-LAST[,FIRST-LAST...]] [--colour RRGGBB] [--smooth]
 //             [--spacing N] [--line-spacing N] [--cache-by-alpha]
+//             [--radar-symbols]
 //
 // Format 2 glyphs are one bit per pixel, drawn in the caller's colour. The
 // colour formats draw each glyph in --colour: 4 as indices into the default
@@ -11,6 +12,8 @@
 // --smooth asks for grey coverage, which then darkens the colour toward the
 // glyph's edges (pixels below a quarter coverage stay transparent).
 // Character codes are bytes of the game's texts, taken as Latin-1.
+// --radar-symbols replaces the radar warning display's letters by its
+// symbols (radar_symbols.h).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -22,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/fontbuild/radar_symbols.h"
 #include "tools/fontbuild/ufn_writer.h"
 
 namespace {
@@ -37,6 +41,7 @@ struct Options {
     int spacing = 0;
     int line_spacing = 0;
     bool cache_by_alpha = false;
+    bool radar_symbols = false;
 };
 
 constexpr int SMOOTH_THRESHOLD = 64;  // coverage below this is transparent
@@ -46,7 +51,8 @@ constexpr int SMOOTH_THRESHOLD = 64;  // coverage below this is transparent
                  "fontbuild: %s\n"
                  "usage: fontbuild -o OUT.ufn [--face FILE] [--size PIXELS] [--format 2|4|8|16]\n"
                  "                 [--chars FIRST-LAST[,...]] [--colour RRGGBB] [--smooth]\n"
-                 "                 [--spacing N] [--line-spacing N] [--cache-by-alpha]\n",
+                 "                 [--spacing N] [--line-spacing N] [--cache-by-alpha]\n"
+                 "                 [--radar-symbols]\n",
                  problem);
     std::exit(2);
 }
@@ -102,6 +108,8 @@ Options parse(int argc, char** argv) {
             o.spacing = number(value(), 0, 255, "bad --spacing");
         } else if (arg == "--line-spacing") {
             o.line_spacing = number(value(), 0, 255, "bad --line-spacing");
+        } else if (arg == "--radar-symbols") {
+            o.radar_symbols = true;
         } else if (arg == "--cache-by-alpha") {
             o.cache_by_alpha = true;
         } else {
@@ -194,6 +202,23 @@ ufn::Glyph make_glyph(const Options& o, const Raster& r, int top) {
     }
 }
 
+// Each symbol letter becomes its picture, square, hanging from the top of
+// the line; the lock mark is larger so that it frames the symbol under it.
+void draw_radar_symbols(std::vector<Raster>& rasters) {
+    int ascent = 0;
+    for (const Raster& r : rasters) ascent = std::max(ascent, r.bearing_top);
+    for (Raster& r : rasters) {
+        const radar_symbols::Symbol* symbol = radar_symbols::find(static_cast<char>(r.code));
+        if (symbol == nullptr) continue;
+        r.width = r.height = symbol->side;
+        r.bearing_top = ascent;
+        r.coverage.assign(static_cast<size_t>(symbol->side) * symbol->side, 0);
+        for (int y = 0; y < symbol->side; ++y)
+            for (int x = 0; x < symbol->side; ++x)
+                if (symbol->rows[y][x] == '#') r.coverage[static_cast<size_t>(y) * symbol->side + x] = 255;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,6 +243,7 @@ int main(int argc, char** argv) {
         }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
+    if (o.radar_symbols) draw_radar_symbols(rasters);
     if (rasters.empty() || rasters.size() > 0xFFFF) {
         std::fprintf(stderr, "fontbuild: no glyphs for the given characters\n");
         return 1;

@@ -3,6 +3,8 @@
 //   cockpit/digits3d.sur  the frame-rate glyphs: a 256 x 256 picture of
 //                         twelve 64 x 64 cells, four a row: 0-9, "-" and
 //                         "." (keyed: the black around them shows through).
+//   cockpit/pr_wl.sur     the radar warning's launch light: 40 x 14, a red
+//                         lamp lettered "LAUNCH".
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +46,15 @@ Picture digits() {
     return p;
 }
 
+Picture launch_light() {
+    constexpr int WIDTH = 40, HEIGHT = 14;
+    Picture p(WIDTH, HEIGHT, {0, 0, 40, 255});
+    for (int y = 1; y < HEIGHT - 1; ++y)
+        for (int x = 1; x < WIDTH - 1; ++x) p.at(x, y) = {16, 24, 220, 255};  // blue, green, red
+    imagekit::draw_text(p, "LAUNCH", WIDTH / 2, HEIGHT / 2, 1, {200, 240, 255, 255});
+    return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,5 +65,7 @@ int main(int argc, char** argv) {
     const fs::path cockpit = fs::path(argv[1]) / "cockpit";
     std::error_code error;
     fs::create_directories(cockpit, error);
-    return write_sur(cockpit / "digits3d.sur", digits(), SURFACE_KEYED) ? 0 : 1;
+    const bool ok = write_sur(cockpit / "digits3d.sur", digits(), SURFACE_KEYED) &&
+                    write_sur(cockpit / "pr_wl.sur", launch_light(), 0);
+    return ok ? 0 : 1;
 }

@@ -3,7 +3,8 @@
 //   wavs/tower      the tower's take-off clearance and landing call
 //   wavs/cpg1       the player's co-pilot: master arm off and on, a sighting
 //                   and the type that follows it
-//   wavs/apr        the radar warning voice's missile call
+//   wavs/apr        the radar warning voice's missile call and the gun
+//                   radar's search and lock calls
 // Each line is spoken by espeak-ng (our own words), trimmed of the silence
 // around it and ADPCM encoded. Without espeak-ng (or when it fails) the tool
 // writes no sample, says so, and still succeeds: the game plays those
@@ -46,6 +47,8 @@ constexpr Line LINES[] = {
     {"cpg1", "tally.wav", "Tally ho!"},
     {"cpg1", "chop.wav", "Helicopter, low, twelve o'clock."},
     {"apr", "misl.wav", "Missile! Missile!"},
+    {"apr", "zs.wav", "Gun radar, searching."},
+    {"apr", "zt.wav", "Gun radar lock!"},
 };
 
 // Samples quieter than this (of 32767) count as silence at either end.

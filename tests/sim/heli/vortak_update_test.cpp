@@ -7,6 +7,7 @@
 #include "dunmoss/scene/view.h"
 #include "sim/common/user_config.h"
 #include "sim/ai/aircraft.h"
+#include "sim/ai/threat.h"
 #include "sim/heli/hud.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/network/network_placeholder.h"
@@ -315,6 +316,36 @@ TEST_F(VortakUpdateTest, WithoutAThreatModelThePlayersUpdateStops) {
     flush_world_lists();
     clock_frames = 8;
     EXPECT_EXIT(send1(id, getsym("update")), fatal_exit, "unsafe data at .*vortak_update.cpp");
+}
+
+// The player's radar warning display takes the threat model's switched-on
+// radars every 8th frame; the alert keeps the largest result.
+TEST_F(VortakUpdateTest, EveryEighthFrameTheRadarWarningTakesTheThreatModelsRadars) {
+    const int32_t id = make_vortak();
+    kill_object(threater_);
+    flush_world_lists();
+    ASSERT_EQ(init_Threat_class(), 1);
+    const int32_t threat = new_threater();
+    attach_object(threat);
+    const int32_t unit = make(stander_, 0, 0, 1000 * 1024);
+    aworld_data(unit)->common.type = 69;
+    object_strength(*world_data(unit)) = 100;
+    list_prepend(unit, threat_data(threat)->radar_list);
+    struct Step {
+        int32_t clock;
+        bool listed;
+        int32_t alert, contacts;
+    };
+    for (const Step& s : {Step{7, true, 0, 0}, Step{8, true, 1, 1}, Step{9, true, 1, 1}, Step{16, false, 1, 1}}) {
+        SCOPED_TRACE(s.clock);
+        if (!s.listed) list_remove(unit, threat_data(threat)->radar_list);
+        clock_frames = s.clock;
+        send1(id, getsym("update"));
+        EXPECT_EQ(data(id).radar_display.alert, s.alert);
+        EXPECT_EQ(list_count(data(id).radar_display.contacts), s.contacts);
+    }
+    retired().push_back(class_threat);
+    class_threat = nullptr;
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 // and their shapes (shapetool range).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -347,6 +349,7 @@ TEST_F(Area1Terrain, TheRangeHasItsTargetsAheadOfTheFiringPoint) {
     double far_to_lake = 1e9;
     for (size_t k = 1; k < world.size(); ++k) {
         const WorldObject& t = world[k];
+        if (t.kind == "Grall" || t.kind == "Sarge") continue;  // the gun far out, below
         SCOPED_TRACE(t.name);
         EXPECT_EQ(t.kind, "Cultural");
         EXPECT_EQ(t.after(":Type", 2), "1");  // the enemy side
@@ -386,6 +389,56 @@ TEST_F(Area1Terrain, TheRangeHasItsTargetsAheadOfTheFiringPoint) {
     EXPECT_EQ(groups["TANK"], 2);
     EXPECT_EQ(groups["HELICOPTER"], 1);
     EXPECT_LT(far_to_lake, 400);  // the lake among the far targets
+}
+
+// Words of the line of a data file that starts with `key` (quotes dropped).
+std::vector<std::string> data_row(const std::string& file, const std::string& key) {
+    std::ifstream in(std::string(VORTAK_SOURCE_DIR) + "/data/data/" + file);
+    for (std::string line; std::getline(in, line);) {
+        std::erase(line, '"');
+        std::istringstream words(line);
+        std::vector<std::string> row{std::istream_iterator<std::string>(words), {}};
+        for (size_t k = 0; k < row.size() && k < 2; ++k)
+            if (row[k] == key) return row;
+    }
+    return {};
+}
+
+// The radar-laid gun 4.5 km beyond the firing point, on the ground with its
+// squad: its radar reaches the firing point, its gun does not.
+TEST_F(Area1Terrain, TheRangesGunIsInRadarRangeOfTheFiringPointButNotInGunRange) {
+    const std::vector<WorldObject> world = read_world("RANGE.dat");
+    ASSERT_FALSE(world.empty());
+    const WorldObject& heli = world[0];
+    const auto gun = std::find_if(world.begin(), world.end(), [](const WorldObject& o) { return o.kind == "Grall"; });
+    ASSERT_NE(gun, world.end());
+    EXPECT_EQ(gun->shape, "gr_aaa.fsd");
+    EXPECT_EQ(height(gun->x, gun->z), static_cast<int32_t>(gun->y * METRE));
+    const double range = std::hypot(gun->x - heli.x, gun->z - heli.z);
+    EXPECT_NEAR(range, 4500, 10);
+    const std::string squad = gun->after(":Sarge");
+    EXPECT_TRUE(std::any_of(world.begin(), world.end(),
+                            [&](const WorldObject& o) { return o.kind == "Sarge" && o.name == squad; }));
+    std::ifstream params(std::string(VORTAK_SOURCE_DIR) + "/data/data/" + gun->after(":ParamFile"));
+    std::map<std::string, std::vector<std::string>> keys;
+    for (std::string line; std::getline(params, line);) {
+        std::istringstream words(line);
+        std::string key;
+        words >> key;
+        keys[key] = {std::istream_iterator<std::string>(words), {}};
+    }
+    ASSERT_EQ(keys["TYPE"].size(), 2u);
+    EXPECT_EQ(keys["TYPE"][0], "ZSU");
+    const std::vector<std::string> radar = data_row("guide.dat", keys["GUIDANCE"].at(0));
+    ASSERT_GE(radar.size(), 13u);
+    EXPECT_EQ(radar.back(), "RADAR");
+    EXPECT_GT(std::stod(radar[10]), range) << "detection range";
+    for (const std::string& weapon : keys["WEAPONS"])
+        for (const char* file : {"wattrib.dat", "wattribh.dat"}) {
+            const std::vector<std::string> row = data_row(file, weapon);
+            ASSERT_GE(row.size(), 3u) << weapon;
+            EXPECT_LT(std::stod(row[2]), range) << weapon << " in " << file;
+        }
 }
 
 }  // namespace
