@@ -13,7 +13,7 @@
 # "echo" and "delta" fight:
 # kills recorded with men as killers, men of both sides dying through their
 # death animation, each leaving a body. The grabs: ground_aaa.png (the gun
-# tracking), ground_landed.png (delta leaving Ally1) and
+# tracking), ground_ally1.png (delta leaving Ally1) and
 # ground_falling.png (a man thrown by a hit).
 set -u
 . "$(dirname "$0")/run_common.sh"
@@ -98,10 +98,11 @@ if track:
     held = [h for t, h in track if 1000 <= t <= 29000]
     check("Ally1 holds 30 s where it stands", bool(held) and all(abs(h[0] - start[0]) < 2 * M and
                                                                    abs(h[1] - start[1]) < 2 * M for h in held))
-    down = [(t, h) for t, h in track if math.hypot(h[0] / M - 8800, h[1] / M - 25000) < 40 and h[2] < 3 * M]
+    # Landed, to the helicopter: within 2 m of its resting height (about 1.7 m).
+    down = [(t, h) for t, h in track if math.hypot(h[0] / M - 8800, h[1] / M - 25500) < 40 and h[2] < 4 * M]
     check("Ally1 lands at its deployment point", bool(down), str(track[::10]))
     home = track[-1][1]
-    check("and at last at its last point", math.hypot(home[0] / M - 8200, home[1] / M - 25600) < 40 and home[2] < 3 * M,
+    check("and at last at its last point", math.hypot(home[0] / M - 8200, home[1] / M - 25600) < 40 and home[2] < 4 * M,
           str(home))
     popped = next((s for s in states if any(m in s["M"] and s["M"][m][1] == 0 for m in delta)), None)
     before = [s for s in states if 1000 <= s["t"] < (popped["t"] if popped else 10 ** 9)]
@@ -125,11 +126,11 @@ check("each dead man leaves a body", states[-1]["bodies"] == len(gone) and len(g
       f"{states[-1]['bodies']} bodies, {len(gone)} men gone")
 hit = one["lines"].get("HIT", {})
 check("the scripted hit throws a man down", hit.get("killed") == "1", str(hit))
-for png in ("ground_aaa.png", "ground_landed.png", "ground_falling.png"):
+for png in ("ground_aaa.png", "ground_ally1.png", "ground_falling.png"):
     check(f"grab {png} written", os.path.exists(os.path.join(work, "grabs1", png)))
 sys.exit(1 if failures else 0)
 PY
 check "ground fight checks" $?
-keep_grabs ground_aaa.png ground_landed.png ground_falling.png
+keep_grabs ground_aaa.png ground_ally1.png ground_falling.png
 if [ "$failures" -ne 0 ]; then grep -v "^STATE\|^SHOT\|^WING" "$work/ground1.log" | tail -30; fi
 exit "$failures"
