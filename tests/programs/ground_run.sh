@@ -7,11 +7,14 @@
 # with equal hashes, the gun and the men the same, and no sanitizer report;
 # the helicopter hovers within the gun's reach; the gun takes it as its
 # target, its turret and barrel close on it from far off, then it fires
-# (its hits are reported, not checked: see the note below); "delta" waits out of sight until told its carrier has landed, then
-# stands on the ground at the carrier's point; "echo" and "delta" fight:
+# (its hits are reported, not checked: see the note below); "Ally1" holds
+# 30 s, flies to its deployment point and lands, "delta" (out of sight
+# until then) pops up beside it, and "Ally1" lands at its last point;
+# "echo" and "delta" fight:
 # kills recorded with men as killers, men of both sides dying through their
 # death animation, each leaving a body. The grabs: ground_aaa.png (the gun
-# tracking) and ground_falling.png (a man thrown by a hit).
+# tracking), ground_ally1.png (delta leaving Ally1) and
+# ground_falling.png (a man thrown by a hit).
 set -u
 . "$(dirname "$0")/run_common.sh"
 scenario_twice "$1" "$2" "${3:-}" ground ground.txt 900
@@ -36,7 +39,7 @@ def read(name):
                               if re.fullmatch(p + r"\d+", k)}
             log["states"].append({"t": int(fields["t"]), "x": int(fields["x"]), "y": int(fields["y"]),
                                   "z": int(fields["z"]), "agl": int(fields["agl"]), "G": ints("G"), "M": ints("M"),
-                                  "U": ints("U"), "bodies": int(fields.get("BODIES", 0))})
+                                  "U": ints("U"), "H": ints("H"), "bodies": int(fields.get("BODIES", 0))})
         elif kind == "NAME": log["names"][rest.split()[0]] = int(fields["id"])
         elif kind == "CALL" and "record_kill" in rest:
             words = rest.split()
@@ -85,15 +88,31 @@ if aiming:
         print(f"note {len([t for t in one['hits'] if t > fired[0]]) if fired else 0} hits on the helicopter "
               f"from {len(fired)} rounds of the gun")
 
-# delta: out of sight until its carrier has landed, then at the carrier's point.
-before = [s for s in states if 1000 <= s["t"] < 70000]
-check("delta waits out of sight", bool(before) and all(s["M"][m][1] == 1 and s["M"][m][4] < -1000
-                                                       for s in before for m in delta if m in s["M"]))
-after = next((s for s in states if s["t"] >= 71000), None)
-check("delta pops up on the ground at the carrier's point",
-      after is not None and all(after["M"][m][1] == 0 and abs(after["M"][m][4]) < 100 and
-                                math.hypot(after["U"][m][0] / M - 8800, after["U"][m][1] / M - 25000) < 20
-                                for m in delta if m in after["M"]), str(after["M"] if after else ""))
+# Ally1: its 30 s hold, then out to the deployment point where it lands
+# and delta pops up beside it; back and down at its last point.
+ally = names.get("Ally1", 0)
+track = [(s["t"], s["H"][ally]) for s in states if ally in s["H"]]
+check("Ally1 is in the world", bool(track))
+if track:
+    start = track[0][1]
+    held = [h for t, h in track if 1000 <= t <= 29000]
+    check("Ally1 holds 30 s where it stands", bool(held) and all(abs(h[0] - start[0]) < 2 * M and
+                                                                   abs(h[1] - start[1]) < 2 * M for h in held))
+    # Landed, to the helicopter: within 2 m of its resting height (about 1.7 m).
+    down = [(t, h) for t, h in track if math.hypot(h[0] / M - 8800, h[1] / M - 25500) < 40 and h[2] < 4 * M]
+    check("Ally1 lands at its deployment point", bool(down), str(track[::10]))
+    home = track[-1][1]
+    check("and at last at its last point", math.hypot(home[0] / M - 8200, home[1] / M - 25600) < 40 and home[2] < 4 * M,
+          str(home))
+    popped = next((s for s in states if any(m in s["M"] and s["M"][m][1] == 0 for m in delta)), None)
+    before = [s for s in states if 1000 <= s["t"] < (popped["t"] if popped else 10 ** 9)]
+    check("delta waits out of sight until then", bool(before) and all(
+        s["M"][m][1] == 1 and s["M"][m][4] < -1000 for s in before for m in delta if m in s["M"]))
+    check("delta pops up on the ground beside Ally1, once it has landed",
+          popped is not None and bool(down) and popped["t"] >= down[0][0] and ally in popped["H"] and
+          all(popped["M"][m][1] == 0 and abs(popped["M"][m][4]) < 100 and
+              math.hypot(popped["U"][m][0] - popped["H"][ally][0], popped["U"][m][1] - popped["H"][ally][1]) < 40 * M
+              for m in delta if m in popped["M"]), str(popped["M"] if popped else ""))
 
 # The fight: kills with men as killers, each side shooting, deaths played, bodies.
 kills = [(t, dead, killer) for t, dead, killer in one["kills"] if dead in echo | delta]
@@ -107,11 +126,11 @@ check("each dead man leaves a body", states[-1]["bodies"] == len(gone) and len(g
       f"{states[-1]['bodies']} bodies, {len(gone)} men gone")
 hit = one["lines"].get("HIT", {})
 check("the scripted hit throws a man down", hit.get("killed") == "1", str(hit))
-for png in ("ground_aaa.png", "ground_falling.png"):
+for png in ("ground_aaa.png", "ground_ally1.png", "ground_falling.png"):
     check(f"grab {png} written", os.path.exists(os.path.join(work, "grabs1", png)))
 sys.exit(1 if failures else 0)
 PY
 check "ground fight checks" $?
-keep_grabs ground_aaa.png ground_falling.png
+keep_grabs ground_aaa.png ground_ally1.png ground_falling.png
 if [ "$failures" -ne 0 ]; then grep -v "^STATE\|^SHOT\|^WING" "$work/ground1.log" | tail -30; fi
 exit "$failures"

@@ -112,9 +112,10 @@
 // the ground units (U<id>=x,z,task,dead,in a blocked texel,leader), and
 // of them the armed vehicles (G<id>=target,turret's angle off the target
 // seen from above and the barrel's, in tenths of a degree, barrel's pitch in
-// tenths; off the player when there is no target) and the men (M<id>=animation,in transit,dead,side,height above
-// the ground in cm,objects other than him within 1 m), and BODIES=<n>,
-// the men's bodies.
+// tenths; off the player when there is no target) and the men
+// (M<id>=animation,in transit,dead,side,height above the ground in cm,
+// objects other than him within 1 m), the allied helicopters
+// (H<id>=x,z,height above the ground) and BODIES=<n>, the men's bodies.
 //
 // Each STATE and CHECK line also lists the enemy helicopters
 // (E<id>=x,z,height above the ground,alive), the target list of the enemy
@@ -165,6 +166,7 @@
 #include "sim/common/placeholder_log.h"
 #include "sim/common/user_config.h"
 #include "sim/ai/aircraft.h"
+#include "sim/ai/allyheli.h"
 #include "sim/ai/bomber.h"
 #include "sim/ai/eniheli.h"
 #include "sim/ai/gnav.h"
@@ -579,6 +581,11 @@ int32_t pitch_of(int32_t part) {
                                             1800.0 / M_PI));
 }
 
+bool record_of_class(int32_t id, ClassRecord* c) {
+    const ObjectRecord* record = object_record(id);
+    return c != nullptr && record != nullptr && record->object_class != nullptr && class_is_a(record->object_class, c);
+}
+
 // The armed vehicles' aim and the men's state, as the STATE lines list
 // them, and BODIES=<n>: the objects drawn with a man's body shape.
 void report_arms(int32_t player) {
@@ -598,6 +605,10 @@ void report_arms(int32_t player) {
             if (aim == nullptr || at == nullptr) continue;
             std::printf(" G%d=%d,%d,%d,%d", id, g->target, angle_off(g->turret_part, *aim, true), angle_off(g->barrel_part, *aim, false),
                         pitch_of(g->barrel_part));
+        } else if (record_of_class(id, class_by_name("Allyheli"))) {
+            const int32_t under = at != nullptr ? get_terrain_height(at->x, at->z) : NO_HEIGHT;
+            if (at != nullptr)
+                std::printf(" H%d=%d,%d,%d", id, at->x, at->z, under == NO_HEIGHT ? INT32_MIN : at->y - under);
         } else if (const ManData* m = man_data(id)) {
             if (at == nullptr) continue;
             const std::string body = m->grunit.widget.dead_shape;

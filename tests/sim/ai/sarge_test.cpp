@@ -394,6 +394,22 @@ TEST_F(SargeTest, TargetsSpreadByThreatLessAssignedFire) {
     ground_threat_table[static_cast<size_t>(truck_)].extra = saved;
 }
 
+// The type filter is a preference: a rifleman who sees only a helicopter
+// takes it, but one ground unit in sight wins over it, however threatening.
+TEST_F(SargeTest, TheTypeFilterPrefersItsTypeElseTakesAnyContact) {
+    const int32_t ground = targetting_type_by_name("GROUND_UNIT");
+    const int32_t tank = obtype_by_name("TANK"), heli = obtype_by_name("HELICOPTER");
+    ASSERT_NE(is_unit_of_type(tank, ground), 0);
+    ASSERT_EQ(is_unit_of_type(heli, ground), 0);
+    const int32_t a = member();
+    const int32_t copter = make(class_a_mobile), armour = make(class_a_mobile);
+    list_append(reinterpret_cast<ListItem>(new SargeContact{copter, 50, 0, heli, game_time, 0}), s().contacts);
+    EXPECT_EQ(get_targets_for_sarge(sarge_, a, ground, 0), copter) << "no ground unit: the helicopter";
+    list_append(reinterpret_cast<ListItem>(new SargeContact{armour, 10, 0, tank, game_time, 0}), s().contacts);
+    EXPECT_EQ(get_targets_for_sarge(sarge_, a, ground, copter), armour) << "a ground unit beats a higher threat";
+    EXPECT_EQ(get_targets_for_sarge(sarge_, a, 0, 0), copter) << "no filter: the higher threat";
+}
+
 TEST_F(SargeTest, FormationPlacesFollowCategoriesAndAMisfitIsFatal) {
     const int32_t tank = obtype_by_name("TANK");
     const int32_t a = member(), t = member(0, 0, tank), b = member();
