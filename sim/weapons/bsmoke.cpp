@@ -38,6 +38,13 @@ constexpr int FOLLOW_ON_AT = 44;
 constexpr int FLAGS_AT = 46;
 constexpr uint32_t FLAG_EJECTION = 1;
 constexpr uint32_t FLAG_TRANSLUCENT = 2;  // render flag bit 1: the polygon's alpha counts
+// A puff's polygon colour: near-white, which the view's lighting greys,
+// with the red byte at 253, the view's code for a polygon blended by its
+// alpha (translucency mode 1). A red byte below 252 draws the polygon
+// opaque whatever its alpha, and black (the colour the polygon once had)
+// lit by the sun stays black: the column stood as a solid black wall.
+constexpr uint8_t PUFF_TRANSLUCENT_RED = 253;
+constexpr uint8_t PUFF_GREY = 253;
 
 int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -148,7 +155,7 @@ void colour_puff(const BSmokeData& s, int slot, ViewElement* e) {
     if (polygon == nullptr) return;
     const int64_t left = int64_t{s.lifetime} - s.age[slot];
     const int64_t alpha = left < BSMOKE_FADE_TIME ? std::max<int64_t>(left, 0) / 2 : 255;
-    polygon->colour = sColour{0, 0, 0, static_cast<uint8_t>(alpha)};
+    polygon->colour = sColour{PUFF_GREY, PUFF_GREY, PUFF_TRANSLUCENT_RED, static_cast<uint8_t>(alpha)};
 }
 
 intptr_t bsmoke_draw(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
