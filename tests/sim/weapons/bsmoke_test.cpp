@@ -202,7 +202,7 @@ TEST_F(BSmokeTest, ShapeCellAndAlphaByView) {
     EXPECT_EQ(s.elements[0]->instance->polygons->colour.alpha, 255);
     EXPECT_EQ(s.elements[1]->instance->polygons->colour.alpha, 150);
     EXPECT_GE(s.elements[0]->instance->polygons->colour.red, 252) << "the view's code for a translucent polygon";
-    EXPECT_EQ(s.elements[0]->vertex_light, nullptr) << "normal lighting";
+    EXPECT_EQ(s.elements[0]->vertex_light, bsmoke_puff_vertex_light) << "normal lighting of the puffs' grey";
     ir_view = 1;
     draw_world_objects();
     EXPECT_EQ(s.drawn_shape, get_shape("trail.fsd"));
@@ -243,15 +243,15 @@ protected:
 };
 
 // A puff reaches the driver in translucency mode 1 with its alpha (full,
-// then fading over its last 512 ms), grey outside the thermal view; an
-// opaque or black puff made the column a solid black wall.
+// then fading over its last 512 ms; outside the thermal view 5/8 of it, and
+// grey); an opaque or black puff made the column a solid black wall.
 TEST_F(BSmokeDrawTest, PuffsReachTheDriverTranslucentWithTheirAlpha) {
     struct Case {
         const char* label;
         int32_t ir, age, alpha;
     } const cases[] = {
-        {"young", 0, 100, 255},
-        {"fading", 0, 2048 - 300, 150},
+        {"young", 0, 100, 160},
+        {"fading", 0, 2048 - 300, 150 * 160 / 255},
         {"thermal view, fading", 1, 2048 - 300, 150},
     };
     const int32_t ahead[3] = {0, 0, 20 * M};
@@ -278,7 +278,8 @@ TEST_F(BSmokeDrawTest, PuffsReachTheDriverTranslucentWithTheirAlpha) {
                 if (c.ir != 0) continue;
                 EXPECT_EQ(v.colour.red, v.colour.green);
                 EXPECT_EQ(v.colour.green, v.colour.blue);
-                EXPECT_GE(v.colour.green, 64) << "grey to white, not black";
+                EXPECT_GE(v.colour.green, 64) << "grey, not black";
+                EXPECT_LE(v.colour.green, 200) << "grey, not white";
             }
         }
         EXPECT_EQ(polygons, 1);
