@@ -113,13 +113,6 @@ intptr_t brownout_special_update(int32_t id, intptr_t, intptr_t, intptr_t, intpt
 constexpr uint8_t TRANSLUCENT_RED = 253;
 uint8_t drawn_red = 0;  // the red of the part being drawn
 
-void dust_vertex_light(ViewPoint* point, const Vector& normal, DriverVertex* vertex) {
-    vertex->colour.red = drawn_red;
-    const VertexLightRoutine light =
-        vertex_lighting.vertex_routine != nullptr ? vertex_lighting.vertex_routine : light_vertex;
-    light(point, normal, vertex);
-}
-
 template <typename F>
 void for_each_polygon(ViewElement* e, F f) {
     if (e->polygon != nullptr) f(*e->polygon);
@@ -147,7 +140,7 @@ void dress_part(ViewElement* e, int32_t id, int32_t alpha) {
     e->owner = id;
     e->flags = (e->flags & ~0xFFu) | BROWNOUT_PART_FLAGS;
     const VertexLightRoutine routine = effect_vertex_routine(ir_view, graphics_state.capability_flags);
-    e->vertex_light = routine != nullptr ? routine : dust_vertex_light;
+    e->vertex_light = routine != nullptr ? routine : brownout_vertex_light;
     e->draw = draw_dust;
     for_each_polygon(e, [alpha](GPolygon& p) { p.colour.alpha = static_cast<uint8_t>(alpha); });
 }
@@ -198,6 +191,13 @@ BrownoutData* brownout_data(int32_t id) {
     if (record == nullptr || class_brownout == nullptr || !class_is_a(record->object_class, class_brownout))
         return nullptr;
     return static_cast<BrownoutData*>(object_data(id));
+}
+
+void brownout_vertex_light(ViewPoint* point, const Vector& normal, DriverVertex* vertex) {
+    vertex->colour.red = drawn_red;
+    const VertexLightRoutine light =
+        vertex_lighting.vertex_routine != nullptr ? vertex_lighting.vertex_routine : light_vertex;
+    light(point, normal, vertex);
 }
 
 int32_t brownout_dust_type(uint32_t ground) {
