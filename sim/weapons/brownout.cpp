@@ -8,6 +8,7 @@
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/symbols.h"
+#include "dunmoss/scene/light.h"
 #include "dunmoss/scene/pipeline.h"
 #include "dunmoss/scene/shape.h"
 #include "dunmoss/scene/view.h"
@@ -104,23 +105,44 @@ intptr_t brownout_special_update(int32_t id, intptr_t, intptr_t, intptr_t, intpt
     return id;
 }
 
+// The view blends a polygon by its alpha only when its red byte is 253
+// (translucency mode 1); with its own red byte a brown or grey part stood
+// opaque on the ground. While a part is drawn its polygons carry that code,
+// and the lighting routine below gives each vertex the part's own red back
+// before lighting it.
+constexpr uint8_t TRANSLUCENT_RED = 253;
+uint8_t drawn_red = 0;  // the red of the part being drawn
+
+template <typename F>
+void for_each_polygon(ViewElement* e, F f) {
+    if (e->polygon != nullptr) f(*e->polygon);
+    if (e->kind == E_SHAPE && e->instance != nullptr)
+        for (GPolygon* p = e->instance->polygons; p != nullptr; p = p->next) f(*p);
+}
+
 // Dust polygons are always clipped: they lie on the ground, where the
 // element's sphere test cannot be trusted.
 int draw_dust(ViewElement* e, int32_t depth, int32_t radius) {
     e->flags |= ELEMENT_CROSSES_X | ELEMENT_CROSSES_Y;
     if ((e->flags & ELEMENT_CROSSES_FAR) == 0) e->flags |= ELEMENT_CROSSES_NEAR;
-    return e->kind == E_POLYGON ? draw_polygon_element(e, depth, radius) : draw_shape_instance(e, depth, radius);
+    bool first = true;
+    for_each_polygon(e, [&first](GPolygon& p) {
+        if (first) drawn_red = p.colour.red, first = false;
+        p.colour.red = TRANSLUCENT_RED;
+    });
+    const int drawn =
+        e->kind == E_POLYGON ? draw_polygon_element(e, depth, radius) : draw_shape_instance(e, depth, radius);
+    for_each_polygon(e, [](GPolygon& p) { p.colour.red = drawn_red; });
+    return drawn;
 }
 
 void dress_part(ViewElement* e, int32_t id, int32_t alpha) {
     e->owner = id;
     e->flags = (e->flags & ~0xFFu) | BROWNOUT_PART_FLAGS;
-    e->vertex_light = effect_vertex_routine(ir_view, graphics_state.capability_flags);
+    const VertexLightRoutine routine = effect_vertex_routine(ir_view, graphics_state.capability_flags);
+    e->vertex_light = routine != nullptr ? routine : brownout_vertex_light;
     e->draw = draw_dust;
-    if (e->polygon != nullptr) e->polygon->colour.alpha = static_cast<uint8_t>(alpha);
-    if (e->kind == E_SHAPE && e->instance != nullptr)
-        for (GPolygon* p = e->instance->polygons; p != nullptr; p = p->next)
-            p->colour.alpha = static_cast<uint8_t>(alpha);
+    for_each_polygon(e, [alpha](GPolygon& p) { p.colour.alpha = static_cast<uint8_t>(alpha); });
 }
 
 intptr_t brownout_draw(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
@@ -169,6 +191,13 @@ BrownoutData* brownout_data(int32_t id) {
     if (record == nullptr || class_brownout == nullptr || !class_is_a(record->object_class, class_brownout))
         return nullptr;
     return static_cast<BrownoutData*>(object_data(id));
+}
+
+void brownout_vertex_light(ViewPoint* point, const Vector& normal, DriverVertex* vertex) {
+    vertex->colour.red = drawn_red;
+    const VertexLightRoutine light =
+        vertex_lighting.vertex_routine != nullptr ? vertex_lighting.vertex_routine : light_vertex;
+    light(point, normal, vertex);
 }
 
 int32_t brownout_dust_type(uint32_t ground) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "dunmoss/maths/matrix.h"
+#include "dunmoss/scene/view.h"
 #include "sim/objects/a_mobile.h"
 
 struct ClassRecord;
@@ -54,3 +55,7 @@ int32_t brownout_dust_type(uint32_t ground);
 int32_t brownout_max_alpha(int32_t height);
 // A layer's alpha at a frame counter of its cycle, never above `top`.
 int32_t brownout_layer_alpha(int32_t top, int32_t counter);
+// The dust parts' lighting outside the thermal view, on a renderer without
+// per-vertex colour routines: the view's normal lighting of the part's own
+// colour (its polygons carry the translucency code in red while drawn).
+void brownout_vertex_light(ViewPoint* point, const Vector& normal, DriverVertex* vertex);

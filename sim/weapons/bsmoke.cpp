@@ -8,6 +8,7 @@
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/rt_random.h"
+#include "dunmoss/scene/light.h"
 #include "dunmoss/scene/shape.h"
 #include "dunmoss/scene/view.h"
 #include "dunmoss/world/objects.h"
@@ -38,6 +39,14 @@ constexpr int FOLLOW_ON_AT = 44;
 constexpr int FLAGS_AT = 46;
 constexpr uint32_t FLAG_EJECTION = 1;
 constexpr uint32_t FLAG_TRANSLUCENT = 2;  // render flag bit 1: the polygon's alpha counts
+// A puff's polygon is black with the red byte at 253, the view's code for
+// a polygon blended by its alpha (translucency mode 1); its vertices take
+// light grey from the lighting routine. With red 0 the polygon was drawn
+// opaque whatever its alpha, and black lit by the sun stays black: the
+// column stood as a solid black wall.
+constexpr uint8_t PUFF_TRANSLUCENT_RED = 253;
+constexpr uint8_t PUFF_GREY = 200;
+constexpr int32_t PUFF_OPACITY = 160;  // of 255
 
 int32_t saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -144,11 +153,12 @@ void colour_puff(const BSmokeData& s, int slot, ViewElement* e) {
         return;
     }
     e->flags |= FLAG_TRANSLUCENT;
-    e->vertex_light = effect_vertex_routine(ir_view, graphics_state.capability_flags);
+    const VertexLightRoutine routine = effect_vertex_routine(ir_view, graphics_state.capability_flags);
+    e->vertex_light = routine != nullptr ? routine : bsmoke_puff_vertex_light;
     if (polygon == nullptr) return;
     const int64_t left = int64_t{s.lifetime} - s.age[slot];
     const int64_t alpha = left < BSMOKE_FADE_TIME ? std::max<int64_t>(left, 0) / 2 : 255;
-    polygon->colour = sColour{0, 0, 0, static_cast<uint8_t>(alpha)};
+    polygon->colour = sColour{0, 0, PUFF_TRANSLUCENT_RED, static_cast<uint8_t>(alpha)};
 }
 
 intptr_t bsmoke_draw(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
@@ -194,6 +204,14 @@ void broadcast(int32_t id, const int32_t* ejection) {
 }
 
 }  // namespace
+
+void bsmoke_puff_vertex_light(ViewPoint* point, const Vector& normal, DriverVertex* vertex) {
+    const auto alpha = static_cast<uint8_t>(vertex->colour.alpha * PUFF_OPACITY / 255);
+    vertex->colour = {PUFF_GREY, PUFF_GREY, PUFF_GREY, alpha};
+    const VertexLightRoutine light =
+        vertex_lighting.vertex_routine != nullptr ? vertex_lighting.vertex_routine : light_vertex;
+    light(point, normal, vertex);
+}
 
 BSmokeData* bsmoke_data(int32_t id) {
     const ObjectRecord* record = object_record(id);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "dunmoss/maths/matrix.h"
+#include "dunmoss/scene/view.h"
 #include "sim/objects/a_mobile.h"
 
 struct ClassRecord;
@@ -74,6 +75,10 @@ int32_t new_bsmoke(const int32_t* position, int32_t size, int32_t duration, int3
 uint32_t bsmoke_start_age(int32_t lifetime, float scale);
 // The shape a column's puffs take: in the thermal view, as fire, or smoke.
 const char* bsmoke_shape_name(int32_t ir, int32_t ejection);
+// The smoke puffs' lighting outside the thermal view, on a renderer without
+// per-vertex colour routines: the view's normal lighting of a light grey at
+// 5/8 of the polygon's alpha (the puff quad has no texture to thin it).
+void bsmoke_puff_vertex_light(ViewPoint* point, const Vector& normal, DriverVertex* vertex);
 
 // Letter 58 for a column and the ejection vector it was given (none).
 void fill_bsmoke_letter(uint8_t* letter, int32_t column, const int32_t* ejection);

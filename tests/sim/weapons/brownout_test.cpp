@@ -1,13 +1,21 @@
 // Rotor-wash dust: the dust type by ground colour, the alpha by height and
-// cycle, the cycle's restart, and the cases that show none.
+// cycle, the cycle's restart, the cases that show none, and the dust as the
+// driver receives it (its own colour, blended by its alpha).
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "dunmoss/graphics/surface.h"
+#include "dunmoss/maths/trig.h"
 #include "dunmoss/scene/shape.h"
 #include "dunmoss/scene/view.h"
+#include "dunmoss/scene/view_draw.h"
 #include "sim/common/user_config.h"
 #include "sim/terrain/terrain.h"
 #include "sim/weapons/brownout.h"
 #include "rocket_fixture.h"
+#include "support/graphics.h"
+#include "support/recording_driver.h"
 #include "tools/shapetool/dust_shapes.h"
 
 namespace weapons_test {
@@ -134,6 +142,58 @@ TEST_F(BrownoutTest, DustGoesWithItsHelicopter) {
     flush_world_lists();
     send1(id, getsym("special_update"));
     EXPECT_TRUE(gone(id));
+}
+
+// Seen from 15 m straight above, through the view into the recording
+// driver, brown dust reaches it in translucency mode 1 with the layers'
+// alphas and a brown colour. The brown polygons once went opaque: their red
+// byte, under the view's translucency codes, made the dust a solid brown
+// patch; a red byte forced to the code would have turned it orange.
+TEST_F(BrownoutTest, DustReachesTheDriverBrownAndBlendedByItsAlpha) {
+    recording_driver::install();
+    graphics_state.near_distance = 256;
+    graphics_state.far_distance = 1024000;
+    graphics_state.view_background_mode = 0;
+    test_graphics::project_640x480();
+    sColour& brown = system_palette.entries[shapekit::DUST_BROWN_COLOUR];
+    const sColour kept = brown;
+    brown = {51, 102, 153, 0};  // the colour cube's entry: red 3/5, green 2/5, blue 1/5
+    const int32_t id = dust_at(2 * M);
+    ASSERT_NE(id, 0);
+    for (int i = 0; i < 5; ++i) step(id);  // layer counters 5, 11, 17
+    ASSERT_EQ(d(id).dust_type, DUST_BROWN);
+    const WorldData& w = d(id).amobile.mobile.world;
+    Matrix down = identity_matrix;
+    matrix_set_angles(&down, Angles{-(ANGLE_QUARTER - 200), 0, 0});
+    Vector ahead{};
+    vector_times_matrix({0, 0, 15 * M}, ahead, &down);
+    ASSERT_LT(ahead.y, 0) << "looking down";
+    move_viewer({w.base.x - ahead.x, w.base.y - ahead.y, w.base.z - ahead.z}, &down);
+    draw_world_objects();
+    recording_driver::calls().clear();
+    draw_view(nullptr, nullptr);
+
+    const int32_t top = brownout_max_alpha(2 * M);
+    std::set<int> alphas;
+    int32_t mode = TRANSLUCENCY_OPAQUE;
+    for (const recording_driver::Call& call : recording_driver::calls()) {
+        if (call.kind == recording_driver::Call::BLEND) mode = call.blend;
+        if (call.kind != recording_driver::Call::POLYGON) continue;
+        EXPECT_EQ(mode, 1) << "blended by alpha";
+        for (const DriverVertex& v : call.vertices) {
+            alphas.insert(v.colour.alpha);
+            // Lit, the colour keeps the brown's 3 : 2 : 1 (not the code's red).
+            EXPECT_GT(v.colour.blue, 0);
+            EXPECT_NEAR(v.colour.red * 2, v.colour.green * 3, 6);
+            EXPECT_NEAR(v.colour.green, v.colour.blue * 2, 3);
+        }
+    }
+    EXPECT_EQ(alphas, (std::set<int>{brownout_layer_alpha(top, 5), brownout_layer_alpha(top, 11),
+                                     brownout_layer_alpha(top, 17)}));
+    clear_view();
+    install_null_driver();
+    view_state.viewer_matrix = identity_matrix;
+    brown = kept;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Smoke columns: the spawn pacing and puff lives, the refused sizes, a
 // vanishing attachment, the follow-on column, ejected fire turned and
-// falling, full slots, shape, atlas cell and alpha by view, the effects'
+// falling, full slots, shape, atlas cell and alpha by view, the puffs as
+// the driver receives them (grey and blended by their alpha), the effects'
 // colour routine choice, and letter 58 byte for byte with its refusals.
 #include <gtest/gtest.h>
 
@@ -9,11 +10,15 @@
 
 #include "dunmoss/maths/trig.h"
 #include "dunmoss/scene/shape.h"
+#include "dunmoss/scene/view_draw.h"
 #include "sim/environment/effect_colour.h"
 #include "sim/environment/time_of_day.h"
 #include "sim/environment/view_detail.h"
 #include "sim/environment/wind.h"
 #include "sim/weapons/bsmoke.h"
+#include "support/graphics.h"
+#include "support/recording_driver.h"
+#include "tools/shapetool/effect_shapes.h"
 #include "rocket_fixture.h"
 
 namespace weapons_test {
@@ -196,8 +201,8 @@ TEST_F(BSmokeTest, ShapeCellAndAlphaByView) {
     EXPECT_EQ(s.elements[0]->flags & 0xFFu, BSMOKE_RENDER_FLAGS | 2u);
     EXPECT_EQ(s.elements[0]->instance->polygons->colour.alpha, 255);
     EXPECT_EQ(s.elements[1]->instance->polygons->colour.alpha, 150);
-    EXPECT_EQ(s.elements[0]->instance->polygons->colour.red, 0);
-    EXPECT_EQ(s.elements[0]->vertex_light, nullptr) << "normal lighting";
+    EXPECT_GE(s.elements[0]->instance->polygons->colour.red, 252) << "the view's code for a translucent polygon";
+    EXPECT_EQ(s.elements[0]->vertex_light, bsmoke_puff_vertex_light) << "normal lighting of the puffs' grey";
     ir_view = 1;
     draw_world_objects();
     EXPECT_EQ(s.drawn_shape, get_shape("trail.fsd"));
@@ -210,6 +215,77 @@ TEST_F(BSmokeTest, ShapeCellAndAlphaByView) {
     draw_world_objects();
     EXPECT_EQ(s.elements[0]->instance->polygons->uv[0].u, 16384);  // cell 5: column 1, row 1
     EXPECT_EQ(s.elements[0]->instance->polygons->uv[0].v, 16384);
+}
+
+// The column's puffs (shapetool's "smokenew.fsd") drawn through the view
+// into the recording driver, 20 m ahead of the viewer.
+class BSmokeDrawTest : public BSmokeTest {
+protected:
+    void SetUp() override {
+        BSmokeTest::SetUp();
+        for (const shapekit::DemoFile& f : shapekit::effect_shape_files())
+            if (f.name == "smokenew.fsd" || f.name == "trail.fsd") write("shapes/" + f.name, f.bytes);
+        release_shapes();
+        recording_driver::install();
+        graphics_state.near_distance = 256;
+        graphics_state.far_distance = 1024000;
+        graphics_state.view_background_mode = 0;
+        test_graphics::project_640x480();
+        Matrix view = identity_matrix;
+        move_viewer({0, 0, 0}, &view);
+    }
+    void TearDown() override {
+        clear_view();
+        install_null_driver();
+        view_state.viewer_matrix = identity_matrix;
+        BSmokeTest::TearDown();
+    }
+};
+
+// A puff reaches the driver in translucency mode 1 with its alpha (full,
+// then fading over its last 512 ms; outside the thermal view 5/8 of it, and
+// grey); an opaque or black puff made the column a solid black wall.
+TEST_F(BSmokeDrawTest, PuffsReachTheDriverTranslucentWithTheirAlpha) {
+    struct Case {
+        const char* label;
+        int32_t ir, age, alpha;
+    } const cases[] = {
+        {"young", 0, 100, 160},
+        {"fading", 0, 2048 - 300, 150 * 160 / 255},
+        {"thermal view, fading", 1, 2048 - 300, 150},
+    };
+    const int32_t ahead[3] = {0, 0, 20 * M};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ir_view = c.ir;
+        const int32_t id = new_bsmoke(ahead, 64, 100000, 0, nullptr, 0, 0);
+        BSmokeData& s = *bsmoke_data(id);
+        s.active[0] = 1, s.age[0] = c.age;
+        for (int i = 0; i < 3; ++i) s.position[0][i] = ahead[i];
+        draw_world_objects();
+        recording_driver::calls().clear();
+        draw_view(nullptr, nullptr);
+        const auto& calls = recording_driver::calls();
+        int32_t mode = TRANSLUCENCY_OPAQUE;
+        int polygons = 0;
+        for (const recording_driver::Call& call : calls) {
+            if (call.kind == recording_driver::Call::BLEND) mode = call.blend;
+            if (call.kind != recording_driver::Call::POLYGON) continue;
+            ++polygons;
+            EXPECT_EQ(mode, 1) << "blended by alpha";
+            for (const DriverVertex& v : call.vertices) {
+                EXPECT_EQ(v.colour.alpha, c.alpha);
+                if (c.ir != 0) continue;
+                EXPECT_EQ(v.colour.red, v.colour.green);
+                EXPECT_EQ(v.colour.green, v.colour.blue);
+                EXPECT_GE(v.colour.green, 64) << "grey, not black";
+                EXPECT_LE(v.colour.green, 200) << "grey, not white";
+            }
+        }
+        EXPECT_EQ(polygons, 1);
+        kill_all_objects();
+        flush_world_lists();
+    }
 }
 
 TEST_F(BSmokeTest, EffectRoutineByThermalViewAndCapability) {

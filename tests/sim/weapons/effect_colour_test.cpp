@@ -70,16 +70,21 @@ TEST_F(EffectColourTest, EachEffectsRoutineByThermalViewAndCapability) {
     };
     const auto heat_element = [] { return ir_sources()->front().element; };
 
+    // Outside the thermal view without the capability each effect is lit
+    // normally: the trail by the view's default, smoke and dust by
+    // routines that put their own colour under the translucency code.
     struct Case {
         int32_t ir;
         int32_t capability;
-        VertexLightRoutine effects;  // smoke, trail and dust alike
-        VertexLightRoutine heat;     // none: not drawn
+        VertexLightRoutine smoke, trail, dust;
+        VertexLightRoutine heat;  // none: not drawn
     } const cases[] = {
-        {0, 0, nullptr, nullptr},
-        {0, static_cast<int32_t>(EFFECT_VERTEX_CAPABILITY), white_vertex_colour, nullptr},
-        {1, 0, ir_poly_colour, sensor_vertex_colour},
-        {1, static_cast<int32_t>(EFFECT_VERTEX_CAPABILITY), sensor_vertex_colour, sensor_vertex_colour},
+        {0, 0, bsmoke_puff_vertex_light, nullptr, brownout_vertex_light, nullptr},
+        {0, static_cast<int32_t>(EFFECT_VERTEX_CAPABILITY), white_vertex_colour, white_vertex_colour,
+         white_vertex_colour, nullptr},
+        {1, 0, ir_poly_colour, ir_poly_colour, ir_poly_colour, sensor_vertex_colour},
+        {1, static_cast<int32_t>(EFFECT_VERTEX_CAPABILITY), sensor_vertex_colour, sensor_vertex_colour,
+         sensor_vertex_colour, sensor_vertex_colour},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "IR view " << c.ir << ", capability " << std::hex << c.capability);
@@ -87,10 +92,15 @@ TEST_F(EffectColourTest, EachEffectsRoutineByThermalViewAndCapability) {
         graphics_state.capability_flags = c.capability;
         send1(dust, getsym("special_update"));
         draw_world_objects();
-        for (const auto& [what, element] : {std::pair{"smoke", smoke_element()}, std::pair{"trail", trail_element()},
-                                            std::pair{"dust", dust_element()}}) {
-            ASSERT_NE(element, nullptr) << what;
-            EXPECT_EQ(element->vertex_light, c.effects) << what;
+        struct Drawn {
+            const char* what;
+            ViewElement* element;
+            VertexLightRoutine routine;
+        };
+        for (const Drawn& d : {Drawn{"smoke", smoke_element(), c.smoke}, Drawn{"trail", trail_element(), c.trail},
+                               Drawn{"dust", dust_element(), c.dust}}) {
+            ASSERT_NE(d.element, nullptr) << d.what;
+            EXPECT_EQ(d.element->vertex_light, d.routine) << d.what;
         }
         ViewElement* heat = heat_element();
         if (c.heat == nullptr) {
