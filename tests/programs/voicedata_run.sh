@@ -13,19 +13,19 @@ tool=$vortak
 "$tool" "$work/silent" no-such-speech-program >"$work/silent.log" 2>&1
 check "without a speech program it ends with 0 (got $?)" $?
 stamp=$(cat "$work/silent/wavs/voices.stamp")
-[ "$stamp" = "0 of 7 spoken" ] && [ -z "$(find "$work/silent/wavs" -name '*.wav')" ]
+[ "$stamp" = "0 of 9 spoken" ] && [ -z "$(find "$work/silent/wavs" -name '*.wav')" ]
 check "and writes no sample: $stamp" $?
 
 if command -v espeak-ng >/dev/null; then
     "$tool" "$work/spoken" >"$work/spoken.log" 2>&1
     check "with espeak-ng it ends with 0 (got $?)" $?
-    [ "$(cat "$work/spoken/wavs/voices.stamp")" = "7 of 7 spoken" ]
+    [ "$(cat "$work/spoken/wavs/voices.stamp")" = "9 of 9 spoken" ]
     check "every line spoken" $?
     python3 - "$work/spoken/wavs" <<'PY'
 import os, struct, sys
 top = sys.argv[1]
 want = {"tower": ["trpull.wav", "trland.wav"], "cpg1": ["marmc.wav", "marmh.wav", "tally.wav", "chop.wav"],
-        "apr": ["misl.wav"]}
+        "apr": ["misl.wav", "zs.wav", "zt.wav"]}
 for folder, names in want.items():
     for name in names:
         data = open(os.path.join(top, folder, name), "rb").read()
@@ -37,7 +37,7 @@ for folder, names in want.items():
         assert 0.4 < seconds < 8, f"{name}: {seconds:.2f} s"
 leftovers = [f for _, _, files in os.walk(top) for f in files if ".tmp" in f or f.startswith("voicedata.")]
 assert not leftovers, leftovers
-print("ok   seven mono IMA ADPCM samples of speech in their folders, nothing left over")
+print("ok   nine mono IMA ADPCM samples of speech in their folders, nothing left over")
 PY
     check "the samples" $?
 else
