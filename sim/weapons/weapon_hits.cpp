@@ -356,10 +356,17 @@ bool hit_scan_packed(bool wanted) {
     return wanted && packed_scan_available();
 }
 
+Vector hit_ray_unit(const Vector& direction) {
+    const double x = direction.x, y = direction.y, z = direction.z;
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (length == 0) return Vector{0, 0, 0};
+    const auto scaled = [length](double c) { return static_cast<int32_t>(std::lround(c * FIXED_ONE / length)); };
+    return Vector{scaled(x), scaled(y), scaled(z)};
+}
+
 int32_t nearest_on_lists(int32_t origin, int32_t skip, const Vector& direction, const std::vector<List*>& lists,
                          int32_t range, int32_t limit, Vector* point) {
-    Vector unit = direction;
-    vector_normalise(unit);
+    const Vector unit = hit_ray_unit(direction);
     if (unit.x == 0 && unit.y == 0 && unit.z == 0) return 0;
     Matrix along = identity_matrix;
     along.m[6] = unit.x;

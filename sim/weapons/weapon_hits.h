@@ -43,6 +43,12 @@ int32_t estimated_damage(int32_t target, int32_t index);
 // (one to four); the world list of that selection when none of them is in
 // the grid. Fatal for another side.
 std::vector<List*> hit_candidate_lists(int32_t side, const Vector& from, const Vector& to);
+// The direction of a hit test's ray scaled to 4096 by its true length, as a
+// turning matrix's rows are (the approximate length of vector_normalise runs
+// up to a tenth long off the axes, which moves the ray's nearest point short
+// of an object the projectile has passed, so that the frame whose path runs
+// through the object lost it); (0, 0, 0) for no direction.
+Vector hit_ray_unit(const Vector& direction);
 // The ray search over those lists from the object's position along
 // `direction` (both ways): the object nearest to the ray within `range` and
 // nearer than `limit` to it, skipping the object and `skip`; 0 when none.

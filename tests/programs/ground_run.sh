@@ -7,10 +7,9 @@
 # with equal hashes, the gun and the men the same, and no sanitizer report;
 # the helicopter hovers within the gun's reach; the gun takes it as its
 # target, its turret and barrel close on it from far off, then it fires
-# (its hits are reported, not checked: see the note below); "Ally1" holds
-# 30 s, flies to its deployment point and lands, "delta" (out of sight
-# until then) pops up beside it, and "Ally1" lands at its last point;
-# "echo" and "delta" fight:
+# and hits it; "Ally1" holds 30 s, flies to its deployment point and
+# lands, "delta" (out of sight until then) pops up beside it, and "Ally1"
+# lands at its last point; "echo" and "delta" fight:
 # kills recorded with men as killers, men of both sides dying through their
 # death animation, each leaving a body. The grabs: ground_aaa.png (the gun
 # tracking), ground_ally1.png (delta leaving Ally1) and
@@ -82,11 +81,11 @@ if aiming:
         check("the barrel raised to it", near[0][1][3] > 50, str(near[0]))
         fired = [t for t, f in one["shots"] if f == aaa]
         check("the gun fires once on it", bool(fired) and fired[0] >= near[0][0] - 1000, str(fired[:3]))
-        # Its rounds pass through the helicopter's point and the hit scan
-        # picks it, but the ray against its drawn parts answers no: the hits
-        # are reported, not checked, until that is mended.
-        print(f"note {len([t for t in one['hits'] if t > fired[0]]) if fired else 0} hits on the helicopter "
-              f"from {len(fired)} rounds of the gun")
+        # Rounds through the helicopter hit it (84 of 224 when written): a
+        # good share, none before the gun fires.
+        struck = [t for t in one["hits"] if fired and t > fired[0]]
+        check("and hits the helicopter", len(struck) >= 20 and len(struck) == len(one["hits"]),
+              f"{len(struck)} hits from {len(fired)} rounds, {len(one['hits'])} hits in all")
 
 # Ally1: its 30 s hold, then out to the deployment point where it lands
 # and delta pops up beside it; back and down at its last point.

@@ -17,11 +17,11 @@ namespace {
 
 class HitScanTest : public WeaponsFixture {};
 
-// The engine's answer over the lists, as the hit test used to ask it.
+// The engine's answer over the lists, as the hit test used to ask it, the
+// matrix's forward row the direction at its true length.
 int32_t engine_nearest(int32_t origin, int32_t skip, const Vector& direction, const std::vector<List*>& lists,
                        int32_t range, int32_t limit, Vector* point, int32_t* nearest = nullptr) {
-    Vector unit = direction;
-    vector_normalise(unit);
+    const Vector unit = hit_ray_unit(direction);
     if (unit.x == 0 && unit.y == 0 && unit.z == 0) return 0;
     Matrix along = identity_matrix;
     along.m[6] = unit.x;

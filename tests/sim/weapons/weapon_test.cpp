@@ -269,6 +269,29 @@ TEST_F(WeaponTest, APathAcrossABlockEdgeFindsWhatItPassed) {
     EXPECT_EQ(hits[0].id, victim);
 }
 
+TEST_F(WeaponTest, ARoundThroughItsTargetHitsItAtAnyAngle) {
+    // A gun's round climbing at a target 160 m off: the frame's path runs
+    // from 7 m short of the target (inside its 8 m confirmation) to 22 m
+    // past it, the round's line passing within centimetres of its centre.
+    // Off the axes the ray's direction must keep its true length, or the
+    // nearest point falls metres short of the target and the hit is lost.
+    const int32_t victim = target(1, 0, 10 * M, 0);
+    const int32_t id = launch(0, Vector{160 * M, 0, 0}, identity_matrix, ROW_CANNON);
+    const int32_t way[3] = {-5918, 924, -324};  // the round's velocity, per centisecond
+    for (int i = 0; i < 3; ++i) velocity(id)[i] = way[i];
+    const int32_t* at = &base_data(victim)->x;
+    for (int i = 0; i < 3; ++i) {
+        weapon(id).amobile.last_position[i] = at[i] - way[i] * 7 * M / 5998;
+        (&base_data(id)->x)[i] = at[i] + way[i] * 22 * M / 5998;
+    }
+    frame_delta = 5;
+    send1(id, world_messages.check_collide);
+    ASSERT_FALSE(hits.empty()) << "the round hit nothing";
+    EXPECT_EQ(hits[0].id, victim) << "the direct hit first, then the blast's";
+    EXPECT_EQ(hits[0].weapon, id);
+    EXPECT_TRUE(gone(id));
+}
+
 TEST_F(WeaponTest, GroundHitPullsBackAlongThePath) {
     flat_ground(100);
     struct Case {
