@@ -191,6 +191,11 @@ void shout_charge(int32_t id, SargeData& s, SquadOrder& order) {
         u.t.face_at_end = 0;
         u.t.final_facing = s.charge_heading;
         u.t.facing_tolerance = GRUNIT_HALF_TURN;
+        // The charge point is passed at the squad's speed, as each later
+        // one is (charge_step): a corner speed left over from the unit's
+        // last task (0 for a unit that never moved) would brake it to a
+        // stop short of its point, where it would wait for ever.
+        u.course.corner_speed = sarge_speed(s);
         start_member(u, TASK_CHARGE_E, order.follow_up, sarge_speed(s));
     });
 }

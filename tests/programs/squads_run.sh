@@ -9,7 +9,7 @@
 # the gap, never in a blocked texel; the scripted hit kills a truck (its wreck and
 # kill), the squad takes the losses (SURVIVORS); "bravo" scouts its spokes
 # 150 m round its point; the helicopter within 1500 m sets "bravo"
-# charging at it, closing in, within 800 m "alpha" dodging (preempting SURVIVORS);
+# charging at it, closing in (every member), within 800 m "alpha" dodging (preempting SURVIVORS);
 # after it leaves, the contacts age out, "bravo" regroups and scouts again,
 # "alpha" resumes its interrupted job, and the end of the danger starts
 # nothing. The grabs: squads_formation.png and squads_charge.png (the
@@ -122,7 +122,7 @@ check("alpha takes its losses: SURVIVORS holds it where it stands",
       bool(after) and after[0]["S"][alpha][1] == 4 and after[0]["S"][alpha][3] == 4)
 
 # bravo: scouting spokes 150 m round its point.
-scouting = [s for s in states if bravo in s["S"] and s["S"][bravo][1] == 0 and s["t"] < 80000]
+scouting = [s for s in states if bravo in s["S"] and s["S"][bravo][1] == 0 and s["t"] < 40000]
 far = {}
 for s in scouting:
     for u, v in members(bravo, s).items():
@@ -136,18 +136,24 @@ check("bravo: scouting, charging, regrouping, scouting again", order[:4] == [0, 
 charge = [s for s in states if bravo in s["S"] and s["S"][bravo][1] == 1]
 if charge:
     start = min(s["t"] for s in charge)
-    check("bravo charges within 5 s of the helicopter setting down 1270 m off", 80000 <= start <= 85000, str(start))
+    check("bravo charges within 5 s of the helicopter setting down 1270 m off", 40000 <= start <= 45000, str(start))
     on_task = [s for s in charge if all(v[2] == 6 for v in members(bravo, s).values())]
     check("every bravo member runs the charge", len(on_task) > 0)
-    # Closing on the helicopter (set down at 80 s, taken away at 140 s).
-    def spread_from_heli(s):
+    # Closing on the helicopter while it stands 1270 m off (set down at
+    # 40 s, moved north of the compound at 110 s): the members first gather
+    # in the charge formation ahead of the first member (up to 300 m away
+    # on their spokes), then each charge point takes them 100 m on.
+    def from_heli(s):
         m = members(bravo, s).values()
-        return sum(math.hypot(v[0] / M - s["x"] / M, v[1] / M - s["z"] / M) for v in m) / max(len(m), 1)
-    held = [s for s in charge if s["t"] < 140000]
+        return [math.hypot(v[0] / M - s["x"] / M, v[1] / M - s["z"] / M) for v in m]
+    held = [s for s in charge if s["t"] < 110000]
+    first, last = (from_heli(held[0]), from_heli(held[-1])) if held else ([], [])
+    mean = lambda d: sum(d) / max(len(d), 1)
     check("bravo closes on the helicopter during its charge: 100 m and more nearer on average",
-          bool(held) and spread_from_heli(held[-1]) < spread_from_heli(held[0]) - 100,
-          f"{spread_from_heli(held[0]):.0f} m at {held[0]['t']}, {spread_from_heli(held[-1]):.0f} m at {held[-1]['t']}"
-          if held else "")
+          bool(held) and mean(last) < mean(first) - 100,
+          f"{mean(first):.0f} m at {held[0]['t']}, {mean(last):.0f} m at {held[-1]['t']}" if held else "")
+    check("and every member of bravo ends nearer than the squad began",
+          bool(held) and len(last) == 4 and max(last) < mean(first), f"{first} then {last}")
 dodge = [s["t"] for s in states if alpha in s["S"] and s["S"][alpha][1] == 3]
 check("alpha dodges within 5 s of the helicopter setting down 500 m off", bool(dodge) and 110000 <= dodge[0] <= 115000,
       str(dodge[:1]))

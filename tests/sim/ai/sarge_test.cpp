@@ -523,6 +523,54 @@ TEST_F(SargeTest, TheChargeHeadsForATargetOnAnySide) {
     }
 }
 
+// A squad charging a target 1200 m off closes on it, every member: driven
+// by their own updates from a standstill (units that never moved, as a
+// defending squad's), each runs its charge points one after the other
+// toward the target and none stops short of its first point.
+TEST_F(SargeTest, AChargingSquadClosesOnItsTarget) {
+    struct Case {
+        int32_t x, z;  // the target, metres from the squad
+    } cases[] = {{400, 1200}, {-1200, 0}, {0, -1200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.z));
+        const int32_t ids[3] = {member(-20 * METRE, 0), member(20 * METRE, 0), member(0, -40 * METRE)};
+        orders({}, {});
+        s().orders.orders[0] = order(ORDER_CHARGE_E, ORDER_STOP, "charge");
+        s().orders.orders[0].when = 2500;  // NOISE 25 m
+        s().orders.current = 0;
+        sarge_speed(s()) = 200;
+        const int32_t target = make(class_a_mobile, c.x * METRE, 0, c.z * METRE);
+        list_append(reinterpret_cast<ListItem>(new SargeContact{target, 40, 0, 0, game_time, 0}), s().contacts);
+        shout_current_order(sarge_);
+        ASSERT_EQ(s().charge_target, target);
+        const auto distance = [&c](int32_t id) {
+            const BaseData& b = *base_data(id);
+            const int32_t at[3] = {b.x, 0, b.z}, goal[3] = {c.x * METRE, 0, c.z * METRE};
+            return grunit_approx(at, goal);
+        };
+        int32_t before[3];
+        std::transform(std::begin(ids), std::end(ids), before, distance);
+        frame_delta = 5;
+        for (int frame = 0; frame < 60 * 100 / 5; ++frame, game_time += 50)
+            for (int32_t id : ids) update(id);
+        // 60 s at up to 20 m/s: ask every member for 600 m of it.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_LT(distance(ids[i]), before[i] - 600 * METRE)
+                << "member " << i << ": " << before[i] / METRE << " m before, " << distance(ids[i]) / METRE << " m after";
+        for (int32_t id : ids) {
+            EXPECT_EQ(data(id).t.task, TASK_CHARGE_E);
+            list_remove(id, s().members);
+            kill_object(id);
+        }
+        s().member_count = 0;
+        kill_object(target);
+        flush_world_lists();
+        for (ListNode* n = s().contacts->next; n != s().contacts; n = n->next) delete reinterpret_cast<SargeContact*>(n->item);
+        list_free(s().contacts);
+        s().contacts = list_new();
+    }
+}
+
 TEST_F(SargeTest, GroundDataEntriesBindMembersByExactNameAndCapTheSpeed) {
     write("data/alpha.sao", "SARGE_ORDERS_VERSION 1\nACTION DEFEND\n");
     const int32_t a = unit(), b = unit(), other = unit();
