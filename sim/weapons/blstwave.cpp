@@ -18,7 +18,10 @@
 #include "dunmoss/runtime/symbols.h"
 #include "sim/common/geometry.h"
 #include "sim/common/user_config.h"
+#include "sim/environment/effect_colour.h"
+#include "sim/environment/view_detail.h"
 #include "sim/terrain/ground_shapes.h"
+#include "sim/weapons/brownout.h"
 #include "sim/weapons/weapon.h"
 
 ClassRecord* class_blstwave = nullptr;
@@ -96,6 +99,10 @@ void build_parts(int32_t id, BlstWaveData& w) {
         ViewElement* e = part_at(n);
         e->owner = id;
         e->flags |= BLAST_WAVE_PART_FLAGS;
+        // The brightened ground colour's own red would draw the wave opaque.
+        const VertexLightRoutine routine = effect_vertex_routine(ir_view, graphics_state.capability_flags);
+        e->vertex_light = routine != nullptr ? routine : brownout_vertex_light;
+        e->draw = draw_blended_by_alpha;
         w.offsets[3 * i] = saturate(int64_t{e->position.x} - at.x);
         w.offsets[3 * i + 1] = saturate(int64_t{e->position.y} - at.y);
         w.offsets[3 * i + 2] = saturate(int64_t{e->position.z} - at.z);

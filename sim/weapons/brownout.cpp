@@ -125,15 +125,7 @@ void for_each_polygon(ViewElement* e, F f) {
 int draw_dust(ViewElement* e, int32_t depth, int32_t radius) {
     e->flags |= ELEMENT_CROSSES_X | ELEMENT_CROSSES_Y;
     if ((e->flags & ELEMENT_CROSSES_FAR) == 0) e->flags |= ELEMENT_CROSSES_NEAR;
-    bool first = true;
-    for_each_polygon(e, [&first](GPolygon& p) {
-        if (first) drawn_red = p.colour.red, first = false;
-        p.colour.red = TRANSLUCENT_RED;
-    });
-    const int drawn =
-        e->kind == E_POLYGON ? draw_polygon_element(e, depth, radius) : draw_shape_instance(e, depth, radius);
-    for_each_polygon(e, [](GPolygon& p) { p.colour.red = drawn_red; });
-    return drawn;
+    return draw_blended_by_alpha(e, depth, radius);
 }
 
 void dress_part(ViewElement* e, int32_t id, int32_t alpha) {
@@ -185,6 +177,18 @@ intptr_t brownout_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
 }
 
 }  // namespace
+
+int draw_blended_by_alpha(ViewElement* e, int32_t depth, int32_t radius) {
+    bool first = true;
+    for_each_polygon(e, [&first](GPolygon& p) {
+        if (first) drawn_red = p.colour.red, first = false;
+        p.colour.red = TRANSLUCENT_RED;
+    });
+    const int drawn =
+        e->kind == E_POLYGON ? draw_polygon_element(e, depth, radius) : draw_shape_instance(e, depth, radius);
+    for_each_polygon(e, [](GPolygon& p) { p.colour.red = drawn_red; });
+    return drawn;
+}
 
 BrownoutData* brownout_data(int32_t id) {
     const ObjectRecord* record = object_record(id);

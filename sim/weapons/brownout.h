@@ -59,3 +59,8 @@ int32_t brownout_layer_alpha(int32_t top, int32_t counter);
 // per-vertex colour routines: the view's normal lighting of the part's own
 // colour (its polygons carry the translucency code in red while drawn).
 void brownout_vertex_light(ViewPoint* point, const Vector& normal, DriverVertex* vertex);
+// Draws an element of one colour blended by its polygons' alpha: while it is
+// drawn its polygons carry the translucency code in red, which
+// `brownout_vertex_light` gives back to each vertex. The dust and the blast
+// wave draw their parts through it.
+int draw_blended_by_alpha(ViewElement* e, int32_t depth, int32_t radius);

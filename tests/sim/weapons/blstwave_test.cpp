@@ -5,16 +5,20 @@
 
 #include <cmath>
 #include <fstream>
-#include <vector>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/files/tokens.h"
 #include "dunmoss/scene/shape.h"
 #include "dunmoss/scene/view.h"
+#include "dunmoss/scene/view_draw.h"
 #include "sim/common/user_config.h"
 #include "sim/weapons/blstwave.h"
 #include "rocket_fixture.h"
+#include "support/graphics.h"
+#include "support/recording_driver.h"
 
 namespace weapons_test {
 namespace {
@@ -136,6 +140,51 @@ TEST_F(BlstWaveTest, NoWaveWithoutTheRendererFlagTheSwitchOrAKnownKind) {
         render_switches.blast_waves = c.on;
         EXPECT_EQ(new_blstwave(AT, nullptr, c.kind) != 0, c.made) << c.flags << " " << c.on << " " << c.kind;
     }
+}
+
+// Seen through the view into the recording driver, every part of a wave
+// reaches it in translucency mode 1 at the wave's alpha, in the brightened
+// ground colour. The parts once went opaque: the colour's own red byte, read
+// by the view as a translucency code, drew the wave as solid blocks.
+TEST_F(BlstWaveTest, ThePartsReachTheDriverBlendedByTheirAlphaInTheirOwnColour) {
+    recording_driver::install();
+    graphics_state.near_distance = 256;
+    graphics_state.far_distance = 1024000;
+    graphics_state.view_background_mode = 0;
+    test_graphics::project_640x480();
+    const int32_t id = new_blstwave(AT, nullptr, BLAST_WAVE_DOME);
+    ASSERT_NE(id, 0);
+    const sColour ground = blast_wave_colour(0x806040, 0);  // red 160, green 120, blue 80
+    for (int i = 0; i < w(id).part_count; ++i)
+        for (GPolygon* p = part(id, i)->instance->polygons; p != nullptr; p = p->next) p->colour = ground;
+    run_to(id, 10);
+    const int32_t alpha = blast_wave_alpha(10, BLAST_WAVE_DURATION);
+    for (int i = 0; i < w(id).part_count; ++i)
+        for (GPolygon* p = part(id, i)->instance->polygons; p != nullptr; p = p->next) p->colour.alpha = static_cast<uint8_t>(alpha);
+    Matrix ahead = identity_matrix;
+    move_viewer({AT[0], AT[1] + 2 * M, AT[2] - 30 * M}, &ahead);
+    recording_driver::calls().clear();
+    draw_view(nullptr, nullptr);
+
+    int polygons = 0;
+    int32_t mode = TRANSLUCENCY_OPAQUE;
+    for (const recording_driver::Call& call : recording_driver::calls()) {
+        if (call.kind == recording_driver::Call::BLEND) mode = call.blend;
+        if (call.kind != recording_driver::Call::POLYGON) continue;
+        ++polygons;
+        EXPECT_EQ(mode, 1) << "blended by alpha";
+        for (const DriverVertex& v : call.vertices) {
+            EXPECT_EQ(v.colour.alpha, alpha);
+            // Lit, the colour keeps the ground's 4 : 3 : 2 (not the code's red).
+            EXPECT_GT(v.colour.blue, 0);
+            EXPECT_NEAR(v.colour.red * 3, v.colour.green * 4, 8);
+            EXPECT_NEAR(v.colour.green * 2, v.colour.blue * 3, 8);
+        }
+    }
+    EXPECT_GT(polygons, 0) << "the wave is in sight";
+    clear_view();
+    install_null_driver();
+    view_state.viewer_matrix = identity_matrix;
 }
 
 class BlstWaveStateTest : public BlstWaveTest {
