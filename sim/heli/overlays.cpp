@@ -24,6 +24,7 @@
 #include "sim/environment/view_detail.h"
 #include "sim/heli/hud.h"
 #include "sim/heli/overlays_placeholder.h"
+#include "sim/heli/scockpit.h"
 #include "sim/heli/ticker.h"
 #include "sim/heli/sensor.h"
 #include "sim/heli/vortak.h"

@@ -25,7 +25,6 @@ int init_cockpit_class() { return 1; }
 int init_dial_class() { return 1; }
 
 void init_cockpit() {}
-void init_scockpit() {}
 int32_t cockpit_drawing_flag = 0;
 int32_t cockpit_shape_reselect = 0;
 
@@ -51,6 +50,18 @@ void leave_cockpit_screen_mode() { placeholder_call("leave_cockpit_screen_mode")
 
 // Stand-in for the cockpit's infrared view: off.
 int32_t ir_view = 0;
+
+int32_t warning_light_on(int32_t) { return 0; }
+sSurface* warning_light_picture(int32_t, int32_t, int32_t* x, int32_t* y) {
+    *x = *y = 0;
+    return nullptr;
+}
+int32_t master_caution_blink() { return 0; }
+int32_t get_dial_angle(int32_t, int32_t* angle) {
+    *angle = 0;
+    return 1;
+}
+int32_t compass_value() { return 0; }
 
 void set_cockpit_gesture(int32_t cockpit) { placeholder_call("set_cockpit_gesture %d", cockpit); }
 

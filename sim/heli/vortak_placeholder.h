@@ -20,7 +20,6 @@ int init_dial_class();
 
 // Start-up of the cockpit pictures and damage messages.
 void init_cockpit();
-void init_scockpit();
 // Cleared at start-up: the cockpit draws nothing until a flight starts.
 extern int32_t cockpit_drawing_flag;
 // Set when the cockpit must choose its shapes again for the display.
@@ -55,6 +54,18 @@ void leave_cockpit_screen_mode();
 #include "sim/heli/dropcam.h"   // the drop camera, for the keys
 #include "sim/heli/ground_marker.h"  // the stored-coordinate marker, for the flight frame
 #include "sim/heli/track.h"     // the track cameras' classes, for the start-up
+// The warning lights and the dials as the split cockpit reads them (the 2D
+// panel owns them): a light's state (0 off, 1 on); its picture in cockpit
+// layout 0..3 (none when not loaded) and its place; the master caution's
+// blink, advancing the timer the panel shares by the frame time (1 while
+// lit); a dial's needle angle this frame (0 when dial 0..7 has no record);
+// the compass value, minus the nose's heading.
+struct sSurface;
+int32_t warning_light_on(int32_t light);
+sSurface* warning_light_picture(int32_t light, int32_t layout, int32_t* x, int32_t* y);
+int32_t master_caution_blink();
+int32_t get_dial_angle(int32_t dial, int32_t* angle);
+int32_t compass_value();
 // The cockpit's co-pilot gesture after a kill (set once until the cockpit
 // shows it); recorded.
 void set_cockpit_gesture(int32_t cockpit);

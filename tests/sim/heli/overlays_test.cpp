@@ -98,8 +98,8 @@ TEST_F(OverlaysTest, PassesCallTheCockpitPiecesInOrder) {
         {"split cockpit in network play", 0, 2, 0, 0, 0, 1,
          {"set_view_window"},
          {},
-         {"draw_scockpit", "draw_network_overlays"},
-         {"draw_scockpit_needles"}},
+         {"draw_network_overlays"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
