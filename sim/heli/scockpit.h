@@ -8,54 +8,17 @@
 #include <array>
 #include <cstdint>
 
+#include "sim/heli/scockpit_layouts.h"
+
 struct sSurface;
 struct Matrix;
 
-inline constexpr int SCOCKPIT_LAYOUTS = 3;
-inline constexpr int SCOCKPIT_PICTURES = 7;  // strip pictures a layout
-inline constexpr int SCOCKPIT_LINES = 17;    // attitude indicator lines
-inline constexpr int SCOCKPIT_NEEDLES = 6;   // dials 0..5
 inline constexpr const char* SCOCKPIT_NEEDLE_FILE = "needle.sur";
 
 inline constexpr uint32_t PNVS_GROUND = 0xFF003C00u, PNVS_SKY = 0xFF001E00u;
 inline constexpr uint32_t ATTITUDE_SKY = 0xFF3C46C8u, ATTITUDE_GROUND = 0xFF323232u;
 inline constexpr uint32_t ATTITUDE_LINES = 0xFFBEBEBEu;
 inline constexpr uint32_t SCOCKPIT_RADAR_DOT = 0xFF00FF00u, SCOCKPIT_LAUNCH_LIGHT = 0xFFFF0000u;
-
-struct ScockpitPicture {
-    const char* name;
-    int32_t keyed;  // blitted with colour key
-    int32_t x, y;
-};
-
-struct ScockpitWindow {
-    int32_t x, y, w, h;
-};
-
-struct ScockpitLine {
-    int32_t x1, y1, x2, y2;
-};
-
-// A needle's pivot on the strip and its length in pixels.
-struct ScockpitNeedle {
-    int32_t x, y, length;
-};
-
-struct ScockpitLayout {
-    int32_t view_bottom;     // last row of the 3D view
-    ScockpitWindow pnvs;     // night-vision horizon (top left, size)
-    const char* bezel;       // over the attitude indicator
-    ScockpitWindow attitude; // top left, size
-    int32_t pitch_scale;     // pixels for a quarter turn of pitch
-    int32_t launch_x, launch_y, launch_radius;
-    const char* compass;
-    ScockpitWindow compass_window;  // centre, size
-    std::array<ScockpitPicture, SCOCKPIT_PICTURES> pictures;
-    std::array<ScockpitLine, SCOCKPIT_LINES> lines;
-    std::array<ScockpitNeedle, SCOCKPIT_NEEDLES> needles;
-};
-
-extern const std::array<ScockpitLayout, SCOCKPIT_LAYOUTS> scockpit_layouts;
 
 // Loads the strip, bezel, compass and needle pictures from the cockpit
 // directory (nothing without the game's directories); fatal naming a
