@@ -7,12 +7,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
+#include "dunmoss/image/sur.h"
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/scene/view_window.h"
 #include "sim/heli/overlays.h"
 #include "sim/heli/sensor.h"
 #include "support/recording_driver.h"
+#include "tools/imagekit/memory_driver.h"
+#include "tools/imagekit/sur_write.h"
 #include "vortak_fixture.h"
 
 namespace {
@@ -99,6 +104,43 @@ TEST_F(ScockpitTest, OnlyTheThreeSplitLayoutsDrawAndThePanelsAreFatal) {
         frame(identity_matrix);
         EXPECT_FALSE(of_colour(Call::POLYGON, ATTITUDE_SKY).empty()) << layout;
     }
+}
+
+// Every picture the strips name comes from the cockpit directory; a missing
+// one stops the game, naming it.
+TEST_F(ScockpitTest, TheStripPicturesLoadAndAMissingOneIsNamed) {
+    namespace fs = std::filesystem;
+    const fs::path dir = temp_.path() / "cockpit";
+    fs::create_directories(dir);
+    const imagekit::Bytes bytes =
+        imagekit::write_sur(imagekit::sur_spec(3, {imagekit::Picture(8, 8, {0, 0, 255, 255})}, SUR_RAW));
+    std::vector<std::string> names{SCOCKPIT_NEEDLE_FILE};
+    for (const ScockpitLayout& l : scockpit_layouts) {
+        for (const ScockpitPicture& p : l.pictures) names.emplace_back(p.name);
+        names.emplace_back(l.bezel);
+        names.emplace_back(l.compass);
+    }
+    for (const std::string& name : names)
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    cockpit_path = fileio_new_path("cockpit", root_);
+    imagekit::install_memory_driver();
+    init_scockpit();
+    free_scockpit_pictures();
+    struct Case {
+        const char* missing;
+        const char* message;
+    };
+    const Case cases[] = {{"cock8d.sur", "init_scockpit\\(\\) : Unable to load \"cock8d.sur\""},
+                          {"choriz5.sur", "Unable to load \"choriz5.sur\", so very sorry"},
+                          {"needle.sur", "Unable to load \"needle.sur\", so very sorry"}};
+    for (const Case& c : cases) {
+        fs::rename(dir / c.missing, dir / "kept");
+        EXPECT_EXIT(init_scockpit(), fatal_exit, c.message);
+        fs::rename(dir / "kept", dir / c.missing);
+    }
+    install_null_driver();
+    cockpit_path = nullptr;
 }
 
 // Level flight splits both displays at their centres; a quarter turn nose
