@@ -128,6 +128,23 @@ TEST_F(OverlaysTest, PassesCallTheCockpitPiecesInOrder) {
     network_game_flag = 0;
 }
 
+// The split cockpit key handled during a frame whose layout is still the
+// panel's or the virtual cockpit's: the strip waits for the next frame (the
+// strip itself stops on those layouts); in its own layout it draws.
+TEST_F(OverlaysTest, TheStripWaitsForTheFramesLayoutAfterASwitch) {
+    cockpit_view.state = 2;
+    for (int32_t layout : {3, 4, 1}) {
+        SCOPED_TRACE(layout);
+        cockpit_layout_index = layout;
+        recording_driver::calls().clear();
+        draw_screen_overlays();
+        draw_scockpit_dials();
+        EXPECT_EQ(recording_driver::count(Call::POLYGON) > 0, layout == 1);
+    }
+    cockpit_layout_index = -1;
+    cockpit_view.state = 0;
+}
+
 TEST_F(OverlaysTest, TickerShowsTheNewestAndCountsAllDownTogether) {
     for (const char* text : {"first", "second", "third"}) EXPECT_EQ(add_ticker_message(text, 500), 1);
     for (int frame = 1; frame <= 5; ++frame) {
