@@ -4,9 +4,6 @@
 
 #include "sim/common/placeholder_log.h"
 
-int32_t view_window_blanked() { return 0; }
-void draw_horizon_bezel() { placeholder_call("draw_horizon_bezel"); }
-void draw_cockpit_dead_picture() { placeholder_call("draw_cockpit_dead_picture"); }
 void draw_cockpit_lines() { placeholder_call("draw_cockpit_lines"); }
 void draw_radar_display_marks() { placeholder_call("draw_radar_display_marks"); }
 int32_t cockpit_flash_tint(uint32_t*) { return 0; }

@@ -1,17 +1,14 @@
 // The cockpit pieces the view passes and the HUD call until they are built:
-// the 2D panel's blank view window, bezel
-// and wreck pictures, the virtual cockpit's instrument lines, radar marks
-// and flash tint and the chase camera's labelled target. Each records its call; queries answer "none".
+// the virtual cockpit's instrument lines, radar marks and flash tint and
+// the chase camera's labelled target. Each records its call; queries answer
+// "none".
 #pragma once
 
 #include <cstdint>
 
+#include "sim/heli/cockpit2d.h"  // the 2D panel's pictures and view window, for the passes
 #include "sim/heli/ground_marker.h"  // the stored-coordinate marker, for the passes
 
-// 1 when the sensor-failure effect has shrunk the view window this frame.
-int32_t view_window_blanked();
-void draw_horizon_bezel();
-void draw_cockpit_dead_picture();
 void draw_cockpit_lines();
 void draw_radar_display_marks();
 // The cockpit's flash tint level (0 none) and its colour.

@@ -9,21 +9,22 @@
 #include "dunmoss/graphics/graphics.h"
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/image/sur.h"
+#include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/fatal.h"
 #include "dunmoss/scene/view_window.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "sim/common/draw_2d.h"
 #include "sim/common/game_setup.h"
+#include "sim/heli/dials.h"
 #include "sim/heli/overlays.h"
 #include "sim/heli/sensor.h"
 #include "sim/heli/vortak.h"
-#include "sim/heli/vortak_placeholder.h"
+#include "sim/heli/warning_lights.h"
 
 namespace {
 
 constexpr int32_t BLIT_KEYED = 1;
-constexpr int LIGHTS = 23;
 
 struct Pictures {
     bool loaded = false;
@@ -55,13 +56,13 @@ void draw_strip_pictures(int layout) {
 // steadily while on.
 void draw_warning_lights(int layout) {
     whole_screen_clip();
-    const bool caution_lit = master_caution_blink() != 0;
-    for (int light = 0; light < LIGHTS; ++light) {
-        if (warning_light_on(light) == 0 || (light == 0 && !caution_lit)) continue;
-        int32_t x = 0, y = 0;
-        sSurface* picture = warning_light_picture(light, layout, &x, &y);
+    const bool caution_lit = master_caution_blink(frame_delta) != 0;
+    for (int32_t light = 0; light < WARNING_LIGHTS; ++light) {
+        if (warning_light_on(light) == 0 || (light == MASTER_CAUTION && !caution_lit)) continue;
+        sSurface* picture = warning_light_picture(light, layout);
         if (picture == nullptr) stop("draw_warning_lights() : warning_light[%d]'s bitmap was NULL", light);
-        blit_whole_surface(picture, nullptr, x, y, 0);
+        const WarningLightPlace& at = warning_light_table[light].places[layout];
+        blit_whole_surface(picture, nullptr, at.x, at.y, 0);
     }
 }
 
@@ -148,10 +149,12 @@ void draw_scockpit_needles() {
     const int layout = split_layout("draw_scockpit_needles()");
     if (layout < 0) return;
     std::array<int32_t, SCOCKPIT_NEEDLES> angles{};
-    for (int dial = 0; dial < SCOCKPIT_NEEDLES; ++dial)
-        if (get_dial_angle(dial, &angles[dial]) == 0)
-            stop("draw_scockpit_needles() : Couldn't get DATA for dial %d", dial);
-    draw_scockpit_dial_set(scockpit_layouts[layout], pictures.compass[layout], pictures.needle, compass_value(),
+    for (int dial = 0; dial < SCOCKPIT_NEEDLES; ++dial) {
+        const DialData* d = dial_data(dial_ids[dial]);
+        if (d == nullptr) stop("draw_scockpit_needles() : Couldn't get DATA for dial %d", dial);
+        angles[dial] = d->angle;
+    }
+    draw_scockpit_dial_set(scockpit_layouts[layout], pictures.compass[layout], pictures.needle, compass_value,
                            angles);
 }
 

@@ -22,48 +22,19 @@
 // Stand-in until the module is built: class inits create nothing and
 // answer success, set-ups succeed, queries and flags are 0.
 int init_cockpit_class() { return 1; }
-int init_dial_class() { return 1; }
 
-void init_cockpit() {}
 int32_t cockpit_drawing_flag = 0;
 int32_t cockpit_shape_reselect = 0;
 
-void load_needle_shape() {}
-
-void clear_warning_lights() { placeholder_call("clear_warning_lights"); }
-void draw_damage_status(int32_t component) { placeholder_call("draw_damage_status %d", component); }
-void update_dials() { placeholder_call("update_dials"); }
-void update_cockpit_screen_mode() { placeholder_call("update_cockpit_screen_mode"); }
-void draw_blits() { placeholder_call("draw_blits"); }
 void draw_artificial_horizon() { placeholder_call("draw_artificial_horizon"); }
-void draw_cockpit_dials() { placeholder_call("draw_cockpit_dials"); }
-void set_view_window() { placeholder_call("set_view_window"); }
 int32_t hat_glance_option = 0;
 int32_t ir_draw_routines = 0;
 int32_t own_view_overlays = 0;
 
 // Stand-in for the player helicopter and cockpit module: its switches and
 // the calls the keys make, recorded.
-int32_t cockpit_panel_shown = 0;
-void enter_cockpit_screen_mode() { placeholder_call("enter_cockpit_screen_mode"); }
-void leave_cockpit_screen_mode() { placeholder_call("leave_cockpit_screen_mode"); }
 
 // Stand-in for the cockpit's infrared view: off.
 int32_t ir_view = 0;
 
-int32_t warning_light_on(int32_t) { return 0; }
-sSurface* warning_light_picture(int32_t, int32_t, int32_t* x, int32_t* y) {
-    *x = *y = 0;
-    return nullptr;
-}
-int32_t master_caution_blink() { return 0; }
-int32_t get_dial_angle(int32_t, int32_t* angle) {
-    *angle = 0;
-    return 1;
-}
-int32_t compass_value() { return 0; }
-
 void set_cockpit_gesture(int32_t cockpit) { placeholder_call("set_cockpit_gesture %d", cockpit); }
-
-// ---- the warning lights (recorded).
-void set_warning_light(int32_t light, int32_t on) { placeholder_call("set_warning_light %d %d", light, on); }

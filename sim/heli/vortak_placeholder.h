@@ -16,26 +16,14 @@ struct Matrix;
 struct FilePath;
 
 int init_cockpit_class();
-int init_dial_class();
 
-// Start-up of the cockpit pictures and damage messages.
-void init_cockpit();
 // Cleared at start-up: the cockpit draws nothing until a flight starts.
 extern int32_t cockpit_drawing_flag;
 // Set when the cockpit must choose its shapes again for the display.
 extern int32_t cockpit_shape_reselect;
 
-// The cockpit compass needle's shape.
-void load_needle_shape();
 // Per-frame cockpit, instrument and overlay steps of the flight frame.
-void clear_warning_lights();
-void draw_damage_status(int32_t component);
-void update_dials();
-void update_cockpit_screen_mode();
-void draw_blits();
 void draw_artificial_horizon();
-void draw_cockpit_dials();
-void set_view_window();
 // The hat-glance option (glances instead of head moves).
 extern int32_t hat_glance_option;
 // The draw-routine switch of the effects (1 while the IR view is on) and the
@@ -43,34 +31,17 @@ extern int32_t hat_glance_option;
 extern int32_t ir_draw_routines;
 extern int32_t own_view_overlays;
 
-// The keys' switches and calls.
-// Cockpit and camera state shared with the cockpit module.
-extern int32_t cockpit_panel_shown;   // the 2D panel
-void enter_cockpit_screen_mode();
-void leave_cockpit_screen_mode();
 
-
+#include "sim/heli/cockpit2d.h"  // the 2D panel, its screen mode and the view window, for the frame and keys
+#include "sim/heli/dials.h"      // the instrument dials, for the start-up and the frame
 #include "sim/heli/drawbits.h"  // the widget, for the helicopter's record
+#include "sim/heli/warning_lights.h"  // the warning lights, for the flight start
 #include "sim/heli/dropcam.h"   // the drop camera, for the keys
 #include "sim/heli/ground_marker.h"  // the stored-coordinate marker, for the flight frame
 #include "sim/heli/track.h"     // the track cameras' classes, for the start-up
-// The warning lights and the dials as the split cockpit reads them (the 2D
-// panel owns them): a light's state (0 off, 1 on); its picture in cockpit
-// layout 0..3 (none when not loaded) and its place; the master caution's
-// blink, advancing the timer the panel shares by the frame time (1 while
-// lit); a dial's needle angle this frame (0 when dial 0..7 has no record);
-// the compass value, minus the nose's heading.
-struct sSurface;
-int32_t warning_light_on(int32_t light);
-sSurface* warning_light_picture(int32_t light, int32_t layout, int32_t* x, int32_t* y);
-int32_t master_caution_blink();
-int32_t get_dial_angle(int32_t dial, int32_t* angle);
-int32_t compass_value();
 // The cockpit's co-pilot gesture after a kill (set once until the cockpit
 // shows it); recorded.
 void set_cockpit_gesture(int32_t cockpit);
-// A cockpit warning light 0..22 on or off (the 2D panel and its lights).
-void set_warning_light(int32_t light, int32_t on);
 // Mission and campaign calls made from this floor, declared here below their
 // owners; the stand-ins in sim/missions/ and sim/campaign/ record each call.
 void register_with_mission_god(int32_t object);

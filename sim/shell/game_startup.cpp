@@ -352,6 +352,7 @@ void tidyup_game() {
     free_repair_list();
     free_aircraft_data();
     free_frame_counter();
+    free_cockpit();
     free_text_messages();
     tidyup_editor_mission();
 }

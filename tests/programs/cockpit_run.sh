@@ -29,9 +29,10 @@ rm -f iom/player.iom
     echo "BUTTON MoveDropCamUp                  NORMAL Z          A   A"
 } >iom/player.iom
 
-# user_mode <width> <height>: both screens in that mode.
+# user_mode <width> <height>: the flight's screen in that mode (the menus
+# stay 640 x 480).
 user_mode() {
-    printf '%s %s 16\n%s %s 16\n3 5 4 5 0 1 0 5 2 5 2 1 0 0 0 1 0 1 1 0 0 0\n' "$1" "$2" "$1" "$2" \
+    printf '640 480 16\n%s %s 16\n3 5 4 5 0 1 0 5 2 5 2 1 0 0 0 1 0 1 1 0 0 0\n' "$1" "$2" \
         >"$VORTAK_USER_DIR/vrtkcfgs.dat"
 }
 

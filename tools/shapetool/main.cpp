@@ -32,6 +32,7 @@
 #include "tools/shapetool/range_shapes.h"
 #include "tools/shapetool/dust_shapes.h"
 #include "tools/shapetool/marker_shapes.h"
+#include "tools/shapetool/dial_shapes.h"
 #include "tools/shapetool/rope_shapes.h"
 #include "tools/shapetool/aaa_shapes.h"
 #include "tools/shapetool/gunship_shapes.h"
@@ -47,7 +48,8 @@ int usage(const char* why) {
                  "       shapetool fsd <in.FSB> <out.FSD>\n       shapetool demo <directory>\n"
                  "       shapetool effects <directory>\n       shapetool scenery_lights <directory>\n"
                  "       shapetool rope <directory>\n"
-                 "       shapetool dust <directory>\n       shapetool marker <directory>\n",
+                 "       shapetool dust <directory>\n       shapetool marker <directory>\n"
+                 "       shapetool dials <directory>\n",
                  why);
     return 2;
 }
@@ -172,5 +174,6 @@ int main(int argc, char** argv) {
     if (command == "rope" && argc == 3) return write_set(argv[2], shapekit::rope_shape_files());
     if (command == "dust" && argc == 3) return write_set(argv[2], shapekit::dust_shape_files());
     if (command == "marker" && argc == 3) return write_set(argv[2], shapekit::ground_marker_shape_files());
+    if (command == "dials" && argc == 3) return write_set(argv[2], shapekit::dial_shape_files());
     return usage("bad arguments");
 }

@@ -86,17 +86,17 @@ TEST_F(OverlaysTest, PassesCallTheCockpitPiecesInOrder) {
     };
     const Case cases[] = {
         {"2D panel, IR, tutorial, dead", 1, 0, 1, 1, 1, 0,
-         {"draw_artificial_horizon", "set_view_window"},
-         {"draw_cockpit_dials", "set_view_window", "tutor_draw_highlights"},
-         {"draw_horizon_bezel", "draw_cockpit_dead_picture"},
+         {"draw_artificial_horizon"},
+         {"tutor_draw_highlights"},
+         {},
          {}},
         {"virtual cockpit: the HUD", 0, 1, 0, 0, 0, 0,
-         {"set_view_window"},
+         {},
          {"draw_cockpit_lines", "draw_radar_display_marks"},
          {},
          {}},
         {"split cockpit in network play", 0, 2, 0, 0, 0, 1,
-         {"set_view_window"},
+         {},
          {},
          {"draw_network_overlays"},
          {}},
@@ -138,7 +138,7 @@ TEST_F(OverlaysTest, TheStripWaitsForTheFramesLayoutAfterASwitch) {
         cockpit_layout_index = layout;
         recording_driver::calls().clear();
         draw_screen_overlays();
-        draw_scockpit_dials();
+        if (layout != 1) draw_scockpit_dials();  // (the fixture has no dials)
         EXPECT_EQ(recording_driver::count(Call::POLYGON) > 0, layout == 1);
     }
     cockpit_layout_index = -1;
