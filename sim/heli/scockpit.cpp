@@ -16,6 +16,7 @@
 #include "dunmoss/world/world.h"
 #include "sim/common/draw_2d.h"
 #include "sim/common/game_setup.h"
+#include "sim/heli/cockpit2d.h"
 #include "sim/heli/dials.h"
 #include "sim/heli/overlays.h"
 #include "sim/heli/sensor.h"
@@ -133,11 +134,9 @@ void draw_scockpit() {
     const VortakData* v = vortak_data(vortak_player());
     if (v == nullptr) stop("draw_pnvs_horizon() : Could not get Data for Player Vortak");
     const Matrix& m = *world_data(vortak_player())->orientation;
-    if (sensor_display_dead == 0) {
-        int32_t hx = 0, hy = 0;
-        scockpit_failure_size(l, sensor_failure_timer, &hx, &hy);
-        draw_pnvs_horizon(l, m, hx, hy);
-    }
+    // Closed by the failing sensor as far as the view window's pass found.
+    if (sensor_display_dead == 0)
+        draw_pnvs_horizon(l, m, std::max(split_sensor_collapse[0], 0), std::max(split_sensor_collapse[1], 0));
     draw_warning_lights(layout);
     draw_attitude_indicator(l, m, pictures.bezel[layout]);
     // The dots lie outside the attitude window the indicator clipped to.

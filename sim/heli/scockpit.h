@@ -32,10 +32,8 @@ void draw_scockpit();
 // The late pass: the compass card and the needles of dials 0..5.
 void draw_scockpit_needles();
 
-// The pieces of the strip, for the cockpit's other passes and the tests.
-// The sensor-failure half sizes of the night-vision window after n ms of
-// failure (n < 0: none).
-void scockpit_failure_size(const ScockpitLayout& layout, int32_t n, int32_t* hx, int32_t* hy);
+// The pieces of the strip. The night-vision horizon's window shrinks by
+// hx, hy on each side.
 void draw_pnvs_horizon(const ScockpitLayout& layout, const Matrix& matrix, int32_t hx, int32_t hy);
 void draw_attitude_indicator(const ScockpitLayout& layout, const Matrix& matrix, sSurface* bezel);
 // The compass card turned by `compass` and each needle at its dial angle

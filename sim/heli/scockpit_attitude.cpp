@@ -44,21 +44,6 @@ void scockpit_attitude(const Matrix& matrix, int32_t* pitch, int32_t* roll) {
     *roll = -atan2_angle(m[1], horizontal(m[0], m[2]));
 }
 
-void scockpit_failure_size(const ScockpitLayout& layout, int32_t n, int32_t* hx, int32_t* hy) {
-    const int32_t half_w = layout.pnvs.w / 2 - 1, half_h = layout.pnvs.h / 2 - 1;
-    *hx = *hy = 0;
-    if (n < 0) return;
-    if (n < 100) {
-        *hy = half_h * n / 100;
-    } else if (n < 200) {
-        *hx = half_w * (n - 100) / 100;
-        *hy = half_h;
-    } else {
-        *hx = half_w;
-        *hy = half_h;
-    }
-}
-
 void draw_pnvs_horizon(const ScockpitLayout& layout, const Matrix& matrix, int32_t hx, int32_t hy) {
     int32_t p = 0, r = 0;
     scockpit_attitude(matrix, &p, &r);

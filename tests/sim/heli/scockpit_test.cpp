@@ -13,6 +13,7 @@
 #include "dunmoss/image/sur.h"
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/scene/view_window.h"
+#include "sim/heli/cockpit2d.h"
 #include "sim/heli/overlays.h"
 #include "sim/heli/sensor.h"
 #include "support/recording_driver.h"
@@ -82,6 +83,7 @@ protected:
         const int layout = std::clamp(cockpit_layout_index, 0, SCOCKPIT_LAYOUTS - 1);
         recording_driver::install(SCREENS[layout][0], SCREENS[layout][1]);
         *world_data(player_)->orientation = m;
+        set_view_window();  // the failing sensor's sizes
         draw_scockpit();
     }
 
@@ -190,20 +192,21 @@ TEST_F(ScockpitTest, TheHorizonsFollowThePitch) {
 }
 
 // The failing sensor closes the night-vision horizon from the top and
-// bottom, then the sides; once dead it is gone, and the attitude indicator
-// stays.
+// bottom, then the sides; from 200 ms its display is dead and the horizon
+// gone, while the attitude indicator stays.
 TEST_F(ScockpitTest, AFailingSensorClosesOnlyTheNightVisionHorizon) {
     struct Case {
         int32_t failing_ms, dead;
         int32_t hx, hy;  // layout 1: 80 x 60
     };
-    const Case cases[] = {{-1, 0, 0, 0}, {50, 0, 0, 14}, {150, 0, 19, 29}, {250, 0, 39, 29}, {250, 1, -1, -1}};
+    const Case cases[] = {{-1, 0, 0, 0}, {50, 0, 0, 14}, {150, 0, 19, 29}, {199, 0, 38, 29}, {250, 1, -1, -1}};
     const ScockpitWindow& n = scockpit_layouts[1].pnvs;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.failing_ms << " ms, dead " << c.dead);
+        SCOPED_TRACE(testing::Message() << c.failing_ms << " ms");
         sensor_failure_timer = c.failing_ms;
-        sensor_display_dead = c.dead;
+        sensor_display_dead = 0;
         frame(identity_matrix);
+        EXPECT_EQ(sensor_display_dead, c.dead);
         EXPECT_EQ(of_colour(Call::POLYGON, ATTITUDE_SKY).size(), 1u);
         EXPECT_EQ(of_colour(Call::POLYGON, ATTITUDE_GROUND).size(), 1u);
         const auto night = of_colour(Call::POLYGON, PNVS_SKY);
