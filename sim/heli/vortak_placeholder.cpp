@@ -26,7 +26,6 @@ int init_cockpit_class() { return 1; }
 int32_t cockpit_drawing_flag = 0;
 int32_t cockpit_shape_reselect = 0;
 
-void draw_artificial_horizon() { placeholder_call("draw_artificial_horizon"); }
 int32_t hat_glance_option = 0;
 int32_t ir_draw_routines = 0;
 int32_t own_view_overlays = 0;

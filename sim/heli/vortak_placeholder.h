@@ -22,8 +22,6 @@ extern int32_t cockpit_drawing_flag;
 // Set when the cockpit must choose its shapes again for the display.
 extern int32_t cockpit_shape_reselect;
 
-// Per-frame cockpit, instrument and overlay steps of the flight frame.
-void draw_artificial_horizon();
 // The hat-glance option (glances instead of head moves).
 extern int32_t hat_glance_option;
 // The draw-routine switch of the effects (1 while the IR view is on) and the
@@ -37,6 +35,7 @@ extern int32_t own_view_overlays;
 #include "sim/heli/drawbits.h"  // the widget, for the helicopter's record
 #include "sim/heli/warning_lights.h"  // the warning lights, for the flight start
 #include "sim/heli/dropcam.h"   // the drop camera, for the keys
+#include "sim/heli/scockpit.h"  // the split cockpit and the horizon ball, for the start-up and the frame
 #include "sim/heli/ground_marker.h"  // the stored-coordinate marker, for the flight frame
 #include "sim/heli/track.h"     // the track cameras' classes, for the start-up
 // The cockpit's co-pilot gesture after a kill (set once until the cockpit
