@@ -1,8 +1,7 @@
 // The cockpit pieces the view passes and the HUD call until they are built:
 // the 2D panel's blank view window, bezel
-// and wreck pictures, the virtual cockpit's instrument lines, radar marks
-// and flash tint, the split cockpit and its needles and the chase camera's
-// labelled target. Each records its call; queries answer "none".
+// and wreck pictures, the split cockpit and its needles and the chase
+// camera's labelled target. Each records its call; queries answer "none".
 #pragma once
 
 #include <cstdint>
@@ -13,10 +12,6 @@
 int32_t view_window_blanked();
 void draw_horizon_bezel();
 void draw_cockpit_dead_picture();
-void draw_cockpit_lines();
-void draw_radar_display_marks();
-// The cockpit's flash tint level (0 none) and its colour.
-int32_t cockpit_flash_tint(uint32_t* colour);
 void draw_scockpit();
 void draw_scockpit_needles();
 // The chase camera's target when it labels one (target or cycling mode, and

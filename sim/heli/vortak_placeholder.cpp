@@ -21,13 +21,11 @@
 
 // Stand-in until the module is built: class inits create nothing and
 // answer success, set-ups succeed, queries and flags are 0.
-int init_cockpit_class() { return 1; }
 int init_dial_class() { return 1; }
 
 void init_cockpit() {}
 void init_scockpit() {}
 int32_t cockpit_drawing_flag = 0;
-int32_t cockpit_shape_reselect = 0;
 
 void load_needle_shape() {}
 
@@ -52,7 +50,7 @@ void leave_cockpit_screen_mode() { placeholder_call("leave_cockpit_screen_mode")
 // Stand-in for the cockpit's infrared view: off.
 int32_t ir_view = 0;
 
-void set_cockpit_gesture(int32_t cockpit) { placeholder_call("set_cockpit_gesture %d", cockpit); }
+int32_t dial_needle_angle(int32_t) { return 0; }
 
 // ---- the warning lights (recorded).
 void set_warning_light(int32_t light, int32_t on) { placeholder_call("set_warning_light %d %d", light, on); }

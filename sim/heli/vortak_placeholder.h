@@ -15,7 +15,6 @@ struct Matrix;
 // ---- the cockpit, cameras and HUD until they are built (their calls are logged)
 struct FilePath;
 
-int init_cockpit_class();
 int init_dial_class();
 
 // Start-up of the cockpit pictures and damage messages.
@@ -23,8 +22,6 @@ void init_cockpit();
 void init_scockpit();
 // Cleared at start-up: the cockpit draws nothing until a flight starts.
 extern int32_t cockpit_drawing_flag;
-// Set when the cockpit must choose its shapes again for the display.
-extern int32_t cockpit_shape_reselect;
 
 // The cockpit compass needle's shape.
 void load_needle_shape();
@@ -55,9 +52,10 @@ void leave_cockpit_screen_mode();
 #include "sim/heli/dropcam.h"   // the drop camera, for the keys
 #include "sim/heli/ground_marker.h"  // the stored-coordinate marker, for the flight frame
 #include "sim/heli/track.h"     // the track cameras' classes, for the start-up
-// The cockpit's co-pilot gesture after a kill (set once until the cockpit
-// shows it); recorded.
-void set_cockpit_gesture(int32_t cockpit);
+// The needle angle (1/65536 turn) of this frame of dial 0..7: 0..5 the
+// needles, 6 the compass card, 7 the waypoint needle. 0 until the dials
+// are built.
+int32_t dial_needle_angle(int32_t dial);
 // A cockpit warning light 0..22 on or off (the 2D panel and its lights).
 void set_warning_light(int32_t light, int32_t on);
 // Mission and campaign calls made from this floor, declared here below their

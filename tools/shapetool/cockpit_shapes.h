@@ -25,6 +25,7 @@
 #include "tools/imagekit/picture.h"
 #include "tools/imagekit/sur_write.h"
 #include "tools/shapetool/demo_shapes.h"
+#include "tools/shapetool/effect_shapes.h"
 #include "tools/shapetool/shape_model.h"
 #include "tools/shapetool/texture_index_write.h"
 
@@ -84,14 +85,16 @@ inline void fill(imagekit::Picture& p, int x0, int y0, int w, int h, sColour c) 
         for (int x = x0; x < x0 + w; ++x) p.at(x, y) = c;
 }
 
-// A round face in a square cell: dark disc, light ring of 12 ticks.
-inline void dial_face(imagekit::Picture& p, const CockpitCell& c, sColour face, sColour ticks, sColour back) {
+// A round face in a square cell: dark disc, light ring of 12 ticks whose
+// outer edge lies `inset` texels inside the disc's.
+inline void dial_face(imagekit::Picture& p, const CockpitCell& c, sColour face, sColour ticks, sColour back,
+                      double inset = 1) {
     const double r = c.w / 2.0 - 0.5, cx = c.x + r, cy = c.y + r;
     for (int y = c.y; y < c.y + c.h; ++y)
         for (int x = c.x; x < c.x + c.w; ++x) {
             const double dx = x - cx, dy = y - cy, d = std::sqrt(dx * dx + dy * dy);
             const double turn = std::atan2(dy, dx) / (2 * M_PI) * 12;
-            const bool tick = d > r - 3 && d <= r - 1 && std::abs(turn - std::round(turn)) < 0.12;
+            const bool tick = d > r - inset - 2 && d <= r - inset && std::abs(turn - std::round(turn)) < 0.12;
             p.at(x, y) = d > r ? back : tick ? ticks : face;
         }
 }
@@ -134,9 +137,11 @@ inline imagekit::Picture cockpit_atlas() {
     cell(CT_NEEDLE2, {40, 220, 240, 255});
     dial_face(p, cockpit_cell(CT_DIAL), {12, 12, 12, 255}, {230, 230, 230, 255}, {62, 66, 64, 255});
     dial_face(p, cockpit_cell(CT_RADAR), {10, 40, 10, 255}, {60, 160, 60, 255}, {62, 66, 64, 255});
-    dial_face(p, cockpit_cell(CT_COMPASS), {20, 20, 20, 255}, {230, 230, 230, 255}, {62, 66, 64, 255});
-    const CockpitCell compass = cockpit_cell(CT_COMPASS);  // north: a red mark at the top
-    fill(p, compass.x + 14, compass.y + 2, 4, 6, {30, 30, 230, 255});
+    // The compass card turns inside its quad: its ticks and north mark stay
+    // within the circle the quad's corners sweep.
+    dial_face(p, cockpit_cell(CT_COMPASS), {20, 20, 20, 255}, {230, 230, 230, 255}, {20, 20, 20, 255}, 5);
+    const CockpitCell compass = cockpit_cell(CT_COMPASS);
+    fill(p, compass.x + 14, compass.y + 6, 4, 5, {30, 30, 230, 255});
     cracks(p, cockpit_cell(CT_CRACKS));
     return p;
 }
@@ -148,7 +153,12 @@ inline std::string cockpit_texture_index() {
     index.version = 4;
     constexpr int32_t TEXEL = 65536 / COCKPIT_ATLAS_SIDE;
     for (const CockpitCell& c : cockpit_cells()) {
-        const int32_t in = c.id == CT_LIGHTS || c.id == CT_COMPASS ? 0 : 1;
+        if (c.id == CT_COMPASS) {  // the inner square, whose corners stay on the card as it turns
+            const int32_t cu = (c.x + c.w / 2) * TEXEL, cv = (c.y + c.h / 2) * TEXEL, h = 11 * TEXEL;
+            index.records.push_back({c.id, {{cu - h, cv - h}, {cu + h, cv - h}, {cu + h, cv + h}, {cu - h, cv + h}}, "Hole2", 0, 0});
+            continue;
+        }
+        const int32_t in = c.id == CT_LIGHTS ? 0 : 1;
         const int32_t u0 = (c.x + in) * TEXEL, u1 = (c.x + c.w - in) * TEXEL - (in ? 0 : 1);
         const int32_t v0 = (c.y + in) * TEXEL, v1 = (c.y + c.h - in) * TEXEL - (in ? 0 : 1);
         index.records.push_back({c.id, {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}}, "Hole2", 0, 0});
@@ -308,22 +318,22 @@ inline void frame(Builder& b) {
         const uint16_t e = b.point({x, 3900, 5200}), f = b.point({x, 1200, 5200});
         b.quad(c, left ? std::vector<uint16_t>{d, e, f, a} : std::vector<uint16_t>{e, d, a, f});
     };
-    wall(-1450, true);
-    wall(1450, false);
+    wall(-2100, true);
+    wall(2100, false);
     const auto top = panel_to_cockpit(0, PANEL_TOP);
     const uint16_t s0 = b.panel(PANEL_LEFT, PANEL_TOP), s1 = b.panel(PANEL_RIGHT, PANEL_TOP);
     const uint16_t s2 = b.point({PANEL_RIGHT, top[1] + 150, top[2] - 700});
     const uint16_t s3 = b.point({PANEL_LEFT, top[1] + 150, top[2] - 700});
     b.quad(c, {s3, s2, s1, s0});
-    slab(b, c, {-1450, 3900, 600}, {-1330, 6300, 720});
-    slab(b, c, {1330, 3900, 600}, {1450, 6300, 720});
-    slab(b, c, {-1450, 6300, 600}, {1450, 6420, 720});
+    slab(b, c, {-2100, 3900, 600}, {-1980, 6300, 720});
+    slab(b, c, {1980, 3900, 600}, {2100, 6300, 720});
+    slab(b, c, {-2100, 6300, 600}, {2100, 6420, 720});
 }
 
 // The gunner's windscreen: three panes side by side, sharing their edges.
 inline std::array<int32_t, 12> windscreen(Builder& b, bool glazed) {
     std::array<uint16_t, 4> top{}, bottom{};
-    const int32_t xs[4] = {-1450, -480, 480, 1450};
+    const int32_t xs[4] = {-2000, -670, 670, 2000};
     for (int i = 0; i < 4; ++i) {
         top[static_cast<size_t>(i)] = b.point({xs[i], 4700, 4500});
         bottom[static_cast<size_t>(i)] = b.point({xs[i], 3000, 5200});
