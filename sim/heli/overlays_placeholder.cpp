@@ -4,9 +4,6 @@
 
 #include "sim/common/placeholder_log.h"
 
-void draw_cockpit_lines() { placeholder_call("draw_cockpit_lines"); }
-void draw_radar_display_marks() { placeholder_call("draw_radar_display_marks"); }
-int32_t cockpit_flash_tint(uint32_t*) { return 0; }
 void draw_scockpit() { placeholder_call("draw_scockpit"); }
 void draw_scockpit_needles() { placeholder_call("draw_scockpit_needles"); }
 int32_t chasecam_label_target() { return 0; }

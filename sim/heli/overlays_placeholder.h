@@ -1,7 +1,6 @@
 // The cockpit pieces the view passes and the HUD call until they are built:
-// the virtual cockpit's instrument lines, radar marks
-// and flash tint, the split cockpit and its needles and the chase camera's
-// labelled target. Each records its call; queries answer "none".
+// the split cockpit and its needles and the chase camera's labelled target.
+// Each records its call; queries answer "none".
 #pragma once
 
 #include <cstdint>
@@ -9,10 +8,6 @@
 #include "sim/heli/cockpit2d.h"  // the 2D panel's pictures and view window, for the passes
 #include "sim/heli/ground_marker.h"  // the stored-coordinate marker, for the passes
 
-void draw_cockpit_lines();
-void draw_radar_display_marks();
-// The cockpit's flash tint level (0 none) and its colour.
-int32_t cockpit_flash_tint(uint32_t* colour);
 void draw_scockpit();
 void draw_scockpit_needles();
 // The chase camera's target when it labels one (target or cycling mode, and

@@ -15,14 +15,11 @@ struct Matrix;
 // ---- the cockpit, cameras and HUD until they are built (their calls are logged)
 struct FilePath;
 
-int init_cockpit_class();
 
 // Start-up of the split cockpit's pictures.
 void init_scockpit();
 // Cleared at start-up: the cockpit draws nothing until a flight starts.
 extern int32_t cockpit_drawing_flag;
-// Set when the cockpit must choose its shapes again for the display.
-extern int32_t cockpit_shape_reselect;
 
 // Per-frame cockpit, instrument and overlay steps of the flight frame.
 void draw_artificial_horizon();
@@ -41,9 +38,6 @@ extern int32_t own_view_overlays;
 #include "sim/heli/dropcam.h"   // the drop camera, for the keys
 #include "sim/heli/ground_marker.h"  // the stored-coordinate marker, for the flight frame
 #include "sim/heli/track.h"     // the track cameras' classes, for the start-up
-// The cockpit's co-pilot gesture after a kill (set once until the cockpit
-// shows it); recorded.
-void set_cockpit_gesture(int32_t cockpit);
 // Mission and campaign calls made from this floor, declared here below their
 // owners; the stand-ins in sim/missions/ and sim/campaign/ record each call.
 void register_with_mission_god(int32_t object);

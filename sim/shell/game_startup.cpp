@@ -37,6 +37,7 @@
 #include "sim/heli/gunner.h"
 #include "sim/heli/sensor.h"
 #include "sim/heli/head.h"
+#include "sim/heli/cockpit.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/controls/controls.h"
 #include "sim/weapons/lens_flare.h"
