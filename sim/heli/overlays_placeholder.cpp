@@ -4,6 +4,4 @@
 
 #include "sim/common/placeholder_log.h"
 
-void draw_scockpit() { placeholder_call("draw_scockpit"); }
-void draw_scockpit_needles() { placeholder_call("draw_scockpit_needles"); }
 int32_t chasecam_label_target() { return 0; }

@@ -1,6 +1,6 @@
 // The cockpit pieces the view passes and the HUD call until they are built:
-// the split cockpit and its needles and the chase camera's labelled target.
-// Each records its call; queries answer "none".
+// the chase camera's labelled target. Each records its call; queries answer
+// "none".
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,6 @@
 #include "sim/heli/cockpit2d.h"  // the 2D panel's pictures and view window, for the passes
 #include "sim/heli/ground_marker.h"  // the stored-coordinate marker, for the passes
 
-void draw_scockpit();
-void draw_scockpit_needles();
 // The chase camera's target when it labels one (target or cycling mode, and
 // the viewer), else 0.
 int32_t chasecam_label_target();

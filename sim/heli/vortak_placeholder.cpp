@@ -22,7 +22,6 @@
 // Stand-in until the module is built: class inits create nothing and
 // answer success, set-ups succeed, queries and flags are 0.
 
-void init_scockpit() {}
 int32_t cockpit_drawing_flag = 0;
 
 void draw_artificial_horizon() { placeholder_call("draw_artificial_horizon"); }

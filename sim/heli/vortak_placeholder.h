@@ -16,8 +16,6 @@ struct Matrix;
 struct FilePath;
 
 
-// Start-up of the split cockpit's pictures.
-void init_scockpit();
 // Cleared at start-up: the cockpit draws nothing until a flight starts.
 extern int32_t cockpit_drawing_flag;
 

@@ -35,6 +35,7 @@
 #include "sim/heli/overlays.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/gunner.h"
+#include "sim/heli/scockpit.h"
 #include "sim/heli/sensor.h"
 #include "sim/heli/head.h"
 #include "sim/heli/cockpit.h"

@@ -98,8 +98,8 @@ TEST_F(OverlaysTest, PassesCallTheCockpitPiecesInOrder) {
         {"split cockpit in network play", 0, 2, 0, 0, 0, 1,
          {},
          {},
-         {"draw_scockpit", "draw_network_overlays"},
-         {"draw_scockpit_needles"}},
+         {"draw_network_overlays"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,6 +126,23 @@ TEST_F(OverlaysTest, PassesCallTheCockpitPiecesInOrder) {
         EXPECT_EQ(stages(), c.late);
     }
     network_game_flag = 0;
+}
+
+// The split cockpit key handled during a frame whose layout is still the
+// panel's or the virtual cockpit's: the strip waits for the next frame (the
+// strip itself stops on those layouts); in its own layout it draws.
+TEST_F(OverlaysTest, TheStripWaitsForTheFramesLayoutAfterASwitch) {
+    cockpit_view.state = 2;
+    for (int32_t layout : {3, 4, 1}) {
+        SCOPED_TRACE(layout);
+        cockpit_layout_index = layout;
+        recording_driver::calls().clear();
+        draw_screen_overlays();
+        if (layout != 1) draw_scockpit_dials();  // (the fixture has no dials)
+        EXPECT_EQ(recording_driver::count(Call::POLYGON) > 0, layout == 1);
+    }
+    cockpit_layout_index = -1;
+    cockpit_view.state = 0;
 }
 
 TEST_F(OverlaysTest, TickerShowsTheNewestAndCountsAllDownTogether) {
