@@ -214,13 +214,11 @@ struct SmallSpan {
 constexpr float SMALL_EXTENT = 64.0f;
 constexpr float SMALL_COORDINATE = 16777216.0f;
 
-// A triangle (edges in polygon order) whose spans may take small_span:
-// inside the target with a column and a row to spare on every side, at most
-// SMALL_EXTENT across and tall, and with small texture coordinates.
-SWR_ISA_TARGET inline bool small_triangle(const SwrSpanContext& c, const SwrRasterEdge* edges) {
-    const SwrSetupVertex& a = *edges[0].from;
-    const SwrSetupVertex& b = *edges[1].from;
-    const SwrSetupVertex& d = *edges[2].from;
+// A triangle whose spans may take small_span: inside the target with a
+// column and a row to spare on every side, at most SMALL_EXTENT across and
+// tall, and with small texture coordinates.
+SWR_ISA_TARGET SWR_INLINE bool small_triangle(const SwrSpanContext& c, const SwrSetupVertex& a,
+                                              const SwrSetupVertex& b, const SwrSetupVertex& d) {
     const float x_min = std::min(a.x, std::min(b.x, d.x)), x_max = std::max(a.x, std::max(b.x, d.x));
     const float y_min = std::min(a.y, std::min(b.y, d.y)), y_max = std::max(a.y, std::max(b.y, d.y));
     const float st = std::max(std::max(std::max(std::fabs(a.s), std::fabs(a.t)), std::max(std::fabs(b.s), std::fabs(b.t))),
@@ -230,10 +228,75 @@ SWR_ISA_TARGET inline bool small_triangle(const SwrSpanContext& c, const SwrRast
            y_max - y_min <= SMALL_EXTENT && st <= SMALL_COORDINATE;
 }
 
+// The walker's roles of a triangle's edges (edge i runs from corner i to
+// corner i + 1), by the rules classify applies to the edge records: the
+// upper short edge is the one whose lower end lies above both others'; the
+// long edge starts where it starts. When the two lower corners share a row
+// the horizontal edge is the lower short one and the other two, in order,
+// the upper short and the long.
+struct EdgeRoles {
+    int upper, longest, lower;
+};
+
+SWR_ISA_TARGET SWR_INLINE EdgeRoles edge_roles(const float* y, const int* top, const int* bottom) {
+    for (int i = 0; i < 3; ++i) {
+        int a = i == 2 ? 0 : i + 1;
+        int b = a == 2 ? 0 : a + 1;
+        const float low = y[bottom[i]];
+        if (low < y[bottom[a]] && low < y[bottom[b]]) {
+            if (top[b] == top[i] && top[a] != top[i]) std::swap(a, b);
+            return {i, a, b};
+        }
+    }
+    const int lower = y[0] == y[1] ? 0 : y[1] == y[2] ? 1 : 2;
+    return {lower == 0 ? 1 : 0, lower == 2 ? 1 : 2, lower};
+}
+
+// A small affine triangle straight from its corners: the gradients of its
+// three edges from one division, the roles of the edges from the corners'
+// rows, the spans by small_span. The same float operations as the edge
+// records and walk_triangle, so the same pixels.
+template <class L, SwrPixelMode M>
+SWR_ISA_TARGET bool direct_triangle(const SwrSpanContext& c, const SwrSetupVertex* v) {
+    if (!small_triangle(c, v[0], v[1], v[2])) return false;
+    const float y[3] = {v[0].y, v[1].y, v[2].y};
+    // Edge i from corner i to corner i + 1; an edge's gradients are the same
+    // whichever way it is taken.
+    const F4 dy = {y[1] - y[0], y[2] - y[1], y[0] - y[2], 1.0f};
+    const F4 r = 1.0f / (dy == 0.0f ? 1.0f : dy);
+    const F4 dx = F4{v[1].x - v[0].x, v[2].x - v[1].x, v[0].x - v[2].x, 0.0f} * r;
+    const F4 ds = F4{v[1].s - v[0].s, v[2].s - v[1].s, v[0].s - v[2].s, 0.0f} * r;
+    const F4 dt = F4{v[1].t - v[0].t, v[2].t - v[1].t, v[0].t - v[2].t, 0.0f} * r;
+    int top[3], bottom[3];
+    for (int i = 0; i < 3; ++i) {
+        const int to = i == 2 ? 0 : i + 1;
+        const bool upward = y[to] < y[i];
+        top[i] = upward ? to : i;
+        bottom[i] = upward ? i : to;
+    }
+    const EdgeRoles roles = edge_roles(y, top, bottom);
+    const auto side = [&](int e) {
+        const SwrSetupVertex& start = v[top[e]];
+        return Side{start.x, start.s, start.t, 0.0f, dx[e], ds[e], dt[e], 0.0f};
+    };
+    const auto row = [&](int corner) { return static_cast<int>(y[corner]); };  // whole, positive
+    const SmallSpan<L, M> span{c};
+    Side longest = side(roles.longest);
+    if (dy[roles.upper] != 0.0f) {
+        Side upper = side(roles.upper);
+        walk_rows<false>(span, row(top[roles.upper]), row(bottom[roles.upper]), upper, longest);
+    }
+    if (dy[roles.lower] != 0.0f) {
+        Side lower = side(roles.lower);
+        walk_rows<false>(span, row(top[roles.lower]), row(bottom[roles.lower]), lower, longest);
+    }
+    return true;
+}
+
 template <class L, SwrPixelMode M, bool Perspective>
 SWR_ISA_TARGET void fast_polygon(const SwrSpanContext& c, int count, SwrRasterEdge* edges) {
     if constexpr (!Perspective) {
-        if (count == 3 && small_triangle(c, edges)) {
+        if (count == 3 && small_triangle(c, *edges[0].from, *edges[1].from, *edges[2].from)) {
             walk_triangle<false>(SmallSpan<L, M>{c}, edges[0], edges[1], edges[2]);
             return;
         }
@@ -245,7 +308,9 @@ template <class L, bool Perspective, size_t... Modes>
 constexpr void fill_fast(SwrRasterTable& table, SwrLayout layout, std::index_sequence<Modes...>) {
     ((table.loops[swr_raster_slot(layout, Perspective, static_cast<SwrPixelMode>(Modes))] = {
           fast_span_loop<L, static_cast<SwrPixelMode>(Modes), Perspective>,
-          fast_polygon<L, static_cast<SwrPixelMode>(Modes), Perspective>}),
+          fast_polygon<L, static_cast<SwrPixelMode>(Modes), Perspective>,
+          Perspective ? swr_no_direct_triangle
+                      : direct_triangle<L, static_cast<SwrPixelMode>(Modes)>}),
      ...);
 }
 
