@@ -255,9 +255,14 @@ SWR_ISA_TARGET SWR_INLINE EdgeRoles edge_roles(const float* y, const int* top, c
 // A small affine triangle straight from its corners: the gradients of its
 // three edges from one division, the roles of the edges from the corners'
 // rows, the spans by small_span. The same float operations as the edge
-// records and walk_triangle, so the same pixels.
+// records and walk_triangle, so the same pixels; but one pass over the
+// rows, the long side against the upper short side and from the middle
+// corner's row on against the lower one, each side (x, s, t) a vector held
+// in a register, and the choice of the left side and of the short side by
+// lane masks rather than branches.
 template <class L, SwrPixelMode M>
 SWR_ISA_TARGET bool direct_triangle(const SwrSpanContext& c, const SwrSetupVertex* v) {
+    typedef int32_t I4 __attribute__((vector_size(16)));
     if (!small_triangle(c, v[0], v[1], v[2])) return false;
     const float y[3] = {v[0].y, v[1].y, v[2].y};
     // Edge i from corner i to corner i + 1; an edge's gradients are the same
@@ -275,20 +280,32 @@ SWR_ISA_TARGET bool direct_triangle(const SwrSpanContext& c, const SwrSetupVerte
         bottom[i] = upward ? i : to;
     }
     const EdgeRoles roles = edge_roles(y, top, bottom);
-    const auto side = [&](int e) {
-        const SwrSetupVertex& start = v[top[e]];
-        return Side{start.x, start.s, start.t, 0.0f, dx[e], ds[e], dt[e], 0.0f};
+    const auto start = [&](int e) {
+        const SwrSetupVertex& corner = v[top[e]];
+        return F4{corner.x, corner.s, corner.t, 0.0f};
     };
+    const auto gradient = [&](int e) { return F4{dx[e], ds[e], dt[e], 0.0f}; };
     const auto row = [&](int corner) { return static_cast<int>(y[corner]); };  // whole, positive
+    // The upper short edge starts where the long one does (or, horizontal,
+    // on its row) and ends on the lower short edge's first row.
+    const int first_row = row(top[roles.longest]), middle_row = row(top[roles.lower]);
+    const int end_row = row(bottom[roles.longest]);
+    F4 longest = start(roles.longest);
+    const F4 long_step = gradient(roles.longest);
+    F4 side = start(roles.upper), side_step = gradient(roles.upper);
+    const F4 lower = start(roles.lower), lower_step = gradient(roles.lower);
     const SmallSpan<L, M> span{c};
-    Side longest = side(roles.longest);
-    if (dy[roles.upper] != 0.0f) {
-        Side upper = side(roles.upper);
-        walk_rows<false>(span, row(top[roles.upper]), row(bottom[roles.upper]), upper, longest);
-    }
-    if (dy[roles.lower] != 0.0f) {
-        Side lower = side(roles.lower);
-        walk_rows<false>(span, row(top[roles.lower]), row(bottom[roles.lower]), lower, longest);
+    for (int y_row = first_row; y_row < end_row; ++y_row) {
+        const I4 at_middle = I4{} + y_row == middle_row;
+        side = at_middle ? lower : side;
+        side_step = at_middle ? lower_step : side_step;
+        // The short side is left only when strictly left of the long one.
+        const I4 short_left = F4{} + side[0] < F4{} + longest[0];
+        const F4 left = short_left ? side : longest;
+        const F4 right = short_left ? longest : side;
+        span(y_row, SwrSpanEnds{left[0], left[1], left[2], 0.0f, right[0], right[1], right[2], 0.0f});
+        side += side_step;
+        longest += long_step;
     }
     return true;
 }
