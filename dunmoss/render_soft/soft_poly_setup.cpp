@@ -94,7 +94,8 @@ float reciprocal_distance(int32_t depth) {
     return 1.0f / static_cast<float>(distance);
 }
 
-void convert_vertex(const DriverVertex& v, float width, float height, bool perspective, SwrSetupVertex& out) {
+[[gnu::always_inline]] inline void convert_vertex(const DriverVertex& v, float width, float height, bool perspective,
+                                                SwrSetupVertex& out) {
     out.x = whole_pixel(v.x);
     out.y = whole_pixel(v.y);
     out.s = static_cast<float>(v.u) * TEXTURE_UNIT * width;

@@ -233,24 +233,56 @@ SWR_ISA_TARGET SWR_INLINE bool small_triangle(const SwrSpanContext& c, const Swr
 // upper short edge is the one whose lower end lies above both others'; the
 // long edge starts where it starts. When the two lower corners share a row
 // the horizontal edge is the lower short one and the other two, in order,
-// the upper short and the long.
+// the upper short and the long. With the corners the walk starts from and
+// ends at.
 struct EdgeRoles {
     int upper, longest, lower;
+    int first_corner, middle_corner, last_corner;  // the long edge's top, the lower edge's top, the long edge's bottom
 };
 
-SWR_ISA_TARGET SWR_INLINE EdgeRoles edge_roles(const float* y, const int* top, const int* bottom) {
+constexpr EdgeRoles edge_roles(const int* y) {
+    int top[3], bottom[3];
+    for (int i = 0; i < 3; ++i) {
+        const int to = i == 2 ? 0 : i + 1;
+        const bool upward = y[to] < y[i];  // a tie keeps `from` on top
+        top[i] = upward ? to : i;
+        bottom[i] = upward ? i : to;
+    }
+    const auto with_corners = [&](int upper, int longest, int lower) {
+        return EdgeRoles{upper, longest, lower, top[longest], top[lower], bottom[longest]};
+    };
     for (int i = 0; i < 3; ++i) {
         int a = i == 2 ? 0 : i + 1;
         int b = a == 2 ? 0 : a + 1;
-        const float low = y[bottom[i]];
+        const int low = y[bottom[i]];
         if (low < y[bottom[a]] && low < y[bottom[b]]) {
             if (top[b] == top[i] && top[a] != top[i]) std::swap(a, b);
-            return {i, a, b};
+            return with_corners(i, a, b);
         }
     }
     const int lower = y[0] == y[1] ? 0 : y[1] == y[2] ? 1 : 2;
-    return {lower == 0 ? 1 : 0, lower == 2 ? 1 : 2, lower};
+    return with_corners(lower == 0 ? 1 : 0, lower == 2 ? 1 : 2, lower);
 }
+
+// The roles depend only on how the corners' rows compare: a key of the
+// three comparisons, corner 0 with 1, 1 with 2 and 2 with 0 (each below,
+// level or above), and a table of the roles of every key, so that the
+// set-up takes no branch on the triangle's turn.
+constexpr int order_key(int below_01, int above_01, int below_12, int above_12, int below_20, int above_20) {
+    return 9 * (1 + below_01 - above_01) + 3 * (1 + below_12 - above_12) + (1 + below_20 - above_20);
+}
+
+constexpr std::array<EdgeRoles, 27> edge_role_table() {
+    std::array<EdgeRoles, 27> table{};
+    for (int k = 0; k < 27; ++k) {
+        const int y[3] = {k / 9, k / 3 % 3, k % 3};  // every order of three rows shows among these
+        table[static_cast<size_t>(order_key(y[0] < y[1], y[0] > y[1], y[1] < y[2], y[1] > y[2], y[2] < y[0],
+                                            y[2] > y[0]))] = edge_roles(y);
+    }
+    return table;
+}
+
+constexpr std::array<EdgeRoles, 27> EDGE_ROLES = edge_role_table();
 
 // A small affine triangle straight from its corners: the gradients of its
 // three edges from one division, the roles of the edges from the corners'
@@ -272,28 +304,19 @@ SWR_ISA_TARGET bool direct_triangle(const SwrSpanContext& c, const SwrSetupVerte
     const F4 dx = F4{v[1].x - v[0].x, v[2].x - v[1].x, v[0].x - v[2].x, 0.0f} * r;
     const F4 ds = F4{v[1].s - v[0].s, v[2].s - v[1].s, v[0].s - v[2].s, 0.0f} * r;
     const F4 dt = F4{v[1].t - v[0].t, v[2].t - v[1].t, v[0].t - v[2].t, 0.0f} * r;
-    int top[3], bottom[3];
-    for (int i = 0; i < 3; ++i) {
-        const int to = i == 2 ? 0 : i + 1;
-        const bool upward = y[to] < y[i];
-        top[i] = upward ? to : i;
-        bottom[i] = upward ? i : to;
-    }
-    const EdgeRoles roles = edge_roles(y, top, bottom);
-    const auto start = [&](int e) {
-        const SwrSetupVertex& corner = v[top[e]];
-        return F4{corner.x, corner.s, corner.t, 0.0f};
-    };
+    const EdgeRoles& roles = EDGE_ROLES[static_cast<size_t>(
+        order_key(y[0] < y[1], y[0] > y[1], y[1] < y[2], y[1] > y[2], y[2] < y[0], y[2] > y[0]))];
+    const auto start = [&](int corner) { return F4{v[corner].x, v[corner].s, v[corner].t, 0.0f}; };
     const auto gradient = [&](int e) { return F4{dx[e], ds[e], dt[e], 0.0f}; };
     const auto row = [&](int corner) { return static_cast<int>(y[corner]); };  // whole, positive
     // The upper short edge starts where the long one does (or, horizontal,
     // on its row) and ends on the lower short edge's first row.
-    const int first_row = row(top[roles.longest]), middle_row = row(top[roles.lower]);
-    const int end_row = row(bottom[roles.longest]);
-    F4 longest = start(roles.longest);
+    const int first_row = row(roles.first_corner), middle_row = row(roles.middle_corner);
+    const int end_row = row(roles.last_corner);
+    F4 longest = start(roles.first_corner);
     const F4 long_step = gradient(roles.longest);
-    F4 side = start(roles.upper), side_step = gradient(roles.upper);
-    const F4 lower = start(roles.lower), lower_step = gradient(roles.lower);
+    F4 side = start(roles.first_corner), side_step = gradient(roles.upper);
+    const F4 lower = start(roles.middle_corner), lower_step = gradient(roles.lower);
     const SmallSpan<L, M> span{c};
     for (int y_row = first_row; y_row < end_row; ++y_row) {
         const I4 at_middle = I4{} + y_row == middle_row;
