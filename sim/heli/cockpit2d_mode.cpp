@@ -18,6 +18,8 @@ namespace {
 bool panel_mode_valid = false;
 // The panel's mode was put in force by us.
 bool panel_mode_switched = false;
+// The user's flight mode, put back when the panel's mode goes.
+ScreenConfig user_mode{};
 
 bool player_views() {
     const int32_t player = player_helicopter();
@@ -60,17 +62,20 @@ void use_panel_mode() {
 
 void use_user_mode() {
     panel_mode_switched = false;
-    if (const ScreenConfig* user = get_sim_config()) switch_to(*user);
+    switch_to(user_mode);
 }
 
 }  // namespace
 
 void enter_cockpit_screen_mode() {
     ScreenConfig* panel = panel_pictures.screen_config;
-    const ScreenConfig* user = get_sim_config();
     panel_mode_valid = false;
-    if (panel == nullptr || user == nullptr) return;
-    *panel = *user;
+    if (panel == nullptr) return;
+    // The user's configuration; before the user's settings are read, the
+    // mode in force.
+    const ScreenConfig* user = get_sim_config();
+    user_mode = user != nullptr ? *user : graphics_state.config;
+    *panel = user_mode;
     panel->width = PANEL_WIDTH;
     panel->height = PANEL_HEIGHT;
     panel->depth = PANEL_DEPTH;

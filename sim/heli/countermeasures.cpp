@@ -19,6 +19,7 @@
 #include "sim/heli/drawbits.h"
 #include "sim/heli/vortak_local.h"
 #include "sim/heli/vortak_views.h"
+#include "sim/heli/cockpit.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/network/network_placeholder.h"
 #include "sim/objects/common.h"

@@ -266,6 +266,12 @@ void init_dials() {
     std::fill(h->extra_offset, h->extra_offset + 3, 0);
 }
 
+int32_t dial_needle_angle(int32_t dial) {
+    if (dial < 0 || dial >= DIAL_COUNT) return 0;
+    const DialData* d = dial_ids[static_cast<size_t>(dial)] != 0 ? dial_data(dial_ids[static_cast<size_t>(dial)]) : nullptr;
+    return d != nullptr ? d->angle : 0;
+}
+
 void update_dials() {
     if (horizon_dial == 0) return;  // no player's helicopter read yet
     const int32_t player = player_helicopter();

@@ -100,6 +100,9 @@ int32_t new_dial();
 void init_dials();
 // Per frame while a cockpit presentation is on: every needle and the ball.
 void update_dials();
+// The needle angle (65536 a turn) this frame of dial 0..7: 0..5 the needles,
+// 6 the compass card, 7 the waypoint needle; 0 before init_dials.
+int32_t dial_needle_angle(int32_t dial);
 // The needles 0-7 over the 2D panel: full-screen clip, centre at the screen
 // centre, zoom 2.0 (the view window is restored afterwards).
 void draw_cockpit_dials();

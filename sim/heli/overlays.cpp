@@ -23,6 +23,7 @@
 #include "sim/environment/time_of_day.h"
 #include "sim/environment/view_detail.h"
 #include "sim/heli/hud.h"
+#include "sim/heli/cockpit.h"
 #include "sim/heli/overlays_placeholder.h"
 #include "sim/heli/scockpit.h"
 #include "sim/heli/ticker.h"
@@ -169,8 +170,8 @@ void draw_view_overlays() {
     if (cockpit_panel_shown != 0 && own) draw_cockpit_dials();
     if (ir_view != 0) draw_ir_sources();
     if (cockpit_state() == 1 && own && get_sensor_view() == 0) {
-        draw_cockpit_lines();
-        draw_radar_display_marks();
+        draw_cockpit_instruments();
+        draw_cockpit_radar();
     }
     if (ir_view == 0 && tod.daylight != 0) draw_lens_flare();
     uint32_t tint = 0;

@@ -25,6 +25,7 @@
 #include "sim/common/geometry.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/user_config.h"
+#include "sim/heli/cockpit.h"
 #include "sim/heli/vortak_local.h"
 #include "sim/heli/countermeasures.h"
 #include "sim/heli/gunner.h"
@@ -271,8 +272,6 @@ intptr_t vortak_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_
     v->weapon_system = new_vrtkwpns(id);
     if (v->weapon_system != 0)
         send3(v->weapon_system, vortak_msg.initarm, mission_weapon_load[0], mission_weapon_load[1]);
-    // The cockpit is made by its class once that exists; until then its id
-    // stays 0.
     v->sensor = new_sensor(id);
     v->sensor_elevation = v->sensor_azimuth = 0;
     v->stored_count = 0;
@@ -281,7 +280,7 @@ intptr_t vortak_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_
         autopilot_state = 0;
         reset_area_watch();
     }
-    v->cockpit = 0;
+    v->cockpit = new_cockpit(id);
     v->brownout = new_brownout(id);
     v->pilot_head = new_head(id, 0);
     v->gunner_head = new_head(id, 1);

@@ -21,10 +21,8 @@
 
 // Stand-in until the module is built: class inits create nothing and
 // answer success, set-ups succeed, queries and flags are 0.
-int init_cockpit_class() { return 1; }
 
 int32_t cockpit_drawing_flag = 0;
-int32_t cockpit_shape_reselect = 0;
 
 int32_t hat_glance_option = 0;
 int32_t ir_draw_routines = 0;
@@ -36,4 +34,3 @@ int32_t own_view_overlays = 0;
 // Stand-in for the cockpit's infrared view: off.
 int32_t ir_view = 0;
 
-void set_cockpit_gesture(int32_t cockpit) { placeholder_call("set_cockpit_gesture %d", cockpit); }

@@ -15,12 +15,9 @@ struct Matrix;
 // ---- the cockpit, cameras and HUD until they are built (their calls are logged)
 struct FilePath;
 
-int init_cockpit_class();
 
 // Cleared at start-up: the cockpit draws nothing until a flight starts.
 extern int32_t cockpit_drawing_flag;
-// Set when the cockpit must choose its shapes again for the display.
-extern int32_t cockpit_shape_reselect;
 
 // The hat-glance option (glances instead of head moves).
 extern int32_t hat_glance_option;
@@ -38,9 +35,6 @@ extern int32_t own_view_overlays;
 #include "sim/heli/scockpit.h"  // the split cockpit and the horizon ball, for the start-up and the frame
 #include "sim/heli/ground_marker.h"  // the stored-coordinate marker, for the flight frame
 #include "sim/heli/track.h"     // the track cameras' classes, for the start-up
-// The cockpit's co-pilot gesture after a kill (set once until the cockpit
-// shows it); recorded.
-void set_cockpit_gesture(int32_t cockpit);
 // Mission and campaign calls made from this floor, declared here below their
 // owners; the stand-ins in sim/missions/ and sim/campaign/ record each call.
 void register_with_mission_god(int32_t object);

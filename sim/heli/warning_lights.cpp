@@ -113,10 +113,11 @@ void draw_damage_status(int32_t component) {
 
 int32_t master_caution_blink(int32_t frame_cs) {
     if (states[MASTER_CAUTION] == 0) return 0;
+    // Wrapped before the test, so that each half lasts 25 cs: the half
+    // period's own frames, not one more, show the light.
     blink_timer += frame_cs;
-    const int32_t lit = blink_timer > MASTER_CAUTION_BLINK ? 1 : 0;
-    if (blink_timer > 2 * MASTER_CAUTION_BLINK) blink_timer -= 2 * MASTER_CAUTION_BLINK;
-    return lit;
+    if (blink_timer > 2 * MASTER_CAUTION_BLINK) blink_timer = (blink_timer - 1) % (2 * MASTER_CAUTION_BLINK) + 1;
+    return blink_timer > MASTER_CAUTION_BLINK ? 1 : 0;
 }
 
 const char* warning_light_file(int32_t light, int layout) {

@@ -10,6 +10,7 @@
 #include "sim/objects/emitters.h"
 
 #include "sim/heli/ticker.h"
+#include "sim/heli/cockpit.h"
 #include "sim/heli/vortak_placeholder.h"
 
 #include "dunmoss/app/framework.h"

@@ -38,6 +38,7 @@
 #include "sim/heli/scockpit.h"
 #include "sim/heli/sensor.h"
 #include "sim/heli/head.h"
+#include "sim/heli/cockpit.h"
 #include "sim/heli/vortak_placeholder.h"
 #include "sim/controls/controls.h"
 #include "sim/weapons/lens_flare.h"

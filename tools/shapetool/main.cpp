@@ -31,6 +31,7 @@
 #include "tools/shapetool/heli_shapes.h"
 #include "tools/shapetool/range_shapes.h"
 #include "tools/shapetool/dust_shapes.h"
+#include "tools/shapetool/cockpit_shapes.h"
 #include "tools/shapetool/marker_shapes.h"
 #include "tools/shapetool/dial_shapes.h"
 #include "tools/shapetool/rope_shapes.h"
@@ -49,7 +50,8 @@ int usage(const char* why) {
                  "       shapetool effects <directory>\n       shapetool scenery_lights <directory>\n"
                  "       shapetool rope <directory>\n"
                  "       shapetool dust <directory>\n       shapetool marker <directory>\n"
-                 "       shapetool dials <directory>\n",
+                 "       shapetool dials <directory>\n"
+                 "       shapetool cockpit <directory>\n",
                  why);
     return 2;
 }
@@ -175,5 +177,11 @@ int main(int argc, char** argv) {
     if (command == "dust" && argc == 3) return write_set(argv[2], shapekit::dust_shape_files());
     if (command == "marker" && argc == 3) return write_set(argv[2], shapekit::ground_marker_shape_files());
     if (command == "dials" && argc == 3) return write_set(argv[2], shapekit::dial_shape_files());
+    if (command == "cockpit" && argc == 3) {
+        const std::vector<shapekit::DemoFile> files = shapekit::cockpit_shape_files();
+        std::filesystem::create_directories(std::string(argv[2]) + "/co");
+        if (write_set(std::string(argv[2]) + "/co", {files.back()}) != 0) return 1;
+        return write_set(argv[2], files);
+    }
     return usage("bad arguments");
 }

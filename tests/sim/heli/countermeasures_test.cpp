@@ -6,6 +6,7 @@
 
 #include "dunmoss/scene/view.h"
 #include "sim/controls/key_handlers.h"
+#include "sim/heli/cockpit.h"
 #include "sim/heli/drawbits.h"
 #include "sim/network/net_record.h"
 #include "sim/objects/letter_bytes.h"
@@ -266,7 +267,9 @@ TEST_F(CountermeasuresTest, KillCallsPerKind) {
 TEST_F(CountermeasuresTest, TutorialFriendlyFireAndTheCoPilotsGesture) {
     const int32_t heli = helicopter("Vortak1");
     data(heli).amobile.common.side = 2;
-    data(heli).cockpit = 4321;
+    init_cockpit_class();
+    const int32_t cockpit = new_object(class_cockpit);
+    data(heli).cockpit = cockpit;
     tutorial_running = 1;
     tutor_object = make(tutor_class_);
     const Symbol* killed = getsym("player_killed_someone");
@@ -283,12 +286,12 @@ TEST_F(CountermeasuresTest, TutorialFriendlyFireAndTheCoPilotsGesture) {
     };
     for (const Case& c : cases) {
         flush_voice_messages();
-        placeholder_calls().clear();
+        cockpit_data(cockpit)->hand_time = 0;
         friendly_fire_calls = 0;
         random_table[static_cast<size_t>(random_table_index)] = 1;
         send2(heli, killed, victim(c.side, c.kind));
         EXPECT_EQ(friendly_fire_calls, c.friendly_fire) << c.what;
-        EXPECT_EQ(logged("set_cockpit_gesture 4321"), c.gesture) << c.what;
+        EXPECT_EQ(cockpit_data(cockpit)->hand_time, c.gesture ? 1 : 0) << c.what;
         if (c.kind == 4) {
             EXPECT_TRUE(voiced(80, 1, 0)) << c.what;
         }

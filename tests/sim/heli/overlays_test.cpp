@@ -93,7 +93,7 @@ TEST_F(OverlaysTest, PassesCallTheCockpitPiecesInOrder) {
          {}},
         {"virtual cockpit: the HUD", 0, 1, 0, 0, 0, 0,
          {},
-         {"draw_cockpit_lines", "draw_radar_display_marks"},
+         {},
          {},
          {}},
         {"split cockpit in network play", 0, 2, 0, 0, 0, 1,

@@ -15,6 +15,7 @@
 #include "sim/common/game_setup.h"
 #include "sim/common/mode_state.h"
 #include "sim/common/placeholder_log.h"
+#include "sim/heli/cockpit.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_local.h"
 #include "sim/heli/sensor.h"
@@ -22,6 +23,7 @@
 #include "sim/ai/voice_messages.h"
 #include "sim/scenery/wrecks.h"
 #include "sim/objects/objects_fixture.h"
+#include "tools/shapetool/cockpit_shapes.h"
 #include "tools/shapetool/shape_model.h"
 
 namespace vortak_test {
@@ -74,6 +76,7 @@ protected:
                     write(std::string("shapes/s") + name, box);
                 }
         write("shapes/vkcol.fsd", box);
+        write_plain_cockpit();
         write("shapes/vktail.fsd", box);
         write("shapes/invis.fsd", box);
         for (const char* name : {"shad_bod.fsd", "shad_rot.fsd", "genshad.fsd", "f15.fsd", "shad_f15.fsd"})
@@ -119,6 +122,8 @@ protected:
         for (ClassRecord* c : {class_vortak, threat_class_, class_debris, class_dead, class_sensor})
             retired().push_back(c);
         class_sensor = nullptr;
+        if (class_cockpit != nullptr) retired().push_back(class_cockpit);
+        class_cockpit = nullptr;
         ir_view = 0;
         if (class_vrtkwpns != nullptr) retired().push_back(class_vrtkwpns);
         class_vortak = nullptr;
@@ -128,6 +133,23 @@ protected:
         set_shape_texture_dir(nullptr);
         release_shapes();
         ObjectsFixture::TearDown();
+    }
+
+    // The virtual cockpit every player-type helicopter gets, its polygons
+    // in plain colours (no textures to load without a display).
+    void write_plain_cockpit() {
+        for (const shapekit::DemoFile& f : shapekit::cockpit_shape_files()) {
+            if (f.name.ends_with(".FTI") || f.name.ends_with(".SUR")) continue;
+            if (!f.name.ends_with(".fsd")) {
+                write("shapes/" + f.name, f.bytes);
+                continue;
+            }
+            shapekit::ShapeModel model;
+            ASSERT_TRUE(shapekit::read_fsd(f.bytes, model)) << f.name;
+            for (shapekit::ShapeLevel& level : model.levels)
+                for (shapekit::ShapePoly& poly : level.polygons) poly.colour &= 0xFF;
+            write("shapes/" + f.name, shapekit::write_fsd(model));
+        }
     }
 
     // A helicopter read from a record named `name`, at (x, y, z).
