@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dunmoss/graphics/graphics.h"
+#include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/lists.h"
 #include "dunmoss/scene/graphics_setup.h"
 #include "dunmoss/world/world.h"
@@ -43,7 +44,10 @@ bool driver_offers(const ScreenConfig& c) {
 // 1 when the mode asked for is in force afterwards (not a fall-back).
 bool switch_to(const ScreenConfig& config) {
     ScreenConfig copy = config;
-    return config_graphics(&copy) != 0 && graphics_state.requested_config_ok != 0;
+    const bool ok = config_graphics(&copy) != 0 && graphics_state.requested_config_ok != 0;
+    debug_trace("COCKPIT", "screen mode %dx%dx%d%s", config.width, config.height, config.depth,
+                ok ? "" : " refused");
+    return ok;
 }
 
 bool panel_mode_showing() {
@@ -80,6 +84,7 @@ void enter_cockpit_screen_mode() {
     panel->height = PANEL_HEIGHT;
     panel->depth = PANEL_DEPTH;
     panel_mode_valid = driver_offers(*panel);
+    debug_trace("COCKPIT", "panel on, its mode %s", panel_mode_valid ? "offered" : "not offered");
     if (panel_mode_valid && player_views()) use_panel_mode();
 }
 
@@ -91,6 +96,7 @@ void update_cockpit_screen_mode() {
 }
 
 void leave_cockpit_screen_mode() {
+    debug_trace("COCKPIT", "panel off");
     if (panel_mode_showing()) use_user_mode();
     panel_mode_switched = false;
 }

@@ -3,8 +3,9 @@
 // "needle2.fsd" (the waypoint bearing needle), "compass.fsd" (the compass
 // card) and "artif.fsd" (the attitude ball: sky over ground, wide enough to
 // fill its window at any pitch shift). Each points up (+y) at angle 0 and
-// faces the viewer (-z). File units (2048 a metre). Header only: tests
-// write the same files.
+// faces the viewer (-z). Bars are at least 120 units wide: thinner ones
+// vanish at the dials' distances. File units (2048 a metre). Header only:
+// tests write the same files.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +13,10 @@
 
 #include "tools/shapetool/demo_shapes.h"
 #include "tools/shapetool/effect_shapes.h"
+#include "tools/shapetool/range_shapes.h"
 #include "tools/shapetool/shape_model.h"
 
 namespace shapekit {
-
-// Colour-cube entries 30 + 36 r + 6 g + b (r, g, b 0..5).
-inline constexpr uint16_t dial_colour(int r, int g, int b) { return static_cast<uint16_t>(30 + 36 * r + 6 * g + b); }
 
 // A bar from (x0, y0) to (x1, y1), `half` wide on each side, as a quad.
 inline void add_dial_bar(ShapeLevel& level, uint16_t colour, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
@@ -44,7 +43,7 @@ inline ShapeModel single_level(const ShapeLevel& level) {
 inline ShapeModel dial_needle_shape() {
     ShapeLevel level;
     level.range = 3000;
-    add_dial_bar(level, dial_colour(5, 5, 5), 0, -200, 0, 1400, 30);
+    add_dial_bar(level, rangekit::cube(5, 5, 5), 0, -200, 0, 1400, 70);
     return single_level(level);
 }
 
@@ -52,10 +51,10 @@ inline ShapeModel dial_needle_shape() {
 inline ShapeModel bearing_needle_shape() {
     ShapeLevel level;
     level.range = 3000;
-    add_dial_bar(level, dial_colour(5, 5, 0), 0, -300, 0, 800, 40);
+    add_dial_bar(level, rangekit::cube(5, 5, 0), 0, -300, 0, 800, 40);
     level.points.insert(level.points.end(), {{-150, 800, 0}, {150, 800, 0}, {0, 1050, 0}});
     const auto n = static_cast<uint16_t>(level.points.size());
-    add_two_sided(level, dial_colour(5, 5, 0), {static_cast<uint16_t>(n - 3), static_cast<uint16_t>(n - 2),
+    add_two_sided(level, rangekit::cube(5, 5, 0), {static_cast<uint16_t>(n - 3), static_cast<uint16_t>(n - 2),
                                                  static_cast<uint16_t>(n - 1)});
     return single_level(level);
 }
@@ -67,11 +66,13 @@ inline ShapeModel compass_card_shape() {
     constexpr int32_t R = 950;
     level.points = {{-R, -R / 2, 10}, {-R / 2, -R, 10}, {R / 2, -R, 10}, {R, -R / 2, 10},
                     {R, R / 2, 10},   {R / 2, R, 10},   {-R / 2, R, 10}, {-R, R / 2, 10}};
-    add_two_sided(level, dial_colour(1, 1, 1), {0, 1, 2, 3, 4, 5, 6, 7});
-    add_dial_bar(level, dial_colour(5, 0, 0), 0, R - 300, 0, R - 20, 50);
-    add_dial_bar(level, dial_colour(5, 5, 5), 0, -R + 20, 0, -R + 200, 25);
-    add_dial_bar(level, dial_colour(5, 5, 5), R - 200, 0, R - 20, 0, 25);
-    add_dial_bar(level, dial_colour(5, 5, 5), -R + 20, 0, -R + 200, 0, 25);
+    // An octagon as three quads (a shape's polygons have at most four points).
+    for (const std::vector<uint16_t>& quad : {std::vector<uint16_t>{1, 2, 5, 6}, {0, 1, 6, 7}, {2, 3, 4, 5}})
+        add_two_sided(level, rangekit::cube(1, 1, 1), quad);
+    add_dial_bar(level, rangekit::cube(5, 0, 0), 0, R - 300, 0, R - 20, 50);
+    add_dial_bar(level, rangekit::cube(5, 5, 5), 0, -R + 20, 0, -R + 200, 60);
+    add_dial_bar(level, rangekit::cube(5, 5, 5), R - 200, 0, R - 20, 0, 60);
+    add_dial_bar(level, rangekit::cube(5, 5, 5), -R + 20, 0, -R + 200, 0, 60);
     return single_level(level);
 }
 
@@ -81,10 +82,10 @@ inline ShapeModel attitude_ball_shape() {
     level.range = 20000;
     constexpr int32_t W = 4200, H = 12000;
     level.points = {{-W, 0, 20}, {W, 0, 20}, {W, H, 20}, {-W, H, 20}, {-W, -H, 20}, {W, -H, 20}};
-    add_two_sided(level, dial_colour(1, 3, 5), {0, 1, 2, 3});
-    add_two_sided(level, dial_colour(3, 2, 0), {4, 5, 1, 0});
-    add_dial_bar(level, dial_colour(5, 5, 5), -W, 0, W, 0, 40);
-    for (int32_t step : {-2, -1, 1, 2}) add_dial_bar(level, dial_colour(5, 5, 5), -800, step * 1300, 800, step * 1300, 20);
+    add_two_sided(level, rangekit::cube(1, 3, 5), {0, 1, 2, 3});
+    add_two_sided(level, rangekit::cube(3, 2, 0), {4, 5, 1, 0});
+    add_dial_bar(level, rangekit::cube(5, 5, 5), -W, 0, W, 0, 60);
+    for (int32_t step : {-2, -1, 1, 2}) add_dial_bar(level, rangekit::cube(5, 5, 5), -800, step * 1300, 800, step * 1300, 60);
     return single_level(level);
 }
 

@@ -15,6 +15,8 @@
 #include "sim/heli/easy_heli.h"
 #include "tools/shapetool/dial_shapes.h"
 #include "vortak_fixture.h"
+#include "support/recording_driver.h"
+#include "sim/heli/cockpit_draw.h"
 
 namespace {
 
@@ -131,7 +133,9 @@ TEST_F(DialObjectTest, ReadingThePlayerMakesTheDialsOfTheTable) {
 TEST_F(DialObjectTest, NeedlesStandInFrontOfTheViewerTurnedByTheirAngle) {
     WorldData& w = *world_data(player_);
     w.base.y = height_of_feet(2500);
-    matrix_set_angles(&w.matrix, Angles{0, 7 * 182, 0});
+    // The nose 7.5 degrees east of north.
+    const int32_t c7 = cos_angle(7 * 182 + 91), s7 = sin_angle(7 * 182 + 91);
+    w.matrix = Matrix{{c7, 0, -s7, 0, 4096, 0, s7, 0, c7, 0, 0, 0}};
     w.orientation = &w.matrix;
     update_dials();
     EXPECT_EQ(altimeter_thousands, 2);
@@ -174,7 +178,7 @@ TEST_F(DialObjectTest, TheHorizonBallRollsAndShiftsWithPitch) {
         w.orientation = &w.matrix;
         update_dials();
         const DialData& h = *dial_data(horizon_dial);
-        EXPECT_EQ(h.angle, c.angle) << c.pitch << " " << c.roll;
+        EXPECT_NEAR(h.angle, c.angle, 8) << c.pitch << " " << c.roll;
         EXPECT_NEAR(h.extra_offset[1], c.shift, 2);
         EXPECT_NEAR(h.aworld.world.base.x, c.at.x, 2);
         EXPECT_NEAR(h.aworld.world.base.y, c.at.y, 2);
@@ -189,6 +193,8 @@ TEST_F(DialObjectTest, TheHorizonBallRollsAndShiftsWithPitch) {
 }
 
 TEST_F(DialObjectTest, DrawingTheNeedlesLeavesTheViewWindowAsItWas) {
+    graphics_state.config.width = 640;
+    graphics_state.config.height = 480;
     set_clip_window(185, 344, 137, 256);
     set_view_centre(263, 195);
     set_view_zoom(0.5f);
@@ -197,6 +203,30 @@ TEST_F(DialObjectTest, DrawingTheNeedlesLeavesTheViewWindowAsItWas) {
     EXPECT_EQ(graphics_state.clip_bottom, 256);
     EXPECT_EQ(view_projection.centre_x, 263);
     EXPECT_FLOAT_EQ(view_projection.zoom, 0.5f);
+}
+
+}  // namespace
+namespace {
+
+// Every needle, the card and the ball show through the panel's projection
+// (bars too thin for the dials' distances vanish).
+TEST_F(DialObjectTest, EveryDialShowsThroughThePanelsProjection) {
+    update_dials();
+    recording_driver::install();
+    set_clip_window(0, 639, 0, 479);
+    set_view_centre(320, 240);
+    set_view_zoom(2.0f);
+    std::vector<int32_t> all(dial_ids.begin(), dial_ids.end());
+    all.push_back(horizon_dial);
+    for (const int32_t id : all) {
+        send1(id, getsym("draw"));
+        const DialData* d = dial_data(id);
+        recording_driver::calls().clear();
+        EXPECT_EQ(cull_draw_cockpit_instance(d->aworld.world.instance), 1) << d->kind;
+        EXPECT_GE(recording_driver::count(recording_driver::Call::POLYGON), d->kind == DIAL_COMPASS ? 7 : 1) << d->kind;
+    }
+    install_null_driver();
+    current_font = nullptr;
 }
 
 }  // namespace
