@@ -4,16 +4,23 @@
 # "RANGE"): the engines, a climb and a hover, then the virtual cockpit
 # ("ToggleVirtualCockpit", Shift+V) with the flood light on ("ToggleLight",
 # I); two hits on the helicopter ("HitVortak", Ctrl+Shift+H) and the gunner
-# killed ("KillCPG", Ctrl+Shift+K). Escape, "Y", Escape and Quit end with 0.
+# killed ("KillCPG", Ctrl+Shift+K); a look down at the panel (the data
+# tree's player map adds Alt+X for "HeadDown"). Escape, "Y", Escape and Quit end with 0.
 # Checked: the exit code, no sanitizer report, the cockpit's model in the
 # grab (the panel's grey over the lower part of the screen) and the flash
-# tint and cracked glass after the gunner's hit. Grabs: cockpit_virtual.png
-# and cockpit_gunner_hit.png.
+# tint after the gunner's hit. Grabs: cockpit_virtual.png,
+# cockpit_gunner_hit.png (cracked glass, the gunner slumped) and
+# cockpit_panel.png.
 set -u
 . "$(dirname "$0")/run_common.sh"
 run_start "$1" "$2" "${3:-}"
 shadow_data
 hud_settings
+rm -f iom/player.iom
+{
+    cat "$data/iom/flight.iom"
+    echo "BUTTON HeadDown                       NORMAL X          A   A"
+} >iom/player.iom
 
 {
     fly_steps 160
@@ -37,12 +44,20 @@ hud_settings
         echo "wait 300"
     done
     echo "grab $work/flash.bmp"
-    echo "wait 1500"
+    echo "wait 4000"
     echo "grab $work/hit.bmp"
+    echo "press Alt"
+    echo "press X"
+    echo "wait 700"
+    echo "release X"
+    echo "release Alt"
+    echo "wait 500"
+    echo "grab $work/panel.bmp"
     quit_steps
 } >"$work/play.txt"
 
 run_vortak 300
+
 
 PYTHONPATH=$programs python3 - "$work" "$pngs" <<'PY'
 import os, sys
@@ -69,8 +84,7 @@ _, _, _, flash = load("flash.bmp")
 warm = sum(1 for y in range(0, 480, 8) for x in range(0, 640, 8) if flash(x, y)[0] > flash(x, y)[2] + 30)
 check("the flash tints the screen warm (%d samples)" % warm, warm > 1500)
 if out:
-    for name, png in (("virtual.bmp", "cockpit_virtual.png"), ("flood.bmp", "cockpit_flood.png"),
-                      ("hit.bmp", "cockpit_gunner_hit.png")):
+    for name, png in (("virtual.bmp", "cockpit_virtual.png"), ("hit.bmp", "cockpit_gunner_hit.png"), ("panel.bmp", "cockpit_panel.png")):
         width, height, pixels, _ = load(name)
         write_png(os.path.join(out, png), width, height, pixels)
 sys.exit(1 if failures else 0)
