@@ -90,10 +90,12 @@ void draw_radar_dots(int layout, const PradarRecord& radar) {
     }
 }
 
+// The frame's split layout, -1 for none. Nothing is drawn before the
+// player's helicopter has been read and its dials made, as on the panel.
 int split_layout(const char* function) {
     const int32_t layout = cockpit_layout_index;
     if (layout == 3 || layout == 4) stop("%s : Shouldn't be here, cockpit_mode = %d", function, layout);
-    return layout >= 0 && layout < SCOCKPIT_LAYOUTS ? layout : -1;
+    return layout >= 0 && layout < SCOCKPIT_LAYOUTS && dial_ids[0] != 0 ? layout : -1;
 }
 
 }  // namespace

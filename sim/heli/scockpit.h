@@ -26,11 +26,16 @@ inline constexpr uint32_t SCOCKPIT_RADAR_DOT = 0xFF00FF00u, SCOCKPIT_LAUNCH_LIGH
 void init_scockpit();
 void free_scockpit_pictures();
 
-// The strip of the current cockpit layout (nothing outside layouts 0..2;
-// the 2D panel's or the virtual cockpit's layout here is fatal).
+// The strip of the current cockpit layout (nothing outside layouts 0..2,
+// nor before the player's helicopter's dials are made; the 2D panel's or
+// the virtual cockpit's layout here is fatal).
 void draw_scockpit();
 // The late pass: the compass card and the needles of dials 0..5.
 void draw_scockpit_needles();
+// The 2D panel's horizon ball (the artificial horizon dial's instance) in
+// the clip window, centre and zoom the caller set; nothing before the dials
+// are made.
+void draw_artificial_horizon();
 
 // The pieces of the strip. The night-vision horizon's window shrinks by
 // hx, hy on each side.

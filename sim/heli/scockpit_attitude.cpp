@@ -1,12 +1,16 @@
 // The split cockpit's two horizons: the night-vision display's green one
-// and the attitude indicator's sky, ground and scale lines under its bezel.
+// and the attitude indicator's sky, ground and scale lines under its bezel;
+// and the 2D panel's horizon ball.
 #include <cmath>
 
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/maths/trig.h"
+#include "dunmoss/runtime/fatal.h"
 #include "dunmoss/scene/view_window.h"
 #include "sim/common/draw_2d.h"
+#include "sim/heli/cockpit_draw.h"
+#include "sim/heli/dials.h"
 #include "sim/heli/scockpit.h"
 
 namespace {
@@ -71,4 +75,11 @@ void draw_attitude_indicator(const ScockpitLayout& layout, const Matrix& matrix,
         if (i == 0) draw_line_2d(a.x, a.y - 1, b.x, b.y - 1, &grey);
     }
     if (bezel != nullptr) blit_whole_surface(bezel, nullptr, w.x, w.y, 1);
+}
+
+void draw_artificial_horizon() {
+    if (horizon_dial == 0) return;  // no dials before the player's helicopter is read
+    const DialData* ball = dial_data(horizon_dial);
+    if (ball == nullptr) stop("Couldn't get data for artifical horizon");
+    cull_draw_cockpit_instance(ball->aworld.world.instance);
 }

@@ -24,7 +24,6 @@
 
 int32_t cockpit_drawing_flag = 0;
 
-void draw_artificial_horizon() { placeholder_call("draw_artificial_horizon"); }
 int32_t hat_glance_option = 0;
 int32_t ir_draw_routines = 0;
 int32_t own_view_overlays = 0;

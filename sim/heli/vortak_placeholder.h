@@ -19,8 +19,6 @@ struct FilePath;
 // Cleared at start-up: the cockpit draws nothing until a flight starts.
 extern int32_t cockpit_drawing_flag;
 
-// Per-frame cockpit, instrument and overlay steps of the flight frame.
-void draw_artificial_horizon();
 // The hat-glance option (glances instead of head moves).
 extern int32_t hat_glance_option;
 // The draw-routine switch of the effects (1 while the IR view is on) and the
@@ -34,6 +32,7 @@ extern int32_t own_view_overlays;
 #include "sim/heli/drawbits.h"  // the widget, for the helicopter's record
 #include "sim/heli/warning_lights.h"  // the warning lights, for the flight start
 #include "sim/heli/dropcam.h"   // the drop camera, for the keys
+#include "sim/heli/scockpit.h"  // the split cockpit and the horizon ball, for the start-up and the frame
 #include "sim/heli/ground_marker.h"  // the stored-coordinate marker, for the flight frame
 #include "sim/heli/track.h"     // the track cameras' classes, for the start-up
 // Mission and campaign calls made from this floor, declared here below their

@@ -14,6 +14,7 @@
 #include "sim/common/game_setup.h"
 #include "sim/controls/controls.h"
 #include "sim/environment/view_detail.h"
+#include "sim/heli/dials.h"
 #include "sim/heli/hud.h"
 #include "sim/heli/ticker.h"
 #include "sim/heli/vortak_placeholder.h"
@@ -86,7 +87,7 @@ TEST_F(OverlaysTest, PassesCallTheCockpitPiecesInOrder) {
     };
     const Case cases[] = {
         {"2D panel, IR, tutorial, dead", 1, 0, 1, 1, 1, 0,
-         {"draw_artificial_horizon"},
+         {},
          {"tutor_draw_highlights"},
          {},
          {}},
@@ -133,6 +134,7 @@ TEST_F(OverlaysTest, PassesCallTheCockpitPiecesInOrder) {
 // strip itself stops on those layouts); in its own layout it draws.
 TEST_F(OverlaysTest, TheStripWaitsForTheFramesLayoutAfterASwitch) {
     cockpit_view.state = 2;
+    dial_ids[0] = player_;  // as though the helicopter's dials were made
     for (int32_t layout : {3, 4, 1}) {
         SCOPED_TRACE(layout);
         cockpit_layout_index = layout;
@@ -141,6 +143,7 @@ TEST_F(OverlaysTest, TheStripWaitsForTheFramesLayoutAfterASwitch) {
         if (layout != 1) draw_scockpit_dials();  // (the fixture has no dials)
         EXPECT_EQ(recording_driver::count(Call::POLYGON) > 0, layout == 1);
     }
+    dial_ids[0] = 0;
     cockpit_layout_index = -1;
     cockpit_view.state = 0;
 }

@@ -14,6 +14,7 @@
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/scene/view_window.h"
 #include "sim/heli/cockpit2d.h"
+#include "sim/heli/dials.h"
 #include "sim/heli/overlays.h"
 #include "sim/heli/sensor.h"
 #include "support/recording_driver.h"
@@ -68,8 +69,10 @@ protected:
         cockpit_layout_index = 1;
         sensor_display_dead = 0;
         sensor_failure_timer = -1;
+        dial_ids[0] = player_;  // as though the helicopter's dials were made
     }
     void TearDown() override {
+        dial_ids[0] = 0;
         cockpit_layout_index = -1;
         sensor_display_dead = 0;
         sensor_failure_timer = -1;
@@ -106,6 +109,9 @@ TEST_F(ScockpitTest, OnlyTheThreeSplitLayoutsDrawAndThePanelsAreFatal) {
         frame(identity_matrix);
         EXPECT_FALSE(of_colour(Call::POLYGON, ATTITUDE_SKY).empty()) << layout;
     }
+    dial_ids[0] = 0;  // no helicopter read yet
+    frame(identity_matrix);
+    EXPECT_TRUE(recording_driver::calls().empty());
 }
 
 // Every picture the strips name comes from the cockpit directory; a missing

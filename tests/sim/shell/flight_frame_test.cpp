@@ -347,7 +347,7 @@ TEST_F(FlightFrameTest, HiddenWorldDrawsOnlyTheInstruments) {
         Lines drawing;
     } cases[] = {
         {0, {}},
-        {1, {"draw_artificial_horizon"}},
+        {1, {}},
     };
     sensor_picture_flag = 0;
     for (const auto& c : cases) {
