@@ -9,6 +9,7 @@
 #include "dunmoss/graphics/surface.h"
 #include "dunmoss/maths/sun.h"
 #include "dunmoss/runtime/clock.h"
+#include "dunmoss/runtime/fatal.h"
 #include "dunmoss/runtime/lists.h"
 #include "dunmoss/scene/light.h"
 #include "dunmoss/scene/pipeline.h"
@@ -128,10 +129,9 @@ void update_line_colours() {
     }
 }
 
-bool project(const Vector& world, int32_t& x, int32_t& y) {
-    int32_t distance = 0;
-    return get_screen_coord(world, &x, &y, &distance) != 0;
-}
+// The view's own projection: the cockpit's points lie too near the eye for
+// the far objects' screen position.
+bool project(const Vector& world, int32_t& x, int32_t& y) { return project_point(world, &x, &y) != 0; }
 
 Vector on_panel(const CockpitData& c, int32_t px, int32_t py) {
     const WorldData& w = c.amobile.mobile.world;

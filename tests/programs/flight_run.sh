@@ -199,10 +199,16 @@ else
     check "the first lesson flight lands whole" $?
 fi
 
-# The encounter: its gunships pick their targets; the squads round the
-# flight see it, and "bravo" (1.2 km off) charges; Ctrl+Shift+W brings two
-# jets, Ctrl+Shift+B a bomber and Shift+F3 follows it.
+# The encounter: the engines run and the helicopter lifts off; its
+# gunships pick their targets; the squads round the flight see it, and
+# "bravo" (1.2 km off) charges; Ctrl+Shift+W brings two jets,
+# Ctrl+Shift+B a bomber and Shift+F3 follows it.
 sed -n '1,/FLIGHT: returned/p' "$work/play.log" >"$work/encounter.txt"
+grep -o "HELI: .*" "$work/encounter.txt" >"$work/encounter_heli.txt"
+grep -q "HELI: engines=2 " "$work/encounter_heli.txt" &&
+    awk '/HELI: airborne/ { up = 1 } up && /HELI: height=/ { split($2, h, "="); if (h[2] > top) top = h[2] }
+         END { exit !(up && top >= 5) }' "$work/encounter_heli.txt"
+check "the encounter's engines run and the helicopter lifts off, 5 m or more" $?
 grep -q "ENIHELI: engages target=[1-9]" "$work/encounter.txt"
 check "the encounter's gunships engage the flight: $(grep -m1 "ENIHELI:" "$work/encounter.txt")" $?
 charge=$(grep -m1 "SQUAD: [0-9]* Shouting <charge>" "$work/encounter.txt")

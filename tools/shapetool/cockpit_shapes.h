@@ -131,7 +131,7 @@ inline imagekit::Picture cockpit_atlas() {
     cell(CT_GLASS, {150, 130, 110, 255});
     cell(CT_SKY, {210, 150, 70, 255});
     cell(CT_GROUND, {40, 80, 120, 255});
-    cell(CT_HELMET, {40, 80, 70, 255});
+    cell(CT_HELMET, {110, 150, 140, 255});
     cell(CT_HAND, {60, 100, 140, 255});
     cell(CT_NEEDLE, {240, 240, 240, 255});
     cell(CT_NEEDLE2, {40, 220, 240, 255});
@@ -309,8 +309,8 @@ inline void slab(Builder& b, uint16_t colour, std::array<int32_t, 3> lo, std::ar
     }
 }
 
-// The pilot's surroundings: side walls, the glare shield over the panel
-// and the canopy bow with its posts.
+// The pilot's surroundings: side walls and floor, the glare shield over
+// the panel and the canopy bow with its posts.
 inline void frame(Builder& b) {
     const uint16_t c = textured(CT_FRAME);
     const auto wall = [&](int32_t x, bool left) {
@@ -320,6 +320,9 @@ inline void frame(Builder& b) {
     };
     wall(-2100, true);
     wall(2100, false);
+    const uint16_t f0 = b.point({-2100, 1200, 5200}), f1 = b.point({2100, 1200, 5200});
+    const uint16_t f2 = b.point({2100, 1200, -5000}), f3 = b.point({-2100, 1200, -5000});
+    b.quad(c, {f0, f1, f2, f3});  // the floor, seen from above
     const auto top = panel_to_cockpit(0, PANEL_TOP);
     const uint16_t s0 = b.panel(PANEL_LEFT, PANEL_TOP), s1 = b.panel(PANEL_RIGHT, PANEL_TOP);
     const uint16_t s2 = b.point({PANEL_RIGHT, top[1] + 150, top[2] - 700});
