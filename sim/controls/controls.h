@@ -66,7 +66,7 @@ void link_heli_views();
 
 // Cockpit view and zoom state, read by the HUD and the flight frames.
 struct CockpitViewState {
-    int32_t state;         // 0 plain, 1 virtual cockpit, 2 split cockpit
+    int32_t state;         // ToggleCockpit's place: 0 plain, 1 virtual, 2 split (the flags say what shows)
     int32_t virtual_flag;
     int32_t split_flag;
     int32_t zoom_level;    // 0..3, 0 the closest

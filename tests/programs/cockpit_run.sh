@@ -76,14 +76,7 @@ user_mode 640 480
     echo "key T"
     echo "release Shift"
     echo "wait 1000"
-    echo "key D"
-    echo "wait 500"
-    echo "press Alt"
-    echo "press Z"
-    echo "wait 3000"
-    echo "release Z"
-    echo "release Alt"
-    echo "wait 500"
+    dropcam_up_steps
     echo "key D"
     echo "wait 500"
     quit_steps

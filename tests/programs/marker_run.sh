@@ -38,14 +38,7 @@ rm -f iom/player.iom
     echo "wait 1000"
     echo "grab $work/store.bmp"
     climb_steps
-    echo "key D"
-    echo "wait 500"
-    echo "press Alt"
-    echo "press Z"
-    echo "wait 3000"
-    echo "release Z"
-    echo "release Alt"
-    echo "wait 500"
+    dropcam_up_steps
     echo "grab $work/dropcam.bmp"
     echo "key D"
     echo "wait 500"

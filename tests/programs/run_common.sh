@@ -21,6 +21,10 @@
 #       training screen, Escape to the main page.
 #   quit_steps
 #       leave_flight_steps, then Quit (320, 300).
+#   dropcam_up_steps
+#       input lines: "D" drops the drop camera at the view, then Alt+Z
+#       ("MoveDropCamUp", added to the player map by the caller) held 3 s
+#       raises it.
 #   climb_steps
 #       input lines: the engines started (Ctrl+E) and their spool-up waited
 #       out, the collective up ("9"), then near the hover ("4"): about 90 m
@@ -93,6 +97,17 @@ climb_steps() {
     echo "wait 2500"
     echo "key 4"
     echo "wait 4000"
+}
+
+dropcam_up_steps() {
+    echo "key D"
+    echo "wait 500"
+    echo "press Alt"
+    echo "press Z"
+    echo "wait 3000"
+    echo "release Z"
+    echo "release Alt"
+    echo "wait 500"
 }
 
 quit_steps() {
