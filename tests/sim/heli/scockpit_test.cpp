@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "dunmoss/maths/trig.h"
 #include "dunmoss/image/sur.h"
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/scene/view_window.h"
@@ -233,6 +234,7 @@ TEST_F(ScockpitTest, AFailingSensorClosesOnlyTheNightVisionHorizon) {
 // Angle 0 points a needle up from its pivot, a quarter turn right, half a
 // turn down.
 TEST(ScockpitNeedles, EachNeedlePointsAtItsAngleFromUp) {
+    setup_trig_tables();
     recording_driver::install();
     const ScockpitLayout& l = scockpit_layouts[1];
     const std::array<int32_t, SCOCKPIT_NEEDLES> angles = {0, 16380, 32760, 49140, 8190, 0};
