@@ -119,10 +119,12 @@ void set_up_compass(ViewElement* model) {
     s.glass_shows_hit = -1;
 }
 
-void turn_compass_card() {
+}  // namespace
+
+void turn_compass_card(int32_t compass_angle) {
     CockpitShared& s = cockpit_shared;
     if (s.compass_polygon == nullptr) return;
-    const int32_t a = -dial_needle_angle(6);
+    const int32_t a = -compass_angle;
     const int32_t c = cos_angle(a), n = sin_angle(a);
     for (size_t i = 0; i < 4; ++i) {
         const TexturePair& o = s.compass_offsets[i];
@@ -130,6 +132,8 @@ void turn_compass_card() {
                                     static_cast<int32_t>((int64_t{o.u} * n + int64_t{o.v} * c) / 4096) + s.compass_centre.v};
     }
 }
+
+namespace {
 
 void show_glass() {
     CockpitShared& s = cockpit_shared;
@@ -266,7 +270,7 @@ intptr_t cockpit_special_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr
         for (ViewElement* e : {w.instance, c->light, c->helmet, c->hand})
             if (e != nullptr) refresh_element_normals(e);
     }
-    if (w.instance != nullptr) turn_compass_card();
+    if (w.instance != nullptr) turn_compass_card(dial_needle_angle(6));
     update_tint(*c);
     if (translucent_display() && w.instance != nullptr) show_glass();
     if (cockpit_shape_reselect != 0) {

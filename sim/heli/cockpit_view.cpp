@@ -52,10 +52,7 @@ int32_t flood_amount(const Vector& normal) {
     const int64_t facing = -(int64_t{normal.x} * flood.view_direction.x + int64_t{normal.y} * flood.view_direction.y +
                              int64_t{normal.z} * flood.view_direction.z) /
                            4096;
-    const int64_t intensity = std::clamp<int64_t>(facing * 255 / 4096, 0, 255);
-    if (intensity < FLOOD_NONE) return 0;
-    if (intensity >= FLOOD_FULL) return 255;
-    return static_cast<int32_t>((intensity - FLOOD_NONE) * 255 / (FLOOD_FULL - FLOOD_NONE));
+    return flood_light_amount(static_cast<int32_t>(std::clamp<int64_t>(facing * 255 / 4096, 0, 255)));
 }
 
 uint8_t add_saturated(uint8_t a, int32_t b) { return static_cast<uint8_t>(std::min(255, a + b)); }
@@ -151,6 +148,12 @@ CockpitData* players_cockpit() {
 }
 
 }  // namespace
+
+int32_t flood_light_amount(int32_t intensity) {
+    if (intensity < FLOOD_NONE) return 0;
+    if (intensity >= FLOOD_FULL) return 255;
+    return (intensity - FLOOD_NONE) * 255 / (FLOOD_FULL - FLOOD_NONE);
+}
 
 void set_up_cockpit_light(const CockpitData& c) {
     CockpitShared& s = cockpit_shared;
