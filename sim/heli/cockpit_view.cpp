@@ -188,7 +188,8 @@ void draw_cockpit(int32_t id, CockpitData& c, bool players) {
     const bool shown = players && *hud_switches().cockpit_state == 1 && get_sensor_view() == 0 &&
                        viewer_object() == c.owner && w.shape != nullptr;
     if (!shown) {
-        if (players && s.texture != nullptr) graphics_ops.evict_texture(s.texture);
+        // The texture goes back to the renderer once, as the model leaves.
+        if (players && s.texture != nullptr && w.instance != nullptr) graphics_ops.evict_texture(s.texture);
         remove_part(w.instance);
         remove_part(c.helmet);
         remove_part(c.light);
