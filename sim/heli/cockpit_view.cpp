@@ -274,6 +274,7 @@ void cockpit_light_cell(int32_t column, int32_t row, int32_t size, int32_t lit) 
         std::copy(from, from + size * bytes, to);
     }
     unlock_surface(&lock);
+    t->flags |= SURFACE_CHANGED;
     graphics_ops.evict_texture(t);
 }
 
