@@ -2,8 +2,9 @@
 // target choice of 36 enemy helicopters between six listed targets 1 to
 // 5 km off (each detection a scan through the threat model with a sight
 // that tests range and the terrain's line of sight), and the shadow pass of
-// 48 flying objects in the projected mode (heights changing every frame,
-// so every shadow is rescaled) and in the blob mode.
+// 48 flying objects, six of them Vortaks with their rotor discs, in the
+// projected mode (heights changing every frame, so every shadow is
+// rescaled) and in the blob mode.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,9 +12,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/game_objects_stage.h"
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/maths/sun.h"
 #include "dunmoss/runtime/clock.h"
@@ -21,6 +24,7 @@
 #include "dunmoss/scene/shape.h"
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
+#include "dunmoss/world/worldfile.h"
 #include "sim/ai/eniheli.h"
 #include "sim/ai/eniheli_local.h"
 #include "sim/ai/threat.h"
@@ -28,10 +32,14 @@
 #include "sim/common/geometry.h"
 #include "sim/environment/time_of_day.h"
 #include "sim/heli/shadow.h"
+#include "sim/heli/vortak.h"
+#include "sim/heli/vrtkwpns.h"
 #include "sim/objects/a_mobile.h"
 #include "sim/objects/common.h"
+#include "sim/objects/emitters.h"
 #include "sim/terrain/terrain.h"
 #include "sim/weapons/guidance.h"
+#include "sim/weapons/weapon.h"
 #include "tools/shapetool/air_shapes.h"
 
 namespace {
@@ -42,6 +50,7 @@ constexpr int32_t HERE = 100 * CELL;  // the middle of the terrain window
 constexpr int HELICOPTERS = 36;
 constexpr int TARGETS = 6;
 constexpr int SHADOWED = 48;
+constexpr int VORTAKS = 6;  // of the shadowed
 
 struct ShadowHost {
     AMobileData amobile;
@@ -85,6 +94,23 @@ int32_t mobile(ClassRecord* c, int32_t side, int32_t x, int32_t above, int32_t z
     return id;
 }
 
+// Vortak<slot> of the flight at (x, height above the ground, z), level.
+int32_t vortak(int slot, int32_t x, int32_t above, int32_t z) {
+    const int32_t id = new_object(class_vortak);
+    const std::string name = "Vortak" + std::to_string(slot);
+    base_data(id)->symbolic_name = getsym(name.c_str());
+    getsym(name.c_str())->value = make_object_value(id);
+    base_data(id)->x = x, base_data(id)->z = z;
+    RecordBody body{};
+    const char text[] = ":Type VORTAK 2 ";
+    body.size = static_cast<int32_t>(sizeof text - 1);
+    std::memcpy(body.text, text, sizeof text - 1);
+    send2(id, getsym("fd_read"), reinterpret_cast<intptr_t>(&body));
+    base_data(id)->y = get_terrain_height(x, z) + above;
+    *world_data(id)->orientation = identity_matrix;
+    return id;
+}
+
 // A share of the range from the random table's entry k.
 int32_t share(int k, int64_t range) {
     return static_cast<int32_t>((random_table[static_cast<size_t>(k)] & 0xFFFF) * range / 65536);
@@ -94,17 +120,14 @@ Scene& scene() {
     static Scene made = [] {
         namespace fs = std::filesystem;
         const fs::path dir = fs::temp_directory_path() / "vortak_bench_enemy_air";
-        fs::create_directories(dir / "shapes");
-        std::ofstream(dir / "obj_list.dat") << "\"OBJECT_LIST\" 0\n";
-        std::ofstream(dir / "grthreat.dat") << "\"GR_THREAT_LIST\" 0\n";
+        bench::write_vortak_files(dir);
         for (const shapekit::DemoFile& f : airkit::air_shape_files())
-            std::ofstream(dir / "shapes" / f.name, std::ios::binary) << f.bytes;
+            std::ofstream(dir / f.name, std::ios::binary) << f.bytes;
         bench::set_up_view();
         setup_symbols();
         setup_symbol_t();
         fileio_setup();
-        data_path = fileio_new_path((dir.string() + "/").c_str(), nullptr);
-        set_shape_dir(fileio_new_path((dir.string() + "/shapes/").c_str(), nullptr));
+        bench::game_object_directory(dir);
         setup_objects();
         setup_world();
         build_random_table();
@@ -113,8 +136,13 @@ Scene& scene() {
         mission_area = 1;
         init_Threat_class();
         setup_world_blocks(mission_area);
+        init_object_sounds();
+        init_weapon_classes();
+        init_vortak_class();
+        init_vrtkwpns_class();
         Scene s;
         s.threater = new_threater();
+        attach_object(s.threater);  // where a Vortak finds it
         hilly_window();
         tod.daylight = 1;
         // A 6 km sight that tests range and line of sight.
@@ -141,10 +169,12 @@ Scene& scene() {
         ClassRecord* host = create_class(sizeof(ClassRecord), "BenchShadowHost",
                                          static_cast<int32_t>(sizeof(ShadowHost)), class_a_mobile);
         setup_shadwidg(host, static_cast<int32_t>(offsetof(ShadowHost, shadow)));
+        // Six of them Vortaks, whose shadows add the turning rotor disc.
         for (int i = 0; i < SHADOWED; ++i) {
-            const int32_t id = mobile(host, 1, HERE + share(200 + 2 * i, 400 * M), 5 * M + share(300 + i, 60 * M),
-                                      HERE + share(201 + 2 * i, 400 * M));
-            send3(id, getsym("new_shadow"), reinterpret_cast<intptr_t>("shad_bod.fsd"), 0);
+            const int32_t x = HERE + share(200 + 2 * i, 400 * M), z = HERE + share(201 + 2 * i, 400 * M);
+            const int32_t above = 5 * M + share(300 + i, 60 * M);
+            const int32_t id = i < VORTAKS ? vortak(i + 1, x, above, z) : mobile(host, 1, x, above, z);
+            if (i >= VORTAKS) send3(id, getsym("new_shadow"), reinterpret_cast<intptr_t>("shad_bod.fsd"), 0);
             s.shadowed.push_back(id);
         }
         set_sun_direction(8192, 4096);  // 45 degrees up
@@ -190,14 +220,16 @@ void shadow_pass(benchmark::State& state, int32_t mode) {
             benchmark::DoNotOptimize(send1(id, update));
         }
     }
-    int drawn = 0;
+    int drawn = 0, discs = 0;
     for (int32_t id : s.shadowed) {
         const ShadowWidgetData& w = *shadow_data(id);
         drawn += (mode == SHADOW_BLOB ? w.blob_instance : w.main_instance) != nullptr;
+        discs += w.rotor_instance != nullptr;
     }
     state.counters["shadows"] = drawn;
+    state.counters["discs"] = discs;
     shadow_mode = SHADOW_NONE;
-    state.SetLabel("48 objects");
+    state.SetLabel("48 objects, 6 of them Vortaks");
 }
 
 void BM_ShadowsProjected(benchmark::State& state) { shadow_pass(state, SHADOW_PROJECTED); }

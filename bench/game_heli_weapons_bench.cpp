@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "bench/game_objects_stage.h"
 #include "dunmoss/files/fileio.h"
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/symbols.h"
@@ -30,7 +31,6 @@
 #include "sim/objects/emitters.h"
 #include "sim/weapons/shatter.h"
 #include "sim/weapons/weapon.h"
-#include "tools/shapetool/shape_model.h"
 
 namespace {
 
@@ -45,30 +45,9 @@ bool set_up() {
         fs::create_directories(dir);
         std::ofstream(dir / "obj_list.dat") << "\"OBJECT_LIST\" 0\n";
         std::ofstream(dir / "grthreat.dat") << "\"GR_THREAT_LIST\" 0\n";
-        std::ofstream(dir / "easyheli.dat") << "MAX_G 3.5\nMAX_SPEED 160\nDRAFT_SPEED 3000\n";
-        std::ofstream(dir / "weaponry.dat") << "2\nNothing NO_WEAPON_WT 0 0 1 FALSE FALSE 0 NO_BLAST SUN_LIT\n"
-                                               "Vortak_Gun BULLET_WT 820 6 3 TRUE FALSE 2 TINY_BLAST SELF_LIT\n";
-        shapekit::ShapeLevel level;
-        level.range = 4000;
-        level.points = {{-256, 0, -256}, {256, 0, -256}, {0, 512, 0}};
-        level.polygons = {{0x20, {0, 1, 2}}};
-        shapekit::ShapeModel model;
-        model.levels.push_back(level);
-        const std::string shape = shapekit::write_fsd(model);
-        for (const VortakPartRow& row : vortak_part_rows)
-            for (const char* name : {row.normal, row.spinning, row.alternative})
-                if (name != nullptr)
-                    for (const std::string& file : {std::string(name), "s" + std::string(name)})
-                        std::ofstream(dir / file) << shape;
-        for (const char* name : {"vkcol.fsd", "vktrace.FSD", "tracer.FSD", "hel04.fsd", "hydra2.fsd", "stinger.fsd"})
-            std::ofstream(dir / name) << shape;
-        // The shadows every helicopter casts, whole and less its broken parts.
-        for (const char* name : {"shad_bod.fsd", "shad_rot.fsd", "genshad.fsd"}) std::ofstream(dir / name) << shape;
-        for (int mask = 0; mask < 16; ++mask)
-            std::ofstream(dir / ("vkshad" + std::string(mask < 10 ? "0" : "") + std::to_string(mask) + ".fsd")) << shape;
+        bench::write_vortak_files(dir);
         for (int size = 0; size < SHATTER_SIZE_CLASSES; ++size)
             std::ofstream(dir / ("default" + std::to_string(size) + ".sha")) << "0\n";
-        for (const char* name : {"rotors.sha", "ground.sha"}) std::ofstream(dir / name) << "0\n";
         bench::set_up_view();
         setup_symbols();
         setup_symbol_t();

@@ -94,20 +94,23 @@ float reciprocal_distance(int32_t depth) {
     return 1.0f / static_cast<float>(distance);
 }
 
-void convert_vertices(int n, const DriverVertex* v, float width, float height, bool perspective) {
-    for (int i = 0; i < n; ++i) {
-        SwrSetupVertex& out = swr_polygon_setup.vertices[static_cast<size_t>(i)];
-        out.x = whole_pixel(v[i].x);
-        out.y = whole_pixel(v[i].y);
-        out.s = static_cast<float>(v[i].u) * TEXTURE_UNIT * width;
-        out.t = static_cast<float>(v[i].v) * TEXTURE_UNIT * height;
-        out.w = 0.0f;
-        if (perspective) {
-            out.w = reciprocal_distance(v[i].depth);
-            out.s *= out.w;
-            out.t *= out.w;
-        }
+[[gnu::always_inline]] inline void convert_vertex(const DriverVertex& v, float width, float height, bool perspective,
+                                                SwrSetupVertex& out) {
+    out.x = whole_pixel(v.x);
+    out.y = whole_pixel(v.y);
+    out.s = static_cast<float>(v.u) * TEXTURE_UNIT * width;
+    out.t = static_cast<float>(v.v) * TEXTURE_UNIT * height;
+    out.w = 0.0f;
+    if (perspective) {
+        out.w = reciprocal_distance(v.depth);
+        out.s *= out.w;
+        out.t *= out.w;
     }
+}
+
+void convert_vertices(int n, const DriverVertex* v, float width, float height, bool perspective) {
+    for (int i = 0; i < n; ++i)
+        convert_vertex(v[i], width, height, perspective, swr_polygon_setup.vertices[static_cast<size_t>(i)]);
 }
 
 void make_edges(int n, bool perspective) {
@@ -138,14 +141,21 @@ void draw_piece(SwrLayout layout, int n, const DriverVertex* v) {
     const SwrTexture& texture = swr_state.texture;
     decide(n, v, texture);
     const SwrPolygonDecisions& d = swr_polygon_setup.decisions;
-    convert_vertices(n, v, texture.width_f, texture.height_f, d.perspective);
-    make_edges(n, d.perspective);
     swr_polygon_setup.spans.tint = d.tint;
-
     // The walker for the polygon's corner count, with the span loop of
     // its mode inlined, from the path in use.
-    swr_raster_loops(layout, d.perspective, d.mode)
-        .polygon(swr_polygon_setup.spans, n, swr_polygon_setup.edges.data());
+    const SwrRasterLoops& loops = swr_raster_loops(layout, d.perspective, d.mode);
+    if (n == 3) {
+        // A small triangle goes straight from its corners.
+        std::array<SwrSetupVertex, 3> corners;
+        for (size_t i = 0; i < 3; ++i) convert_vertex(v[i], texture.width_f, texture.height_f, d.perspective, corners[i]);
+        if (loops.triangle(swr_polygon_setup.spans, corners.data())) return;
+        std::copy(corners.begin(), corners.end(), swr_polygon_setup.vertices.begin());
+    } else {
+        convert_vertices(n, v, texture.width_f, texture.height_f, d.perspective);
+    }
+    make_edges(n, d.perspective);
+    loops.polygon(swr_polygon_setup.spans, n, swr_polygon_setup.edges.data());
 }
 
 // Whether the span context already describes this target and texture

@@ -49,8 +49,9 @@ SwrRasterTable reference_table() {
         for (const bool perspective : {false, true})
             for (int m = 0; m < SWR_PIXEL_MODE_COUNT; ++m) {
                 const auto mode = static_cast<SwrPixelMode>(m);
-                table.loops[swr_raster_slot(layout, perspective, mode)].span =
-                    swr_reference_span_loop(layout, perspective, mode);
+                SwrRasterLoops& loops = table.loops[swr_raster_slot(layout, perspective, mode)];
+                loops.span = swr_reference_span_loop(layout, perspective, mode);
+                loops.triangle = swr_no_direct_triangle;
             }
     return table;
 }
@@ -99,6 +100,10 @@ namespace {
 // The fastest path the processor runs, chosen before main.
 [[maybe_unused]] const bool start_up_choice = swr_use_raster_path(fastest_path());
 }  // namespace
+
+bool swr_no_direct_triangle(const SwrSpanContext&, const SwrSetupVertex*) {
+    return false;
+}
 
 SwrRasterPath swr_raster_path() {
     return path_in_use;

@@ -21,10 +21,20 @@
 // Draws one polygon: count (3 to 8) edges in polygon order, as the set-up
 // made them; a fan overwrites edges in place.
 using SwrPolygonLoop = void (*)(const SwrSpanContext& context, int count, SwrRasterEdge* edges);
+// Draws a triangle straight from its three corners (polygon order), without
+// edge records, when it is small enough for the path's direct set-up; false,
+// with nothing drawn, otherwise (the caller then makes the edges and takes
+// the polygon loop). It draws what the polygon loop would.
+using SwrTriangleLoop = bool (*)(const SwrSpanContext& context, const SwrSetupVertex* corners);
+
+// The triangle loop of the slots without a direct set-up (the reference
+// path, and perspective triangles): it always declines.
+bool swr_no_direct_triangle(const SwrSpanContext& context, const SwrSetupVertex* corners);
 
 struct SwrRasterLoops {
     SwrSpanLoop span;
     SwrPolygonLoop polygon;
+    SwrTriangleLoop triangle;
 };
 
 // The loops of one path for every layout, family and pixel mode.

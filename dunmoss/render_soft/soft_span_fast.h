@@ -214,13 +214,11 @@ struct SmallSpan {
 constexpr float SMALL_EXTENT = 64.0f;
 constexpr float SMALL_COORDINATE = 16777216.0f;
 
-// A triangle (edges in polygon order) whose spans may take small_span:
-// inside the target with a column and a row to spare on every side, at most
-// SMALL_EXTENT across and tall, and with small texture coordinates.
-SWR_ISA_TARGET inline bool small_triangle(const SwrSpanContext& c, const SwrRasterEdge* edges) {
-    const SwrSetupVertex& a = *edges[0].from;
-    const SwrSetupVertex& b = *edges[1].from;
-    const SwrSetupVertex& d = *edges[2].from;
+// A triangle whose spans may take small_span: inside the target with a
+// column and a row to spare on every side, at most SMALL_EXTENT across and
+// tall, and with small texture coordinates.
+SWR_ISA_TARGET SWR_INLINE bool small_triangle(const SwrSpanContext& c, const SwrSetupVertex& a,
+                                              const SwrSetupVertex& b, const SwrSetupVertex& d) {
     const float x_min = std::min(a.x, std::min(b.x, d.x)), x_max = std::max(a.x, std::max(b.x, d.x));
     const float y_min = std::min(a.y, std::min(b.y, d.y)), y_max = std::max(a.y, std::max(b.y, d.y));
     const float st = std::max(std::max(std::max(std::fabs(a.s), std::fabs(a.t)), std::max(std::fabs(b.s), std::fabs(b.t))),
@@ -230,10 +228,115 @@ SWR_ISA_TARGET inline bool small_triangle(const SwrSpanContext& c, const SwrRast
            y_max - y_min <= SMALL_EXTENT && st <= SMALL_COORDINATE;
 }
 
+// The walker's roles of a triangle's edges (edge i runs from corner i to
+// corner i + 1), by the rules classify applies to the edge records: the
+// upper short edge is the one whose lower end lies above both others'; the
+// long edge starts where it starts. When the two lower corners share a row
+// the horizontal edge is the lower short one and the other two, in order,
+// the upper short and the long. With the corners the walk starts from and
+// ends at.
+struct EdgeRoles {
+    int upper, longest, lower;
+    int first_corner, middle_corner, last_corner;  // the long edge's top, the lower edge's top, the long edge's bottom
+};
+
+constexpr EdgeRoles edge_roles(const int* y) {
+    int top[3], bottom[3];
+    for (int i = 0; i < 3; ++i) {
+        const int to = i == 2 ? 0 : i + 1;
+        const bool upward = y[to] < y[i];  // a tie keeps `from` on top
+        top[i] = upward ? to : i;
+        bottom[i] = upward ? i : to;
+    }
+    const auto with_corners = [&](int upper, int longest, int lower) {
+        return EdgeRoles{upper, longest, lower, top[longest], top[lower], bottom[longest]};
+    };
+    for (int i = 0; i < 3; ++i) {
+        int a = i == 2 ? 0 : i + 1;
+        int b = a == 2 ? 0 : a + 1;
+        const int low = y[bottom[i]];
+        if (low < y[bottom[a]] && low < y[bottom[b]]) {
+            if (top[b] == top[i] && top[a] != top[i]) std::swap(a, b);
+            return with_corners(i, a, b);
+        }
+    }
+    const int lower = y[0] == y[1] ? 0 : y[1] == y[2] ? 1 : 2;
+    return with_corners(lower == 0 ? 1 : 0, lower == 2 ? 1 : 2, lower);
+}
+
+// The roles depend only on how the corners' rows compare: a key of the
+// three comparisons, corner 0 with 1, 1 with 2 and 2 with 0 (each below,
+// level or above), and a table of the roles of every key, so that the
+// set-up takes no branch on the triangle's turn.
+constexpr int order_key(int below_01, int above_01, int below_12, int above_12, int below_20, int above_20) {
+    return 9 * (1 + below_01 - above_01) + 3 * (1 + below_12 - above_12) + (1 + below_20 - above_20);
+}
+
+constexpr std::array<EdgeRoles, 27> edge_role_table() {
+    std::array<EdgeRoles, 27> table{};
+    for (int k = 0; k < 27; ++k) {
+        const int y[3] = {k / 9, k / 3 % 3, k % 3};  // every order of three rows shows among these
+        table[static_cast<size_t>(order_key(y[0] < y[1], y[0] > y[1], y[1] < y[2], y[1] > y[2], y[2] < y[0],
+                                            y[2] > y[0]))] = edge_roles(y);
+    }
+    return table;
+}
+
+constexpr std::array<EdgeRoles, 27> EDGE_ROLES = edge_role_table();
+
+// A small affine triangle straight from its corners: the gradients of its
+// three edges from one division, the roles of the edges from the corners'
+// rows, the spans by small_span. The same float operations as the edge
+// records and walk_triangle, so the same pixels; but one pass over the
+// rows, the long side against the upper short side and from the middle
+// corner's row on against the lower one, each side (x, s, t) a vector held
+// in a register, and the choice of the left side and of the short side by
+// lane masks rather than branches.
+template <class L, SwrPixelMode M>
+SWR_ISA_TARGET bool direct_triangle(const SwrSpanContext& c, const SwrSetupVertex* v) {
+    typedef int32_t I4 __attribute__((vector_size(16)));
+    if (!small_triangle(c, v[0], v[1], v[2])) return false;
+    const float y[3] = {v[0].y, v[1].y, v[2].y};
+    // Edge i from corner i to corner i + 1; an edge's gradients are the same
+    // whichever way it is taken.
+    const F4 dy = {y[1] - y[0], y[2] - y[1], y[0] - y[2], 1.0f};
+    const F4 r = 1.0f / (dy == 0.0f ? 1.0f : dy);
+    const F4 dx = F4{v[1].x - v[0].x, v[2].x - v[1].x, v[0].x - v[2].x, 0.0f} * r;
+    const F4 ds = F4{v[1].s - v[0].s, v[2].s - v[1].s, v[0].s - v[2].s, 0.0f} * r;
+    const F4 dt = F4{v[1].t - v[0].t, v[2].t - v[1].t, v[0].t - v[2].t, 0.0f} * r;
+    const EdgeRoles& roles = EDGE_ROLES[static_cast<size_t>(
+        order_key(y[0] < y[1], y[0] > y[1], y[1] < y[2], y[1] > y[2], y[2] < y[0], y[2] > y[0]))];
+    const auto start = [&](int corner) { return F4{v[corner].x, v[corner].s, v[corner].t, 0.0f}; };
+    const auto gradient = [&](int e) { return F4{dx[e], ds[e], dt[e], 0.0f}; };
+    const auto row = [&](int corner) { return static_cast<int>(y[corner]); };  // whole, positive
+    // The upper short edge starts where the long one does (or, horizontal,
+    // on its row) and ends on the lower short edge's first row.
+    const int first_row = row(roles.first_corner), middle_row = row(roles.middle_corner);
+    const int end_row = row(roles.last_corner);
+    F4 longest = start(roles.first_corner);
+    const F4 long_step = gradient(roles.longest);
+    F4 side = start(roles.first_corner), side_step = gradient(roles.upper);
+    const F4 lower = start(roles.middle_corner), lower_step = gradient(roles.lower);
+    const SmallSpan<L, M> span{c};
+    for (int y_row = first_row; y_row < end_row; ++y_row) {
+        const I4 at_middle = I4{} + y_row == middle_row;
+        side = at_middle ? lower : side;
+        side_step = at_middle ? lower_step : side_step;
+        // The short side is left only when strictly left of the long one.
+        const I4 short_left = F4{} + side[0] < F4{} + longest[0];
+        const F4 left = short_left ? side : longest;
+        const F4 right = short_left ? longest : side;
+        span(y_row, SwrSpanEnds{left[0], left[1], left[2], 0.0f, right[0], right[1], right[2], 0.0f});
+        side += side_step;
+        longest += long_step;
+    }
+    return true;
+}
+
 template <class L, SwrPixelMode M, bool Perspective>
 SWR_ISA_TARGET void fast_polygon(const SwrSpanContext& c, int count, SwrRasterEdge* edges) {
     if constexpr (!Perspective) {
-        if (count == 3 && small_triangle(c, edges)) {
+        if (count == 3 && small_triangle(c, *edges[0].from, *edges[1].from, *edges[2].from)) {
             walk_triangle<false>(SmallSpan<L, M>{c}, edges[0], edges[1], edges[2]);
             return;
         }
@@ -245,7 +348,9 @@ template <class L, bool Perspective, size_t... Modes>
 constexpr void fill_fast(SwrRasterTable& table, SwrLayout layout, std::index_sequence<Modes...>) {
     ((table.loops[swr_raster_slot(layout, Perspective, static_cast<SwrPixelMode>(Modes))] = {
           fast_span_loop<L, static_cast<SwrPixelMode>(Modes), Perspective>,
-          fast_polygon<L, static_cast<SwrPixelMode>(Modes), Perspective>}),
+          fast_polygon<L, static_cast<SwrPixelMode>(Modes), Perspective>,
+          Perspective ? swr_no_direct_triangle
+                      : direct_triangle<L, static_cast<SwrPixelMode>(Modes)>}),
      ...);
 }
 

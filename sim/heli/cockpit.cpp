@@ -22,12 +22,14 @@
 #include "dunmoss/world/world_local.h"
 #include "sim/common/mode_state.h"
 #include "sim/heli/cockpit_local.h"
+#include "sim/heli/dials.h"
 #include "sim/common/geometry.h"
 #include "sim/heli/hud.h"
 #include "sim/heli/overlays.h"
 #include "sim/heli/sensor.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_placeholder.h"
+#include "sim/heli/warning_lights.h"
 #include "sim/weapons/explosion.h"
 
 ClassRecord* class_cockpit = nullptr;
@@ -460,6 +462,7 @@ void cockpit_reset(int32_t id) {
     s.hand = load(COCKPIT_HAND_MODEL, false);
     load_cockpit_vertices(s.plain);
     s.texture = model_texture(s.plain, COCKPIT_TEXTURE);
+    set_warning_light_texture(s.texture);  // the warning lights' cells lie on it
     s.compass_setup = 1;
     s.compass_stored = false;
     for (HorizonDisplay& d : s.displays) d.stored = false;

@@ -63,8 +63,6 @@ void set_up_cockpit_light(const CockpitData& c);
 // the player's helicopter, else everything removed and the object hidden.
 void draw_cockpit(int32_t id, CockpitData& c, bool players);
 
-// "Hole2.SUR" (128 x 128): the warning-light swatches (texels) and the crack
-// picture's cell (1/65536 of the texture: u, v, size).
-inline constexpr int32_t UNLIT_SWATCH[2] = {28, 24};
-inline constexpr int32_t LIT_SWATCH[2] = {28, 28};
+// "Hole2.SUR" (128 x 128): the crack picture's cell (1/65536 of the
+// texture: u, v, size).
 inline constexpr int32_t CRACK_CELL[3] = {32768, 16384, 16384};

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "dunmoss/graphics/graphics.h"
-#include "dunmoss/graphics/surface.h"
 #include "dunmoss/maths/sun.h"
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/fatal.h"
@@ -257,25 +256,6 @@ void draw_cockpit_radar() {
         if (contact->layout == 4) radar_mark(*c, contact->x, contact->y, COCKPIT_RADAR_MARK);
     }
     radar_mark(*c, COCKPIT_LAUNCH_LIGHT[0], COCKPIT_LAUNCH_LIGHT[1], launch ? COCKPIT_LAUNCH_ON : COCKPIT_LAUNCH_OFF);
-}
-
-void cockpit_light_cell(int32_t column, int32_t row, int32_t size, int32_t lit) {
-    sSurface* t = cockpit_shared.texture;
-    if (t == nullptr || size < 1 || size > 4 || column < 0 || row < 0 || column + size > 32 || row + size > 32) return;
-    const int32_t sx = lit != 0 ? LIT_SWATCH[0] : UNLIT_SWATCH[0], sy = lit != 0 ? LIT_SWATCH[1] : UNLIT_SWATCH[1];
-    sSurfaceLock lock{};
-    lock.flags = LOCK_WRITE;
-    lock.x = 0, lock.y = 0, lock.width = 32, lock.height = 32;
-    if (lock_surface(t, &lock) == 0) return;
-    const int bytes = t->texel_size;
-    for (int32_t y = 0; y < size; ++y) {
-        uint8_t* to = lock.pixels + (row + y) * lock.pitch + column * bytes;
-        const uint8_t* from = lock.pixels + (sy + y) * lock.pitch + sx * bytes;
-        std::copy(from, from + size * bytes, to);
-    }
-    unlock_surface(&lock);
-    t->flags |= SURFACE_CHANGED;
-    graphics_ops.evict_texture(t);
 }
 
 std::array<TexturePair, 4> broken_glass_coordinates(size_t quad) {

@@ -25,6 +25,7 @@
 #include "sim/heli/hud.h"
 #include "sim/heli/cockpit.h"
 #include "sim/heli/overlays_placeholder.h"
+#include "sim/heli/scockpit.h"
 #include "sim/heli/ticker.h"
 #include "sim/heli/sensor.h"
 #include "sim/heli/vortak.h"
@@ -60,6 +61,13 @@ bool player_is_viewer() {
 }
 
 int32_t cockpit_state() { return *hud_switches().cockpit_state; }
+
+// The split cockpit's strip and needles. A view key handled during the
+// frame can turn the split cockpit on after the frame took the panel's or
+// the virtual cockpit's layout: the strip then waits for the next frame.
+bool split_cockpit_drawn() {
+    return cockpit_state() == 2 && get_sensor_view() == 0 && cockpit_layout_index != 3 && cockpit_layout_index != 4;
+}
 
 bool translucent_fills() {
     return test_screen_mode_bits() &&
@@ -180,7 +188,7 @@ void draw_view_overlays() {
 
 void draw_screen_overlays() {
     if (const int32_t target = chasecam_label_target()) draw_chase_target_label(target);
-    if (cockpit_state() == 2 && get_sensor_view() == 0) draw_scockpit();
+    if (split_cockpit_drawn()) draw_scockpit();
     whole_screen_clip();
     const bool own = player_is_viewer();
     if (cockpit_panel_shown == 0 && own) draw_hud();
@@ -194,7 +202,7 @@ void draw_screen_overlays() {
 
 void draw_scockpit_dials() {
     set_draw_mode(SCENE_3D);
-    if (cockpit_state() == 2 && get_sensor_view() == 0) draw_scockpit_needles();
+    if (split_cockpit_drawn()) draw_scockpit_needles();
 }
 
 void init_frame_counter() {

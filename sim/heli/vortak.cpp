@@ -32,6 +32,7 @@
 #include "sim/heli/head.h"
 #include "sim/heli/sensor.h"
 #include "sim/heli/ticker.h"
+#include "sim/heli/dials.h"
 #include "sim/heli/ground_marker.h"
 #include "sim/heli/overlays_placeholder.h"
 #include "sim/ai/radar_mix.h"
@@ -275,6 +276,7 @@ intptr_t vortak_fd_read(int32_t id, intptr_t reader, intptr_t, intptr_t, intptr_
     v->sensor_elevation = v->sensor_azimuth = 0;
     v->stored_count = 0;
     if (slot == 0) {
+        init_dials();
         autopilot_state = 0;
         reset_area_watch();
     }

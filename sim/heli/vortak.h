@@ -239,6 +239,8 @@ void set_rotor_shapes(int32_t helicopter, int32_t spinning);
 // ---- components and crash damage
 void init_component_damage();
 void add_kp_to_component(int32_t helicopter, int32_t component, int32_t points);
+// The warning lights of a component at a damage level 1..4 switched on.
+void light_component_warnings(int32_t component, int32_t level);
 void add_kp_to_component_wrap(int32_t helicopter, int32_t component, int32_t points);
 void destroy_component(int32_t helicopter, int32_t component);
 void clear_component_damage(int32_t helicopter);

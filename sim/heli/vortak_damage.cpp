@@ -12,6 +12,8 @@
 #include "dunmoss/world/objects.h"
 #include "dunmoss/world/world.h"
 #include "sim/ai/ai_placeholder.h"
+#include "sim/heli/cockpit2d.h"
+#include "sim/heli/warning_lights.h"
 #include "dunmoss/runtime/clock.h"
 #include "sim/common/game_settings.h"
 #include "sim/common/geometry.h"
@@ -75,10 +77,12 @@ int32_t level_for(int32_t component, int32_t points) {
 }
 
 void light(int32_t n) {
-    if (n != -1) set_warning_light(n, 1);
+    if (n != -1) toggle_warning_light(n, 1);
 }
 
-void warning_lights(int32_t component, int32_t level) {
+}  // namespace
+
+void light_component_warnings(int32_t component, int32_t level) {
     const int32_t* row = component_stats[component];
     switch (level) {
     case 4:
@@ -88,6 +92,8 @@ void warning_lights(int32_t component, int32_t level) {
     default: stop("Error in add_kp_to_component: incorrect damage_level<%d>", level);
     }
 }
+
+namespace {
 
 // Points that just pass the component's level-4 threshold (0 when past it).
 int32_t points_to_destroy(const VortakData& v, int32_t component) {
@@ -282,7 +288,7 @@ void add_kp_to_component(int32_t helicopter, int32_t component, int32_t points) 
     r.level = std::max(before, level_for(component, r.points));
     const bool player = vortak_is_player(helicopter);
     if (player) {
-        warning_lights(component, r.level);
+        light_component_warnings(component, r.level);
         if (component == COMP_MAIN_ROTOR || component == COMP_TRANSMISSION || component == COMP_TAIL_BOOM)
             send3(helicopter, vortak_msg.cockpit_vib, r.level, r.level);
         if (component == COMP_TAIL_ROTOR) send3(helicopter, vortak_msg.cockpit_vib, r.level == 3 ? 2 : 0, r.level);
@@ -311,7 +317,7 @@ void clear_component_damage(int32_t helicopter) {
     if (vortak_is_player(helicopter)) {
         clear_warning_lights();
         send1(helicopter, vortak_msg.reset_cockpit);
-        reset_sensor_failure();
+        reset_panel_sensor_display();
     }
     send3(v->sensor, vortak_msg.update_sensor_damage, reinterpret_cast<intptr_t>(&v->components[COMP_SENSOR_SIGHT]),
           0);

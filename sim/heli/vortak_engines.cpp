@@ -7,6 +7,7 @@
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/world/objects.h"
 #include "sim/ai/ai_placeholder.h"
+#include "sim/heli/warning_lights.h"
 #include "sim/common/flight_axes.h"
 #include "sim/common/geometry.h"
 #include "sim/heli/vortak.h"
@@ -76,7 +77,7 @@ void engines_starting(int32_t id, VortakData& v) {
 void engines_running(int32_t id, VortakData& v) {
     if (!vortak_is_ghost(id)) {
         v.fuel = std::max(v.fuel - FUEL_BURN * frame_delta, 0);
-        if (v.fuel < VORTAK_LOW_FUEL) set_warning_light(LOW_FUEL_LIGHT, 1);
+        if (v.fuel < VORTAK_LOW_FUEL) toggle_warning_light(LOW_FUEL_LIGHT, 1);
     }
     if (vortak_is_player(id) &&
         (vortak_level(v, COMP_LEFT_ENGINE) >= 4 || vortak_level(v, COMP_RIGHT_ENGINE) >= 4)) {

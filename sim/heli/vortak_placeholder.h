@@ -15,25 +15,10 @@ struct Matrix;
 // ---- the cockpit, cameras and HUD until they are built (their calls are logged)
 struct FilePath;
 
-int init_dial_class();
 
-// Start-up of the cockpit pictures and damage messages.
-void init_cockpit();
-void init_scockpit();
 // Cleared at start-up: the cockpit draws nothing until a flight starts.
 extern int32_t cockpit_drawing_flag;
 
-// The cockpit compass needle's shape.
-void load_needle_shape();
-// Per-frame cockpit, instrument and overlay steps of the flight frame.
-void clear_warning_lights();
-void draw_damage_status(int32_t component);
-void update_dials();
-void update_cockpit_screen_mode();
-void draw_blits();
-void draw_artificial_horizon();
-void draw_cockpit_dials();
-void set_view_window();
 // The hat-glance option (glances instead of head moves).
 extern int32_t hat_glance_option;
 // The draw-routine switch of the effects (1 while the IR view is on) and the
@@ -41,23 +26,15 @@ extern int32_t hat_glance_option;
 extern int32_t ir_draw_routines;
 extern int32_t own_view_overlays;
 
-// The keys' switches and calls.
-// Cockpit and camera state shared with the cockpit module.
-extern int32_t cockpit_panel_shown;   // the 2D panel
-void enter_cockpit_screen_mode();
-void leave_cockpit_screen_mode();
 
-
+#include "sim/heli/cockpit2d.h"  // the 2D panel, its screen mode and the view window, for the frame and keys
+#include "sim/heli/dials.h"      // the instrument dials, for the start-up and the frame
 #include "sim/heli/drawbits.h"  // the widget, for the helicopter's record
+#include "sim/heli/warning_lights.h"  // the warning lights, for the flight start
 #include "sim/heli/dropcam.h"   // the drop camera, for the keys
+#include "sim/heli/scockpit.h"  // the split cockpit and the horizon ball, for the start-up and the frame
 #include "sim/heli/ground_marker.h"  // the stored-coordinate marker, for the flight frame
 #include "sim/heli/track.h"     // the track cameras' classes, for the start-up
-// The needle angle (1/65536 turn) of this frame of dial 0..7: 0..5 the
-// needles, 6 the compass card, 7 the waypoint needle. 0 until the dials
-// are built.
-int32_t dial_needle_angle(int32_t dial);
-// A cockpit warning light 0..22 on or off (the 2D panel and its lights).
-void set_warning_light(int32_t light, int32_t on);
 // Mission and campaign calls made from this floor, declared here below their
 // owners; the stand-ins in sim/missions/ and sim/campaign/ record each call.
 void register_with_mission_god(int32_t object);

@@ -235,6 +235,9 @@ void return_to_gui() {
     free_radar_helis();
     map_symbols(unbind_dead_object_symbol, nullptr);
     select_global_list(1);
+    // The panel's own mode goes first: the GUI's mode may equal the user's
+    // flight mode, and then nothing else would switch.
+    leave_cockpit_screen_mode();
     apply_display_config(2);
     change_io_map("flight.iom", "gui.iom");
     const sColour black{0, 0, 0, 255};

@@ -35,6 +35,7 @@
 #include "sim/heli/overlays.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/gunner.h"
+#include "sim/heli/scockpit.h"
 #include "sim/heli/sensor.h"
 #include "sim/heli/head.h"
 #include "sim/heli/cockpit.h"
@@ -352,6 +353,7 @@ void tidyup_game() {
     free_repair_list();
     free_aircraft_data();
     free_frame_counter();
+    free_cockpit();
     free_text_messages();
     tidyup_editor_mission();
 }

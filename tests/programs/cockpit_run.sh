@@ -1,94 +1,146 @@
 #!/usr/bin/env bash
 # cockpit_run.sh <vortak> <data dir> [<directory for the PNG grabs>]
 # vortak from the data tree, headless, flies the weapons range ("FLY", then
-# "RANGE"): the engines, a climb and a hover, then the virtual cockpit
-# ("ToggleVirtualCockpit", Shift+V) with the flood light on ("ToggleLight",
-# I); two hits on the helicopter ("HitVortak", Ctrl+Shift+H) and the gunner
-# killed ("KillCPG", Ctrl+Shift+K); a look down at the panel (the data
-# tree's player map adds Alt+X for "HeadDown"). Escape, "Y", Escape and Quit end with 0.
-# Checked: the exit code, no sanitizer report, the cockpit's model in the
-# grab (the panel's grey over the lower part of the screen) and the flash
-# tint after the gunner's hit. Grabs: cockpit_virtual.png,
-# cockpit_gunner_hit.png (cracked glass, the gunner slumped) and
-# cockpit_panel.png.
+# "RANGE") through every cockpit presentation. In the user's mode of
+# 640 x 480: the engines and a hover about 90 m up while the range's
+# radar-laid gun 4.5 km out comes on the radar warning display; the virtual
+# cockpit (Shift+V), the 2D panel (Alt+V) and the split cockpit (Ctrl+V),
+# each grabbed; two hits ("HitVortak", Ctrl+Shift+H) and the gunner killed
+# ("KillCPG", Ctrl+Shift+K), the strip, the panel and the virtual cockpit
+# grabbed again; the point ahead stored ("StoreCoord", Shift+T) and the
+# drop camera dropped ("D") and raised (held Alt+Z; the data tree's player
+# map adds it). Then the split cockpit alone in the user's modes of
+# 512 x 384, 800 x 600 and 1024 x 768. Each run ends through Escape, "Y",
+# Escape and Quit. Checked: exit code 0 and no sanitizer report in every
+# run; the gun's radar contact, its identification as "M" and its lock with
+# call 13; the two hits and the gunner's death; the marker laid; the drop
+# camera raised; the strip's panel at the foot of the 512, 640 and 800 grabs
+# and none at 1024. Grabs: cockpit_virtual.png, cockpit_panel.png,
+# cockpit_split.png, cockpit_split_hit.png, cockpit_panel_hit.png,
+# cockpit_virtual_hit.png, cockpit_split_512.png, cockpit_split_800.png,
+# cockpit_split_1024.png.
 set -u
 . "$(dirname "$0")/run_common.sh"
 run_start "$1" "$2" "${3:-}"
 shadow_data
-hud_settings
 rm -f iom/player.iom
 {
     cat "$data/iom/flight.iom"
-    echo "BUTTON HeadDown                       NORMAL X          A   A"
+    echo "BUTTON MoveDropCamUp                  NORMAL Z          A   A"
 } >iom/player.iom
 
+# user_mode <width> <height>: the flight's screen in that mode (the menus
+# stay 640 x 480).
+user_mode() {
+    printf '640 480 16\n%s %s 16\n3 5 4 5 0 1 0 5 2 5 2 1 0 0 0 1 0 1 1 0 0 0\n' "$1" "$2" \
+        >"$VORTAK_USER_DIR/vrtkcfgs.dat"
+}
+
+# view <modifier> <key> <grab>: a chord, a wait, a grab.
+view() {
+    echo "press $1"
+    echo "key $2"
+    echo "release $1"
+    echo "wait 1500"
+    echo "grab $work/$3.bmp"
+}
+
+chord() {
+    echo "press Ctrl"
+    echo "press Shift"
+    echo "key $1"
+    echo "release Shift"
+    echo "release Ctrl"
+    echo "wait 1500"
+}
+
+user_mode 640 480
 {
     fly_steps 160
-    echo "wait 4000"
+    echo "wait 12000"
     climb_steps
+    echo "wait 8000"
+    view Shift V virtual
+    view Alt V panel
+    view Ctrl V split
+    chord H
+    chord H
+    chord K
+    echo "wait 2000"
+    echo "grab $work/split_hit.bmp"
+    view Alt V panel_hit
+    view Shift V virtual_hit
     echo "press Shift"
-    echo "key V"
+    echo "key T"
     echo "release Shift"
-    echo "wait 1500"
-    echo "grab $work/virtual.bmp"
-    echo "key I"
+    echo "wait 1000"
+    echo "key D"
     echo "wait 500"
-    echo "grab $work/flood.bmp"
-    echo "key I"
-    for k in H H K; do
-        echo "press Ctrl"
-        echo "press Shift"
-        echo "key $k"
-        echo "release Shift"
-        echo "release Ctrl"
-        echo "wait 300"
-    done
-    echo "grab $work/flash.bmp"
-    echo "wait 4000"
-    echo "grab $work/hit.bmp"
     echo "press Alt"
-    echo "press X"
-    echo "wait 700"
-    echo "release X"
+    echo "press Z"
+    echo "wait 3000"
+    echo "release Z"
     echo "release Alt"
     echo "wait 500"
-    echo "grab $work/panel.bmp"
+    echo "key D"
+    echo "wait 500"
     quit_steps
 } >"$work/play.txt"
+run_vortak 400
+cp "$work/play.log" "$work/play640.log"
 
-run_vortak 300
-
+for mode in "512 384" "800 600" "1024 768"; do
+    set -- $mode
+    user_mode "$1" "$2"
+    {
+        fly_steps 160
+        echo "wait 12000"
+        climb_steps
+        view Ctrl V "split_$1"
+        quit_steps
+    } >"$work/play.txt"
+    run_vortak 300
+    cp "$work/play.log" "$work/play$1.log"
+done
 
 PYTHONPATH=$programs python3 - "$work" "$pngs" <<'PY'
-import os, sys
+import os, re, sys
 from bmp_png import read_bmp, write_png
 work, out = sys.argv[1], sys.argv[2]
-def load(name):
-    width, height, pixels = read_bmp(os.path.join(work, name))
-    stride = (width * 3 + 3) & ~3
-    def at(x, y):
-        row = (height - 1 - y) * stride + x * 3
-        return pixels[row + 2], pixels[row + 1], pixels[row]
-    return width, height, pixels, at
 failures = 0
-def check(what, ok):
+def check(name, ok, detail=""):
     global failures
-    print(("ok: " if ok else "FAILED: ") + what)
+    print(("ok   " if ok else "FAIL ") + name + ("" if ok or not detail else ": " + detail))
     failures += 0 if ok else 1
-w, h, pixels, at = load("virtual.bmp")
-check("the grab is 640 x 480", (w, h) == (640, 480))
-greys = sum(1 for y in range(300, 480, 4) for x in range(0, 640, 4)
-            if abs(at(x, y)[0] - at(x, y)[1]) < 12 and abs(at(x, y)[1] - at(x, y)[2]) < 12 and 20 < at(x, y)[0] < 140)
-check("the panel covers the lower screen (%d grey samples)" % greys, greys > 2000)
-_, _, _, flash = load("flash.bmp")
-warm = sum(1 for y in range(0, 480, 8) for x in range(0, 640, 8) if flash(x, y)[0] > flash(x, y)[2] + 30)
-check("the flash tints the screen warm (%d samples)" % warm, warm > 1500)
+
+text = open(os.path.join(work, "play640.log"), errors="replace").read()
+radar = re.findall(r"PRADAR: (\w+) \d+(?: symbol (\w) call (-?\d+))?", text)
+check("the gun's radar: contact, identified as M, locked with call 13",
+      [r[0] for r in radar][:3] == ["contact", "identified", "lock"] and ("lock", "M", "13") in radar, str(radar))
+check("StoreCoord lays the marker", "MARKER: laid at" in text)
+heights = [int(h) for h in re.findall(r"CAMERA: drop camera at .*, (-?\d+) m above the ground", text)]
+check("the drop camera is raised", len(heights) == 2 and heights[1] >= heights[0] + 20, str(heights))
+
+# The strip's panel: its grey across the foot of the screen.
+def strip_rows(name):
+    width, height, pixels = read_bmp(os.path.join(work, name + ".bmp"))
+    stride = (width * 3 + 3) & ~3
+    grey = 0
+    for x in range(0, width, 8):
+        b, g, r = pixels[x * 3], pixels[x * 3 + 1], pixels[x * 3 + 2]  # the bottom row
+        grey += abs(b - 58) < 10 and abs(g - 62) < 10 and abs(r - 60) < 10
+    return (width, height, pixels), grey * 8 > width // 2
+for name, size, shown in (("split", (640, 480), True), ("split_512", (512, 384), True),
+                          ("split_800", (800, 600), True), ("split_1024", (1024, 768), False)):
+    (w, h, pixels), strip = strip_rows(name)
+    check(f"{name}: {w} x {h}, the strip {'drawn' if shown else 'not drawn'}", (w, h) == size and strip == shown)
 if out:
-    for name, png in (("virtual.bmp", "cockpit_virtual.png"), ("hit.bmp", "cockpit_gunner_hit.png"), ("panel.bmp", "cockpit_panel.png")):
-        width, height, pixels, _ = load(name)
-        write_png(os.path.join(out, png), width, height, pixels)
+    for name in ("virtual", "panel", "split", "split_hit", "panel_hit", "virtual_hit", "split_512", "split_800",
+                 "split_1024"):
+        w, h, pixels = read_bmp(os.path.join(work, name + ".bmp"))
+        write_png(os.path.join(out, f"cockpit_{name}.png"), w, h, pixels)
 sys.exit(1 if failures else 0)
 PY
-check "the virtual cockpit's grabs" $?
-if [ "$failures" -ne 0 ]; then grep -v "^SOUND\|^FIOWARN" "$work/play.log" | tail -40; fi
+check "the cockpit run's trace and grabs" $?
+if [ "$failures" -ne 0 ]; then grep -v "^SOUND\|^FIOWARN" "$work/play640.log" | tail -40; fi
 exit "$failures"

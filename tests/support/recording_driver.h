@@ -1,7 +1,7 @@
 // A graphics driver double for screen-space drawing: the null driver with
 // its polygon, line, point, texture and blend operations recorded, and a
 // font whose glyphs (8 pixels wide) are recorded as text runs with their
-// pen position.
+// pen position; on request blits too, over the memory driver's surfaces.
 #pragma once
 
 #include <string>
@@ -10,16 +10,20 @@
 
 #include "dunmoss/graphics/font.h"
 #include "dunmoss/graphics/graphics.h"
+#include "dunmoss/graphics/surface.h"
+#include "tools/imagekit/memory_driver.h"
 
 namespace recording_driver {
 
 struct Call {
-    enum Kind { POLYGON, LINE, POINTS, TEXTURE, BLEND, TEXT } kind;
+    enum Kind { POLYGON, LINE, POINTS, TEXTURE, BLEND, TEXT, BLIT } kind;
     std::vector<DriverVertex> vertices;
     sSurface* texture = nullptr;
     int32_t blend = 0;  // the engine's mode at a BLEND call
     std::string text;   // TEXT: the glyphs drawn in one run from (x, y)
-    int32_t x = 0, y = 0;
+    int32_t x = 0, y = 0;  // TEXT: the pen; BLIT: the destination
+    GfxRect source{};      // BLIT: the source rectangle (texture the source)
+    int flags = 0;         // BLIT: bit 0 a keyed copy
     sColour colour{};
 };
 
@@ -116,6 +120,33 @@ inline void install(int width = 640, int height = 480) {
     graphics_state.clip_top = 0;
     graphics_state.clip_bottom = height - 1;
     current_font = &font();
+}
+
+// After install: surfaces kept by the memory driver, a screen of the
+// configuration's size as render target (returned; the caller destroys it),
+// and every blit recorded as a BLIT call before it is copied.
+inline sSurface* record_blits() {
+    graphics_ops.create_surface_store = imagekit::detail::memory_create_store;
+    graphics_ops.destroy_surface_store = imagekit::detail::memory_destroy_store;
+    graphics_ops.lock_surface_store = imagekit::detail::memory_lock;
+    graphics_ops.unlock_surface_store = imagekit::detail::memory_unlock;
+    graphics_ops.create_palette_store = imagekit::detail::memory_create_palette;
+    graphics_ops.update_palette_store = imagekit::detail::memory_update_palette;
+    graphics_ops.blit_prim = [](sSurface* source, int level, const GfxRect* rect, sSurface* destination,
+                                int destination_level, int x, int y, int flags) {
+        Call c = make_call(Call::BLIT, {}, source);
+        c.source = *rect;
+        c.x = x;
+        c.y = y;
+        c.flags = flags;
+        calls().push_back(c);
+        imagekit::detail::memory_blit(source, level, rect, destination, destination_level, x, y, flags);
+    };
+    if (surface_list == nullptr) init_surface_list();
+    sSurface* screen = create_surface(0, graphics_state.config.width, graphics_state.config.height, 0, 0, nullptr,
+                                      nullptr);
+    kept().render_target = screen;
+    return screen;
 }
 
 inline int count(Call::Kind kind) {

@@ -55,13 +55,17 @@ void fill_gradient(Picture& p, sColour top, sColour bottom) {
     }
 }
 
+struct TitlePlace {
+    int x = 320, y = 80, scale = 6;
+};
+
 // A page background: a vertical gradient with a frame and the page's title.
-Picture background(const std::string& title, sColour top, sColour bottom) {
+Picture background(const std::string& title, sColour top, sColour bottom, TitlePlace at = {}) {
     Picture p(640, 480);
     fill_gradient(p, top, bottom);
     for (int x = 8; x < p.width - 8; ++x) p.at(x, 8) = p.at(x, p.height - 9) = {200, 200, 200, 255};
     for (int y = 8; y < p.height - 8; ++y) p.at(8, y) = p.at(p.width - 9, y) = {200, 200, 200, 255};
-    imagekit::draw_text(p, title, p.width / 2, 80, 6, {235, 240, 250, 255});
+    imagekit::draw_text(p, title, at.x, at.y, at.scale, {235, 240, 250, 255});
     return p;
 }
 
@@ -184,7 +188,10 @@ Picture splash() {
 bool write_pictures(const fs::path& gui) {
     bool ok = write_sur(gui / "mainbg.sur", background("VORTAK", {90, 40, 20, 255}, {40, 20, 10, 255})) &&
               write_sur(gui / "secbg.sur", background("SECOND SCREEN", {40, 80, 30, 255}, {15, 30, 10, 255})) &&
-              write_sur(gui / "lessbg.sur", background("TRAINING", {30, 50, 90, 255}, {10, 15, 35, 255})) &&
+              // The training screen's flight buttons fill its middle column
+              // from the top: its title stands in the free column at the left.
+              write_sur(gui / "lessbg.sur",
+                        background("TRAINING", {30, 50, 90, 255}, {10, 15, 35, 255}, {114, 160, 4})) &&
               write_sur(gui / "loading2.sur", mission_loading()) && write_sur(gui / "loadbar.sur", loading_strip()) &&
               write_sur(gui / "abort.sur", abort_box()) &&
               write_sur(gui / "arrow.sur", arrow(), SURFACE_KEYED) &&

@@ -430,19 +430,6 @@ inline std::vector<DemoFile> cockpit_shape_files() {
     add("vkcocklt", models.lights);
     add("helmet", cockpit_box(CT_HELMET, {-260, -300, -280}, {260, 320, 300}));
     add("hand", cockpit_box(CT_HAND, {-90, -60, -120}, {90, 60, 120}));
-    add("needle", cockpit_card(CT_NEEDLE, -40, -60, 40, 560));
-    add("compass", cockpit_card(CT_COMPASS, -700, -700, 700, 700));
-    add("needle2", cockpit_card(CT_NEEDLE2, -40, -60, 40, 620));
-    ShapeModel artif = cockpit_card(CT_SKY, -1600, 0, 1600, 3200);
-    const ShapeModel ground = cockpit_card(CT_GROUND, -1600, -3200, 1600, 0);
-    ShapeLevel& level = artif.levels[0];
-    const auto first = static_cast<uint16_t>(level.points.size());
-    for (const auto& p : ground.levels[0].points) level.points.push_back(p);
-    for (ShapePoly poly : ground.levels[0].polygons) {
-        for (uint16_t& i : poly.indices) i = static_cast<uint16_t>(i + first);
-        level.polygons.push_back(poly);
-    }
-    add("artif", artif);
     files.push_back({"cockvert.dat", write_cockvert(models.tables)});
     const imagekit::Bytes sur = imagekit::write_sur(imagekit::sur_spec(3, imagekit::mip_chain(cockpit_atlas(), 0)));
     files.push_back({"Hole2.SUR", std::string(sur.begin(), sur.end())});

@@ -33,6 +33,7 @@
 #include "tools/shapetool/dust_shapes.h"
 #include "tools/shapetool/cockpit_shapes.h"
 #include "tools/shapetool/marker_shapes.h"
+#include "tools/shapetool/dial_shapes.h"
 #include "tools/shapetool/rope_shapes.h"
 #include "tools/shapetool/aaa_shapes.h"
 #include "tools/shapetool/gunship_shapes.h"
@@ -49,6 +50,7 @@ int usage(const char* why) {
                  "       shapetool effects <directory>\n       shapetool scenery_lights <directory>\n"
                  "       shapetool rope <directory>\n"
                  "       shapetool dust <directory>\n       shapetool marker <directory>\n"
+                 "       shapetool dials <directory>\n"
                  "       shapetool cockpit <directory>\n",
                  why);
     return 2;
@@ -174,6 +176,7 @@ int main(int argc, char** argv) {
     if (command == "rope" && argc == 3) return write_set(argv[2], shapekit::rope_shape_files());
     if (command == "dust" && argc == 3) return write_set(argv[2], shapekit::dust_shape_files());
     if (command == "marker" && argc == 3) return write_set(argv[2], shapekit::ground_marker_shape_files());
+    if (command == "dials" && argc == 3) return write_set(argv[2], shapekit::dial_shape_files());
     if (command == "cockpit" && argc == 3) {
         const std::vector<shapekit::DemoFile> files = shapekit::cockpit_shape_files();
         std::filesystem::create_directories(std::string(argv[2]) + "/co");

@@ -180,21 +180,27 @@ struct Frame {
           context(raster_span_context(pixels.data(), FRAME_PITCH, FRAME_W, FRAME_H, texels.data(), TEXTURE_W,
                                       TEXTURE_H, copy.data())) {}
 
-    void draw(SwrLayout layout, bool perspective, SwrPixelMode mode, Polygon p) {
+    // Triangles through the path's direct set-up where it takes them
+    // (direct), else through the edge records and the polygon loop.
+    void draw(SwrLayout layout, bool perspective, SwrPixelMode mode, Polygon p, bool direct = false) {
         context.tint = p.tint;
+        const SwrRasterLoops& loops = swr_raster_loops(layout, perspective, mode);
+        if (direct && p.count == 3 && loops.triangle(context, p.vertices.data())) return;
         std::array<SwrRasterEdge, 8> edges{};
         for (int i = 0; i < p.count; ++i)
             swr_make_edge(edges[static_cast<size_t>(i)], &p.vertices[static_cast<size_t>(i)],
                           &p.vertices[static_cast<size_t>((i + 1) % p.count)], perspective);
-        swr_raster_loops(layout, perspective, mode).polygon(context, p.count, edges.data());
+        loops.polygon(context, p.count, edges.data());
     }
 };
 
 constexpr int POLYGONS_PER_MODE = 500;
 
-// Every layout, family and mode: the same stream through paths a and b;
-// the first differing frame fails.
-void expect_polygon_loops_match(SwrRasterPath a, SwrRasterPath b, PolygonMaker make = random_polygon) {
+// Every layout, family and mode: the same stream through paths a and b
+// (b's triangles through its direct set-up when direct); the first
+// differing frame fails.
+void expect_polygon_loops_match(SwrRasterPath a, SwrRasterPath b, PolygonMaker make = random_polygon,
+                                bool direct = false) {
     std::mt19937 random(2512);
     std::vector<uint16_t> texels(TEXTURE_W * TEXTURE_H);
     for (uint16_t& t : texels) t = static_cast<uint16_t>(random());
@@ -217,7 +223,7 @@ void expect_polygon_loops_match(SwrRasterPath a, SwrRasterPath b, PolygonMaker m
                 {
                     const UseRasterPath use(b);
                     ASSERT_TRUE(use.ok());
-                    for (const Polygon& p : stream) second.draw(layout, perspective, mode, p);
+                    for (const Polygon& p : stream) second.draw(layout, perspective, mode, p, direct);
                 }
                 ASSERT_NE(first.pixels, background);
                 ASSERT_EQ(first.pixels, second.pixels);
@@ -252,6 +258,20 @@ TEST(RasterPaths, SmallTrianglesOfEveryModeMatchTheReference) {
         if (!swr_raster_path_available(path)) continue;
         SCOPED_TRACE(name_of(path));
         expect_polygon_loops_match(SwrRasterPath::reference, path, random_small_triangle);
+    }
+}
+
+// The direct triangle set-up (no edge records) on the same small triangles,
+// on ordinary ones and on the thin ones of the narrow stream: flat tops and
+// bottoms, corners sharing a row or a column, all three in a line.
+TEST(RasterPaths, TrianglesThroughTheDirectSetUpMatchTheReference) {
+    const PolygonMaker makers[] = {random_small_triangle, random_polygon, random_narrow_polygon};
+    for (const SwrRasterPath path : FAST_PATHS) {
+        if (!swr_raster_path_available(path)) continue;
+        for (const PolygonMaker make : makers) {
+            SCOPED_TRACE(name_of(path));
+            expect_polygon_loops_match(SwrRasterPath::reference, path, make, true);
+        }
     }
 }
 

@@ -113,6 +113,24 @@ TEST_F(AiLettersTest, Letter19ByteForByte) {
     EXPECT_FALSE(fill_eniheli_letter(id, letter));
 }
 
+// The letter holds a shape name of 12 characters: a helicopter drawn with
+// a longer one is not announced (nothing would make its ghost).
+TEST_F(AiLettersTest, AShapeNameTooLongForTheLetterIsNotAnnounced) {
+    struct Case {
+        const char* shape;
+        bool announced;
+    };
+    for (const Case& c : {Case{"bodyname.fsd", true}, Case{"bodynames.fsd", false}}) {
+        test_files::write_file(temp_.path() / "shapes" / c.shape,
+                               shapekit::write_fsd(test_shapes::one_level(test_shapes::triangle_level(0, 2000))));
+        const int32_t id = local();
+        e(id).amobile.mobile.world.shape = get_shape(c.shape);
+        ASSERT_NE(e(id).amobile.mobile.world.shape, nullptr);
+        std::vector<uint8_t> letter(ENIHELI_GHOST_LETTER_LENGTH);
+        EXPECT_EQ(fill_eniheli_letter(id, letter.data()), c.announced) << c.shape;
+    }
+}
+
 TEST_F(AiLettersTest, Letter19MakesTheGhost) {
     std::vector<uint8_t> letter = announce(local());
     put32(letter.data() + 4, 7);

@@ -201,6 +201,52 @@ TEST_F(AircraftTest, TaxiingTurnsOntoThePointAndStopsWithinFiveMetres) {
     EXPECT_EQ(base_data(id)->y, 0);  // on the ground
 }
 
+// Take-off, landing and roll-out on the flat: the nose comes up only within
+// 70 of the take-off speed, the flying shape replaces the ground shape at
+// the climb angle ("nil" keeps it) and the ground shape comes back on final;
+// the roll-out stops the aircraft once its speed falls below 20.
+TEST_F(AircraftTest, TakeOffSwapsTheShapeLandingPutsItBackAndTheRollOutStops) {
+    struct Case {
+        const char* type;
+        const char* flying;  // the shape between take-off and final
+    };
+    for (const Case& c : {Case{"CARGO", "c130_2.FSD"}, Case{"TRANSPORT", "transprt.fsd"}}) {
+        SCOPED_TRACE(c.type);
+        const int32_t id = aircraft(c.type, "TAKE_OFF_POINT 10240000 0 11776000\n"   // 1.5 km ahead
+                                            "LAND_POINT 10240000 0 14336000\n"       // 4 km
+                                            "END_LAND_POINT 10240000 0 15360000\n");  // 5 km
+        WorldData& w = air(id).amobile.mobile.world;
+        w.shape = get_shape("transprt.fsd");
+        const AircraftType& t = aircraft_types()[static_cast<size_t>(air(id).type)];
+        const auto step = [&] { return air(id).plan->empty() ? -1 : air(id).plan->front().kind; };
+        int32_t rotation_speed = -1, last = step();
+        bool below_20_moving = false;
+        for (int frame = 0; frame < 40000 && last != -1; ++frame) {
+            run(id, 1);
+            const int32_t now = step();
+            if (now == TAKE_OFF_POINT && rotation_speed < 0 && air(id).pitch > 0) rotation_speed = speed(id);
+            if (now == END_LAND_POINT && speed(id) < 20) below_20_moving = true;
+            if (now == last) continue;
+            if (last == TAKE_OFF_POINT) {
+                EXPECT_STREQ(w.shape->name, c.flying) << "after take-off";
+                EXPECT_STREQ(air(id).ground_shape, "transprt.fsd");
+                EXPECT_GE(air(id).pitch, t.climb_angle);
+            }
+            if (last == LAND_POINT) {
+                EXPECT_STREQ(w.shape->name, "transprt.fsd") << "on the ground again";
+                EXPECT_EQ(base_data(id)->y, 0);
+            }
+            last = now;
+        }
+        ASSERT_EQ(last, -1) << "the plan never finished";
+        EXPECT_GE(rotation_speed, t.take_off_speed - 70);
+        EXPECT_LE(rotation_speed, t.take_off_speed + 70);
+        EXPECT_FALSE(below_20_moving) << "rolling on below 20";
+        EXPECT_EQ(speed(id), 0);
+        kill_all_objects();
+    }
+}
+
 TEST_F(AircraftTest, AFlyPointIsReachedAndABombPointDropsOnlyItsLevel) {
     struct Case {
         const char* level;

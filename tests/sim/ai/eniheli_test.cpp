@@ -9,8 +9,11 @@
 
 #include "tests/sim/weapons/bsmoke_columns.h"
 #include "dunmoss/files/tokens.h"
+#include "dunmoss/runtime/clock.h"
+#include "dunmoss/scene/view.h"
 #include "eniheli_fixture.h"
 #include "sim/common/placeholder_log.h"
+#include "sim/heli/drawbits.h"
 #include "sim/heli/vortak.h"
 
 namespace {
@@ -485,6 +488,47 @@ TEST_F(EniheliTest, LowOverWaterThePartsAreCutAtTheSurface) {
         }
     }
     terrain_class_probe = nullptr;
+}
+
+// A viewer more than 3 m above the helicopter sees the body first; below
+// that the rotors are drawn first. Drawing spins rotor 1 one way and rotor
+// 2 the other by the frame's step.
+TEST_F(EniheliTest, TheViewersHeightChoosesTheDrawOrderAndTheRotorsSpin) {
+    // Rotors seen from up to 100 m.
+    for (const char* name : {"rotor.fsd", "tail.fsd"})
+        test_files::write_file(temp_.path() / "shapes" / name,
+                               shapekit::write_fsd(test_shapes::one_level(test_shapes::triangle_level(100, 2000))));
+    release_shapes();
+    const int32_t id = heli(0, 0);
+    EniheliData& d = e(id);
+    const BaseData& at = *base_data(id);
+    const Vector viewer = view_state.viewer_position;
+    const int32_t frame = frame_ms;
+    struct Case {
+        int32_t above;
+        int32_t first;  // the part drawn first
+    };
+    for (const Case& c : {Case{3073, 0}, Case{3072, 1}, Case{20 * M, 0}, Case{0, 1}, Case{-20 * M, 1}}) {
+        view_state.viewer_position = Vector{at.x + 5 * M, at.y + c.above, at.z - 30 * M};
+        send1(id, getsym("draw"));
+        ASSERT_NE(d.body.parts.order, nullptr);
+        EXPECT_EQ(d.body.parts.order[0], c.first) << c.above;
+        EXPECT_EQ(d.body.parts.order[3], -1);
+    }
+    ASSERT_NE(d.body.element, nullptr);
+    ASSERT_NE(d.body.element->draw, nullptr);
+    frame_ms = 20;
+    const int32_t step = drawbits_spin_step(id, frame_ms);
+    ASSERT_NE(step, 0);
+    ASSERT_NE(d.body.parts.part[1].element, nullptr);
+    ASSERT_NE(d.body.parts.part[2].element, nullptr);
+    EXPECT_EQ(d.body.element->owner, id);
+    EXPECT_EQ(d.body.element->draw(d.body.element, 0, 0), 1);
+    EXPECT_EQ(d.body.parts.part[1].angles[1], step) << "rotor 1 about y";
+    EXPECT_EQ(d.body.parts.part[2].angles[0], -step) << "rotor 2 about x, the other way";
+    EXPECT_EQ(d.body.parts.part[0].angles[0] | d.body.parts.part[0].angles[1] | d.body.parts.part[0].angles[2], 0);
+    view_state.viewer_position = viewer;
+    frame_ms = frame;
 }
 
 TEST_F(EniheliTest, DestroyLeavesGroupAndTarget) {

@@ -191,7 +191,7 @@ TEST_F(FlightKeysTest, CockpitViewStateMachine) {
         EXPECT_EQ(cockpit_panel_shown, s.panel);
         EXPECT_EQ(received, s.messages);
     }
-    EXPECT_EQ(calls(), (std::vector<std::string>{"enter_cockpit_screen_mode", "leave_cockpit_screen_mode"}));
+    EXPECT_EQ(cockpit_screen_mode_in_use(), 0) << "the panel's mode is left with it";
 
     // Another viewer, or an outside view: nothing.
     set_viewer_object(recorder());

@@ -12,8 +12,6 @@
 #include "dunmoss/scene/projection.h"
 #include "dunmoss/scene/view.h"
 #include "support/recording_driver.h"
-#include "dunmoss/graphics/surface.h"
-#include "support/image_files.h"
 #include "support/shape_files.h"
 #include "sim/controls/controls.h"
 #include "sim/heli/cockpit_local.h"
@@ -346,65 +344,3 @@ TEST_F(CockpitTest, TheSnapshotKeepsTheEyeOffsetAndTheOwner) {
 
 }  // namespace
 
-namespace {
-
-// ---- the warning lights' cells on the texture
-
-class CockpitLightCellTest : public test_images::ImageFileTest {
-protected:
-    CockpitLightCellTest() : ImageFileTest("cockpit_cells") {}
-    void SetUp() override {
-        ImageFileTest::SetUp();
-        texture_ = create_surface(SURFACE_TEXTURE, 128, 128, 0, 0, nullptr, nullptr);
-        ASSERT_NE(texture_, nullptr);
-        cockpit_shared.texture = texture_;
-        paint(UNLIT_SWATCH[0], UNLIT_SWATCH[1], 4, UNLIT);
-        paint(LIT_SWATCH[0], LIT_SWATCH[1], 4, LIT);
-    }
-    void TearDown() override {
-        cockpit_shared.texture = nullptr;
-        ImageFileTest::TearDown();
-    }
-    // Texel bytes of the square: each byte the value.
-    void paint(int x, int y, int size, uint8_t value) {
-        sSurfaceLock lock{};
-        lock.flags = LOCK_WRITE;
-        lock.width = lock.height = 32;
-        ASSERT_EQ(lock_surface(texture_, &lock), 1);
-        for (int j = 0; j < size; ++j)
-            std::fill_n(lock.pixels + (y + j) * lock.pitch + x * texture_->texel_size, size * texture_->texel_size, value);
-        unlock_surface(&lock);
-    }
-    // Whether every byte of the square holds the value.
-    bool holds(int x, int y, int size, uint8_t value) {
-        sSurfaceLock lock{};
-        lock.flags = LOCK_READ;
-        lock.width = lock.height = 32;
-        if (lock_surface(texture_, &lock) != 1) return false;
-        bool all = true;
-        for (int j = 0; j < size; ++j)
-            for (int i = 0; i < size * texture_->texel_size; ++i)
-                all = all && lock.pixels[(y + j) * lock.pitch + x * texture_->texel_size + i] == value;
-        unlock_surface(&lock);
-        return all;
-    }
-    static constexpr uint8_t UNLIT = 0x11, LIT = 0xEE;
-    sSurface* texture_ = nullptr;
-};
-
-TEST_F(CockpitLightCellTest, ACellTakesTheLitOrUnlitSwatchAndTheTextureIsMarkedChanged) {
-    texture_->flags &= static_cast<uint16_t>(~SURFACE_CHANGED);
-    cockpit_light_cell(3, 1, 2, 1);  // light 0's small cell lit
-    EXPECT_TRUE(holds(3, 1, 2, LIT));
-    EXPECT_TRUE(holds(5, 1, 1, 0)) << "nothing beside it";
-    EXPECT_NE(texture_->flags & SURFACE_CHANGED, 0);
-    cockpit_light_cell(21, 26, 4, 1);  // light 9's large cell lit, then off again
-    EXPECT_TRUE(holds(21, 26, 4, LIT));
-    cockpit_light_cell(21, 26, 4, 0);
-    EXPECT_TRUE(holds(21, 26, 4, UNLIT));
-    cockpit_light_cell(30, 30, 4, 1);  // would leave the light panel: ignored
-    EXPECT_TRUE(holds(28, 28, 4, LIT));
-    EXPECT_TRUE(holds(30, 30, 2, LIT)) << "the swatch itself untouched";
-}
-
-}  // namespace

@@ -14,6 +14,7 @@
 #include "sim/common/game_setup.h"
 #include "sim/controls/controls.h"
 #include "sim/environment/view_detail.h"
+#include "sim/heli/dials.h"
 #include "sim/heli/hud.h"
 #include "sim/heli/ticker.h"
 #include "sim/heli/vortak_placeholder.h"
@@ -86,20 +87,20 @@ TEST_F(OverlaysTest, PassesCallTheCockpitPiecesInOrder) {
     };
     const Case cases[] = {
         {"2D panel, IR, tutorial, dead", 1, 0, 1, 1, 1, 0,
-         {"draw_artificial_horizon", "set_view_window"},
-         {"draw_cockpit_dials", "set_view_window", "tutor_draw_highlights"},
-         {"draw_horizon_bezel", "draw_cockpit_dead_picture"},
+         {},
+         {"tutor_draw_highlights"},
+         {},
          {}},
         {"virtual cockpit: the HUD", 0, 1, 0, 0, 0, 0,
-         {"set_view_window"},
+         {},
          {},
          {},
          {}},
         {"split cockpit in network play", 0, 2, 0, 0, 0, 1,
-         {"set_view_window"},
          {},
-         {"draw_scockpit", "draw_network_overlays"},
-         {"draw_scockpit_needles"}},
+         {},
+         {"draw_network_overlays"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,6 +127,25 @@ TEST_F(OverlaysTest, PassesCallTheCockpitPiecesInOrder) {
         EXPECT_EQ(stages(), c.late);
     }
     network_game_flag = 0;
+}
+
+// The split cockpit key handled during a frame whose layout is still the
+// panel's or the virtual cockpit's: the strip waits for the next frame (the
+// strip itself stops on those layouts); in its own layout it draws.
+TEST_F(OverlaysTest, TheStripWaitsForTheFramesLayoutAfterASwitch) {
+    cockpit_view.state = 2;
+    dial_ids[0] = player_;  // as though the helicopter's dials were made
+    for (int32_t layout : {3, 4, 1}) {
+        SCOPED_TRACE(layout);
+        cockpit_layout_index = layout;
+        recording_driver::calls().clear();
+        draw_screen_overlays();
+        if (layout != 1) draw_scockpit_dials();  // (the fixture has no dials)
+        EXPECT_EQ(recording_driver::count(Call::POLYGON) > 0, layout == 1);
+    }
+    dial_ids[0] = 0;
+    cockpit_layout_index = -1;
+    cockpit_view.state = 0;
 }
 
 TEST_F(OverlaysTest, TickerShowsTheNewestAndCountsAllDownTogether) {

@@ -139,12 +139,12 @@ TEST_F(VortakEnginesTest, FuelLightComesOnAndStaysTheEnginesRun) {
     v.fuel = VORTAK_LOW_FUEL + 3;
     frames(id, 1);  // 2 cs burn 4
     EXPECT_EQ(v.fuel, VORTAK_LOW_FUEL - 1);
-    EXPECT_TRUE(logged("set_warning_light 9 1"));
+    EXPECT_EQ(warning_light_on(9), 1);
     v.fuel = 1;
-    placeholder_calls().clear();
+    clear_warning_lights();
     frames(id, 3);
     EXPECT_EQ(v.fuel, 0);
-    EXPECT_EQ(count_logged("set_warning_light 9 1"), 3);
+    EXPECT_EQ(warning_light_on(9), 1) << "switched on again with the tanks empty";
     EXPECT_EQ(v.engine_state, ENGINES_RUNNING);
 }
 

@@ -133,9 +133,8 @@ TEST_F(FlightFrameTest, FirstFrameIsBuiltNotShownAndStartsTheMission) {
     const int32_t before = shown();
     radio_speech_level = 2;
     reset_pilot_messages(0);
-    // The view's pre-object pass sets the view window again.
-    EXPECT_EQ(frame(), (Lines{"clear_warning_lights", "draw_damage_status -1", "set_view_window",
-                             "set_view_window"}));
+    // Every cockpit step of these frames is built: no stand-in is called.
+    EXPECT_EQ(frame(), (Lines{}));
     // The tower's call waits in the radio queue.
     ASSERT_EQ(voice_queue_length(), 1);
     EXPECT_EQ(voice_queue_entry(0)->type, 3);
@@ -149,7 +148,7 @@ TEST_F(FlightFrameTest, FirstFrameIsBuiltNotShownAndStartsTheMission) {
     EXPECT_EQ(flight_flag, 1);
     EXPECT_EQ(cockpit_view.zoom_level, 2);
 
-    EXPECT_EQ(frame(), (Lines{"set_view_window", "set_view_window"}));
+    EXPECT_EQ(frame(), (Lines{}));
     EXPECT_EQ(shown(), before + 1);
     EXPECT_EQ(mission_clock, 5);
     EXPECT_EQ(flight_frame_counter, 2);
@@ -348,7 +347,7 @@ TEST_F(FlightFrameTest, HiddenWorldDrawsOnlyTheInstruments) {
         Lines drawing;
     } cases[] = {
         {0, {}},
-        {1, {"draw_blits", "draw_artificial_horizon", "draw_cockpit_dials"}},
+        {1, {}},
     };
     sensor_picture_flag = 0;
     for (const auto& c : cases) {
