@@ -130,6 +130,10 @@ void free_scockpit_pictures() {
 
 void draw_scockpit() {
     const int layout = split_layout("draw_scockpit()");
+    static int traced = -2;
+    if (layout != traced)
+        debug_trace("COCKPIT", "split strip layout %d, %d wide", layout, graphics_state.config.width);
+    traced = layout;
     if (layout < 0) return;
     const ScockpitLayout& l = scockpit_layouts[layout];
     draw_strip_pictures(layout);

@@ -202,8 +202,9 @@ void simulate(int32_t viewer) {
 
 int32_t cockpit_layout_for_screen() {
     if (cockpit_panel_shown != 0) return 3;
-    if (cockpit_view.state == 1) return 4;
-    if (cockpit_view.state == 2) {
+    // The view flags, which the toggle keys set without the state number.
+    if (cockpit_view.virtual_flag != 0) return 4;
+    if (cockpit_view.split_flag != 0) {
         switch (screen_width()) {
         case 512: return 0;
         case 640: return 1;
@@ -325,7 +326,7 @@ void do_flight_frame() {
     }
     if (cockpit_panel_shown != 0 && player_views) set_view_zoom(2.0f * zoom);
     ir_draw_routines = ir_view != 0 ? 1 : 0;
-    own_view_overlays = cockpit_view.state == 2 && player_views ? 1 : 0;
+    own_view_overlays = cockpit_view.split_flag != 0 && player_views ? 1 : 0;
     frame_profile_mark(FRAME_STAGE_DRAW);
 
     simulate(viewer);

@@ -10,15 +10,17 @@
 # grabbed again; the point ahead stored ("StoreCoord", Shift+T) and the
 # drop camera dropped ("D") and raised (held Alt+Z; the data tree's player
 # map adds it). Then the split cockpit alone in the user's modes of
-# 512 x 384, 800 x 600 and 1024 x 768. Each run ends through Escape, "Y",
+# 512 x 384 and 1024 x 768 (the software renderer is not offered 800 x 600:
+# the game withholds that mode from 16-bit renderers, so its strip shows in
+# the unit tests only). Each run ends through Escape, "Y",
 # Escape and Quit. Checked: exit code 0 and no sanitizer report in every
 # run; the gun's radar contact, its identification as "M" and its lock with
 # call 13; the two hits and the gunner's death; the marker laid; the drop
-# camera raised; the strip's panel at the foot of the 512, 640 and 800 grabs
-# and none at 1024. Grabs: cockpit_virtual.png, cockpit_panel.png,
+# camera raised; the strip's panel at the foot of the 512 and 640 grabs, and
+# the strip's trace of its layout in each mode (none at 1024, whose screen
+# the headless window cannot grab). Grabs: cockpit_virtual.png, cockpit_panel.png,
 # cockpit_split.png, cockpit_split_hit.png, cockpit_panel_hit.png,
-# cockpit_virtual_hit.png, cockpit_split_512.png, cockpit_split_800.png,
-# cockpit_split_1024.png.
+# cockpit_virtual_hit.png, cockpit_split_512.png.
 set -u
 . "$(dirname "$0")/run_common.sh"
 run_start "$1" "$2" "${3:-}"
@@ -89,7 +91,7 @@ user_mode 640 480
 run_vortak 400
 cp "$work/play.log" "$work/play640.log"
 
-for mode in "512 384" "800 600" "1024 768"; do
+for mode in "512 384" "1024 768"; do
     set -- $mode
     user_mode "$1" "$2"
     {
@@ -130,13 +132,17 @@ def strip_rows(name):
         b, g, r = pixels[x * 3], pixels[x * 3 + 1], pixels[x * 3 + 2]  # the bottom row
         grey += abs(b - 58) < 10 and abs(g - 62) < 10 and abs(r - 60) < 10
     return (width, height, pixels), grey * 8 > width // 2
-for name, size, shown in (("split", (640, 480), True), ("split_512", (512, 384), True),
-                          ("split_800", (800, 600), True), ("split_1024", (1024, 768), False)):
+for name, size in (("split", (640, 480)), ("split_512", (512, 384))):
     (w, h, pixels), strip = strip_rows(name)
-    check(f"{name}: {w} x {h}, the strip {'drawn' if shown else 'not drawn'}", (w, h) == size and strip == shown)
+    check(f"{name}: {w} x {h}, the strip drawn", (w, h) == size and strip)
+# 1024 x 768 cannot be grabbed headless (the window's output is smaller):
+# the strip's trace says it has no layout there.
+for width, layout in ((640, 1), (512, 0), (1024, -1)):
+    log = open(os.path.join(work, f"play{width}.log"), errors="replace").read()
+    check(f"{width} wide: the split cockpit's layout {layout}",
+          f"COCKPIT: split strip layout {layout}, {width} wide" in log)
 if out:
-    for name in ("virtual", "panel", "split", "split_hit", "panel_hit", "virtual_hit", "split_512", "split_800",
-                 "split_1024"):
+    for name in ("virtual", "panel", "split", "split_hit", "panel_hit", "virtual_hit", "split_512"):
         w, h, pixels = read_bmp(os.path.join(work, name + ".bmp"))
         write_png(os.path.join(out, f"cockpit_{name}.png"), w, h, pixels)
 sys.exit(1 if failures else 0)

@@ -248,7 +248,7 @@ TEST_F(HudTest, GunBoxCentredWhenTheSightIsBroken) {
 }
 
 TEST_F(HudTest, ShakeOnlyWithTheEnginesRunningOutsideTheSensorView) {
-    cockpit_view.state = 1;  // the virtual cockpit
+    cockpit_view.virtual_flag = 1;  // the virtual cockpit
     struct Case {
         int32_t engines, sensor, vibration;
         bool shaken;

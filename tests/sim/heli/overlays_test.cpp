@@ -106,7 +106,8 @@ TEST_F(OverlaysTest, PassesCallTheCockpitPiecesInOrder) {
         SCOPED_TRACE(c.what);
         cockpit_panel_shown = c.panel;
         panel_drawn = c.panel;
-        cockpit_view.state = c.view_state;
+        cockpit_view.virtual_flag = c.view_state == 1;
+        cockpit_view.split_flag = c.view_state == 2;
         ir_view = c.ir;
         tutorial_running = c.tutorial;
         data(player_).state_of_life = c.dead ? VORTAK_DEAD : VORTAK_ALIVE;
@@ -133,7 +134,7 @@ TEST_F(OverlaysTest, PassesCallTheCockpitPiecesInOrder) {
 // panel's or the virtual cockpit's: the strip waits for the next frame (the
 // strip itself stops on those layouts); in its own layout it draws.
 TEST_F(OverlaysTest, TheStripWaitsForTheFramesLayoutAfterASwitch) {
-    cockpit_view.state = 2;
+    cockpit_view.split_flag = 1;
     dial_ids[0] = player_;  // as though the helicopter's dials were made
     for (int32_t layout : {3, 4, 1}) {
         SCOPED_TRACE(layout);
@@ -145,7 +146,7 @@ TEST_F(OverlaysTest, TheStripWaitsForTheFramesLayoutAfterASwitch) {
     }
     dial_ids[0] = 0;
     cockpit_layout_index = -1;
-    cockpit_view.state = 0;
+    cockpit_view.split_flag = 0;
 }
 
 TEST_F(OverlaysTest, TickerShowsTheNewestAndCountsAllDownTogether) {

@@ -13,6 +13,7 @@
 #include "dunmoss/maths/trig.h"
 #include "dunmoss/image/sur.h"
 #include "dunmoss/maths/matrix.h"
+#include "dunmoss/maths/trig.h"
 #include "dunmoss/scene/view_window.h"
 #include "sim/heli/cockpit2d.h"
 #include "sim/heli/dials.h"

@@ -327,14 +327,16 @@ TEST_F(FlightFrameTest, CockpitLayoutIndexByViewAndScreen) {
         {0, 2, 640, 1},  {0, 2, 800, 2}, {0, 2, 1024, -1},
     };
     for (const auto& c : cases) {
+        // The toggle keys set the flags alone, the state number stays 0.
         cockpit_panel_shown = c.panel;
-        cockpit_view.state = c.view_state;
+        cockpit_view.virtual_flag = c.view_state == 1;
+        cockpit_view.split_flag = c.view_state == 2;
         graphics_state.config.width = c.width;
         frame();
         EXPECT_EQ(cockpit_layout_index, c.index) << c.panel << " " << c.view_state << " " << c.width;
     }
     cockpit_panel_shown = 0;
-    cockpit_view.state = 0;
+    cockpit_view.virtual_flag = cockpit_view.split_flag = 0;
     graphics_state.config.width = 640;
 }
 
