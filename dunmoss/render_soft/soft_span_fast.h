@@ -284,6 +284,46 @@ constexpr std::array<EdgeRoles, 27> edge_role_table() {
 
 constexpr std::array<EdgeRoles, 27> EDGE_ROLES = edge_role_table();
 
+// The spans of a small triangle's rows: the left column and pixel count,
+// the left texture coordinates and their steps per pixel (before steps():
+// the right coordinates less the left).
+struct SmallRows {
+    static constexpr int GROUP = 8;
+    static constexpr int MOST = static_cast<int>(SMALL_EXTENT) + GROUP;  // whole groups
+    typedef float FG __attribute__((vector_size(4 * GROUP)));
+    typedef int32_t IG __attribute__((vector_size(4 * GROUP)));
+    alignas(32) int32_t column[MOST];
+    alignas(32) int32_t count[MOST];
+    alignas(32) float s[MOST], t[MOST], ds[MOST], dt[MOST];
+
+    // The differences become steps over each span's count, GROUP rows a
+    // time, as span_steps makes them one by one (none for one pixel).
+    template <bool Translucent>
+    SWR_ISA_TARGET SWR_INLINE void steps(int rows) {
+        for (int k = rows; k < (rows + GROUP - 1) / GROUP * GROUP; ++k) count[k] = 1, ds[k] = dt[k] = 0.0f;
+        for (int k = 0; k < rows; k += GROUP) {
+            IG n;
+            FG delta_s, delta_t;
+            std::memcpy(&n, count + k, sizeof n);
+            std::memcpy(&delta_s, ds + k, sizeof delta_s);
+            std::memcpy(&delta_t, dt + k, sizeof delta_t);
+            const FG nf = __builtin_convertvector(n, FG);
+            if constexpr (Translucent) {
+                const FG r = 1.0f / nf;
+                delta_s *= r;
+                delta_t *= r;
+            } else {
+                delta_s /= nf;
+                delta_t /= nf;
+            }
+            delta_s = n > 1 ? delta_s : 0.0f;
+            delta_t = n > 1 ? delta_t : 0.0f;
+            std::memcpy(ds + k, &delta_s, sizeof delta_s);
+            std::memcpy(dt + k, &delta_t, sizeof delta_t);
+        }
+    }
+};
+
 // A small affine triangle straight from its corners: the gradients of its
 // three edges from one division, the roles of the edges from the corners'
 // rows, the spans by small_span. The same float operations as the edge
@@ -317,18 +357,45 @@ SWR_ISA_TARGET bool direct_triangle(const SwrSpanContext& c, const SwrSetupVerte
     const F4 long_step = gradient(roles.longest);
     F4 side = start(roles.first_corner), side_step = gradient(roles.upper);
     const F4 lower = start(roles.middle_corner), lower_step = gradient(roles.lower);
-    const SmallSpan<L, M> span{c};
-    for (int y_row = first_row; y_row < end_row; ++y_row) {
-        const I4 at_middle = I4{} + y_row == middle_row;
+    // First every row's ends, then the steps of ROW_GROUP rows at a time,
+    // then the pixels: the divisions are done before the first pixel.
+    constexpr bool translucent = swr_is_translucent_mode(M);
+    SmallRows rows;
+    const int row_count = end_row - first_row;
+    for (int k = 0; k < row_count; ++k) {
+        const I4 at_middle = I4{} + (first_row + k) == middle_row;
         side = at_middle ? lower : side;
         side_step = at_middle ? lower_step : side_step;
         // The short side is left only when strictly left of the long one.
         const I4 short_left = F4{} + side[0] < F4{} + longest[0];
         const F4 left = short_left ? side : longest;
         const F4 right = short_left ? longest : side;
-        span(y_row, SwrSpanEnds{left[0], left[1], left[2], 0.0f, right[0], right[1], right[2], 0.0f});
+        // Columns truncate, which is the floor of the positive x they see;
+        // a translucent span keeps one pixel.
+        const int32_t xl = static_cast<int32_t>(left[0]);
+        const int32_t xr = static_cast<int32_t>(right[0]);
+        rows.column[k] = xl;
+        rows.count[k] = translucent ? std::max(xr - xl, 1) : xr - xl + 1;
+        rows.s[k] = left[1];
+        rows.t[k] = left[2];
+        rows.ds[k] = right[1] - left[1];
+        rows.dt[k] = right[2] - left[2];
         side += side_step;
         longest += long_step;
+    }
+    rows.steps<translucent>(row_count);
+    for (int k = 0; k < row_count; ++k) {
+        const int32_t count = rows.count[k];
+        if (count < 1) continue;
+        uint16_t* const out =
+            reinterpret_cast<uint16_t*>(c.pixels + static_cast<ptrdiff_t>(first_row + k) * c.pitch) + rows.column[k];
+        const uint16_t* destination = out;
+        if constexpr (translucent) {
+            std::memcpy(c.span_copy, out, static_cast<size_t>(count) * sizeof(uint16_t));
+            destination = c.span_copy;
+        }
+        const SpanSteps p{rows.s[k], rows.t[k], 0.0f, rows.ds[k], rows.dt[k], 0.0f};
+        inline_span_pixels<L, M, false, false>(c, p, 0, count, out, destination);
     }
     return true;
 }
