@@ -180,6 +180,19 @@ SWR_ISA_TARGET void fast_span_loop(const SwrSpanContext& c, int y, const SwrSpan
 // no row or column is clipped and no coordinate needs clamping, so the span
 // keeps only what draws. Columns truncate, which is the floor of the
 // positive x they see.
+// The count pixels of row y from column xl on.
+template <class L, SwrPixelMode M>
+SWR_ISA_TARGET SWR_INLINE void small_span_pixels(const SwrSpanContext& c, int y, int32_t xl, int32_t count,
+                                                 const SpanSteps& p) {
+    uint16_t* const out = reinterpret_cast<uint16_t*>(c.pixels + static_cast<ptrdiff_t>(y) * c.pitch) + xl;
+    const uint16_t* destination = out;
+    if constexpr (swr_is_translucent_mode(M)) {
+        std::memcpy(c.span_copy, out, static_cast<size_t>(count) * sizeof(uint16_t));
+        destination = c.span_copy;
+    }
+    inline_span_pixels<L, M, false, false>(c, p, 0, count, out, destination);
+}
+
 template <class L, SwrPixelMode M>
 SWR_ISA_TARGET SWR_INLINE void small_span(const SwrSpanContext& c, int y, const SwrSpanEnds& e) {
     constexpr bool translucent = swr_is_translucent_mode(M);
@@ -188,14 +201,7 @@ SWR_ISA_TARGET SWR_INLINE void small_span(const SwrSpanContext& c, int y, const 
     int32_t count = translucent ? xr - xl : xr - xl + 1;
     if (translucent && count < 1) count = 1;
     if (count < 1) return;
-    uint16_t* const out = reinterpret_cast<uint16_t*>(c.pixels + static_cast<ptrdiff_t>(y) * c.pitch) + xl;
-    const uint16_t* destination = out;
-    if constexpr (translucent) {
-        std::memcpy(c.span_copy, out, static_cast<size_t>(count) * sizeof(uint16_t));
-        destination = c.span_copy;
-    }
-    const SpanSteps p = span_steps<false, translucent>(e, count);
-    inline_span_pixels<L, M, false, false>(c, p, 0, count, out, destination);
+    small_span_pixels<L, M>(c, y, xl, count, span_steps<false, translucent>(e, count));
 }
 
 template <class L, SwrPixelMode M>
@@ -326,12 +332,13 @@ struct SmallRows {
 
 // A small affine triangle straight from its corners: the gradients of its
 // three edges from one division, the roles of the edges from the corners'
-// rows, the spans by small_span. The same float operations as the edge
-// records and walk_triangle, so the same pixels; but one pass over the
-// rows, the long side against the upper short side and from the middle
-// corner's row on against the lower one, each side (x, s, t) a vector held
-// in a register, and the choice of the left side and of the short side by
-// lane masks rather than branches.
+// rows, the spans as small_span draws them. The same float operations as
+// the edge records, walk_triangle and small_span, so the same pixels; but
+// one pass over the rows, the long side against the upper short side and
+// from the middle corner's row on against the lower one, each side (x, s,
+// t) a vector held in a register, the choice of the left side and of the
+// short side by lane masks rather than branches, and the spans' steps
+// divided for eight rows at a time.
 template <class L, SwrPixelMode M>
 SWR_ISA_TARGET bool direct_triangle(const SwrSpanContext& c, const SwrSetupVertex* v) {
     typedef int32_t I4 __attribute__((vector_size(16)));
@@ -357,8 +364,8 @@ SWR_ISA_TARGET bool direct_triangle(const SwrSpanContext& c, const SwrSetupVerte
     const F4 long_step = gradient(roles.longest);
     F4 side = start(roles.first_corner), side_step = gradient(roles.upper);
     const F4 lower = start(roles.middle_corner), lower_step = gradient(roles.lower);
-    // First every row's ends, then the steps of ROW_GROUP rows at a time,
-    // then the pixels: the divisions are done before the first pixel.
+    // First every row's ends, then the steps of SmallRows::GROUP rows at a
+    // time, then the pixels: the divisions are done before the first pixel.
     constexpr bool translucent = swr_is_translucent_mode(M);
     SmallRows rows;
     const int row_count = end_row - first_row;
@@ -371,7 +378,8 @@ SWR_ISA_TARGET bool direct_triangle(const SwrSpanContext& c, const SwrSetupVerte
         const F4 left = short_left ? side : longest;
         const F4 right = short_left ? longest : side;
         // Columns truncate, which is the floor of the positive x they see;
-        // a translucent span keeps one pixel.
+        // the left x is never right of the right one, so an opaque span
+        // has a pixel at least, and a translucent one keeps one.
         const int32_t xl = static_cast<int32_t>(left[0]);
         const int32_t xr = static_cast<int32_t>(right[0]);
         rows.column[k] = xl;
@@ -385,17 +393,8 @@ SWR_ISA_TARGET bool direct_triangle(const SwrSpanContext& c, const SwrSetupVerte
     }
     rows.steps<translucent>(row_count);
     for (int k = 0; k < row_count; ++k) {
-        const int32_t count = rows.count[k];
-        if (count < 1) continue;
-        uint16_t* const out =
-            reinterpret_cast<uint16_t*>(c.pixels + static_cast<ptrdiff_t>(first_row + k) * c.pitch) + rows.column[k];
-        const uint16_t* destination = out;
-        if constexpr (translucent) {
-            std::memcpy(c.span_copy, out, static_cast<size_t>(count) * sizeof(uint16_t));
-            destination = c.span_copy;
-        }
-        const SpanSteps p{rows.s[k], rows.t[k], 0.0f, rows.ds[k], rows.dt[k], 0.0f};
-        inline_span_pixels<L, M, false, false>(c, p, 0, count, out, destination);
+        small_span_pixels<L, M>(c, first_row + k, rows.column[k], rows.count[k],
+                                SpanSteps{rows.s[k], rows.t[k], 0.0f, rows.ds[k], rows.dt[k], 0.0f});
     }
     return true;
 }
