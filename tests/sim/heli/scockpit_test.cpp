@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "dunmoss/maths/trig.h"
 #include "dunmoss/image/sur.h"
 #include "dunmoss/maths/matrix.h"
 #include "dunmoss/maths/trig.h"
