@@ -4,7 +4,8 @@
 // panel then drawn in the user's mode). The panel's pictures, five warning
 // lights, three radar contacts, the dials and the horizon ball, over the
 // demo set of the flight frame's benchmark, through the software renderer
-// on SDL's dummy display. Run with SDL_VIDEODRIVER=dummy.
+// on SDL's dummy display; and the panel's own passes alone. Run with
+// SDL_VIDEODRIVER=dummy.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -96,6 +97,25 @@ void BM_PanelFrame(benchmark::State& state) {
 }
 // 1: in the panel's 640 x 480 mode; 0: that mode refused, in 1024 x 768.
 BENCHMARK(BM_PanelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The panel's own drawing of a frame: the background pass, the needles and
+// the bezel, over the frame the last run left (in the user's mode).
+void BM_PanelPasses(benchmark::State& state) {
+    Panel& p = panel();
+    p.open(1024, 768);
+    p.show_panel(false);
+    p.add_contacts();
+    p.fly();
+    do_game_frame();
+    for (auto _ : state) {
+        draw_blits();
+        draw_cockpit_dials();
+        draw_horizon_bezel();
+    }
+    p.drop_contacts();
+    p.hide_panel();
+}
+BENCHMARK(BM_PanelPasses)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -180,6 +180,19 @@ SWR_ISA_TARGET void fast_span_loop(const SwrSpanContext& c, int y, const SwrSpan
 // no row or column is clipped and no coordinate needs clamping, so the span
 // keeps only what draws. Columns truncate, which is the floor of the
 // positive x they see.
+// The count pixels of row y from column xl on.
+template <class L, SwrPixelMode M>
+SWR_ISA_TARGET SWR_INLINE void small_span_pixels(const SwrSpanContext& c, int y, int32_t xl, int32_t count,
+                                                 const SpanSteps& p) {
+    uint16_t* const out = reinterpret_cast<uint16_t*>(c.pixels + static_cast<ptrdiff_t>(y) * c.pitch) + xl;
+    const uint16_t* destination = out;
+    if constexpr (swr_is_translucent_mode(M)) {
+        std::memcpy(c.span_copy, out, static_cast<size_t>(count) * sizeof(uint16_t));
+        destination = c.span_copy;
+    }
+    inline_span_pixels<L, M, false, false>(c, p, 0, count, out, destination);
+}
+
 template <class L, SwrPixelMode M>
 SWR_ISA_TARGET SWR_INLINE void small_span(const SwrSpanContext& c, int y, const SwrSpanEnds& e) {
     constexpr bool translucent = swr_is_translucent_mode(M);
@@ -188,14 +201,7 @@ SWR_ISA_TARGET SWR_INLINE void small_span(const SwrSpanContext& c, int y, const 
     int32_t count = translucent ? xr - xl : xr - xl + 1;
     if (translucent && count < 1) count = 1;
     if (count < 1) return;
-    uint16_t* const out = reinterpret_cast<uint16_t*>(c.pixels + static_cast<ptrdiff_t>(y) * c.pitch) + xl;
-    const uint16_t* destination = out;
-    if constexpr (translucent) {
-        std::memcpy(c.span_copy, out, static_cast<size_t>(count) * sizeof(uint16_t));
-        destination = c.span_copy;
-    }
-    const SpanSteps p = span_steps<false, translucent>(e, count);
-    inline_span_pixels<L, M, false, false>(c, p, 0, count, out, destination);
+    small_span_pixels<L, M>(c, y, xl, count, span_steps<false, translucent>(e, count));
 }
 
 template <class L, SwrPixelMode M>
@@ -284,14 +290,55 @@ constexpr std::array<EdgeRoles, 27> edge_role_table() {
 
 constexpr std::array<EdgeRoles, 27> EDGE_ROLES = edge_role_table();
 
+// The spans of a small triangle's rows: the left column and pixel count,
+// the left texture coordinates and their steps per pixel (before steps():
+// the right coordinates less the left).
+struct SmallRows {
+    static constexpr int GROUP = 8;
+    static constexpr int MOST = static_cast<int>(SMALL_EXTENT) + GROUP;  // whole groups
+    typedef float FG __attribute__((vector_size(4 * GROUP)));
+    typedef int32_t IG __attribute__((vector_size(4 * GROUP)));
+    alignas(32) int32_t column[MOST];
+    alignas(32) int32_t count[MOST];
+    alignas(32) float s[MOST], t[MOST], ds[MOST], dt[MOST];
+
+    // The differences become steps over each span's count, GROUP rows a
+    // time, as span_steps makes them one by one (none for one pixel).
+    template <bool Translucent>
+    SWR_ISA_TARGET SWR_INLINE void steps(int rows) {
+        for (int k = rows; k < (rows + GROUP - 1) / GROUP * GROUP; ++k) count[k] = 1, ds[k] = dt[k] = 0.0f;
+        for (int k = 0; k < rows; k += GROUP) {
+            IG n;
+            FG delta_s, delta_t;
+            std::memcpy(&n, count + k, sizeof n);
+            std::memcpy(&delta_s, ds + k, sizeof delta_s);
+            std::memcpy(&delta_t, dt + k, sizeof delta_t);
+            const FG nf = __builtin_convertvector(n, FG);
+            if constexpr (Translucent) {
+                const FG r = 1.0f / nf;
+                delta_s *= r;
+                delta_t *= r;
+            } else {
+                delta_s /= nf;
+                delta_t /= nf;
+            }
+            delta_s = n > 1 ? delta_s : 0.0f;
+            delta_t = n > 1 ? delta_t : 0.0f;
+            std::memcpy(ds + k, &delta_s, sizeof delta_s);
+            std::memcpy(dt + k, &delta_t, sizeof delta_t);
+        }
+    }
+};
+
 // A small affine triangle straight from its corners: the gradients of its
 // three edges from one division, the roles of the edges from the corners'
-// rows, the spans by small_span. The same float operations as the edge
-// records and walk_triangle, so the same pixels; but one pass over the
-// rows, the long side against the upper short side and from the middle
-// corner's row on against the lower one, each side (x, s, t) a vector held
-// in a register, and the choice of the left side and of the short side by
-// lane masks rather than branches.
+// rows, the spans as small_span draws them. The same float operations as
+// the edge records, walk_triangle and small_span, so the same pixels; but
+// one pass over the rows, the long side against the upper short side and
+// from the middle corner's row on against the lower one, each side (x, s,
+// t) a vector held in a register, the choice of the left side and of the
+// short side by lane masks rather than branches, and the spans' steps
+// divided for eight rows at a time.
 template <class L, SwrPixelMode M>
 SWR_ISA_TARGET bool direct_triangle(const SwrSpanContext& c, const SwrSetupVertex* v) {
     typedef int32_t I4 __attribute__((vector_size(16)));
@@ -317,18 +364,37 @@ SWR_ISA_TARGET bool direct_triangle(const SwrSpanContext& c, const SwrSetupVerte
     const F4 long_step = gradient(roles.longest);
     F4 side = start(roles.first_corner), side_step = gradient(roles.upper);
     const F4 lower = start(roles.middle_corner), lower_step = gradient(roles.lower);
-    const SmallSpan<L, M> span{c};
-    for (int y_row = first_row; y_row < end_row; ++y_row) {
-        const I4 at_middle = I4{} + y_row == middle_row;
+    // First every row's ends, then the steps of SmallRows::GROUP rows at a
+    // time, then the pixels: the divisions are done before the first pixel.
+    constexpr bool translucent = swr_is_translucent_mode(M);
+    SmallRows rows;
+    const int row_count = end_row - first_row;
+    for (int k = 0; k < row_count; ++k) {
+        const I4 at_middle = I4{} + (first_row + k) == middle_row;
         side = at_middle ? lower : side;
         side_step = at_middle ? lower_step : side_step;
         // The short side is left only when strictly left of the long one.
         const I4 short_left = F4{} + side[0] < F4{} + longest[0];
         const F4 left = short_left ? side : longest;
         const F4 right = short_left ? longest : side;
-        span(y_row, SwrSpanEnds{left[0], left[1], left[2], 0.0f, right[0], right[1], right[2], 0.0f});
+        // Columns truncate, which is the floor of the positive x they see;
+        // the left x is never right of the right one, so an opaque span
+        // has a pixel at least, and a translucent one keeps one.
+        const int32_t xl = static_cast<int32_t>(left[0]);
+        const int32_t xr = static_cast<int32_t>(right[0]);
+        rows.column[k] = xl;
+        rows.count[k] = translucent ? std::max(xr - xl, 1) : xr - xl + 1;
+        rows.s[k] = left[1];
+        rows.t[k] = left[2];
+        rows.ds[k] = right[1] - left[1];
+        rows.dt[k] = right[2] - left[2];
         side += side_step;
         longest += long_step;
+    }
+    rows.steps<translucent>(row_count);
+    for (int k = 0; k < row_count; ++k) {
+        small_span_pixels<L, M>(c, first_row + k, rows.column[k], rows.count[k],
+                                SpanSteps{rows.s[k], rows.t[k], 0.0f, rows.ds[k], rows.dt[k], 0.0f});
     }
     return true;
 }

@@ -29,6 +29,7 @@
 #include "sim/heli/sensor.h"
 #include "sim/heli/vortak.h"
 #include "sim/heli/vortak_placeholder.h"
+#include "sim/heli/warning_lights.h"
 #include "sim/weapons/explosion.h"
 
 ClassRecord* class_cockpit = nullptr;
@@ -120,10 +121,12 @@ void set_up_compass(ViewElement* model) {
     s.glass_shows_hit = -1;
 }
 
-void turn_compass_card() {
+}  // namespace
+
+void turn_compass_card(int32_t compass_angle) {
     CockpitShared& s = cockpit_shared;
     if (s.compass_polygon == nullptr) return;
-    const int32_t a = -dial_needle_angle(6);
+    const int32_t a = -compass_angle;
     const int32_t c = cos_angle(a), n = sin_angle(a);
     for (size_t i = 0; i < 4; ++i) {
         const TexturePair& o = s.compass_offsets[i];
@@ -131,6 +134,8 @@ void turn_compass_card() {
                                     static_cast<int32_t>((int64_t{o.u} * n + int64_t{o.v} * c) / 4096) + s.compass_centre.v};
     }
 }
+
+namespace {
 
 void show_glass() {
     CockpitShared& s = cockpit_shared;
@@ -267,7 +272,7 @@ intptr_t cockpit_special_update(int32_t id, intptr_t, intptr_t, intptr_t, intptr
         for (ViewElement* e : {w.instance, c->light, c->helmet, c->hand})
             if (e != nullptr) refresh_element_normals(e);
     }
-    if (w.instance != nullptr) turn_compass_card();
+    if (w.instance != nullptr) turn_compass_card(dial_needle_angle(6));
     update_tint(*c);
     if (translucent_display() && w.instance != nullptr) show_glass();
     if (cockpit_shape_reselect != 0) {
@@ -457,6 +462,7 @@ void cockpit_reset(int32_t id) {
     s.hand = load(COCKPIT_HAND_MODEL, false);
     load_cockpit_vertices(s.plain);
     s.texture = model_texture(s.plain, COCKPIT_TEXTURE);
+    set_warning_light_texture(s.texture);  // the warning lights' cells lie on it
     s.compass_setup = 1;
     s.compass_stored = false;
     for (HorizonDisplay& d : s.displays) d.stored = false;

@@ -140,6 +140,3 @@ void draw_cockpit_instruments();
 void draw_cockpit_radar();
 // The tint level (0: none) and, when above 0, its colour with the alpha.
 int32_t cockpit_flash_tint(uint32_t* colour);
-// A warning light's cell on the light panel of "Hole2.SUR" shown lit or
-// unlit (size 2 or 4 texels): the swatch copied over it, the renderer told.
-void cockpit_light_cell(int32_t column, int32_t row, int32_t size, int32_t lit);

@@ -52,14 +52,17 @@ void load_cockpit_vertices(const ShapeLOD* model);
 // The surface of the named texture among those the shape uses; none.
 sSurface* model_texture(const ShapeLOD* shape, const char* name);
 
+// The compass card's polygon turned to the compass angle (1/65536 turn).
+void turn_compass_card(int32_t compass_angle);
+// The flood light's share 0..255 for a vertex facing it with this
+// intensity (0..255).
+int32_t flood_light_amount(int32_t intensity);
 // The light set-up of a frame (rotor flicker, brightness).
 void set_up_cockpit_light(const CockpitData& c);
 // The draw message: the instances while the virtual cockpit is shown from
 // the player's helicopter, else everything removed and the object hidden.
 void draw_cockpit(int32_t id, CockpitData& c, bool players);
 
-// "Hole2.SUR" (128 x 128): the warning-light swatches (texels) and the crack
-// picture's cell (1/65536 of the texture: u, v, size).
-inline constexpr int32_t UNLIT_SWATCH[2] = {28, 24};
-inline constexpr int32_t LIT_SWATCH[2] = {28, 28};
+// "Hole2.SUR" (128 x 128): the crack picture's cell (1/65536 of the
+// texture: u, v, size).
 inline constexpr int32_t CRACK_CELL[3] = {32768, 16384, 16384};

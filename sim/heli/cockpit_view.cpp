@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "dunmoss/graphics/graphics.h"
-#include "dunmoss/graphics/surface.h"
 #include "dunmoss/maths/sun.h"
 #include "dunmoss/runtime/clock.h"
 #include "dunmoss/runtime/fatal.h"
@@ -52,10 +51,7 @@ int32_t flood_amount(const Vector& normal) {
     const int64_t facing = -(int64_t{normal.x} * flood.view_direction.x + int64_t{normal.y} * flood.view_direction.y +
                              int64_t{normal.z} * flood.view_direction.z) /
                            4096;
-    const int64_t intensity = std::clamp<int64_t>(facing * 255 / 4096, 0, 255);
-    if (intensity < FLOOD_NONE) return 0;
-    if (intensity >= FLOOD_FULL) return 255;
-    return static_cast<int32_t>((intensity - FLOOD_NONE) * 255 / (FLOOD_FULL - FLOOD_NONE));
+    return flood_light_amount(static_cast<int32_t>(std::clamp<int64_t>(facing * 255 / 4096, 0, 255)));
 }
 
 uint8_t add_saturated(uint8_t a, int32_t b) { return static_cast<uint8_t>(std::min(255, a + b)); }
@@ -152,6 +148,12 @@ CockpitData* players_cockpit() {
 
 }  // namespace
 
+int32_t flood_light_amount(int32_t intensity) {
+    if (intensity < FLOOD_NONE) return 0;
+    if (intensity >= FLOOD_FULL) return 255;
+    return (intensity - FLOOD_NONE) * 255 / (FLOOD_FULL - FLOOD_NONE);
+}
+
 void set_up_cockpit_light(const CockpitData& c) {
     CockpitShared& s = cockpit_shared;
     const Sun& sun = sun_state();
@@ -185,7 +187,8 @@ void draw_cockpit(int32_t id, CockpitData& c, bool players) {
     const bool shown = players && *hud_switches().cockpit_state == 1 && get_sensor_view() == 0 &&
                        viewer_object() == c.owner && w.shape != nullptr;
     if (!shown) {
-        if (players && s.texture != nullptr) graphics_ops.evict_texture(s.texture);
+        // The texture goes back to the renderer once, as the model leaves.
+        if (players && s.texture != nullptr && w.instance != nullptr) graphics_ops.evict_texture(s.texture);
         remove_part(w.instance);
         remove_part(c.helmet);
         remove_part(c.light);
@@ -253,24 +256,6 @@ void draw_cockpit_radar() {
         if (contact->layout == 4) radar_mark(*c, contact->x, contact->y, COCKPIT_RADAR_MARK);
     }
     radar_mark(*c, COCKPIT_LAUNCH_LIGHT[0], COCKPIT_LAUNCH_LIGHT[1], launch ? COCKPIT_LAUNCH_ON : COCKPIT_LAUNCH_OFF);
-}
-
-void cockpit_light_cell(int32_t column, int32_t row, int32_t size, int32_t lit) {
-    sSurface* t = cockpit_shared.texture;
-    if (t == nullptr || size < 1 || size > 4 || column < 0 || row < 0 || column + size > 32 || row + size > 32) return;
-    const int32_t sx = lit != 0 ? LIT_SWATCH[0] : UNLIT_SWATCH[0], sy = lit != 0 ? LIT_SWATCH[1] : UNLIT_SWATCH[1];
-    sSurfaceLock lock{};
-    lock.flags = LOCK_WRITE;
-    lock.x = 0, lock.y = 0, lock.width = 32, lock.height = 32;
-    if (lock_surface(t, &lock) == 0) return;
-    const int bytes = t->texel_size;
-    for (int32_t y = 0; y < size; ++y) {
-        uint8_t* to = lock.pixels + (row + y) * lock.pitch + column * bytes;
-        const uint8_t* from = lock.pixels + (sy + y) * lock.pitch + sx * bytes;
-        std::copy(from, from + size * bytes, to);
-    }
-    unlock_surface(&lock);
-    graphics_ops.evict_texture(t);
 }
 
 std::array<TexturePair, 4> broken_glass_coordinates(size_t quad) {

@@ -5,7 +5,10 @@
 # the enemy gunships pick their targets (the trace's "ENIHELI:" lines),
 # the ground squads round the flight see it and "bravo" charges it (the
 # "SQUAD:" lines), Ctrl+Shift+W brings two fly-by jets, Ctrl+Shift+B a
-# bomber that Shift+F3 follows (its "AIR:" and "CAMERA:" lines). It flies
+# bomber that Shift+F3 follows (its "AIR:" and "CAMERA:" lines); at 75 s
+# "Ally1" lands 2 km north-east of the flight and "delta" deploys from
+# it (their "SQUAD:" lines), F9 goes round the friendly objects nearby
+# until it shows one of them (flight_fight.png). It flies
 # it first so that the memory figures of every return hold the shapes of
 # both areas. Then it
 # flies the training lesson FLIGHT_RUN_COUNT times (5 unless set; the
@@ -44,6 +47,7 @@ shadow_data
 # "ENCOUNTER" (320, 40), "FLY" (320, 220), "LESSON 3" (320, 300), "LESSON 5"
 # (320, 360), "LESSON 6" (530, 360).
 returns=$((flights + 1))
+friend_presses=8
 {
     echo "wait 6000"
     echo "grab $work/frontend.bmp"
@@ -67,7 +71,17 @@ returns=$((flights + 1))
     echo "wait 1000"
     echo "key F3"
     echo "release Shift"
-    echo "wait 3000"
+    # The ground fight north-east of the flight: "Ally1" lands at 75 s and
+    # "delta" pops up beside it. F9 (the camera on friendly objects near
+    # the flight) goes round them, the flight and the aircraft called in,
+    # a grab at each press.
+    echo "wait 44000"
+    for n in $(seq 1 "$friend_presses"); do
+        echo "key F9"
+        echo "wait 2500"
+        echo "grab $work/friends$n.bmp"
+        echo "wait 500"
+    done
     leave_flight_steps
     for i in $(seq 1 "$flights"); do
         echo "click 320 150"
@@ -219,6 +233,22 @@ check "Ctrl+Shift+W brings two jets: $(grep -m1 "AIR: fly-by" "$work/encounter.t
 bomber=$(grep -o -m1 "AIR: bomber [0-9]*" "$work/encounter.txt" | grep -o "[0-9]*$")
 [ "${bomber:-0}" -gt 0 ] && grep -q "CAMERA: follows aircraft $bomber\b" "$work/encounter.txt"
 check "Ctrl+Shift+B calls a bomber (${bomber:-none}) that Shift+F3 follows" $?
+# The ground fight: told that "Ally1" has landed, "delta" deploys; F9 comes
+# round to a helicopter or man neither of the flight (the "WING:" lines'
+# slots) nor called in (the "AIR:" lines): that press's grab shows the fight.
+deployed=$(grep -m1 "SQUAD: [0-9]* accepted. go_tray <Ally1_landed>" "$work/encounter.txt" | grep -o "SQUAD: [0-9]*")
+[ -n "$deployed" ] && grep -q "$deployed Shouting <deploy>" "$work/encounter.txt"
+check "Ally1 lands and delta deploys from it: ${deployed:-no message}" $?
+not_fight=" $({ grep -o "WING: slot=[0-9]* helicopter=[0-9]*" "$work/encounter.txt" | grep -o "[0-9]*$"
+               grep -o "AIR: .*" "$work/encounter.txt" | grep -o "[0-9][0-9]*"; } | sort -u | tr '\n' ' ')"
+press=0
+fight=""
+for target in $(grep -o "CAMERA: mode=8 target=[0-9]*" "$work/encounter.txt" | grep -o "[0-9]*$"); do
+    press=$((press + 1))
+    if [ -z "$fight" ] && [[ "$not_fight" != *" $target "* ]]; then fight=$target; cp "$work/friends$press.bmp" "$work/fight.bmp"; fi
+done
+[ "$press" -eq "$friend_presses" ] && [ -n "$fight" ]
+check "F9 comes round to the fight ($press presses past the flight and aircraft:$not_fight to ${fight:-none})" $?
 
 # The cameras of the first lesson flight: chase, fly-by and orbit outside,
 # then the cockpit with the helicopter as the viewer.
@@ -245,7 +275,8 @@ def picture(name):
 names = {"frontend": "flight_frontend.png", "loading": "flight_loading.png", "noon": "flight_noon.png",
          "dusk": "flight_dusk.png", "climb": "flight_climb.png", "landed": "flight_landed.png",
          "abort": "flight_abort.png", "chase": "camera_chase.png", "flyby": "camera_flyby.png",
-         "orbit": "camera_orbit.png", "cockpit": "camera_cockpit.png", "landing": "flight_landing_dust.png"}
+         "orbit": "camera_orbit.png", "cockpit": "camera_cockpit.png", "landing": "flight_landing_dust.png",
+         "fight": "flight_fight.png"}
 # Lesson 6 is the third lesson flight: its grabs when the run flies it.
 if os.path.exists(os.path.join(work, "night.bmp")):
     names.update({"night": "flight_night.png", "winglights": "flight_winglights.png",
@@ -271,8 +302,8 @@ if "sensor" in shots:
 if out:
     for n, (w, h, p) in shots.items():
         write_png(os.path.join(out, names[n]), w, h, p)
-print("ok   grabs: front end, loading bar, on the ground at noon and dusk, climbing, the four cameras, landing in its dust,"
-      " landed, abort box" + (", lesson 6's wing lights and green sensor view" if "sensor" in shots else ""))
+print("ok   grabs: front end, loading bar, the encounter's ground fight, on the ground at noon and dusk, climbing,"
+      " the four cameras, landing in its dust, landed, abort box" + (", lesson 6's wing lights and green sensor view" if "sensor" in shots else ""))
 PY
 check "grabs of each step" $?
 

@@ -98,10 +98,10 @@ if track:
     check("Ally1 holds 30 s where it stands", bool(held) and all(abs(h[0] - start[0]) < 2 * M and
                                                                    abs(h[1] - start[1]) < 2 * M for h in held))
     # Landed, to the helicopter: within 2 m of its resting height (about 1.7 m).
-    down = [(t, h) for t, h in track if math.hypot(h[0] / M - 8800, h[1] / M - 25500) < 40 and h[2] < 4 * M]
+    down = [(t, h) for t, h in track if math.hypot(h[0] / M - 24604, h[1] / M - 16938) < 40 and h[2] < 4 * M]
     check("Ally1 lands at its deployment point", bool(down), str(track[::10]))
     home = track[-1][1]
-    check("and at last at its last point", math.hypot(home[0] / M - 8200, home[1] / M - 25600) < 40 and home[2] < 4 * M,
+    check("and at last at its last point", math.hypot(home[0] / M - 24004, home[1] / M - 17038) < 40 and home[2] < 4 * M,
           str(home))
     popped = next((s for s in states if any(m in s["M"] and s["M"][m][1] == 0 for m in delta)), None)
     before = [s for s in states if 1000 <= s["t"] < (popped["t"] if popped else 10 ** 9)]

@@ -9,8 +9,11 @@
 # its gun until the helicopter dies with the launcher as the killer; the
 # artillery turned on it afterwards finds it down. Checked: both runs end with 0 and no
 # sanitizer report, the engagement states, the rounds and shells and the
-# kills. The grabs: launcher_gun.png, launcher_wreck.png (the truck
-# burning far up the range) and launcher_vortak.png.
+# kills; Vortak2's damage (DAMAGE lines): component levels rising under the
+# rounds while it lives, then dying from its kill, with broken parts, an
+# explosion and debris. The grabs: launcher_gun.png, launcher_wreck.png
+# (the truck burning far up the range) and launcher_vortak.png (Vortak2
+# broken, its tail boom gone, in its fire, from the chase camera).
 set -u
 . "$(dirname "$0")/run_common.sh"
 program_start "$1" "$2"
@@ -34,7 +37,7 @@ def check(name, ok, detail=""):
     failures += 0 if ok else 1
 
 def read(path):
-    ids, launcher, states, shots, kills, down = {}, 0, [], [], [], {}
+    ids, launcher, states, shots, kills, down, damage = {}, 0, [], [], [], {}, []
     for line in open(path, errors="replace"):
         kind, _, rest = line.strip().partition(" ")
         f = dict(re.findall(r"(\w+)=(\S+)", rest))
@@ -46,13 +49,16 @@ def read(path):
         elif kind == "CALL" and rest.split()[1] == "record_kill":
             t, _, victim, killer = rest.split()
             kills.append((int(t[2:]), int(victim), int(killer)))
-    return ids, launcher, states, shots, kills, down
+        elif kind == "DAMAGE":
+            damage.append((int(f["t"]), int(f["life"]), int(f["broken"]), f["comp"], int(f["explosions"]),
+                           int(f["debris"])))
+    return ids, launcher, states, shots, kills, down, damage
 
 def acquired(states, name):
     seen = [s for n, s in states if n == name]
     return seen[:4] == ["OFF", "SEARCH", "FOUND", "TRACK"], str(seen)
 
-ids, launcher, states, shots, kills, down = read(sys.argv[1])
+ids, launcher, states, shots, kills, down, damage = read(sys.argv[1])
 check("range: the launcher stands", launcher > 0)
 for name, kind, killer in (("range_cutout", "round", launcher), ("range_truck", "shell", 0)):
     ok, seen = acquired(states, name)
@@ -64,7 +70,7 @@ for name, kind, killer in (("range_cutout", "round", launcher), ("range_truck", 
     check(f"range: the launcher stops on {name} once it is down", name in down)
 check("range: nothing else killed", len(kills) == 2, str(kills))
 
-ids, launcher, states, shots, kills, down = read(sys.argv[2])
+ids, launcher, states, shots, kills, down, damage = read(sys.argv[2])
 v2 = ids.get("Vortak2", -1)
 ok, seen = acquired(states, "Vortak2")
 check("plateau: Vortak2 acquired: search, found, track", ok, seen)
@@ -75,6 +81,14 @@ k = [x for x in kills if x[1] == v2]
 check("plateau: Vortak2 killed once by the launcher's rounds", len(k) == 1 and k[0][2] == launcher and rounds
       and rounds[0][0] < k[0][0], f"{k} {rounds[:2]}")
 check(f"plateau: no shell at a helicopter already down ({len(shells)})", not shells and "Vortak2" in down)
+killed_at = k[0][0] if k else 1 << 30
+before = [d for d in damage if d[0] < killed_at]
+after = [d for d in damage if d[0] >= killed_at]
+check("plateau: Vortak2's levels rise under the rounds while it lives",
+      before and all(d[1] == 0 for d in before) and any(d[3].strip("0") for d in before), str(before))
+check("plateau: Vortak2 dying from its kill on", after and all(d[1] in (1, 2) for d in after), str(after))
+check("plateau: broken parts, an explosion and debris as it dies",
+      any(d[2] != 0 and d[4] > 0 and d[5] > 0 for d in after), str(after))
 sys.exit(1 if failures else 0)
 PY
 check "the launcher's engagements, shots and kills" $?
@@ -83,5 +97,5 @@ for grab in launcher_gun launcher_wreck launcher_vortak; do
     check "$grab.png grabbed" $?
     [ -n "$pngs" ] && [ -s "$work/grabs/$grab.png" ] && cp "$work/grabs/$grab.png" "$pngs/"
 done
-grep -h "^ENGAGE\|^CALL" "$work/range.log" "$work/vortak.log"
+grep -h "^ENGAGE\|^CALL\|^DAMAGE" "$work/range.log" "$work/vortak.log"
 [ "$failures" -eq 0 ] || exit 1

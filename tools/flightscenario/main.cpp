@@ -51,6 +51,9 @@
 //                            for it, until it is the named object (at most
 //                            11 times); a PICK line says what was picked
 //   at <ms> check <label>    a CHECK line: the state now
+//   at <ms> damage <object>  a DAMAGE line: the named helicopter's state of
+//                            life, broken parts and component levels, and
+//                            the explosions, fires and debris in the world
 //   at <ms> grab <name>      the frame as <name> (PNG) in the --grabs directory
 //   at <ms> look <object>    the enemy camera (F8's) on the named object,
 //                            or once it is dead on its wreck where it
@@ -184,6 +187,9 @@
 #include "sim/screens/utahgui_placeholder.h"
 #include "sim/shell/game_modes.h"
 #include "sim/terrain/terrain.h"
+#include "sim/scenery/wrecks.h"
+#include "sim/weapons/explode.h"
+#include "sim/weapons/explosion.h"
 #include "sim/weapons/ground_weapon.h"
 #include "sim/weapons/guidance.h"
 #include "dunmoss/render_soft/soft_driver.h"
@@ -197,7 +203,7 @@ constexpr int32_t TRACE_SLOTS = 8;
 constexpr int32_t COMPONENTS = 21;
 
 enum class Action { set, press, release, key, hold, pick, check, grab, engage, look, strike, chase, shadows,
-                    place, hit, squad, walls, overlay, event, sensor, zoom };
+                    place, hit, squad, walls, overlay, event, sensor, zoom, damage };
 
 struct Step {
     int32_t at_ms;
@@ -337,6 +343,8 @@ bool parse_scenario(const std::string& text, Scenario* s, std::string* error) {
                 step.action = Action::look;
             } else if (what == "check") {
                 step.action = Action::check;
+            } else if (what == "damage") {
+                step.action = Action::damage;
             } else if (what == "engage") {
                 step.action = Action::engage;
                 std::string system;
@@ -515,6 +523,25 @@ std::string components_text(int32_t player) {
     std::string text;
     for (int c = 0; c < COMPONENTS; ++c) text += static_cast<char>('0' + std::clamp(records[3 * c + 2], 0, 9));
     return text;
+}
+
+// A helicopter's damage by name: its state of life, broken parts and
+// component levels, with the explosions, fires and debris in the world then.
+void report_damage(const std::string& name) {
+    const int32_t id = live_object(name.c_str());
+    int explosions = 0, fires = 0, debris = 0;
+    List* list = world_list();
+    for (ListNode* n = list != nullptr ? list->next : nullptr; n != nullptr && n != list; n = n->next) {
+        const ObjectRecord* record = object_record(static_cast<int32_t>(n->item));
+        if (record == nullptr) continue;
+        explosions += record->object_class == class_explode ? 1 : 0;
+        fires += record->object_class == class_fire ? 1 : 0;
+        debris += record->object_class == class_debris ? 1 : 0;
+    }
+    const VortakData* v = vortak_data(id);
+    std::printf("DAMAGE t=%d %s id=%d life=%d broken=%d comp=%s explosions=%d fires=%d debris=%d\n", flight_ms, name.c_str(),
+                id, v != nullptr ? v->state_of_life : -1, v != nullptr ? v->broken_parts : -1,
+                v != nullptr ? components_text(id).c_str() : "-", explosions, fires, debris);
 }
 
 // The enemy helicopters, their target list, aircraft and bombers.
@@ -1182,6 +1209,7 @@ int main(int argc, char** argv) {
             case Action::pick: pick_target(player, step.name); break;
             case Action::look: look_at(player, step.name); break;
             case Action::check: report_state("CHECK", step.name, player); break;
+            case Action::damage: report_damage(step.name); break;
             case Action::engage: engage(step.name); break;
             case Action::strike: strike(step.name); break;
             case Action::chase: chase(step.name); break;

@@ -436,4 +436,23 @@ inline std::vector<DemoFile> cockpit_shape_files() {
     return files;
 }
 
+// The same shapes in plain colours without their textures, and the vertex
+// tables: what tests and fuzz targets read without a display.
+inline std::vector<DemoFile> plain_cockpit_shape_files() {
+    std::vector<DemoFile> out;
+    for (const DemoFile& f : cockpit_shape_files()) {
+        if (f.name.ends_with(".FTI") || f.name.ends_with(".SUR")) continue;
+        if (!f.name.ends_with(".fsd")) {
+            out.push_back(f);
+            continue;
+        }
+        ShapeModel model;
+        if (!read_fsd(f.bytes, model)) continue;
+        for (ShapeLevel& level : model.levels)
+            for (ShapePoly& poly : level.polygons) poly.colour &= 0xFF;
+        out.push_back({f.name, write_fsd(model)});
+    }
+    return out;
+}
+
 }  // namespace shapekit

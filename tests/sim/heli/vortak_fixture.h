@@ -138,18 +138,7 @@ protected:
     // The virtual cockpit every player-type helicopter gets, its polygons
     // in plain colours (no textures to load without a display).
     void write_plain_cockpit() {
-        for (const shapekit::DemoFile& f : shapekit::cockpit_shape_files()) {
-            if (f.name.ends_with(".FTI") || f.name.ends_with(".SUR")) continue;
-            if (!f.name.ends_with(".fsd")) {
-                write("shapes/" + f.name, f.bytes);
-                continue;
-            }
-            shapekit::ShapeModel model;
-            ASSERT_TRUE(shapekit::read_fsd(f.bytes, model)) << f.name;
-            for (shapekit::ShapeLevel& level : model.levels)
-                for (shapekit::ShapePoly& poly : level.polygons) poly.colour &= 0xFF;
-            write("shapes/" + f.name, shapekit::write_fsd(model));
-        }
+        for (const shapekit::DemoFile& f : shapekit::plain_cockpit_shape_files()) write("shapes/" + f.name, f.bytes);
     }
 
     // A helicopter read from a record named `name`, at (x, y, z).

@@ -1,8 +1,14 @@
 // Explosions: made only within 3000 m and not behind the viewer, their frame
 // time, the animation's end and skipped frames, moving and chaff, the large
-// kind's extras, fires too far away, Flashobj, and the saved state.
+// kind's extras, the ground burst by the ground's colour, fires too far away,
+// Flashobj, and the saved state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "dunmoss/graphics/surface.h"
+#include "sim/terrain/ground_shapes.h"
+#include "tools/imagekit/memory_driver.h"
 #include "weapons_fixture.h"
 
 namespace weapons_test {
@@ -101,6 +107,50 @@ TEST_F(ExplosionTest, LargeKindFlashesAndWarms) {
         << "no ground colour: a plume";
     EXPECT_EXIT(explode(0, 0, 50 * M, 6), fatal_exit, "outside array val<6>, max<6>");
     EXPECT_EXIT(explode(0, 0, 50 * M, -1), fatal_exit, "outside array val<-1>, max<6>");
+}
+
+// The ground under every point: one 8 x 8 texture of a single colour.
+GroundTextureRecord ground_record{nullptr, 0, 0, 8};
+GroundTextureRecord* ground_record_of(int, int, int) { return &ground_record; }
+
+void paint(sSurface* surface, sColour colour) {
+    sSurfaceLock lock{};
+    lock.flags = LOCK_WRITE;
+    lock.width = lock.height = 8;
+    ASSERT_TRUE(lock_surface(surface, &lock));
+    const std::vector<sColour> row(8, colour);
+    for (int y = 0; y < 8; ++y) lock.rows.put_rgba_row(&lock, 0, y, 8, row.data());
+    unlock_surface(&lock);
+}
+
+TEST_F(ExplosionTest, AGroundBurstThrowsUpWaterOnlyOverWaterColouredGround) {
+    imagekit::install_memory_driver();
+    if (surface_list == nullptr) init_surface_list();
+    flat_ground(0);
+    std::fill_n(terrain.window.types, WINDOW_SAMPLES * WINDOW_SAMPLES / 16, uint16_t{0});
+    ground_record.source = create_surface(0, 8, 8, 0, 0, nullptr, nullptr);
+    ASSERT_NE(ground_record.source, nullptr);
+    ground_texture_record = ground_record_of;
+    struct Case {
+        sColour colour;  // blue, green, red, alpha
+        const char* shape;
+        const char* what;
+    };
+    for (const Case& c : {Case{{120, 40, 20, 255}, "water.FSD", "blue water"},
+                          Case{{64, 48, 40, 255}, "water.FSD", "dark water"},
+                          Case{{50, 40, 20, 255}, "plume.FSD", "too little blue"},
+                          Case{{120, 60, 20, 255}, "plume.FSD", "too much green"},
+                          Case{{120, 40, 50, 255}, "plume.FSD", "too much red"},
+                          Case{{60, 90, 120, 255}, "plume.FSD", "sand"}}) {
+        paint(ground_record.source, c.colour);
+        const int32_t id = explode(0, 0, 50 * M, EXPLOSION_GROUND);
+        ASSERT_NE(id, 0) << c.what;
+        EXPECT_EQ(world_data(id)->shape, get_shape(c.shape)) << c.what;
+    }
+    ground_texture_record = nullptr;
+    destroy_surface(ground_record.source);
+    ground_record.source = nullptr;
+    install_null_driver();
 }
 
 TEST_F(ExplosionTest, AFireTooFarSendsNothing) {
