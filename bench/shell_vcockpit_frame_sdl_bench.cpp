@@ -34,7 +34,7 @@ struct VirtualCockpit : flight_scene::Scene {
         if (!Scene::open(w, h)) return;
         VortakData* v = vortak_data(player);
         if (v->cockpit == 0) v->cockpit = cockpit = new_cockpit(player);
-        cockpit_view.state = 1;
+        cockpit_view.state = cockpit_view.virtual_flag = 1;
         heli_view_links.cockpit_light = &flood;
         PradarRecord& r = v->radar_display;
         if (r.contacts == nullptr) r.contacts = list_new();

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::Files& f = objects_fuzz::files("heli_cockpit_state");
     frame_ms = 20;
     frame_delta = 2;
-    cockpit_view.state = 1;
+    cockpit_view.state = cockpit_view.virtual_flag = 1;
     try {
         const int32_t player = heli_fuzz::read_player();
         set_viewer_object(player);
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } catch (const objects_fuzz::ReaderStopped&) {
     }
-    cockpit_view.state = 0;
+    cockpit_view.state = cockpit_view.virtual_flag = 0;
     heli_fuzz::clear_player();
     heli_fuzz::clear();
     return 0;

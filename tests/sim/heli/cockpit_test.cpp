@@ -162,11 +162,12 @@ protected:
         set_viewer_object(heli_);
         cockpit_ = vortak_data(heli_)->cockpit;
         ASSERT_NE(cockpit_data(cockpit_), nullptr);
-        cockpit_view.state = 1;  // the virtual cockpit
+        cockpit_view.state = cockpit_view.virtual_flag = 1;  // the virtual cockpit
         frame_ms = 10;
         frame_delta = 1;
     }
     void TearDown() override {
+        cockpit_view.state = cockpit_view.virtual_flag = 0;
         graphics_state.config.render_flags = 0;
         graphics_state.supported_render_flags = 0;
         VortakFixture::TearDown();
