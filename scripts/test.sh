@@ -21,7 +21,7 @@ cmake --build "$fuzz" --target fuzzers
 
 # Everything else, with g++.
 build="$top/build/sanitize"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORTAK_SANITIZE=ON >/dev/null
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORTAK_SANITIZE=ON -DVORTAK_SHARED_TESTS=ON >/dev/null
 cmake --build "$build"
 cd "$build"
 ctest --output-on-failure -j"$jobs"
