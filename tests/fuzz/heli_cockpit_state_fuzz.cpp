@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t player = heli_fuzz::read_player();
         set_viewer_object(player);
         const int32_t cockpit = new_object(class_cockpit);
-        fuzz::OpenFile in(f.path, "state.txt", "r");
-        if (fuzz::write_file(f.dir + "state.txt", data, size)) in.handle = sfopen(f.path, "state.txt", "r");
+        const bool written = fuzz::write_file(f.dir + "state.txt", data, size);
+        const fuzz::OpenFile in(f.path, written ? "state.txt" : "missing.txt", "r");
         if (in.handle != nullptr && send2(cockpit, load_state, reinterpret_cast<intptr_t>(in.handle)) != 0) {
             const CockpitData* c = cockpit_data(cockpit);
             for (const int32_t v : c->eye_offset)
