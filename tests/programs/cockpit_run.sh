@@ -25,11 +25,7 @@ set -u
 . "$(dirname "$0")/run_common.sh"
 run_start "$1" "$2" "${3:-}"
 shadow_data
-rm -f iom/player.iom
-{
-    cat "$data/iom/flight.iom"
-    echo "BUTTON MoveDropCamUp                  NORMAL Z          A   A"
-} >iom/player.iom
+player_map "BUTTON MoveDropCamUp                  NORMAL Z          A   A"
 
 # user_mode <width> <height>: the flight's screen in that mode (the menus
 # stay 640 x 480).

@@ -15,12 +15,7 @@ set -u
 . "$(dirname "$0")/run_common.sh"
 run_start "$1" "$2" "${3:-}"
 shadow_data
-rm -f iom/player.iom
-{
-    cat "$data/iom/flight.iom"
-    echo "BUTTON HeadDown                       NORMAL X          A   A"
-    echo "BUTTON MoveDropCamUp                  NORMAL Z          A   A"
-} >iom/player.iom
+player_map "BUTTON HeadDown                       NORMAL X          A   A" "BUTTON MoveDropCamUp                  NORMAL Z          A   A"
 
 {
     fly_steps 160

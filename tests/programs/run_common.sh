@@ -21,6 +21,9 @@
 #       training screen, Escape to the main page.
 #   quit_steps
 #       leave_flight_steps, then Quit (320, 300).
+#   player_map <line>...
+#       the data tree's flight map with the given BUTTON lines added, as the
+#       player's map (iom/player.iom in the scratch tree).
 #   dropcam_up_steps
 #       input lines: "D" drops the drop camera at the view, then Alt+Z
 #       ("MoveDropCamUp", added to the player map by the caller) held 3 s
@@ -97,6 +100,11 @@ climb_steps() {
     echo "wait 2500"
     echo "key 4"
     echo "wait 4000"
+}
+
+player_map() {
+    rm -f iom/player.iom
+    { cat "$data/iom/flight.iom"; printf '%s\n' "$@"; } >iom/player.iom
 }
 
 dropcam_up_steps() {
