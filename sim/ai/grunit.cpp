@@ -115,7 +115,9 @@ void die(int32_t id, GrunitData& unit, intptr_t weapon) {
     send1(id, grunit_msg.kill);
     if (unit.widget.conflag_time != 0 && !smoke_exempt(world.shape)) {
         const int32_t position[3] = {world.base.x, world.base.y, world.base.z};
-        new_bsmoke(position, SMOKE_SIZE, SMOKE_TIME, id, nullptr, 1, 0);
+        // On the wreck: the unit itself is gone at the end of this frame,
+        // and a column whose object is gone stops emitting.
+        new_bsmoke(position, SMOKE_SIZE, SMOKE_TIME, wreck, nullptr, 1, 0);
     }
     --grunit_live_count;
 }

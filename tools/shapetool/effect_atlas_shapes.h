@@ -40,14 +40,18 @@ struct AtlasEffectSpec {
 inline const std::vector<AtlasEffectSpec>& atlas_effect_specs() {
     const int32_t m = FILE_METRE;
     static const std::vector<AtlasEffectSpec> specs = {
-        {"BANG.FSD", "bang4x4", 4 * m, AtlasLook::Fireball},
-        {"BANG2.FSD", "bang24x4", 6 * m, AtlasLook::Fireball},
+        // The game scales every one of these: an explosion by its size (x 4
+        // for the large blast), a heat source by 1.5 x that, a column's puffs
+        // by 4..10. So the quads are small: the blast of a helicopter breaking
+        // up (size 5) is 10 m across, a fire column's puff 2..5 m.
+        {"BANG.FSD", "bang4x4", m / 4, AtlasLook::Fireball},
+        {"BANG2.FSD", "bang24x4", 5 * m / 16, AtlasLook::Fireball},
         // "flame" and "FLAME" name one file: the data tree is looked up
         // without regard to case.
-        {"FLAME.FSD", "fire4x4", 2 * m, AtlasLook::Flame},
-        {"sm_flame.fsd", "smflam4x4", 2 * m, AtlasLook::Flame},  // the fire columns' puffs
-        {"plume.FSD", "plume4x4", 5 * m, AtlasLook::Dust},
-        {"water.FSD", "water4x4", 3 * m, AtlasLook::Splash},
+        {"FLAME.FSD", "fire4x4", m / 2, AtlasLook::Flame},
+        {"sm_flame.fsd", "smflam4x4", m / 4, AtlasLook::Flame},  // the fire columns' puffs
+        {"plume.FSD", "plume4x4", m, AtlasLook::Dust},
+        {"water.FSD", "water4x4", 3 * m / 5, AtlasLook::Splash},
         {"chaff.FSD", "chaff4x4", m, AtlasLook::Glints},
         {"vkglow.fsd", "vkglow4x4", m / 2, AtlasLook::Glow},  // the wing lights
     };

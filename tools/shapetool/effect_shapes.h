@@ -67,7 +67,9 @@ inline const std::vector<EffectShapeSpec>& effect_shape_specs() {
         {"trail2.fsd", EffectForm::Quad, 3 * m / 4, EFFECT_GREY},
         {"trail3.fsd", EffectForm::Quad, m, EFFECT_GREY},
         {"trail4.fsd", EffectForm::Quad, 5 * m / 4, EFFECT_GREY},
-        {"smokenew.fsd", EffectForm::Quad, 3 * m, EFFECT_GREY},
+        // A smoke column's puff, scaled 4..10 by the column: 4..10 m across,
+        // as its sensor-view stand-in "trail.fsd".
+        {"smokenew.fsd", EffectForm::Quad, m / 2, EFFECT_GREY},
         {"misglow.fsd", EffectForm::Diamond, m / 2, EFFECT_YELLOW},
         {"invis.fsd", EffectForm::Point, FILE_METRE / 32, EFFECT_GREY},
     };

@@ -3,6 +3,8 @@
 // parameter files, world keys, ground-data entries and snapshots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -279,12 +281,20 @@ TEST_F(GrunitTest, HitsGoThroughArmourAndKillIntoAWreck) {
         grunit_live_count = 5;
         *grunit_selected_unit = id;
         const int wrecks = wreck_count();
-        const size_t columns = bsmoke_test::live_columns().size();
+        const std::vector<const BSmokeData*> before = bsmoke_test::live_columns();
+        const size_t columns = before.size();
         reset_placeholders();
         EXPECT_EQ(send4(id, getsym("vk_hit"), 0, c.damage, c.penetrating), c.answer);
         EXPECT_EQ(object_strength(grunit_world(u)), c.strength_after);
         EXPECT_EQ(wreck_count() - wrecks, c.wreck ? 1 : 0);
         EXPECT_EQ(bsmoke_test::live_columns().size() - columns, c.smoke ? 1u : 0u);
+        // The column rides the wreck: one on the unit, killed in the same
+        // breath, stopped at its next update and the wreck never smoked.
+        for (const BSmokeData* column : bsmoke_test::live_columns()) {
+            if (std::find(before.begin(), before.end(), column) == before.end()) {
+                EXPECT_NE(column->attached, id) << "the column outlives the unit";
+            }
+        }
         EXPECT_EQ(count_calls("record_kill " + std::to_string(id)), c.wreck ? 1 : 0);
         EXPECT_EQ(count_calls("remove_squad_member " + std::to_string(leader_) + " " + std::to_string(id)),
                   c.wreck ? 1 : 0);

@@ -8,8 +8,10 @@
 
 #include "dunmoss/image/image.h"
 #include "dunmoss/scene/shape.h"
+#include "dunmoss/scene/view.h"
 #include "tools/imagekit/memory_driver.h"
 #include "tools/shapetool/effect_atlas_shapes.h"
+#include "tools/shapetool/effect_shapes.h"
 #include "weapons_fixture.h"
 
 namespace weapons_test {
@@ -83,6 +85,62 @@ TEST_F(EffectAtlasTest, AnimationFramesPickTheAtlasCells) {
         }
         send1(id, world_messages.update);
         EXPECT_TRUE(gone(id)) << kind << ": over after the sixteenth cell";
+    }
+}
+
+// Every effect quad is drawn scaled: an explosion by its size (x 4 for the
+// large blast), a heat source by 1.5 x that, a smoke or fire column's puffs
+// by up to 10. Quads sized in metres as if drawn unscaled made a breaking
+// helicopter's blast 160 m wide and its fire columns a wall of opaque flame
+// squares filling the screen. The instance's radius (world units) bounds
+// what the viewer sees.
+TEST_F(EffectAtlasTest, EffectsKeepASensibleSizeAtTheScalesTheGameGivesThem) {
+    for (const shapekit::DemoFile& f : shapekit::effect_shape_files())
+        if (f.name == "smokenew.fsd") write("shapes/" + f.name, f.bytes);
+    struct Case {
+        const char* what;
+        const char* shape;
+        float scale;
+        int32_t most_metres;  // radius
+    } const puffs[] = {
+        {"the largest fire-column puff", "sm_flame.fsd", 10.0f, 4},
+        {"the largest smoke puff", "smokenew.fsd", 10.0f, 8},
+        {"the heat source of a size-5 blast", "BANG.FSD", 1.5f * 4 * 5, 14},
+        {"the heat source of a size-5 blast", "BANG2.FSD", 1.5f * 4 * 5, 14},
+    };
+    for (const Case& c : puffs) {
+        ShapeLOD* shape = get_shape(c.shape);
+        ASSERT_NE(shape, nullptr) << c.shape;
+        Matrix m = identity_matrix;
+        ViewElement* e = update_shape_instance(shape, Vector{0, 0, 60 * M}, &m, nullptr);
+        ASSERT_NE(e, nullptr) << c.shape;
+        scale_view_element(e, c.scale);
+        EXPECT_LE(e->radius, c.most_metres * M) << c.what << " (" << c.shape << ")";
+        EXPECT_GE(e->radius, M / 2) << c.what << " (" << c.shape << "): still seen";
+        remove_view_element(e);
+    }
+    // Through new_explosion and the class's drawing: the tail-boom blast,
+    // a burning building's fire, a round's ground burst.
+    const struct {
+        const char* what;
+        int32_t kind;
+        float size;
+        int32_t most_metres;
+    } blasts[] = {
+        {"a helicopter's tail-boom blast", EXPLOSION_LARGE, 5.0f, 10},
+        {"a burning building's flame", EXPLOSION_FLAME, 4.0f, 4},
+        {"a round's ground burst", EXPLOSION_GROUND, 2.0f, 4},
+    };
+    for (const auto& b : blasts) {
+        const int32_t at[3] = {0, 0, 60 * M};
+        const int32_t id = new_explosion(at, nullptr, &b.size, b.kind, 0, 0);
+        ASSERT_NE(id, 0) << b.what;
+        draw_all();
+        const ViewElement* e = world_data(id)->instance;
+        ASSERT_NE(e, nullptr) << b.what;
+        EXPECT_LE(e->radius, b.most_metres * M) << b.what;
+        EXPECT_GE(e->radius, M) << b.what << ": still seen";
+        kill_all_objects();
     }
 }
 
