@@ -21,7 +21,7 @@
 #include "sim/heli/cockpit_draw.h"
 #include "sim/heli/easy_heli.h"
 #include "sim/heli/hud.h"
-#include "sim/missions/mission_placeholder.h"
+#include "sim/heli/vortak_placeholder.h"
 
 // Split placements for dials 6 and 7 are unused (the strip has no compass
 // needle); their needle lines are unused too.

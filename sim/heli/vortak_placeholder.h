@@ -66,6 +66,9 @@ void assign_crew_stats(int32_t helicopter);
 void get_crew_abilities(int32_t helicopter, int32_t* abilities);
 // The skill 0..100 of a helicopter's pilot (100 outside a campaign).
 int32_t get_pilot_skill(int32_t helicopter);
+// The mission object's time of day (cs), or mission_start_time without one
+// (the cockpit clock reads it).
+int32_t get_time_of_day();
 void record_crew_downed(int32_t helicopter, int32_t pilot_killed, int32_t gunner_killed);
 // The crew rating 0..100 of a helicopter (100 outside a campaign).
 int32_t get_crew_skill(int32_t helicopter);

@@ -11,6 +11,7 @@
 #include "dunmoss/world/world.h"
 #include "sim/common/placeholder_log.h"
 #include "sim/scenery/scenery_mission_calls.h"  // instant action's flag, for its callers
+#include "sim/heli/vortak_placeholder.h"  // get_time_of_day, declared on its callers' floor
 
 int init_Mission_class();
 int init_Tutor_class();
@@ -74,8 +75,8 @@ int32_t new_mission();
 // elapsed time (1 when none, or without a mission object) in
 // mission_result; 1 when the mission ended.
 int check_mission_end(int32_t object, int32_t kind);
-// The mission object's time of day (cs), or mission_start_time without one.
-int32_t get_time_of_day();
+// get_time_of_day (declared in sim/heli/vortak_placeholder.h): the mission
+// object's time of day (cs), or mission_start_time without one.
 // Adds minutes to the mission object's time of day; nothing without one.
 void adjust_mission_time(int32_t minutes);
 

@@ -21,6 +21,9 @@
 #       training screen, Escape to the main page.
 #   quit_steps
 #       leave_flight_steps, then Quit (320, 300).
+#   tap <key>
+#       input lines: the key held for 100 ms, so that its press and release
+#       reach the game in different frames however slowly it runs.
 #   player_map <line>...
 #       the data tree's flight map with the given BUTTON lines added, as the
 #       player's map (iom/player.iom in the scratch tree).
@@ -100,6 +103,12 @@ climb_steps() {
     echo "wait 2500"
     echo "key 4"
     echo "wait 4000"
+}
+
+tap() {
+    echo "press $1"
+    echo "wait 100"
+    echo "release $1"
 }
 
 player_map() {

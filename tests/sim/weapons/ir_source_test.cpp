@@ -17,6 +17,7 @@
 #include "sim/environment/sky_data.h"
 #include "sim/environment/time_of_day.h"
 #include "sim/environment/view_detail.h"
+#include "sim/heli/cockpit2d.h"
 #include "sim/heli/cockpit_draw.h"
 #include "support/recording_driver.h"
 #include "weapons_fixture.h"
@@ -257,6 +258,10 @@ TEST_F(IrSourceTest, TheWashOnlyWithTranslucentFills) {
         graphics_state.config.screen_flags = c.screen_flags;
         ahead(0);
         run(10 + c.age);
+        // The wash fills the view window of the presentation; the caller's
+        // clip window and centre come back afterwards.
+        set_view_window();
+        const int32_t view_left = graphics_state.clip_left;
         graphics_state.clip_left = 10, graphics_state.clip_right = 600;
         set_view_centre(300, 200);
         overlay_frame();
@@ -265,7 +270,7 @@ TEST_F(IrSourceTest, TheWashOnlyWithTranslucentFills) {
         if (c.wash >= 0) {
             const sColour w = drawn[0].vertices[0].colour;
             EXPECT_EQ((std::vector<int>{w.red, w.green, w.blue, w.alpha}), (std::vector<int>{0, 255, 0, c.wash}));
-            EXPECT_EQ(drawn[0].vertices[0].x, 10 * 4) << "within the clip window";
+            EXPECT_EQ(drawn[0].vertices[0].x, view_left * 4) << "within the view window";
             EXPECT_EQ(graphics_state.translucency_mode, DRAW_2D_BLEND_BYTE - 252) << "blended";
         }
         EXPECT_EQ(graphics_state.clip_left, 10);
