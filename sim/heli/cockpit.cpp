@@ -349,9 +349,6 @@ intptr_t cockpit_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
         remove_element(c->helmet);
         remove_element(c->light);
         remove_element(c->hand);
-        // The texture goes with the model's shapes; the lights must not
-        // keep writing into it. The next cockpit_reset hands it over again.
-        set_warning_light_texture(nullptr);
     }
     return class_chain_send1(class_a_mobile, id);
 }
