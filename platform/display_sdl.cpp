@@ -2,11 +2,17 @@
 // display_surfaces_common.cpp as for the double; the primary's picture
 // reaches the main window through a streaming texture of the display's
 // layout, drawn by the window's SDL renderer scaled to the window with the
-// aspect ratio kept. Headless (the dummy video driver) the renderer is SDL's
-// software one and the picture can still be read back.
+// aspect ratio kept. SDL's software renderer (the one headless, under the
+// dummy video driver) scales only pictures of the window's own format
+// quickly, so for it the texture takes that format and the picture is
+// converted into it through a table of SDL's own colours for each 16-bit
+// value: the window shows what SDL's slow scaling would, and the picture
+// can still be read back.
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/display_surfaces_common.h"
@@ -22,7 +28,9 @@ constexpr int DEFAULT_REFRESH_HZ = 60;
 struct Device {
     PlatWindow* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;  // of the primary's size and the layout's format
+    SDL_Texture* texture = nullptr;  // of the primary's size
+    Uint32 texture_format = 0;       // the layout's, or the window's when converted
+    std::vector<Uint32> colours;     // each 16-bit value in the texture's format, when converted
     bool mode_switched = false;      // the screen itself changed mode
 };
 
@@ -42,16 +50,70 @@ void destroy_texture() {
     device.texture = nullptr;
 }
 
+// The texture's format: the layout's, but the window's own for the software
+// renderer when that is a plain 32-bit one.
+Uint32 wanted_texture_format() {
+    const Uint32 layout = layout_sdl_format(surface_display.layout);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(device.renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE))
+        return layout;
+    const Uint32 window = SDL_GetWindowPixelFormat(device.window->sdl);
+    const bool plain = window != SDL_PIXELFORMAT_UNKNOWN && SDL_BYTESPERPIXEL(window) == 4 &&
+                       !SDL_ISPIXELFORMAT_ALPHA(window) && !SDL_ISPIXELFORMAT_INDEXED(window) &&
+                       !SDL_ISPIXELFORMAT_FOURCC(window);
+    return plain ? window : layout;
+}
+
 bool ensure_texture(const PlatSurface* primary) {
+    const Uint32 format = wanted_texture_format();
     if (device.texture) {
         int w = 0, h = 0;
         SDL_QueryTexture(device.texture, nullptr, nullptr, &w, &h);
-        if (w == primary->width && h == primary->height) return true;
+        if (w == primary->width && h == primary->height && format == device.texture_format) return true;
         destroy_texture();
     }
-    device.texture = SDL_CreateTexture(device.renderer, layout_sdl_format(surface_display.layout),
-                                       SDL_TEXTUREACCESS_STREAMING, primary->width, primary->height);
-    return device.texture != nullptr;
+    device.texture = SDL_CreateTexture(device.renderer, format, SDL_TEXTUREACCESS_STREAMING,
+                                       primary->width, primary->height);
+    if (!device.texture) return false;
+    device.texture_format = format;
+    SDL_SetTextureBlendMode(device.texture, SDL_BLENDMODE_NONE);
+    const Uint32 layout = layout_sdl_format(surface_display.layout);
+    device.colours.clear();
+    if (format == layout) return true;
+    SDL_PixelFormat* from = SDL_AllocFormat(layout);
+    SDL_PixelFormat* to = SDL_AllocFormat(format);
+    const bool made = from && to;
+    if (made) {
+        device.colours.resize(0x10000);
+        for (Uint32 value = 0; value < 0x10000; ++value) {
+            Uint8 r = 0, g = 0, b = 0;
+            SDL_GetRGB(value, from, &r, &g, &b);
+            device.colours[value] = SDL_MapRGB(to, r, g, b);
+        }
+    }
+    if (from) SDL_FreeFormat(from);
+    if (to) SDL_FreeFormat(to);
+    if (!made) destroy_texture();
+    return made;
+}
+
+// The primary's picture into the texture, converted when their formats differ.
+bool upload_picture(const PlatSurface* primary) {
+    const Uint32 layout = layout_sdl_format(surface_display.layout);
+    const int pitch = primary->width * 2;
+    if (device.texture_format == layout)
+        return SDL_UpdateTexture(device.texture, nullptr, primary->pixels.data(), pitch) == 0;
+    void* texels = nullptr;
+    int texel_pitch = 0;
+    if (SDL_LockTexture(device.texture, nullptr, &texels, &texel_pitch) != 0) return false;
+    const Uint32* colours = device.colours.data();
+    for (int y = 0; y < primary->height; ++y) {
+        const uint16_t* from = primary->pixels.data() + static_cast<size_t>(y) * primary->width;
+        auto* to = reinterpret_cast<Uint32*>(static_cast<uint8_t*>(texels) + static_cast<ptrdiff_t>(y) * texel_pitch);
+        for (int x = 0; x < primary->width; ++x) to[x] = colours[from[x]];
+    }
+    SDL_UnlockTexture(device.texture);
+    return true;
 }
 
 // Draws the primary's picture into the renderer's buffer, letterboxed.
@@ -87,8 +149,7 @@ uint32_t surfaces_show_primary() {
     PlatSurface* primary = surface_display.primary;
     if (!device.renderer || !primary) return PLAT_DD_OK;
     if (!ensure_texture(primary)) return PLAT_DDERR_OUTOFVIDEOMEMORY;
-    if (SDL_UpdateTexture(device.texture, nullptr, primary->pixels.data(), primary->width * 2) != 0)
-        return PLAT_DDERR_GENERIC;
+    if (!upload_picture(primary)) return PLAT_DDERR_GENERIC;
     set_logical_size();
     render_picture();
     SDL_RenderPresent(device.renderer);

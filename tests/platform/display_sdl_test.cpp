@@ -221,6 +221,31 @@ TEST_F(Display, APictureScalesIntoALargerWindowWithItsAspectKept) {
     EXPECT_EQ(window_pixel(window, 4 * W - 1, H), 0u);
 }
 
+// Scaled, every picture pixel keeps the colour SDL gives its 16 bits.
+TEST_F(Display, AScaledPictureKeepsEveryColour) {
+    for (const PlatPixelLayout layout : {PlatPixelLayout::rgb565, PlatPixelLayout::rgb555}) {
+        open_windowed(layout);
+        SDL_SetWindowSize(window->sdl, 4 * W, 2 * H);
+        draw_pattern(draw, 0x1234);
+        const PlatRect client = plat_display_client_rect();
+        ASSERT_EQ(plat_surface_blit(primary, &client, draw, nullptr), PLAT_DD_OK);
+        SDL_PixelFormat* format = SDL_AllocFormat(layout == PlatPixelLayout::rgb565 ? SDL_PIXELFORMAT_RGB565
+                                                                                    : SDL_PIXELFORMAT_RGB555);
+        int wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                Uint8 r = 0, g = 0, b = 0;
+                SDL_GetRGB(pattern(x, y, 0x1234), format, &r, &g, &b);
+                const uint32_t rgb = static_cast<uint32_t>(r) << 16 | g << 8 | b;
+                wrong += window_pixel(window, W + 2 * x + 1, 2 * y + 1) != rgb;
+            }
+        SDL_FreeFormat(format);
+        EXPECT_EQ(wrong, 0) << (layout == PlatPixelLayout::rgb565 ? "5-6-5" : "5-5-5");
+        plat_display_close();
+        primary = draw = nullptr;
+    }
+}
+
 // In a window the game's resolution changes the picture, never the window:
 // the player's size stays, through a new mode and the return from one.
 TEST_F(Display, AWindowKeepsThePlayersSizeWhateverTheResolution) {
