@@ -358,11 +358,20 @@ bool plat_display_read_presented(std::vector<uint16_t>* pixels, int* width, int*
         *pixels = primary->pixels;
         return true;
     }
-    // Draw the texture again one to one and read it back in its own format,
-    // so what is checked is what the window shows.
+    // Draw the texture again one to one and read it back in the layout's
+    // format, so what is checked is what the window shows; into a target of
+    // the picture's size when the window's output is smaller than it.
     int out_w = 0, out_h = 0;
     SDL_GetRendererOutputSize(device.renderer, &out_w, &out_h);
-    if (out_w < primary->width || out_h < primary->height) return false;
+    SDL_Texture* target = nullptr;
+    if (out_w < primary->width || out_h < primary->height) {
+        target = SDL_CreateTexture(device.renderer, device.texture_format, SDL_TEXTUREACCESS_TARGET,
+                                   primary->width, primary->height);
+        if (!target || SDL_SetRenderTarget(device.renderer, target) != 0) {
+            if (target) SDL_DestroyTexture(target);
+            return false;
+        }
+    }
     SDL_RenderSetLogicalSize(device.renderer, 0, 0);
     SDL_RenderSetViewport(device.renderer, nullptr);
     SDL_RenderSetScale(device.renderer, 1.0f, 1.0f);
@@ -372,6 +381,10 @@ bool plat_display_read_presented(std::vector<uint16_t>* pixels, int* width, int*
                       SDL_RenderReadPixels(device.renderer, &area,
                                            layout_sdl_format(surface_display.layout), pixels->data(),
                                            primary->width * 2) == 0;
+    if (target) {
+        SDL_SetRenderTarget(device.renderer, nullptr);
+        SDL_DestroyTexture(target);
+    }
     set_logical_size();
     return read;
 }

@@ -246,6 +246,19 @@ TEST_F(Display, AScaledPictureKeepsEveryColour) {
     }
 }
 
+// The picture reads back whole from a window smaller than it.
+TEST_F(Display, APictureLargerThanTheWindowReadsBackWhole) {
+    open_windowed(PlatPixelLayout::rgb565);
+    SDL_SetWindowSize(window->sdl, W / 2, H / 3);
+    draw_pattern(draw, 0x4321);
+    const PlatRect client = plat_display_client_rect();
+    ASSERT_EQ(plat_surface_blit(primary, &client, draw, nullptr), PLAT_DD_OK);
+    expect_presented(0x4321, 0xFFFF);
+    // The window goes on showing the picture scaled down afterwards.
+    EXPECT_EQ(window_pixel(window, 0, 0), 0u) << "the letterbox's bar";
+    EXPECT_NE(window_pixel(window, W / 4, H / 6), 0u);
+}
+
 // In a window the game's resolution changes the picture, never the window:
 // the player's size stays, through a new mode and the return from one.
 TEST_F(Display, AWindowKeepsThePlayersSizeWhateverTheResolution) {
