@@ -58,10 +58,16 @@ friend_presses=8
     echo "press Ctrl"
     echo "key E"
     echo "release Ctrl"
-    echo "wait 17000"
-    echo "key 9"
-    echo "wait 2500"
-    echo "key 4"
+    # The lever goes full up at once: the helicopter lifts as soon as the
+    # rotor bears it, whatever the frame rate. The game's clock runs ahead
+    # of this script's when frames take under its 20 ms floor, and a
+    # gunship's fire has brought the helicopter down 30 s into the game: a climb
+    # started a set time after Ctrl+E came too late on an idle machine.
+    echo "wait 1000"
+    tap 9
+    echo "wait 15000"
+    tap 4
+    echo "wait 3300"
     echo "press Ctrl"
     echo "press Shift"
     echo "key W"
