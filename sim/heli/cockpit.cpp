@@ -335,6 +335,7 @@ intptr_t cockpit_create(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
     if (CockpitData* c = cockpit_data(id)) {
         for (int i = 0; i < 3; ++i) c->eye_offset[i] = COCKPIT_EYE_OFFSET[static_cast<size_t>(i)];
         c->helmet_matrix = c->hand_matrix = identity_matrix;
+        ++cockpit_shared.cockpits;
     }
     return result;
 }
@@ -349,6 +350,13 @@ intptr_t cockpit_destroy(int32_t id, intptr_t, intptr_t, intptr_t, intptr_t) {
         remove_element(c->helmet);
         remove_element(c->light);
         remove_element(c->hand);
+        // Every helicopter's cockpit shares the texture: the lights keep it
+        // until the last one goes, and the next cockpit_reset hands it over
+        // again.
+        if (--cockpit_shared.cockpits <= 0) {
+            cockpit_shared.cockpits = 0;
+            set_warning_light_texture(nullptr);
+        }
     }
     return class_chain_send1(class_a_mobile, id);
 }

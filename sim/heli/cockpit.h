@@ -86,6 +86,9 @@ struct CockpitNeedle {
 struct CockpitShared {
     ShapeLOD *plain, *glazed, *light_layer, *helmet, *hand;
     sSurface* texture;  // "Hole2.SUR" of the plain model
+    // Cockpits in being: the warning lights write into the texture only
+    // while one is.
+    int32_t cockpits;
     CockpitVertexTables tables;
     int32_t tint;  // 0..255
     uint32_t tint_colour;

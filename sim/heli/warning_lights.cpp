@@ -50,31 +50,33 @@ int32_t blink_timer = 0;
 std::array<std::array<sSurface*, WARNING_LIGHT_LAYOUTS>, WARNING_LIGHTS> pictures{};
 sSurface* light_texture = nullptr;
 
-void copy_cell(int32_t light, int32_t from_x, int32_t from_y, int size) {
+// A light's cell on the texture, copied from the lit or unlit swatch.
+void paint_cell(int32_t light, bool lit) {
     const WarningLightRow& row = warning_light_table[static_cast<size_t>(light)];
-    blit_surface(light_texture, from_x, from_y, size, size, light_texture, row.cell_column, row.cell_row, 0);
+    const int size = row.small ? 2 : 4;
+    const int32_t x = lit ? LIT_SWATCH_X : UNLIT_SWATCH_X, y = lit ? LIT_SWATCH_Y : UNLIT_SWATCH_Y;
+    blit_surface(light_texture, x, y, size, size, light_texture, row.cell_column, row.cell_row, 0);
+}
+
+void texture_changed() {
+    light_texture->flags |= SURFACE_CHANGED;
+    if (graphics_ops.upload_texture != nullptr) graphics_ops.upload_texture(light_texture);
 }
 
 // The texture follows a light's change; a master caution that has just come
 // on is lit too.
 void update_light_texture(int32_t light, int32_t was, int32_t now, int32_t caution_was) {
     if (light_texture == nullptr) return;
-    const int size = warning_light_table[static_cast<size_t>(light)].small ? 2 : 4;
     bool changed = false;
-    if (was != 0 && now == 0) {
-        copy_cell(light, UNLIT_SWATCH_X, UNLIT_SWATCH_Y, size);
-        changed = true;
-    } else if (was == 0 && now != 0) {
-        copy_cell(light, LIT_SWATCH_X, LIT_SWATCH_Y, size);
+    if ((was != 0) != (now != 0)) {
+        paint_cell(light, now != 0);
         changed = true;
     }
     if (caution_was == 0 && states[MASTER_CAUTION] != 0 && light != MASTER_CAUTION) {
-        copy_cell(MASTER_CAUTION, LIT_SWATCH_X, LIT_SWATCH_Y, 2);
+        paint_cell(MASTER_CAUTION, true);
         changed = true;
     }
-    if (!changed) return;
-    light_texture->flags |= SURFACE_CHANGED;
-    if (graphics_ops.upload_texture != nullptr) graphics_ops.upload_texture(light_texture);
+    if (changed) texture_changed();
 }
 
 }  // namespace
@@ -159,4 +161,11 @@ sSurface* warning_light_picture(int32_t light, int layout) {
     return pictures[static_cast<size_t>(light)][static_cast<size_t>(layout)];
 }
 
-void set_warning_light_texture(sSurface* texture) { light_texture = texture; }
+void set_warning_light_texture(sSurface* texture) {
+    light_texture = texture;
+    if (light_texture == nullptr) return;
+    // Lights switched while no texture was held show at once.
+    for (int32_t light = 0; light < WARNING_LIGHTS; ++light)
+        paint_cell(light, states[static_cast<size_t>(light)] != 0);
+    texture_changed();
+}

@@ -56,7 +56,8 @@ void load_warning_light_pictures(FilePath* directory);
 void free_warning_light_pictures();
 sSurface* warning_light_picture(int32_t light, int layout);
 
-// The virtual cockpit's light-panel texture once loaded (none before): the
-// lights' cells are copied from its unlit swatch at (28, 24) or lit one at
-// (28, 28) as they switch.
+// The virtual cockpit's light-panel texture once loaded, none once the last
+// cockpit has gone: the lights' cells are copied from its unlit swatch at
+// (28, 24) or lit one at (28, 28) as they switch, and every cell as the
+// texture is handed over.
 void set_warning_light_texture(sSurface* texture);

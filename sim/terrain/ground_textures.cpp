@@ -97,14 +97,18 @@ sSurface* load_ground_page(const char* file, uint16_t flags) {
     return load_whole(file, flags);
 }
 
+// A page assembled from tiles has no reload routine and is ours to destroy;
+// one read whole goes back to the SUR loader. (Asking the loader whether a
+// page is its own traces "surf is corrupt" for every assembled one.)
 void release_page(int p) {
-    if (g.pages[static_cast<size_t>(p)] == nullptr) return;
-    if (is_SUR_surface(g.pages[static_cast<size_t>(p)])) {
-        free_SUR_surface(g.pages[static_cast<size_t>(p)]);
+    sSurface*& page = g.pages[static_cast<size_t>(p)];
+    if (page == nullptr) return;
+    if (page->load == nullptr) {
+        destroy_surface(page);
     } else {
-        destroy_surface(g.pages[static_cast<size_t>(p)]);
+        free_SUR_surface(page);
     }
-    g.pages[static_cast<size_t>(p)] = nullptr;
+    page = nullptr;
 }
 
 // ---- records -----------------------------------------------------------------

@@ -18,9 +18,10 @@
 # call 13; the two hits and the gunner's death; the marker laid; the drop
 # camera raised; the strip's panel at the foot of the 512 and 640 grabs, and
 # the strip's trace of its layout in each mode (none at 1024, whose screen
-# the headless window cannot grab). Grabs: cockpit_virtual.png, cockpit_panel.png,
-# cockpit_split.png, cockpit_split_hit.png, cockpit_panel_hit.png,
-# cockpit_virtual_hit.png, cockpit_split_512.png.
+# the headless window cannot grab), and no "SUR:" warning in any run.
+# Grabs: cockpit_virtual.png, cockpit_panel.png, cockpit_split.png,
+# cockpit_split_hit.png, cockpit_panel_hit.png, cockpit_virtual_hit.png,
+# cockpit_split_512.png.
 set -u
 . "$(dirname "$0")/run_common.sh"
 run_start "$1" "$2" "${3:-}"
@@ -130,6 +131,8 @@ for width, layout in ((640, 1), (512, 0), (1024, -1)):
     log = open(os.path.join(work, f"play{width}.log"), errors="replace").read()
     check(f"{width} wide: the split cockpit's layout {layout}",
           f"COCKPIT: split strip layout {layout}, {width} wide" in log)
+    sur = [line for line in log.splitlines() if line.startswith("SUR:")]
+    check(f"{width} wide: no picture file refused or freed as another's", not sur, "; ".join(sur[:3]))
 if out:
     for name in ("virtual", "panel", "split", "split_hit", "panel_hit", "virtual_hit", "split_512"):
         w, h, pixels = read_bmp(os.path.join(work, name + ".bmp"))

@@ -58,10 +58,18 @@ friend_presses=8
     echo "press Ctrl"
     echo "key E"
     echo "release Ctrl"
-    echo "wait 17000"
-    echo "key 9"
-    echo "wait 2500"
-    echo "key 4"
+    # The lever goes a little above the hover at once ("5"): the helicopter
+    # lifts as soon as the rotor bears it, some 10 s of the game's clock
+    # after Ctrl+E whatever the frame rate, and climbs gently until the
+    # hover ("4"). The game's clock runs up to twice as fast as this
+    # script's when frames take under its 20 ms floor, and the gunships'
+    # fire has brought the helicopter down 30 s into the game: a climb
+    # started a set time after Ctrl+E came too late on an idle machine.
+    echo "wait 1000"
+    tap 5
+    echo "wait 13000"
+    tap 4
+    echo "wait 5300"
     echo "press Ctrl"
     echo "press Shift"
     echo "key W"

@@ -6,7 +6,8 @@
 # up in its own 640 x 480 mode; the chase camera (F3) brings the user's mode
 # back, the cockpit camera (F2) the panel's again, and Alt+V leaves it for the
 # user's mode. Escape, "Y", Escape and Quit end with 0. Checked: the exit
-# code, no sanitizer report, the trace of the four mode changes in order,
+# code, no sanitizer report, the engines running and the hover (the trace's
+# "HELI:" lines) before the panel, the trace of the four mode changes in order,
 # and the panel grab (640 x 480, the radar screen's green, the view window's
 # sky, the lit altimeter drum). Grab: panel_2d.png.
 set -u
@@ -17,6 +18,7 @@ printf '640 480 16\n1024 768 16\n3 5 4 5 0 1 0 5 2 5 2 1 0 0 0 1 0 1 1 0 0 0\n' 
 
 {
     fly_steps 160
+    echo "wait 12000"  # the range loads: a key before its first frame is lost
     climb_steps
     echo "press Alt"
     echo "key V"
@@ -35,6 +37,12 @@ printf '640 480 16\n1024 768 16\n3 5 4 5 0 1 0 5 2 5 2 1 0 0 0 1 0 1 1 0 0 0\n' 
 } >"$work/play.txt"
 
 run_vortak 300
+# The helicopter flies when the panel comes up: the engines run and it
+# hovers well off the ground.
+awk '/HELI: engines=2 / { running = 1 } running && /HELI: airborne/ { up = 1 }
+     up && /HELI: height=/ { split($2, h, "="); if (h[2] > top) top = h[2] }
+     /COCKPIT: panel on/ { exit !(top >= 50) } END { exit !(top >= 50) }' "$work/play.log"
+check "the engines run and the helicopter hovers 50 m or more up when the panel comes on" $?
 modes=$(sed -n 's/.*COCKPIT: screen mode \([0-9x]*\).*/\1/p' "$work/play.log" | tr '\n' ' ')
 echo "mode changes: $modes"
 [ "$modes" = "640x480x16 1024x768x16 640x480x16 1024x768x16 " ]

@@ -11,11 +11,13 @@
 #include "dunmoss/maths/trig.h"
 #include "dunmoss/scene/projection.h"
 #include "dunmoss/scene/view.h"
+#include "support/graphics.h"
 #include "support/recording_driver.h"
 #include "support/shape_files.h"
 #include "sim/controls/controls.h"
 #include "sim/heli/cockpit_local.h"
 #include "sim/heli/overlays.h"
+#include "sim/heli/warning_lights.h"
 #include "tools/shapetool/cockpit_shapes.h"
 
 namespace {
@@ -178,6 +180,63 @@ protected:
 
     int32_t heli_ = 0, cockpit_ = 0;
 };
+
+// The textured model over the memory driver: "Hole2.SUR" with its light
+// panel, shared by every helicopter's cockpit.
+class CockpitTextureTest : public VortakFixture {
+protected:
+    void SetUp() override {
+        screen_ = test_graphics::setup_memory_screen(64, 64);
+        saved_mode_ = std::exchange(fileio_lookup_mode, 4);  // "Hole2.SUR" in any case
+        VortakFixture::SetUp();
+        for (const shapekit::DemoFile& f : shapekit::cockpit_shape_files()) write("shapes/" + f.name, f.bytes);
+        ASSERT_EQ(init_cockpit_class(), 1);
+        clear_warning_lights();
+    }
+    void TearDown() override {
+        set_warning_light_texture(nullptr);
+        clear_warning_lights();
+        VortakFixture::TearDown();
+        fileio_lookup_mode = saved_mode_;
+        destroy_surface(screen_);
+        install_null_driver();
+    }
+    // A light's cell matches the lit swatch, texel for texel of its colour.
+    static bool lit(const sSurface* texture, int32_t light) {
+        const WarningLightRow& row = warning_light_table[static_cast<size_t>(light)];
+        const auto red = [&](int x, int y) { return imagekit::memory_pixel(texture, 0, x, y).colour.red; };
+        return red(row.cell_column, row.cell_row) == red(shapekit::LIT_SWATCH_X, shapekit::LIT_SWATCH_Y);
+    }
+    sSurface* screen_ = nullptr;
+    int32_t saved_mode_ = 4;
+};
+
+// Every helicopter's cockpit shares the texture: the lights keep writing
+// their cells into it while any cockpit is left, leave it alone once the
+// last has gone (its shapes may go with it), and a cockpit made again
+// shows the lights as they stand.
+TEST_F(CockpitTextureTest, TheLightsHoldTheTextureOnlyWhileACockpitIs) {
+    const int32_t first = make_vortak("Vortak1"), second = make_vortak("Vortak2", ":Type VORTAK 2", 40960, 0);
+    sSurface* const texture = cockpit_shared.texture;
+    ASSERT_NE(texture, nullptr);
+    toggle_warning_light(5, 1);
+    EXPECT_TRUE(lit(texture, 5));
+    delete_object(vortak_data(second)->cockpit);
+    toggle_warning_light(6, 1);
+    EXPECT_TRUE(lit(texture, 6)) << "the other helicopter's cockpit still shows the lights";
+
+    delete_object(vortak_data(first)->cockpit);
+    toggle_warning_light(7, 1);
+    toggle_warning_light(5, 0);
+    EXPECT_FALSE(lit(texture, 7)) << "no cockpit left: nothing written into its texture";
+    EXPECT_TRUE(lit(texture, 5));
+
+    const int32_t again = new_cockpit(first);
+    ASSERT_NE(cockpit_data(again), nullptr);
+    ASSERT_EQ(cockpit_shared.texture, texture);
+    for (const int32_t light : {MASTER_CAUTION, 6, 7}) EXPECT_TRUE(lit(texture, light)) << light;
+    EXPECT_FALSE(lit(texture, 5));
+}
 
 TEST_F(CockpitTest, AGunnerHitFlashesOnceFadingIn510MsWhileTheHelmetSinks) {
     frame();

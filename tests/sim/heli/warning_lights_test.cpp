@@ -78,12 +78,24 @@ TEST_F(WarningLightsTest, ALightSetsTheMasterCautionAndLeavesItOnWhenOff) {
     EXPECT_EQ(cell(14).red, LIT.red);
 }
 
-TEST_F(WarningLightsTest, WithoutTheTextureOnlyTheStatesChange) {
+// Taken back, the texture is left alone; handed over again, it shows every
+// light as it now stands.
+TEST_F(WarningLightsTest, WithoutTheTextureOnlyTheStatesChangeAndItShowsThemWhenHandedBack) {
+    EXPECT_EQ(cell(22).red, UNLIT.red) << "every cell painted as the texture is handed over";
+    toggle_warning_light(3, 1);
     set_warning_light_texture(nullptr);
     toggle_warning_light(22, 1);
+    toggle_warning_light(3, 0);
     EXPECT_EQ(warning_light_on(22), 1);
     EXPECT_EQ(warning_light_on(MASTER_CAUTION), 1);
-    EXPECT_EQ(cell(22).red, BLANK.red);
+    EXPECT_EQ(cell(22).red, UNLIT.red);
+    EXPECT_EQ(cell(3).red, LIT.red);
+    texture_->flags &= static_cast<uint16_t>(~SURFACE_CHANGED);
+    set_warning_light_texture(texture_);
+    EXPECT_EQ(cell(22).red, LIT.red);
+    EXPECT_EQ(cell(3).red, UNLIT.red);
+    EXPECT_EQ(cell(MASTER_CAUTION).red, LIT.red);
+    EXPECT_NE(texture_->flags & SURFACE_CHANGED, 0);
 }
 
 TEST_F(WarningLightsTest, ANumberOutsideTheTableIsFatal) {

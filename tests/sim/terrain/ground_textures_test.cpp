@@ -276,6 +276,42 @@ TEST_F(GroundTex, OnePictureUnderManyIdsSharesItsSurfaces) {
     EXPECT_EXIT(set_up(2), fatal_exit, "Ground texture squares cover page C more than 4 times over in: GNDTEX.FTI");
 }
 
+// Pages assembled from tiles are surfaces of the ground's own, released as
+// such: the SUR loader is not asked about them, so it traces no "surf is
+// corrupt" for them. Pages A (256 x 128) and B (128 x 64) from 64 x 64
+// tiles, page C read whole; split, kept, split again.
+TEST_F(GroundTex, TiledPagesAreReleasedWithoutTheLoadersWarning) {
+    write_set(layout_);
+    const auto save_tiles = [&](const char* base, const imagekit::Picture& page) {
+        for (int i = 0; i < page.height / 64; ++i)
+            for (int j = 0; j < page.width / 64; ++j) {
+                imagekit::Picture tile(64, 64);
+                for (int y = 0; y < 64; ++y)
+                    for (int x = 0; x < 64; ++x) tile.at(x, y) = page.at(j * 64 + x, i * 64 + y);
+                save(base + std::to_string(i * (page.width / 64) + j) + ".sur", tile);
+            }
+    };
+    save_tiles("GNDTEXA", ground_pages::page(layout_, 4, paint));
+    save_tiles("GNDTEXB", ground_pages::page(layout_, 2, paint));
+    set_ground_texture_tiling(1, 256, 128, 64, 64);
+    setenv("VORTAK_TRACE", "1", 1);
+    ::testing::internal::CaptureStderr();
+    set_up(2);
+    const bool split_released = std::all_of(ground_textures.pages.begin(), ground_textures.pages.end(),
+                                            [](const sSurface* p) { return p == nullptr; });
+    set_up(3);
+    ASSERT_NE(ground_textures.pages[0], nullptr);
+    EXPECT_EQ(ground_textures.pages[0]->width, 256) << "page A assembled at its size";
+    EXPECT_EQ(ground_textures.pages[1]->width, 128) << "page B assembled from half the tiles";
+    set_up(2);
+    free_terrain();
+    const std::string trace = ::testing::internal::GetCapturedStderr();
+    unsetenv("VORTAK_TRACE");
+    set_ground_texture_tiling(0, 0, 0, 0, 0);
+    EXPECT_TRUE(split_released) << "the split mode lets every page go";
+    EXPECT_EQ(trace.find("surf is corrupt"), std::string::npos) << trace;
+}
+
 // Until the game's start-up options are on, -gm and -gt choose nothing.
 TEST_F(GroundTex, StartUpOptionsLetTheCommandLineChoose) {
     write_set(layout_);
