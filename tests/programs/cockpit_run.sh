@@ -16,12 +16,12 @@
 # Escape and Quit. Checked: exit code 0 and no sanitizer report in every
 # run; the gun's radar contact, its identification as "M" and its lock with
 # call 13; the two hits and the gunner's death; the marker laid; the drop
-# camera raised; the strip's panel at the foot of the 512 and 640 grabs, and
-# the strip's trace of its layout in each mode (none at 1024, whose screen
-# the headless window cannot grab), and no "SUR:" warning in any run.
+# camera raised; the strip's panel at the foot of the 512 and 640 grabs and
+# none at the foot of the 1024 one, the strip's trace of its layout in each
+# mode (none at 1024), and no "SUR:" warning in any run.
 # Grabs: cockpit_virtual.png, cockpit_panel.png, cockpit_split.png,
 # cockpit_split_hit.png, cockpit_panel_hit.png, cockpit_virtual_hit.png,
-# cockpit_split_512.png.
+# cockpit_split_512.png, cockpit_split_1024.png.
 set -u
 . "$(dirname "$0")/run_common.sh"
 run_start "$1" "$2" "${3:-}"
@@ -122,11 +122,10 @@ def strip_rows(name):
         b, g, r = pixels[x * 3], pixels[x * 3 + 1], pixels[x * 3 + 2]  # the bottom row
         grey += abs(b - 58) < 10 and abs(g - 62) < 10 and abs(r - 60) < 10
     return (width, height, pixels), grey * 8 > width // 2
-for name, size in (("split", (640, 480)), ("split_512", (512, 384))):
+for name, size, drawn in (("split", (640, 480), True), ("split_512", (512, 384), True),
+                          ("split_1024", (1024, 768), False)):
     (w, h, pixels), strip = strip_rows(name)
-    check(f"{name}: {w} x {h}, the strip drawn", (w, h) == size and strip)
-# 1024 x 768 cannot be grabbed headless (the window's output is smaller):
-# the strip's trace says it has no layout there.
+    check(f"{name}: {w} x {h}, the strip {'drawn' if drawn else 'not drawn'}", (w, h) == size and strip == drawn)
 for width, layout in ((640, 1), (512, 0), (1024, -1)):
     log = open(os.path.join(work, f"play{width}.log"), errors="replace").read()
     check(f"{width} wide: the split cockpit's layout {layout}",
@@ -134,7 +133,7 @@ for width, layout in ((640, 1), (512, 0), (1024, -1)):
     sur = [line for line in log.splitlines() if line.startswith("SUR:")]
     check(f"{width} wide: no picture file refused or freed as another's", not sur, "; ".join(sur[:3]))
 if out:
-    for name in ("virtual", "panel", "split", "split_hit", "panel_hit", "virtual_hit", "split_512"):
+    for name in ("virtual", "panel", "split", "split_hit", "panel_hit", "virtual_hit", "split_512", "split_1024"):
         w, h, pixels = read_bmp(os.path.join(work, name + ".bmp"))
         write_png(os.path.join(out, f"cockpit_{name}.png"), w, h, pixels)
 sys.exit(1 if failures else 0)
