@@ -81,7 +81,11 @@ inline void set_table(std::string& out, const char* title, Rgb day, Rgb night, R
 
 inline std::string sky_colours_text() {
     std::string out = "# Colours of the sky, light and fog\n\"Sunlight Colour\"\n";
-    colour(out, "DAY", {255, 250, 235});
+    // White: by full day the software renderer draws the ground lit flat by
+    // this colour, tinting in steps of 32 a channel with 224 drawn as 192, so
+    // a channel even a little below 255 would take a quarter off it (a warm
+    // 255, 250, 235 turned every texture pink).
+    colour(out, "DAY", {255, 255, 255});
     colour(out, "DAWN_DUSK", {230, 150, 90});
     colour(out, "NIGHT", {40, 45, 70});
     colour(out, "IR", {32, 255, 32});  // the thermal view: green

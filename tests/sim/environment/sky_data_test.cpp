@@ -42,7 +42,8 @@ TEST_F(SkyData, ParametersAreScaledFromDegreesAndMetres) {
 }
 
 TEST_F(SkyData, ColoursPackTheFirstIntegerIntoTheTopByte) {
-    EXPECT_EQ(sky_colours.sunlight[LIGHT_DAY], 0xFFFFFAEBu);
+    EXPECT_EQ(sky_colours.sunlight[LIGHT_DAY], 0xFFFFFFFFu);
+    EXPECT_EQ(sky_colours.sunlight[LIGHT_DAWN_DUSK], 0xFFE6965Au);
     EXPECT_EQ(sky_colours.sunlight[LIGHT_IR], 0xFF20FF20u) << "the thermal view is green";
     EXPECT_EQ(sky_colours.moonlight[2], 0xFFB4BEDCu);
     EXPECT_EQ(sky_colours.background_ir, 0xFF082808u);

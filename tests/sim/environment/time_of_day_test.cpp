@@ -272,9 +272,10 @@ TEST_F(TimeOfDayTest, IrViewMakesEveryColourTheBackground) {
     }
     // Mono lighting: the DAY sunlight.
     graphics_state.capability_flags = 0;
+    sky_colours.sunlight[LIGHT_DAY] = 0xFF3060A0u;
     ir_poly_colour(nullptr, {}, &v);
-    EXPECT_EQ(v.colour.blue, 0xEB);
-    EXPECT_EQ(v.colour.green, 0xFA);
+    EXPECT_EQ(v.colour.blue, 0xA0);
+    EXPECT_EQ(v.colour.green, 0x60);
 }
 
 TEST_F(TimeOfDayTest, SunShownAboveTheCloudsInAnyWeather) {
@@ -350,9 +351,11 @@ TEST_F(TimeOfDayTest, GroundLightingPairAndRebuildsFromTheSkyStart) {
 TEST_F(TimeOfDayTest, FullDayLightIsFlatDaySunlightOnlyInFullDay) {
     DriverVertex v{};
     tod.full_day = 1;
+    sky_colours.sunlight[LIGHT_DAY] = 0xFF3060A0u;
     full_day_vertex_light(nullptr, {}, &v);
-    EXPECT_EQ(v.colour.blue, 0xEB);
-    EXPECT_EQ(v.colour.red, 0xFF);
+    EXPECT_EQ(v.colour.blue, 0xA0);
+    EXPECT_EQ(v.colour.green, 0x60);
+    EXPECT_EQ(v.colour.red, 0x30);
     EXPECT_TRUE(v.flags & VERTEX_TINTED);
     // The moon's flat colour carries the phase's alpha scaled by brightness.
     tod.flat_sunlight = 0xFF102030u;
@@ -360,6 +363,29 @@ TEST_F(TimeOfDayTest, FullDayLightIsFlatDaySunlightOnlyInFullDay) {
     moon_poly_colour(nullptr, {}, &v);
     EXPECT_EQ(v.colour.alpha, 127);
     EXPECT_EQ(v.colour.blue, 0x30);
+}
+
+// By full day the software renderer's ground takes the demo sky's day
+// sunlight flat, in every weather but FINE with cloud shadows. The renderer
+// tints a textured polygon per channel in steps of 32 and draws 224 as 192,
+// so only white leaves the ground textures as painted: a warm white
+// (255, 250, 235) drew green and blue at three quarters, every texture pink.
+TEST_F(TimeOfDayTest, TheDemoDaylightLeavesTheGroundTexturesAsPainted) {
+    install_textures();
+    for (const int32_t weather : {WEATHER_CLEAR, WEATHER_OVERCAST, WEATHER_FOG}) {
+        SCOPED_TRACE(weather);
+        mission_weather = weather;
+        vk_setup_sky(4, 12 * HOUR);
+        update_sky_time_of_day(12 * HOUR, 0);
+        ASSERT_EQ(tod.full_day, 1);
+        ASSERT_EQ(tod.ground_vertex, full_day_vertex_light);
+        DriverVertex v{};
+        tod.ground_vertex(nullptr, {}, &v);
+        EXPECT_EQ(v.colour.red, 255);
+        EXPECT_EQ(v.colour.green, 255);
+        EXPECT_EQ(v.colour.blue, 255);
+        EXPECT_TRUE(v.flags & VERTEX_TINTED);
+    }
 }
 
 TEST_F(TimeOfDayTest, CloudPatternIsAboutHalfShadow) {
