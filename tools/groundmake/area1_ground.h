@@ -21,17 +21,8 @@ namespace area1_ground {
 inline constexpr ground_pages::Layout LAYOUT{24, 64, 8, 4};
 inline constexpr int PAGE_A_TILE = 512;  // side of a page A or page B tile
 
-inline uint8_t byte(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
-inline sColour rgb(double r, double g, double b) { return {byte(b), byte(g), byte(r), 255}; }
-
-// Periodic over the unit square: sums of waves whole across it.
-inline double waves(double u, double v, int seed) {
-    constexpr double PI = 3.14159265358979323846;
-    const double a = 2 * PI * u, b = 2 * PI * v;
-    return (std::sin(3 * a + seed) * std::cos(2 * b + 2 * seed) + 0.6 * std::sin(7 * a + 5 * b + seed) +
-            0.4 * std::cos(11 * a - 6 * b + 3 * seed) + 0.3 * std::sin(17 * b + 13 * a)) /
-           2.3;
-}
+using ground_pages::rgb;
+using ground_pages::waves;
 
 inline sColour paint(int id, double u, double v) {
     const double n = waves(u, v, id), f = waves(4 * u, 4 * v, id + 7) * 0.5, g = waves(8 * u, 8 * v, id + 3) * 0.5;

@@ -1,7 +1,8 @@
 // groundmake <terrain directory> [--area1]
-// Writes the demo terrain's ground textures: six textures of side 64 on
-// page C (grass, dry grass, rock, sand, snow, water), each drawn once at
-// page A's resolution and halved for pages B and C so the levels match:
+// Writes the demo terrain's ground textures (demo_ground.h): six textures
+// of side 64 on page C (grass, dry grass, rock, sand, snow, water), each
+// drawn once at page A's resolution and halved for pages B and C so the
+// levels match:
 //   GNDTEXA0.sur .. GNDTEXA3.sur  page A (1024 x 1024) as four 512 tiles,
 //   GNDTEXB.SUR 512 x 512, GNDTEXC.SUR 256 x 256, GNDTEXD.SUR 128 x 128,
 //   GNDDIST.SUR 128 x 128 (four distance textures),
@@ -9,51 +10,18 @@
 // Every texture repeats seamlessly across its square. With --area1 the first
 // area's set instead (area1_ground.h): pages A and B in the tiles that
 // area's tiling loads, page C and D whole.
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "tools/groundmake/area1_ground.h"
+#include "tools/groundmake/demo_ground.h"
 #include "tools/imagekit/sur_write.h"
 #include "tools/terrainmake/ground_pages.h"
 
 namespace {
 
 using namespace imagekit;
-
-constexpr double PI = 3.14159265358979323846;
-
-uint8_t byte(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
-
-// Periodic noise over the unit square: sums of waves whole across it.
-double waves(double u, double v, int seed) {
-    const double a = 2 * PI * u, b = 2 * PI * v;
-    return (std::sin(3 * a + seed) * std::cos(2 * b + 2 * seed) + 0.6 * std::sin(7 * a + 5 * b + seed) +
-            0.4 * std::cos(11 * a - 6 * b + 3 * seed) + 0.3 * std::sin(17 * b + 13 * a)) /
-           2.3;
-}
-
-sColour rgb(double r, double g, double b) { return {byte(b), byte(g), byte(r), 255}; }
-
-sColour paint(int id, double u, double v) {
-    const double n = waves(u, v, id), f = waves(4 * u, 4 * v, id + 7) * 0.5;
-    switch (id) {
-    case 1: return rgb(70 + 20 * n, 120 + 30 * n + 15 * f, 50 + 10 * n);     // grass
-    case 2: return rgb(150 + 25 * n, 135 + 20 * n + 10 * f, 75 + 10 * n);    // dry grass
-    case 3: return rgb(120 + 35 * n + 20 * f, 115 + 33 * n + 20 * f, 110 + 30 * n + 20 * f);  // rock
-    case 4: return rgb(205 + 15 * n, 180 + 15 * n + 8 * f, 130 + 10 * n);    // sand
-    case 5: return rgb(235 + 15 * n, 238 + 12 * n, 245 + 8 * n);             // snow
-    default: return rgb(40 + 10 * n, 80 + 20 * n + 10 * f, 130 + 30 * n);    // water
-    }
-}
-
-// The four distance textures: the ground's blend seen from far off.
-sColour paint_distance(int i, double u, double v) {
-    const double n = waves(u, v, 20 + i);
-    static constexpr double base[4][3] = {{95, 120, 70}, {140, 130, 85}, {120, 115, 105}, {110, 125, 80}};
-    return rgb(base[i][0] + 20 * n, base[i][1] + 20 * n, base[i][2] + 15 * n);
-}
 
 bool save(const std::filesystem::path& file, const Picture& p) {
     SurSpec spec = sur_spec(3, std::vector<Picture>{p});
@@ -104,13 +72,13 @@ int main(int argc, char** argv) {
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (area1) return write_area1(dir) ? 0 : 1;
-    const ground_pages::Layout layout{6, 64, 4, 4};  // page C 256 x 256
-    const Picture a = ground_pages::page(layout, 4, paint);
+    const ground_pages::Layout& layout = demo_ground::LAYOUT;
+    const Picture a = ground_pages::page(layout, 4, demo_ground::paint);
     bool ok = true;
     for (int k = 0; k < 4 && ok; ++k)
         ok = save(dir / ("GNDTEXA" + std::to_string(k) + ".sur"), ground_pages::tile(a, k % 2, k / 2, 512, 512));
     const Picture b = half_size(a), c = half_size(b);
     ok = ok && save(dir / "GNDTEXB.SUR", b) && save(dir / "GNDTEXC.SUR", c) && save(dir / "GNDTEXD.SUR", half_size(c)) &&
-         save(dir / "GNDDIST.SUR", ground_pages::distance_page(4, paint_distance));
+         save(dir / "GNDDIST.SUR", ground_pages::distance_page(4, demo_ground::paint_distance));
     return ok && write_index(dir, layout) ? 0 : 1;
 }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -17,6 +19,19 @@ namespace ground_pages {
 
 // Colour of texture `id` (1-based) at (u, v) in 0..1 over its square.
 using Painter = std::function<sColour(int id, double u, double v)>;
+
+inline uint8_t byte(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
+inline sColour rgb(double r, double g, double b) { return {byte(b), byte(g), byte(r), 255}; }
+
+// Periodic noise over the unit square: sums of waves whole across it, so a
+// texture painted with it repeats seamlessly.
+inline double waves(double u, double v, int seed) {
+    constexpr double PI = 3.14159265358979323846;
+    const double a = 2 * PI * u, b = 2 * PI * v;
+    return (std::sin(3 * a + seed) * std::cos(2 * b + 2 * seed) + 0.6 * std::sin(7 * a + 5 * b + seed) +
+            0.4 * std::cos(11 * a - 6 * b + 3 * seed) + 0.3 * std::sin(17 * b + 13 * a)) /
+           2.3;
+}
 
 struct Layout {
     int textures = 6;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/groundmake/demo_ground.h"
 #include "tools/shapetool/shape_model.h"
 #include "tools/shapetool/texture_index_write.h"
 
@@ -91,15 +92,17 @@ public:
         int h = height(i + 2, j + 2);
         int slope = std::abs(height(i + 4, j + 2) - height(i, j + 2)) +
                     std::abs(height(i + 2, j + 4) - height(i + 2, j));
-        // Ground textures: 1 grass, 2 dry grass, 3 rock, 4 sand, 5 snow, 6 water.
-        uint16_t id = h < 66 ? 6 : h < 90 ? 4 : h < 220 ? 1 : h < 360 ? 2 : 5;
-        if (slope > 60) id = 3;
+        using namespace demo_ground;
+        uint16_t id = h < 66 ? WATER : h < 90 ? SAND : h < 220 ? GRASS : h < 360 ? DRY_GRASS : SNOW;
+        if (slope > 60) id = ROCK;
         uint32_t r = hash(bi, bj, 99);
         uint16_t word = id;
         if (r % 5 == 0) word |= 0x200;                  // mirror
         word |= static_cast<uint16_t>((r >> 4) & 3) << 14;  // rotation
-        word |= static_cast<uint16_t>((r >> 8) & 3) << 12;  // distance texture
-        if (r % 23 == 0) word |= static_cast<uint16_t>(1 + (r >> 12) % 3) << 10;  // level-A substitute
+        word |= static_cast<uint16_t>(distance_texture(id) << 12);
+        // Now and then a block of land (the substitutes are textures 1-3)
+        // lies unturned up close: its own texture as the level-A substitute.
+        if (id <= ROCK && r % 23 == 0) word |= static_cast<uint16_t>(id << 10);
         return word;
     }
 
