@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
+# vortak_run.sh <vortak> <data dir> [<directory for the PNG grabs>]
 # vortak from the data tree, headless, with a temporary user directory:
 # a scripted player goes maingui -> second screen -> Escape back -> second
-# screen -> Back -> Quit, each step checked in the screen trace and by a
-# grab; Quit ends with 0. Then: SIGTERM ends with 0 in the front end; a
+# screen -> Back -> "FLY" to the training screen, the pointer resting on
+# "LESSON 5" -> its Back -> Quit, each step checked in the screen trace and
+# by a grab; Quit ends with 0. The training screen's grab is training.png.
+# Then: SIGTERM ends with 0 in the front end; a
 # second copy ends at once; an unknown option is fatal; vortak writes only
 # into the user directory, never into the data tree; FIFOs named like data
 # files count as missing and are never waited on.
 set -u
 . "$(dirname "$0")/program_start.sh"
 program_start "$1" "$2"
+pngs=${3:+$(realpath "$3")}
 export VORTAK_TRACE=1
 # A tree of links to the data, so that anything written into it shows.
 mkdir -p "$work/data"
@@ -21,7 +25,9 @@ ends_within() {  # ends_within <pid> <tenths of a second>: 0 when it ended
 
 mkfifo "$work/data/wfm" "$work/data/FASTFILE.DAT"
 
-# Button centres: "SECOND SCREEN" (320, 220), Quit (320, 300); Back (320, 400).
+# Button centres: "SECOND SCREEN" (320, 220), "FLY" (320, 150), Quit
+# (320, 300); Back (320, 400); on the training screen "LESSON 5" (320, 360)
+# and Back (320, 430).
 cat >"$work/play.txt" <<SCRIPT
 wait 6000
 grab $work/main.bmp
@@ -38,6 +44,13 @@ click 320 220
 wait 2000
 click 320 400
 wait 2000
+click 320 150
+wait 1500
+move 320 360
+wait 2500
+grab $work/training.bmp
+click 320 430
+wait 2000
 move 320 300
 wait 1000
 click 320 300
@@ -46,11 +59,13 @@ VORTAK_INPUT_SCRIPT=$work/play.txt timeout 120 "$vortak" -W -aoss >"$work/play.l
 status=$?
 check "scripted run ends through Quit with 0 (got $status)" "$status"
 grep -o "GUI: screen [a-z_]*" "$work/play.log" | tr '\n' ' ' >"$work/screens.txt"
-expected="GUI: screen maingui GUI: screen second GUI: screen maingui GUI: screen second GUI: screen maingui "
+expected="GUI: screen maingui GUI: screen second GUI: screen maingui GUI: screen second GUI: screen maingui \
+GUI: screen lessonsgui GUI: screen maingui "
 [ "$(cat "$work/screens.txt")" = "$expected" ]
 check "screens entered in order: $(cat "$work/screens.txt")" $?
-python3 - "$work" <<'PY'
+PYTHONPATH=$(dirname "$(realpath "$0")") python3 - "$work" "${pngs:+$pngs/training.png}" <<'PY'
 import sys, os
+from bmp_png import read_bmp, write_png
 work = sys.argv[1]
 def picture(name):
     data = open(os.path.join(work, name + ".bmp"), "rb").read()
@@ -58,7 +73,7 @@ def picture(name):
     width, height = int.from_bytes(data[18:22], "little"), int.from_bytes(data[22:26], "little")
     assert (width, height) == (640, 480), f"{name}: {width}x{height}"
     return data[54:]
-main, hover, second, back = (picture(n) for n in ("main", "hover", "second", "back"))
+main, hover, second, back, training = (picture(n) for n in ("main", "hover", "second", "back", "training"))
 assert len(set(main)) > 8, "maingui shows a picture"
 assert hover != main, "pointer over the button: highlight, pointer and tip show"
 assert second != main, "the second screen differs from maingui"
@@ -67,7 +82,10 @@ def changed(a, b):
 # Back on maingui; the pointer still rests on the button, which is lit.
 assert changed(main, back) < len(main) // 20, f"back on maingui after Escape ({changed(main, back)} bytes differ)"
 assert changed(second, back) > len(main) // 4, "back differs from the second screen"
-print("ok   grabs: maingui, highlight, second screen, maingui again")
+assert changed(training, main) > len(main) // 4, "the training screen differs from maingui"
+if sys.argv[2]:
+    write_png(sys.argv[2], *read_bmp(os.path.join(work, "training.bmp")))
+print("ok   grabs: maingui, highlight, second screen, maingui again, the training screen")
 PY
 check "grabs show each step" $?
 
