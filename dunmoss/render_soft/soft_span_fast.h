@@ -306,7 +306,13 @@ struct SmallRows {
     // time, as span_steps makes them one by one (none for one pixel).
     template <bool Translucent>
     SWR_ISA_TARGET SWR_INLINE void steps(int rows) {
-        for (int k = rows; k < (rows + GROUP - 1) / GROUP * GROUP; ++k) count[k] = 1, ds[k] = dt[k] = 0.0f;
+        // The rows past the last up to a whole group: one pixel, no step
+        // (a group's worth written at once, which MOST leaves room for).
+        const IG one = IG{} + 1;
+        const FG none{};
+        std::memcpy(count + rows, &one, sizeof one);
+        std::memcpy(ds + rows, &none, sizeof none);
+        std::memcpy(dt + rows, &none, sizeof none);
         for (int k = 0; k < rows; k += GROUP) {
             IG n;
             FG delta_s, delta_t;
