@@ -351,11 +351,6 @@ SWR_ISA_TARGET SWR_INLINE void small_rows_pixels(const SwrSpanContext& c, const 
         const int count = rows.count[k];
         const SpanSteps p{rows.s[k], rows.t[k], 0.0f, rows.ds[k], rows.dt[k], 0.0f};
         const auto last = static_cast<float>(count - 1);
-        if (count <= LANES) {
-            texel_indices<false, is_smoothed(M), false>(c, p, 0, LANES, last, index, near_index);
-            write_pixels<L, M>(out, out, count, c, index, near_index);
-            continue;
-        }
         for (int j = 0; j < count; j += LANES) {
             texel_indices<false, is_smoothed(M), false>(c, p, j, LANES, last, index, near_index);
             write_pixels<L, M>(out + j, out + j, std::min(LANES, count - j), c, index, near_index);
