@@ -80,9 +80,10 @@ SwrRasterPath fastest_path() {
 
 // The baseline until the start-up choice below has run.
 SwrRasterPath path_in_use = SwrRasterPath::baseline;
-const SwrRasterTable* table_in_use = &swr_baseline_table;
 
 }  // namespace
+
+const SwrRasterTable* swr_raster_table_in_use = &swr_baseline_table;
 
 bool swr_raster_path_available(SwrRasterPath path) {
     if (path == SwrRasterPath::avx2) return table_of(path) != nullptr && cpu_has_avx2;
@@ -92,7 +93,7 @@ bool swr_raster_path_available(SwrRasterPath path) {
 bool swr_use_raster_path(SwrRasterPath path) {
     if (!swr_raster_path_available(path)) return false;
     path_in_use = path;
-    table_in_use = table_of(path);
+    swr_raster_table_in_use = table_of(path);
     return true;
 }
 
@@ -107,10 +108,6 @@ bool swr_no_direct_triangle(const SwrSpanContext&, const SwrSetupVertex*) {
 
 SwrRasterPath swr_raster_path() {
     return path_in_use;
-}
-
-const SwrRasterLoops& swr_raster_loops(SwrLayout layout, bool perspective, SwrPixelMode mode) {
-    return table_in_use->loops[swr_raster_slot(layout, perspective, mode)];
 }
 
 SwrSpanLoop swr_span_loop(SwrLayout layout, bool perspective, SwrPixelMode mode) {

@@ -57,8 +57,13 @@ bool swr_raster_path_available(SwrRasterPath path);
 bool swr_use_raster_path(SwrRasterPath path);
 SwrRasterPath swr_raster_path();
 
+// The table of the path in use (set by swr_use_raster_path only).
+extern const SwrRasterTable* swr_raster_table_in_use;
+
 // The loops of the path in use.
-const SwrRasterLoops& swr_raster_loops(SwrLayout layout, bool perspective, SwrPixelMode mode);
+inline const SwrRasterLoops& swr_raster_loops(SwrLayout layout, bool perspective, SwrPixelMode mode) {
+    return swr_raster_table_in_use->loops[swr_raster_slot(layout, perspective, mode)];
+}
 
 // The reference span loops, whatever path is in use.
 SwrSpanLoop swr_reference_span_loop(SwrLayout layout, bool perspective, SwrPixelMode mode);

@@ -306,7 +306,13 @@ struct SmallRows {
     // time, as span_steps makes them one by one (none for one pixel).
     template <bool Translucent>
     SWR_ISA_TARGET SWR_INLINE void steps(int rows) {
-        for (int k = rows; k < (rows + GROUP - 1) / GROUP * GROUP; ++k) count[k] = 1, ds[k] = dt[k] = 0.0f;
+        // The rows past the last up to a whole group: one pixel, no step
+        // (a group's worth written at once, which MOST leaves room for).
+        const IG one = IG{} + 1;
+        const FG none{};
+        std::memcpy(count + rows, &one, sizeof one);
+        std::memcpy(ds + rows, &none, sizeof none);
+        std::memcpy(dt + rows, &none, sizeof none);
         for (int k = 0; k < rows; k += GROUP) {
             IG n;
             FG delta_s, delta_t;
@@ -329,6 +335,28 @@ struct SmallRows {
         }
     }
 };
+
+// The pixels of a small triangle's rows (from first_row on), a vector of
+// LANES columns at a time. Every pixel's rule reads its destination before
+// the pixel is written, so translucent rows need no copy of the target.
+template <class L, SwrPixelMode M>
+SWR_ISA_TARGET SWR_INLINE void small_rows_pixels(const SwrSpanContext& c, const SmallRows& rows, int first_row,
+                                                 int row_count) {
+    alignas(32) uint32_t index[LANES];
+    alignas(32) uint32_t near_index[LANES];
+    const ptrdiff_t pitch = c.pitch;
+    uint8_t* line = c.pixels + first_row * pitch;
+    for (int k = 0; k < row_count; ++k, line += pitch) {
+        uint16_t* const out = reinterpret_cast<uint16_t*>(line) + rows.column[k];
+        const int count = rows.count[k];
+        const SpanSteps p{rows.s[k], rows.t[k], 0.0f, rows.ds[k], rows.dt[k], 0.0f};
+        const auto last = static_cast<float>(count - 1);
+        for (int j = 0; j < count; j += LANES) {
+            texel_indices<false, is_smoothed(M), false>(c, p, j, LANES, last, index, near_index);
+            write_pixels<L, M>(out + j, out + j, std::min(LANES, count - j), c, index, near_index);
+        }
+    }
+}
 
 // A small affine triangle straight from its corners: the gradients of its
 // three edges from one division, the roles of the edges from the corners'
@@ -392,10 +420,7 @@ SWR_ISA_TARGET bool direct_triangle(const SwrSpanContext& c, const SwrSetupVerte
         longest += long_step;
     }
     rows.steps<translucent>(row_count);
-    for (int k = 0; k < row_count; ++k) {
-        small_span_pixels<L, M>(c, first_row + k, rows.column[k], rows.count[k],
-                                SpanSteps{rows.s[k], rows.t[k], 0.0f, rows.ds[k], rows.dt[k], 0.0f});
-    }
+    small_rows_pixels<L, M>(c, rows, first_row, row_count);
     return true;
 }
 

@@ -181,24 +181,26 @@ struct Frame {
                                       TEXTURE_H, copy.data())) {}
 
     // Triangles through the path's direct set-up where it takes them
-    // (direct), else through the edge records and the polygon loop.
-    void draw(SwrLayout layout, bool perspective, SwrPixelMode mode, Polygon p, bool direct = false) {
+    // (direct; true when it took this one), else through the edge records
+    // and the polygon loop.
+    bool draw(SwrLayout layout, bool perspective, SwrPixelMode mode, Polygon p, bool direct = false) {
         context.tint = p.tint;
         const SwrRasterLoops& loops = swr_raster_loops(layout, perspective, mode);
-        if (direct && p.count == 3 && loops.triangle(context, p.vertices.data())) return;
+        if (direct && p.count == 3 && loops.triangle(context, p.vertices.data())) return true;
         std::array<SwrRasterEdge, 8> edges{};
         for (int i = 0; i < p.count; ++i)
             swr_make_edge(edges[static_cast<size_t>(i)], &p.vertices[static_cast<size_t>(i)],
                           &p.vertices[static_cast<size_t>((i + 1) % p.count)], perspective);
         loops.polygon(context, p.count, edges.data());
+        return false;
     }
 };
 
 constexpr int POLYGONS_PER_MODE = 500;
 
 // Every layout, family and mode: the same stream through paths a and b
-// (b's triangles through its direct set-up when direct); the first
-// differing frame fails.
+// (b's triangles through its direct set-up when direct, which must take
+// some of an affine stream); the first differing frame fails.
 void expect_polygon_loops_match(SwrRasterPath a, SwrRasterPath b, PolygonMaker make = random_polygon,
                                 bool direct = false) {
     std::mt19937 random(2512);
@@ -220,10 +222,14 @@ void expect_polygon_loops_match(SwrRasterPath a, SwrRasterPath b, PolygonMaker m
                     ASSERT_TRUE(use.ok());
                     for (const Polygon& p : stream) first.draw(layout, perspective, mode, p);
                 }
+                int taken = 0;
                 {
                     const UseRasterPath use(b);
                     ASSERT_TRUE(use.ok());
-                    for (const Polygon& p : stream) second.draw(layout, perspective, mode, p, direct);
+                    for (const Polygon& p : stream) taken += second.draw(layout, perspective, mode, p, direct);
+                }
+                if (direct && !perspective) {
+                    ASSERT_GT(taken, 0);
                 }
                 ASSERT_NE(first.pixels, background);
                 ASSERT_EQ(first.pixels, second.pixels);
