@@ -268,7 +268,13 @@ int integrate_flight_step(FlightStep& step, int committed) {
         at.x = clamp_to_int(int64_t{at.x} + p0.x - p1.x);
         at.y = clamp_to_int(int64_t{at.y} + p0.y - p1.y);
         at.z = clamp_to_int(int64_t{at.z} + p0.z - p1.z);
-        if (touching > 0 && cls != SURFACE_SOFT && cls != SURFACE_WATER && at.y < start_height) at.y = start_height;
+        // Held up by hard ground: the fall it stopped goes too. Kept, it would
+        // grow for as long as the helicopter stands, and every contact's
+        // damping would read it as an impact at that speed.
+        if (touching > 0 && cls != SURFACE_SOFT && cls != SURFACE_WATER && at.y < start_height) {
+            at.y = start_height;
+            if (w.velocity[1] < 0.0f) w.velocity[1] = 0.0f;
+        }
 
         // The velocity follows the nose.
         if (main_ok) {

@@ -617,3 +617,30 @@ TEST_F(FlightTest, ImpactSoundsByLevel) {
 }
 
 }  // namespace
+
+TEST_F(FlightTest, StandingOnTheGroundGathersNoFall) {
+    // Engines running, lever down, on its wheels: then tipped tail down
+    // (about 10 degrees) so the tail point goes some 690 units into the
+    // ground, well below its break limit at rest. Standing longer first
+    // must change neither the helicopter's speed nor what the tail bears.
+    struct Case {
+        int32_t standing_ms;
+    };
+    for (const Case& c : {Case{0}, Case{12000}}) {
+        SCOPED_TRACE(c.standing_ms);
+        kill_all_objects();
+        const int32_t id = make_heli(HERE, 1080 + 50, HERE);
+        heli(id).engine_state = ENGINES_RUNNING;
+        frame_controls = FrameControls{0, 0, 0, CONTROL_FULL_SCALE};
+        for (int i = 0; i < 100; ++i) fly(id, 20);
+        for (int i = 0; i < c.standing_ms / 150; ++i) fly(id, 150);  // long frames, as on a busy machine
+        EXPECT_GE(base_data(id)->y, 1000);
+        EXPECT_NEAR(widget(id).velocity[1], 0.0f, 1.0f);
+        matrix_rotate_x(mobile_data(id)->world.orientation, 1800);
+        fly(id, 10);
+        EXPECT_GT(vortak_contacts[4].depth, 600);
+        EXPECT_LT(vortak_contacts[4].impact * 10, 50000);
+        EXPECT_EQ(heli(id).components[COMP_TAIL_BOOM].level, 0);
+        EXPECT_EQ(heli(id).components[COMP_TAIL_ROTOR].level, 0);
+    }
+}
