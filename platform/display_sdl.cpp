@@ -29,6 +29,7 @@ struct Device {
     PlatWindow* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;  // of the primary's size
+    Uint32 window_format = 0;        // the window's, when pictures are converted into it
     Uint32 texture_format = 0;       // the layout's, or the window's when converted
     std::vector<Uint32> colours;     // each 16-bit value in the texture's format, when converted
     bool mode_switched = false;      // the screen itself changed mode
@@ -50,22 +51,21 @@ void destroy_texture() {
     device.texture = nullptr;
 }
 
-// The texture's format: the layout's, but the window's own for the software
-// renderer when that is a plain 32-bit one.
-Uint32 wanted_texture_format() {
-    const Uint32 layout = layout_sdl_format(surface_display.layout);
+// The window's own format when the picture is converted into it: for the
+// software renderer on a plain 32-bit window; else 0 (the layout's format).
+Uint32 converted_format(SDL_Renderer* renderer, SDL_Window* window) {
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(device.renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE))
-        return layout;
-    const Uint32 window = SDL_GetWindowPixelFormat(device.window->sdl);
-    const bool plain = window != SDL_PIXELFORMAT_UNKNOWN && SDL_BYTESPERPIXEL(window) == 4 &&
-                       !SDL_ISPIXELFORMAT_ALPHA(window) && !SDL_ISPIXELFORMAT_INDEXED(window) &&
-                       !SDL_ISPIXELFORMAT_FOURCC(window);
-    return plain ? window : layout;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE)) return 0;
+    const Uint32 format = SDL_GetWindowPixelFormat(window);
+    const bool plain = format != SDL_PIXELFORMAT_UNKNOWN && SDL_BYTESPERPIXEL(format) == 4 &&
+                       !SDL_ISPIXELFORMAT_ALPHA(format) && !SDL_ISPIXELFORMAT_INDEXED(format) &&
+                       !SDL_ISPIXELFORMAT_FOURCC(format);
+    return plain ? format : 0;
 }
 
 bool ensure_texture(const PlatSurface* primary) {
-    const Uint32 format = wanted_texture_format();
+    const Uint32 layout = layout_sdl_format(surface_display.layout);
+    const Uint32 format = device.window_format != 0 ? device.window_format : layout;
     if (device.texture) {
         int w = 0, h = 0;
         SDL_QueryTexture(device.texture, nullptr, nullptr, &w, &h);
@@ -77,7 +77,6 @@ bool ensure_texture(const PlatSurface* primary) {
     if (!device.texture) return false;
     device.texture_format = format;
     SDL_SetTextureBlendMode(device.texture, SDL_BLENDMODE_NONE);
-    const Uint32 layout = layout_sdl_format(surface_display.layout);
     device.colours.clear();
     if (format == layout) return true;
     SDL_PixelFormat* from = SDL_AllocFormat(layout);
@@ -194,6 +193,7 @@ uint32_t plat_display_open() {
     surfaces_open();
     device.window = window;
     device.renderer = renderer;
+    device.window_format = converted_format(renderer, window->sdl);
     int w = 0, h = 0;
     SDL_GetWindowSize(window->sdl, &w, &h);
     surface_display.mode_width = w;
